@@ -1,0 +1,20 @@
+// Conversions between CP866 (the bases' code page) and the article code pages KOI8-R and
+// Windows-1251, with fixed tables of our own; the reading and posting pair by the setting.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace drav {
+
+std::string OemToKoi(std::string_view text);
+std::string KoiToOem(std::string_view text);
+std::string OemToWin(std::string_view text);
+std::string WinToOem(std::string_view text);
+
+// CP866 to the article code page that the Encoding setting selects.
+std::string ReadingConversion(std::string_view text);
+// The article code page that the Encoding setting selects to CP866.
+std::string PostingConversion(std::string_view text);
+
+}  // namespace drav

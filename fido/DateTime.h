@@ -1,0 +1,24 @@
+// Local date-time values (days since 1899-12-30, time as the fraction), their parts,
+// the clock, and the RFC 822 Date text with the local zone's offset at that date.
+#pragma once
+
+#include <string>
+
+
+namespace drav {
+
+// Days since 1899-12-30, the time of day as the fraction (local time).
+using TDateTime = double;
+
+struct DateTimeParts {
+  int Year = 1899, Month = 12, Day = 30, Hour = 0, Minute = 0, Second = 0;
+};
+
+extern const char* const MonthNames[13];  // index 1 to 12
+
+TDateTime EncodeDateTime(const DateTimeParts& parts);
+DateTimeParts DecodeDateTime(TDateTime value);
+TDateTime Now();
+std::string Rfc822Date(TDateTime value);
+
+}  // namespace drav

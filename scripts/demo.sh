@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds DRAV, writes the demo data set into demo/ and starts
+# dravd on port 1119 with its settings in demo/config (Ctrl-C ends it).
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/scripts/deps.sh"
+"$top/scripts/build.sh" build
+demo="$top/demo"
+"$top/build/tools/mkdemo" "$demo"
+export XDG_CONFIG_HOME="$demo/config"
+mkdir -p "$XDG_CONFIG_HOME/Holmvik" "$demo/inbound"
+cat > "$XDG_CONFIG_HOME/Holmvik/NNTPserver.conf" <<CONF
+[config]
+AreasBbsPath=$demo/areas.bbs
+WorkPath=$demo/
+MailerInbound=$demo/inbound/
+Port=1119
+CONF
+cd "$demo"
+echo "DRAV serves the demo areas on 127.0.0.1 port 1119."
+echo "Point a newsreader at news://127.0.0.1:1119/ (for example: python3 -c \"import nntplib; print(nntplib.NNTP('127.0.0.1', 1119).list())\")."
+exec "$top/build/ui/dravd"

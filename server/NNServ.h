@@ -1,0 +1,54 @@
+// The state of one newsreader connection (a slot) and the fixed table of eight slots.
+// Plain data; the operations on it live in the service core beside it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fido/DateTime.h"
+#include "server/ServerComponent.h"
+
+namespace drav {
+
+using LineList = std::vector<std::string>;
+
+inline constexpr int JamHeaderSize = 76;
+
+struct NNServ {
+  std::string Group;            // selected newsgroup (upper-case tag); empty when none
+  std::int32_t ArticleNo = 0;   // current article; 0 when none
+  std::int32_t FirstNo = 0;     // 1 once a message count was read
+  std::string BasePath;         // base of the selected group, without extension
+  std::string LastCommand;      // "[S] " in front while a multi-line reply goes out
+  std::array<std::uint8_t, JamHeaderSize> JamHeader{};  // last JAM message header, as stored
+  LineList Text;                // lines of the article being read or posted
+  LineList Reply;               // lines of a multi-line reply waiting to be sent
+  std::string PeerIP;
+  std::string PeerHost;
+  SocketId Socket = 0;
+  bool Connected = false;
+  std::int32_t SlotNo = 0;
+  TDateTime LastActive = 0;
+  std::string InLine;           // command line received so far
+  bool Posting = false;         // receiving the article that follows a POST
+  bool PostAllowed = false;
+  std::string MsgFrom;
+  std::string MsgTo;
+  std::string MsgSubject;
+  std::string MsgFromAddr;
+  std::string MsgToAddr;
+  std::string MsgId;
+  std::string MsgRfcReplyTo;
+  std::string MsgReplyAddr;
+  bool Busy = false;            // the dispatcher is handling an event of this slot
+  std::string MsgDate;
+};
+
+inline constexpr int SlotCount = 8;
+
+// The slot table; slot i (1 to 8) is at index i - 1.
+using SlotTable = std::array<NNServ, SlotCount>;
+
+}  // namespace drav

@@ -1,0 +1,59 @@
+// File helpers: the trailing directory separator, and opening files with a success result
+// instead of an error. Files are closed by their owner, or when the object goes away.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace drav {
+
+// The directory separator of this platform.
+#ifdef _WIN32
+inline constexpr char PathSeparator = '\\';
+#else
+inline constexpr char PathSeparator = '/';
+#endif
+
+void AddBackslash(std::string& path);
+std::string WithBackslash(std::string path);
+bool FileExists(const std::string& name);
+
+// The open mode every reader of base files passes: read access only, other processes may
+// read and write the file at the same time.
+inline constexpr int ShareReadOnly = 64;
+
+// A binary file opened for block reads at given offsets.
+struct ByteFile {
+  std::FILE* handle = nullptr;
+  ByteFile() = default;
+  ByteFile(const ByteFile&) = delete;
+  ByteFile& operator=(const ByteFile&) = delete;
+  ~ByteFile();
+};
+bool OpenByteFile(ByteFile& file, const std::string& name, int mode);
+void CloseByteFile(ByteFile& file);
+// Size of the open file in bytes, or -1.
+std::int64_t ByteFileSize(ByteFile& file);
+// Reads up to count bytes at offset; gives the number of bytes read (short at the end).
+std::size_t ReadBytesAt(ByteFile& file, std::uint64_t offset, void* buffer, std::size_t count);
+
+// A text file read or written line by line.
+struct TextFile {
+  std::FILE* handle = nullptr;
+  TextFile() = default;
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+  ~TextFile();
+};
+bool OpenTextRead(TextFile& file, const std::string& name);
+bool OpenTextWrite(TextFile& file, const std::string& name);
+bool OpenTextAppend(TextFile& file, const std::string& name);
+// Reads the next line without its end (LF or CR LF); false at the end of the file.
+bool ReadTextLine(TextFile& file, std::string& line);
+// Writes the text and CR LF; false on a write error.
+bool WriteTextLine(TextFile& file, const std::string& text);
+// Closes the file; false when a buffered write failed.
+bool CloseTextFile(TextFile& file);
+
+}  // namespace drav
