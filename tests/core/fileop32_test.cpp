@@ -1,0 +1,116 @@
+// Tests of the file helpers: the trailing separator, the four opening behaviours, and
+// line and block reads on real files in a temporary directory.
+#include "util/FileOp32.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace drav {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileOp32 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("drav_fileop32_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Path(const char* name) const { return (dir_ / name).string(); }
+  static void Write(const std::string& name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+  }
+  static std::string Contents(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  fs::path dir_;
+};
+
+TEST(AddBackslash, AppendsTheSeparatorOnce) {
+  const struct {
+    std::string in, out;
+  } cases[] = {
+      {"", ""}, {"/var/in", "/var/in/"}, {"/var/in/", "/var/in/"}, {"D:\\IN\\", "D:\\IN\\"},
+      {"D:\\IN", "D:\\IN/"},
+  };
+  for (const auto& c : cases) {
+    std::string path = c.in;
+    AddBackslash(path);
+    EXPECT_EQ(path, c.out) << c.in;
+    EXPECT_EQ(WithBackslash(c.in), c.out) << c.in;
+  }
+}
+
+TEST_F(FileOp32, AppendNeverCreatesAndWritesAtTheEnd) {
+  TextFile file;
+  EXPECT_FALSE(OpenTextAppend(file, Path("flag")));
+  EXPECT_FALSE(fs::exists(Path("flag")));
+  EXPECT_EQ(file.handle, nullptr);
+
+  ASSERT_TRUE(OpenTextWrite(file, Path("flag")));
+  EXPECT_TRUE(WriteTextLine(file, "one"));
+  EXPECT_TRUE(CloseTextFile(file));
+  ASSERT_TRUE(OpenTextAppend(file, Path("flag")));
+  EXPECT_TRUE(WriteTextLine(file, "two"));
+  EXPECT_TRUE(CloseTextFile(file));
+  EXPECT_EQ(Contents(Path("flag")), "one\r\ntwo\r\n");
+
+  ASSERT_TRUE(OpenTextWrite(file, Path("flag")));
+  EXPECT_TRUE(CloseTextFile(file));
+  EXPECT_EQ(Contents(Path("flag")), "");
+}
+
+TEST_F(FileOp32, OpensFailOnMissingFilesAndBadNames) {
+  TextFile text;
+  ByteFile bytes;
+  EXPECT_FALSE(OpenTextRead(text, Path("missing")));
+  EXPECT_FALSE(OpenByteFile(bytes, Path("missing"), ShareReadOnly));
+  EXPECT_FALSE(OpenTextWrite(text, Path("no/such/dir/file")));
+  EXPECT_FALSE(FileExists(Path("missing")));
+  EXPECT_FALSE(FileExists(dir_.string()));
+  EXPECT_FALSE(FileExists(""));
+  Write(Path("here"), "x");
+  EXPECT_TRUE(FileExists(Path("here")));
+}
+
+TEST_F(FileOp32, ReadsLinesEndingInLfOrCrLf) {
+  Write(Path("areas.bbs"), "first\r\nsecond\n\r\nbare\rcr\nlast");
+  TextFile file;
+  ASSERT_TRUE(OpenTextRead(file, Path("areas.bbs")));
+  std::vector<std::string> lines;
+  for (std::string line; ReadTextLine(file, line);) lines.push_back(line);
+  EXPECT_EQ(lines, (std::vector<std::string>{"first", "second", "", "bare\rcr", "last"}));
+  EXPECT_TRUE(CloseTextFile(file));
+}
+
+TEST_F(FileOp32, ReadsBlocksAtOffsets) {
+  Write(Path("base.sqd"), std::string("0123456789", 10));
+  ByteFile file;
+  ASSERT_TRUE(OpenByteFile(file, Path("base.sqd"), ShareReadOnly));
+  EXPECT_EQ(ByteFileSize(file), 10);
+  char buffer[8] = {};
+  EXPECT_EQ(ReadBytesAt(file, 3, buffer, 4), 4u);
+  EXPECT_EQ(std::string(buffer, 4), "3456");
+  EXPECT_EQ(ReadBytesAt(file, 8, buffer, 8), 2u);
+  EXPECT_EQ(std::string(buffer, 2), "89");
+  EXPECT_EQ(ReadBytesAt(file, 10, buffer, 8), 0u);
+  EXPECT_EQ(ReadBytesAt(file, UINT64_MAX, buffer, 8), 0u);
+  EXPECT_EQ(ReadBytesAt(file, 0, buffer, 1), 1u);
+  EXPECT_EQ(buffer[0], '0');
+  CloseByteFile(file);
+  EXPECT_EQ(ByteFileSize(file), -1);
+  EXPECT_EQ(ReadBytesAt(file, 0, buffer, 1), 0u);
+}
+
+}  // namespace
+}  // namespace drav

@@ -1,0 +1,122 @@
+// File helpers: the trailing directory separator, and opening byte and text files on the
+// C library's buffered files with a success result instead of an error.
+#include "util/FileOp32.h"
+
+#include <sys/stat.h>
+
+namespace drav {
+
+namespace {
+
+bool EndsInSeparator(const std::string& path) {
+  return !path.empty() && (path.back() == '/' || path.back() == '\\');
+}
+
+bool OpenHandle(std::FILE*& handle, const std::string& name, const char* mode) {
+  handle = std::fopen(name.c_str(), mode);
+  return handle != nullptr;
+}
+
+void CloseHandle(std::FILE*& handle) {
+  if (handle != nullptr) std::fclose(handle);
+  handle = nullptr;
+}
+
+}  // namespace
+
+void AddBackslash(std::string& path) {
+  if (!path.empty() && !EndsInSeparator(path)) path += PathSeparator;
+}
+
+std::string WithBackslash(std::string path) {
+  AddBackslash(path);
+  return path;
+}
+
+bool FileExists(const std::string& name) {
+  struct stat status {};
+  return !name.empty() && ::stat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+ByteFile::~ByteFile() { CloseByteFile(*this); }
+
+bool OpenByteFile(ByteFile& file, const std::string& name, int mode) {
+  // Only read access is ever asked for; sharing needs nothing here, POSIX never locks.
+  (void)mode;
+  CloseByteFile(file);
+  return OpenHandle(file.handle, name, "rb");
+}
+
+void CloseByteFile(ByteFile& file) { CloseHandle(file.handle); }
+
+std::int64_t ByteFileSize(ByteFile& file) {
+  if (file.handle == nullptr) return -1;
+  struct stat status {};
+  if (::fstat(fileno(file.handle), &status) != 0) return -1;
+  return static_cast<std::int64_t>(status.st_size);
+}
+
+std::size_t ReadBytesAt(ByteFile& file, std::uint64_t offset, void* buffer, std::size_t count) {
+  if (file.handle == nullptr || count == 0) return 0;
+  if (offset > static_cast<std::uint64_t>(INT64_MAX)) return 0;
+  if (::fseeko(file.handle, static_cast<off_t>(offset), SEEK_SET) != 0) return 0;
+  const std::size_t read = std::fread(buffer, 1, count, file.handle);
+  std::clearerr(file.handle);
+  return read;
+}
+
+TextFile::~TextFile() { CloseHandle(handle); }
+
+bool OpenTextRead(TextFile& file, const std::string& name) {
+  CloseHandle(file.handle);
+  return OpenHandle(file.handle, name, "rb");
+}
+
+bool OpenTextWrite(TextFile& file, const std::string& name) {
+  CloseHandle(file.handle);
+  return OpenHandle(file.handle, name, "wb");
+}
+
+bool OpenTextAppend(TextFile& file, const std::string& name) {
+  CloseHandle(file.handle);
+  // "r+" never creates the file; the writes then go to its end.
+  if (!OpenHandle(file.handle, name, "r+b")) return false;
+  if (std::fseek(file.handle, 0, SEEK_END) != 0) {
+    CloseHandle(file.handle);
+    return false;
+  }
+  return true;
+}
+
+bool ReadTextLine(TextFile& file, std::string& line) {
+  line.clear();
+  if (file.handle == nullptr) return false;
+  bool readAny = false;
+  for (int c = std::fgetc(file.handle); c != EOF; c = std::fgetc(file.handle)) {
+    readAny = true;
+    if (c == '\n') {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      return true;
+    }
+    line += static_cast<char>(c);
+  }
+  return readAny;
+}
+
+bool WriteTextLine(TextFile& file, const std::string& text) {
+  if (file.handle == nullptr) return false;
+  if (!text.empty() && std::fwrite(text.data(), 1, text.size(), file.handle) != text.size()) {
+    return false;
+  }
+  return std::fwrite("\r\n", 1, 2, file.handle) == 2;
+}
+
+bool CloseTextFile(TextFile& file) {
+  if (file.handle == nullptr) return true;
+  const bool flushed = std::fflush(file.handle) == 0;
+  const bool closed = std::fclose(file.handle) == 0;
+  file.handle = nullptr;
+  return flushed && closed;
+}
+
+}  // namespace drav
