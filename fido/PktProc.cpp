@@ -1,13 +1,150 @@
-// The posting gate's POST command: refused until the packet writer is in place.
-// Every POST answers 440 for now.
+// The POST command: collects the article up to its "." line, keeps a copy in the work file,
+// writes it as an FTN packet into the mailer inbound and touches the posting flag file.
 #include "fido/PktProc.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <utility>
+
+#include "bases/CodePage.h"
+#include "fido/UnixDate.h"
 #include "server/NntpSrv.h"
+#include "util/FileOp32.h"
+#include "util/Settings.h"
 
 namespace drav {
 
+namespace {
+
+// How many taken names the packet name search passes over before it gives up.
+constexpr int MaxNameAttempts = 65536;
+
+// One article line as it arrived, with the doubled leading dot of the wire undone, into
+// Text in CP866. Past the size limit the article is dropped but still read to its end.
+void TakeArticleLine(NNServ& slot, std::string line) {
+  if (!line.empty() && line.front() == '.') line.erase(0, 1);
+  slot.PostBytes += line.size() + 2;
+  if (slot.PostBytes > MaxArticleBytes) {
+    slot.Text.clear();
+    return;
+  }
+  slot.Text.push_back(PostingConversion(line));
+}
+
+// A line that never ends must not grow without bound: past the limit only its first two
+// bytes are kept, enough to tell that it is not the lone ".".
+void BoundPartialLine(NNServ& slot) {
+  if (slot.PostBytes + slot.InLine.size() <= MaxArticleBytes) return;
+  slot.PostBytes = MaxArticleBytes + 1;
+  slot.Text.clear();
+  if (slot.InLine.size() > 2) slot.InLine.resize(2);
+}
+
+// The work file gets the article's lines under a temporary name first, so a failed write
+// never leaves half a file under the real name.
+bool SaveWorkFile(const LineList& text) {
+  const std::string temporary = std::string(PostWorkFile) + ".tmp";
+  TextFile file;
+  if (!OpenTextWrite(file, temporary)) return false;
+  bool written = true;
+  for (const std::string& line : text) {
+    if (!WriteTextLine(file, line)) {
+      written = false;
+      break;
+    }
+  }
+  written = CloseTextFile(file) && written;
+  if (written && std::rename(temporary.c_str(), PostWorkFile) == 0) return true;
+  std::remove(temporary.c_str());
+  return false;
+}
+
+// Writes the packet under a name of this process's own that no tosser picks up.
+bool WriteTemporaryPacket(NNServ& slot, const FtnMessage& message, std::string& path) {
+  static unsigned serial = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    path = Settings.MailerInbound + "drav" + std::to_string(::getpid()) + "-" +
+           std::to_string(++serial) + ".tmp";
+    if (WritePacket(path, slot, message)) return true;
+    if (!FileExists(path)) return false;
+  }
+  return false;
+}
+
+// Gives the finished packet the first free name from the time on; link never replaces
+// an existing file, so a name taken meanwhile moves the search on to the next number.
+bool PublishPacket(const std::string& temporary, std::uint32_t seconds) {
+  for (int attempt = 0; attempt < MaxNameAttempts; ++attempt, ++seconds) {
+    const std::string name = Settings.MailerInbound + PacketFileName(seconds);
+    if (::link(temporary.c_str(), name.c_str()) == 0) {
+      ::unlink(temporary.c_str());
+      return true;
+    }
+    if (errno != EEXIST) break;
+  }
+  ::unlink(temporary.c_str());
+  return false;
+}
+
+bool WritePostedPacket(NNServ& slot) {
+  const auto seconds = static_cast<std::uint32_t>(DateTimeToUnix(PostingClock()));
+  const FtnMessage message = ConvertArticle(slot);
+  std::string temporary;
+  return WriteTemporaryPacket(slot, message, temporary) && PublishPacket(temporary, seconds);
+}
+
+// Each post appends the flag file's own path as one line; the file is created if needed.
+void TouchPostFlag() {
+  const std::string& flag = Settings.PostFlag;
+  if (flag.empty()) return;
+  TextFile file;
+  if (!OpenTextAppend(file, flag) && !OpenTextWrite(file, flag)) return;
+  WriteTextLine(file, flag);
+  CloseTextFile(file);
+}
+
+// The article is complete: it is posted in full, or nothing is left of it.
+void FinishPost(NNServ& slot, ServerComponent& server) {
+  slot.Text.emplace_back(".");
+  const bool posted =
+      slot.PostBytes <= MaxArticleBytes && SaveWorkFile(slot.Text) && WritePostedPacket(slot);
+  if (posted) TouchPostFlag();
+  slot.Posting = false;
+  slot.Text.clear();
+  slot.PostBytes = 0;
+  if (posted) {
+    SendReply(slot, server, 240, "article successfully received");
+  } else {
+    SendReply(slot, server, 441, "posting failed");
+  }
+}
+
+}  // namespace
+
 bool CmdPost(NNServ& slot, ServerComponent& server) {
-  SendReply(slot, server, 440, "posting not allowed");
+  if (!slot.Posting) {
+    if (!slot.PostAllowed) {
+      SendReply(slot, server, 440, "posting not allowed");
+      return true;
+    }
+    SendReply(slot, server, 340, "posting allowed, continue pls");
+    slot.InLine.clear();
+    slot.Posting = true;
+    slot.Text.clear();
+    slot.PostBytes = 0;
+  }
+  std::string line;
+  while (slot.Connected && ReadLine(slot, server, line)) {
+    if (line == ".") {
+      FinishPost(slot, server);
+      return true;
+    }
+    TakeArticleLine(slot, std::move(line));
+  }
+  BoundPartialLine(slot);
   return true;
 }
 

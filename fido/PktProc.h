@@ -2,14 +2,28 @@
 // and the FTN packet written into the mailer inbound.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
+#include "fido/DateTime.h"
+#include "fido/Fido.h"
 #include "server/NNServ.h"
 #include "server/ServerComponent.h"
 
 namespace drav {
 
+// The FTN-to-UUCP gateway named in the REPLYTO kludge of every posted message: a clearly
+// placeholder 4D address beside the built-in default FidoAddress.
 inline constexpr const char* UucpGateAddress = "2:5020/9999.98";
+
+// A posted article longer than this (its lines with their line ends) is dropped.
+inline constexpr std::size_t MaxArticleBytes = 1024 * 1024;
+
+// The name of the work file that keeps a copy of the last posted article.
+inline constexpr const char* PostWorkFile = "post.msg";
+
+inline constexpr std::size_t PacketHeaderSize = 58;
 
 struct FtnMessage {
   std::string ToName = "All";
@@ -17,9 +31,32 @@ struct FtnMessage {
   std::string Subject;
 };
 
+// The clock the posting gate reads for packet names, packet dates and message dates.
+// Tests put a fixed clock in its place; nullptr is never stored.
+using PostingClockFunction = TDateTime (*)();
+inline PostingClockFunction PostingClock = Now;
+
 bool CmdPost(NNServ& slot, ServerComponent& server);
+
+// Rewrites the slot's Text (the received article) into the FTN message text.
 FtnMessage ConvertArticle(NNServ& slot);
+
+// Writes the packet of one message to path, which must not exist yet; gives false (and
+// leaves no file behind) when the file cannot be created or written in full.
 bool WritePacket(const std::string& path, NNServ& slot, const FtnMessage& message);
+
+// The date of a packed message, "05 Mar 99  14:07:09": of the posting clock, or of a given time.
 std::string FtnDateText();
+std::string FtnDateText(const DateTimeParts& when);
+
+// The 58 bytes of a type 2+ packet header, and the packed message header from its type
+// word to the end of the subject; 16-bit fields least significant byte first.
+std::string PacketHeader(const FtnAddress& orig, const FtnAddress& dest,
+                         const DateTimeParts& when);
+std::string PackedMessageHeader(const FtnAddress& orig, const FtnAddress& dest,
+                                const std::string& dateText, const FtnMessage& message);
+
+// The packet's name for a time in seconds: eight upper-case hexadecimal digits and ".pkt".
+std::string PacketFileName(std::uint32_t seconds);
 
 }  // namespace drav

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,6 +34,7 @@ struct NNServ {
   TDateTime LastActive = 0;
   std::string InLine;           // command line received so far
   bool Posting = false;         // receiving the article that follows a POST
+  std::size_t PostBytes = 0;    // bytes of the article received so far, line ends included
   bool PostAllowed = false;
   std::string MsgFrom;
   std::string MsgTo;
