@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
-#include <utility>
+#include <string_view>
 
 #include "bases/CodePage.h"
 #include "fido/UnixDate.h"
@@ -24,8 +24,8 @@ constexpr int MaxNameAttempts = 65536;
 
 // One article line as it arrived, with the doubled leading dot of the wire undone, into
 // Text in CP866. Past the size limit the article is dropped but still read to its end.
-void TakeArticleLine(NNServ& slot, std::string line) {
-  if (!line.empty() && line.front() == '.') line.erase(0, 1);
+void TakeArticleLine(NNServ& slot, std::string_view line) {
+  if (!line.empty() && line.front() == '.') line.remove_prefix(1);
   slot.PostBytes += line.size() + 2;
   if (slot.PostBytes > MaxArticleBytes) {
     slot.Text.clear();
@@ -142,7 +142,7 @@ bool CmdPost(NNServ& slot, ServerComponent& server) {
       FinishPost(slot, server);
       return true;
     }
-    TakeArticleLine(slot, std::move(line));
+    TakeArticleLine(slot, line);
   }
   BoundPartialLine(slot);
   return true;

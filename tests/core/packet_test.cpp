@@ -1,0 +1,128 @@
+// The FTN packet writer: the whole file's bytes for a fixed clock and addresses, the date
+// text, the name and subject fields at their widths, and files it must not write.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "fido/PktProc.h"
+#include "util/Settings.h"
+
+namespace drav {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+// Bytes written as hexadecimal pairs separated by blanks.
+std::string Hex(const char* pairs) {
+  std::string bytes;
+  for (const char* p = pairs; *p != '\0';) {
+    if (*p == ' ') {
+      ++p;
+      continue;
+    }
+    bytes += static_cast<char>(std::stoi(std::string(p, 2), nullptr, 16));
+    p += 2;
+  }
+  return bytes;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TDateTime FixedClock() { return EncodeDateTime({1999, 3, 5, 14, 7, 9}); }
+
+class PacketTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PostingClock = FixedClock;
+    Settings.PktAddress = "1:2/3.4";
+    Settings.FidoAddress = "1:2/3";
+    std::string name = (fs::temp_directory_path() / "drav-packet-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(name.data()), nullptr);
+    dir = name;
+  }
+  void TearDown() override {
+    PostingClock = Now;
+    Settings = SettingsRecord();
+    fs::remove_all(dir);
+  }
+  fs::path dir;
+};
+
+TEST_F(PacketTest, WritesTheWholePacket) {
+  NNServ slot;
+  slot.Text = {"AREA:x", "hi"};
+  FtnMessage message;
+  message.FromName = "Olga";
+  message.Subject = "hi";
+  const fs::path path = dir / "00000001.pkt";
+  ASSERT_TRUE(WritePacket(path.string(), slot, message));
+
+  const std::string expected =
+      // Packet header: nodes, date and time, baud, type 2, nets.
+      Hex("03 00 03 00 CF 07 02 00 05 00 0E 00 07 00 09 00 00 00 02 00 02 00 02 00") +
+      // Product code, revision, password, zones, auxiliary net, capability copy.
+      Hex("00 00 00 00 00 00 00 00 00 00 01 00 01 00 00 00 00 01") +
+      // Product code, revision, capability word, zones, points, product data.
+      Hex("00 00 01 00 01 00 01 00 04 00 00 00 00 00 00 00") +
+      // Packed message: type 2, nodes, nets, attribute, cost.
+      Hex("02 00 03 00 03 00 02 00 02 00 00 00 00 00") +
+      "05 Mar 99  14:07:09\0All\0Olga\0hi\0"s + "AREA:x\rhi\r\0\0\0"s;
+  EXPECT_EQ(ReadFile(path), expected);
+  EXPECT_EQ(PacketHeader(ParseFtnAddress("1:2/3.4"), ParseFtnAddress("1:2/3"),
+                         DecodeDateTime(FixedClock())),
+            expected.substr(0, PacketHeaderSize));
+}
+
+TEST_F(PacketTest, DateText) {
+  EXPECT_EQ(FtnDateText(), "05 Mar 99  14:07:09");
+  EXPECT_EQ(FtnDateText({2000, 12, 31, 23, 59, 58}), "31 Dec 00  23:59:58");
+  EXPECT_EQ(FtnDateText({2024, 1, 1, 0, 0, 0}), "01 Jan 24  00:00:00");
+  const std::string header = PacketHeader({}, {}, {2000, 1, 2, 3, 4, 5});
+  EXPECT_EQ(header.substr(4, 12), Hex("D0 07 00 00 02 00 03 00 04 00 05 00"));
+}
+
+TEST_F(PacketTest, NameFieldsAtTheirWidths) {
+  FtnMessage message;
+  message.ToName = std::string(36, 't');
+  message.FromName = "";
+  message.Subject = std::string(80, 's');
+  const std::string bytes = PackedMessageHeader({}, {}, FtnDateText(), message);
+  const std::size_t names = 14 + 20;
+  EXPECT_EQ(bytes.substr(names), std::string(36, 't') + "\0"s + std::string(72, 's'));
+
+  message.ToName = "All";
+  message.Subject = std::string(71, 's');
+  EXPECT_EQ(PackedMessageHeader({}, {}, FtnDateText(), message).substr(names),
+            "All\0\0"s + std::string(71, 's') + "\0"s);
+}
+
+TEST_F(PacketTest, NeverReplacesAFileNorWritesOutsideADirectory) {
+  NNServ slot;
+  slot.Text = {"AREA:x"};
+  const fs::path taken = dir / "taken.tmp";
+  std::ofstream(taken) << "keep";
+  EXPECT_FALSE(WritePacket(taken.string(), slot, FtnMessage()));
+  EXPECT_EQ(ReadFile(taken), "keep");
+
+  const fs::path missing = dir / "missing" / "x.tmp";
+  EXPECT_FALSE(WritePacket(missing.string(), slot, FtnMessage()));
+  EXPECT_FALSE(fs::exists(missing));
+}
+
+TEST(PacketFileNameTest, EightUpperCaseHexDigits) {
+  EXPECT_EQ(PacketFileName(0x3A6B7C8Du), "3A6B7C8D.pkt");
+  EXPECT_EQ(PacketFileName(0xABCu), "00000ABC.pkt");
+  EXPECT_EQ(PacketFileName(0xFFFFFFFFu), "FFFFFFFF.pkt");
+}
+
+}  // namespace
+}  // namespace drav
