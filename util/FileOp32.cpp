@@ -4,6 +4,9 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <system_error>
+
 namespace drav {
 
 namespace {
@@ -36,6 +39,14 @@ std::string WithBackslash(std::string path) {
 bool FileExists(const std::string& name) {
   struct stat status {};
   return !name.empty() && ::stat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+std::string ExpandFullPath(const std::string& path) {
+  if (path.empty()) return path;
+  std::error_code error;
+  const std::filesystem::path full = std::filesystem::absolute(path, error);
+  if (error) return path;
+  return full.lexically_normal().string();
 }
 
 ByteFile::~ByteFile() { CloseByteFile(*this); }

@@ -18,6 +18,9 @@ inline constexpr char PathSeparator = '/';
 void AddBackslash(std::string& path);
 std::string WithBackslash(std::string path);
 bool FileExists(const std::string& name);
+// The full path of a file or directory name, expanded against the current directory and
+// with "." and ".." steps resolved (links are not followed); the empty name stays empty.
+std::string ExpandFullPath(const std::string& path);
 
 // The open mode every reader of base files passes: read access only, other processes may
 // read and write the file at the same time.

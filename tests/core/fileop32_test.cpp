@@ -51,6 +51,15 @@ TEST(AddBackslash, AppendsTheSeparatorOnce) {
   }
 }
 
+TEST(ExpandFullPath, ExpandsAgainstTheCurrentDirectory) {
+  const std::string cwd = fs::current_path().string();
+  EXPECT_EQ(ExpandFullPath(""), "");
+  EXPECT_EQ(ExpandFullPath("areas.bbs"), cwd + "/areas.bbs");
+  EXPECT_EQ(ExpandFullPath("./"), cwd + "/");
+  EXPECT_EQ(ExpandFullPath("in/../out/./x"), cwd + "/out/x");
+  EXPECT_EQ(ExpandFullPath("/var//spool/../in/"), "/var/in/");
+}
+
 TEST_F(FileOp32, AppendNeverCreatesAndWritesAtTheEnd) {
   TextFile file;
   EXPECT_FALSE(OpenTextAppend(file, Path("flag")));

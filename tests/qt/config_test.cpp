@@ -1,0 +1,239 @@
+// Tests of the configuration store over the real settings file: defaults written back on a
+// fresh store, the encoding choice, path normalisation in memory only, and the save.
+#include <gtest/gtest.h>
+
+#include <QSettings>
+#include <QVariant>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+
+#include "ui/Config.h"
+#include "util/Settings.h"
+
+namespace drav {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path TestRoot;  // set by main before anything touches the settings
+
+fs::path SettingsFile() { return TestRoot / "config" / "Holmvik" / "NNTPserver.conf"; }
+
+// The values of the [config] group as the file holds them.
+std::map<std::string, std::string> StoredValues() {
+  std::map<std::string, std::string> values;
+  std::ifstream in(SettingsFile());
+  bool inGroup = false;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.front() == '[') {
+      inGroup = line == "[config]";
+    } else if (inGroup && line.find('=') != std::string::npos) {
+      values[line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
+    }
+  }
+  return values;
+}
+
+// One stored value; nullopt when the file has no such line.
+std::optional<std::string> Stored(const std::string& name) {
+  const auto values = StoredValues();
+  const auto found = values.find(name);
+  if (found == values.end()) return std::nullopt;
+  return found->second;
+}
+
+class ConfigStore : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    cwd_ = TestRoot / "cwd" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::create_directories(cwd_);
+    fs::current_path(cwd_);
+    cwdText_ = fs::current_path().string();
+    QSettings store(QSettings::NativeFormat, QSettings::UserScope, "Holmvik", "NNTPserver");
+    store.clear();
+    store.sync();
+    Settings = SettingsRecord();
+  }
+
+  // Stores the given values as another program run (or the operator) left them.
+  static void Seed(const std::map<std::string, QVariant>& values) {
+    QSettings store(QSettings::NativeFormat, QSettings::UserScope, "Holmvik", "NNTPserver");
+    store.beginGroup("config");
+    for (const auto& [name, value] : values) store.setValue(QString::fromStdString(name), value);
+    store.endGroup();
+    store.sync();
+  }
+
+  fs::path cwd_;
+  std::string cwdText_;
+};
+
+TEST_F(ConfigStore, FreshStoreGetsEveryDefaultWrittenBack) {
+  Settings.Port = "9999";
+  LoadSettings();
+  EXPECT_TRUE(Settings.UseFQDN);
+  EXPECT_EQ(Settings.Encoding, ArticleEncoding::Koi8R);
+  EXPECT_EQ(Settings.AreasBbsPath, cwdText_ + "/areas.bbs");
+  EXPECT_EQ(Settings.WorkPath, cwdText_ + "/");
+  EXPECT_EQ(Settings.MailerInbound, cwdText_ + "/");
+  EXPECT_EQ(Settings.Port, "119");
+  EXPECT_EQ(Settings.FidoAddress, DefaultFtnAddress);
+  EXPECT_EQ(Settings.PktAddress, DefaultFtnAddress);
+  EXPECT_EQ(Settings.AllowAddrMask, "*");
+  EXPECT_EQ(Settings.DenyAddrMask, "");
+  EXPECT_EQ(Settings.PostAddrMask, "localhost");
+  EXPECT_EQ(Settings.PostFlag, "");
+
+  const std::map<std::string, std::string> expected = {
+      {"UseFQDN", "1"},
+      {"Encoding", "KOI"},
+      {"AreasBbsPath", cwdText_ + "/areas.bbs"},
+      {"WorkPath", cwdText_ + "/"},
+      {"MailerInbound", cwdText_ + "/"},
+      {"Port", "119"},
+      {"FidoAddress", DefaultFtnAddress},
+      {"PktAddress", DefaultFtnAddress},
+      {"AllowAddrMask", "*"},
+      {"DenyAddrMask", ""},
+      {"PostAddrMask", "localhost"},
+  };
+  EXPECT_EQ(StoredValues(), expected);  // PostFlag is not created
+}
+
+TEST_F(ConfigStore, EncodingChoice) {
+  const struct {
+    const char* stored;
+    ArticleEncoding selected;
+  } cases[] = {
+      {"WIN", ArticleEncoding::Win1251}, {"win", ArticleEncoding::Win1251},
+      {"Win", ArticleEncoding::Win1251}, {"KOI", ArticleEncoding::Koi8R},
+      {"koi8-r", ArticleEncoding::Koi8R}, {"WIN1251", ArticleEncoding::Koi8R},
+  };
+  for (const auto& c : cases) {
+    Seed({{"Encoding", c.stored}});
+    LoadSettings();
+    EXPECT_EQ(Settings.Encoding, c.selected) << c.stored;
+    EXPECT_EQ(Stored("Encoding"), c.stored);
+  }
+}
+
+TEST_F(ConfigStore, UseFqdnReadsOnlyIntegersZeroOrOne) {
+  const struct {
+    QVariant stored;
+    bool value;
+    const char* writtenBack;
+  } cases[] = {
+      {0, false, "0"}, {1, true, "1"}, {"0", false, "0"}, {2, true, "1"},
+      {"yes", true, "1"}, {"false", true, "1"}, {"", true, "1"},
+  };
+  for (const auto& c : cases) {
+    Seed({{"UseFQDN", c.stored}});
+    LoadSettings();
+    EXPECT_EQ(Settings.UseFQDN, c.value) << c.stored.toString().toStdString();
+    EXPECT_EQ(Stored("UseFQDN"), c.writtenBack) << c.stored.toString().toStdString();
+  }
+}
+
+TEST_F(ConfigStore, PathsAreNormalisedInMemoryOnly) {
+  Seed({{"WorkPath", "/var/spool/drav"},
+        {"MailerInbound", "inbound"},
+        {"AreasBbsPath", "conf/areas.bbs"},
+        {"PostFlag", "flags/../posted.flg"}});
+  LoadSettings();
+  EXPECT_EQ(Settings.WorkPath, "/var/spool/drav/");
+  EXPECT_EQ(Settings.MailerInbound, cwdText_ + "/inbound/");
+  EXPECT_EQ(Settings.AreasBbsPath, "conf/areas.bbs");
+  EXPECT_EQ(Settings.PostFlag, cwdText_ + "/posted.flg");
+  EXPECT_EQ(Stored("WorkPath"), "/var/spool/drav");
+  EXPECT_EQ(Stored("MailerInbound"), "inbound");
+  EXPECT_EQ(Stored("AreasBbsPath"), "conf/areas.bbs");
+  EXPECT_EQ(Stored("PostFlag"), "flags/../posted.flg");
+}
+
+TEST_F(ConfigStore, MailerInboundDefaultsToTheNormalisedWorkPath) {
+  Seed({{"WorkPath", "work"}});
+  LoadSettings();
+  EXPECT_EQ(Settings.WorkPath, cwdText_ + "/work/");
+  EXPECT_EQ(Settings.MailerInbound, cwdText_ + "/work/");
+  EXPECT_EQ(Stored("WorkPath"), "work");
+  EXPECT_EQ(Stored("MailerInbound"), cwdText_ + "/work/");
+}
+
+TEST_F(ConfigStore, EmptyAllowListBecomesStarWhileEmptyDenyAndPostListsStay) {
+  Seed({{"AllowAddrMask", ""}, {"DenyAddrMask", ""}, {"PostAddrMask", ""}});
+  LoadSettings();
+  EXPECT_EQ(Settings.AllowAddrMask, "*");
+  EXPECT_EQ(Settings.DenyAddrMask, "");
+  EXPECT_EQ(Settings.PostAddrMask, "");
+  EXPECT_EQ(Stored("AllowAddrMask"), "*");
+  EXPECT_EQ(Stored("DenyAddrMask"), "");
+  EXPECT_EQ(Stored("PostAddrMask"), "");
+}
+
+TEST_F(ConfigStore, PktAddressFollowsTheStoredFidoAddress) {
+  Seed({{"FidoAddress", "2:5020/1234.5"}, {"Port", "1119"}});
+  LoadSettings();
+  EXPECT_EQ(Settings.FidoAddress, "2:5020/1234.5");
+  EXPECT_EQ(Settings.PktAddress, "2:5020/1234.5");
+  EXPECT_EQ(Settings.Port, "1119");
+  EXPECT_EQ(Stored("PktAddress"), "2:5020/1234.5");
+}
+
+TEST_F(ConfigStore, SaveWritesMemoryAndLoadReadsItBack) {
+  LoadSettings();
+  SettingsRecord changed = Settings;
+  changed.UseFQDN = false;
+  changed.Encoding = ArticleEncoding::Win1251;
+  changed.AreasBbsPath = "/etc/drav/areas.bbs";
+  changed.WorkPath = "/srv/drav/";
+  changed.MailerInbound = "/srv/drav/in/";
+  changed.Port = "nntp";
+  changed.FidoAddress = "2:5020/1.2";
+  changed.PktAddress = "2:5020/1.3";
+  changed.AllowAddrMask = "127.0.0.*;localhost";
+  changed.DenyAddrMask = "10.*";
+  changed.PostAddrMask = "";
+  changed.PostFlag = "/srv/drav/posted.flg";
+  Settings = changed;
+  SaveSettings();
+
+  EXPECT_EQ(Stored("UseFQDN"), "0");
+  EXPECT_EQ(Stored("Encoding"), "WIN");
+  EXPECT_EQ(Stored("Port"), "nntp");
+  EXPECT_EQ(Stored("PostFlag"), "/srv/drav/posted.flg");
+  EXPECT_EQ(Stored("PostAddrMask"), "");
+
+  Settings = SettingsRecord();
+  LoadSettings();
+  EXPECT_FALSE(Settings.UseFQDN);
+  EXPECT_EQ(Settings.Encoding, ArticleEncoding::Win1251);
+  EXPECT_EQ(Settings.AreasBbsPath, changed.AreasBbsPath);
+  EXPECT_EQ(Settings.WorkPath, changed.WorkPath);
+  EXPECT_EQ(Settings.MailerInbound, changed.MailerInbound);
+  EXPECT_EQ(Settings.Port, changed.Port);
+  EXPECT_EQ(Settings.FidoAddress, changed.FidoAddress);
+  EXPECT_EQ(Settings.PktAddress, changed.PktAddress);
+  EXPECT_EQ(Settings.AllowAddrMask, changed.AllowAddrMask);
+  EXPECT_EQ(Settings.DenyAddrMask, changed.DenyAddrMask);
+  EXPECT_EQ(Settings.PostAddrMask, "");
+  EXPECT_EQ(Settings.PostFlag, changed.PostFlag);
+}
+
+}  // namespace
+}  // namespace drav
+
+int main(int argc, char** argv) {
+  char pattern[] = "/tmp/drav_config_test_XXXXXX";
+  if (::mkdtemp(pattern) == nullptr) return 1;
+  drav::TestRoot = std::filesystem::canonical(pattern);
+  ::setenv("XDG_CONFIG_HOME", (drav::TestRoot / "config").c_str(), 1);
+  ::testing::InitGoogleTest(&argc, argv);
+  const int result = RUN_ALL_TESTS();
+  std::filesystem::current_path("/");
+  std::filesystem::remove_all(drav::TestRoot);
+  return result;
+}
