@@ -1,0 +1,69 @@
+// The area list: areas.bbs read into the tag-and-path entries and their base kinds, and the
+// look-ups of an area's base path and kind by its tag.
+#include "bases/AreaList.h"
+
+#include "util/FileOp32.h"
+#include "util/Settings.h"
+#include "util/Tools32.h"
+
+namespace drav {
+
+std::vector<std::string> AreaList;
+std::vector<std::string> AreaKinds;
+
+namespace {
+
+// The area line's entry, when its base exists: tag (upper case), TAB, path (as written).
+void AddAreaLine(const std::string& trimmed) {
+  const char prefix = trimmed[0];
+  if (prefix != '!' && prefix != '$') return;
+  const std::string_view rest = std::string_view(trimmed).substr(1);
+  const CharSet blanks(" \t");
+  const std::string path = ExtractField(1, rest, blanks);
+  const std::string tag = UpperAscii(ExtractField(2, rest, blanks));
+  if (!FileExists(path + ".jdx") && !FileExists(path + ".sqd")) return;
+  AreaList.push_back(tag + '\t' + path);
+  AreaKinds.push_back(prefix == '!' ? "J" : "S");
+}
+
+// The index of the first entry whose tag is the name (in upper case), or -1.
+std::ptrdiff_t FindArea(const std::string& name) {
+  const std::string tag = UpperAscii(name);
+  if (tag.empty()) return -1;
+  for (std::size_t i = 0; i < AreaList.size(); ++i)
+    if (AreaTag(AreaList[i]) == tag) return static_cast<std::ptrdiff_t>(i);
+  return -1;
+}
+
+}  // namespace
+
+void LoadAreaList() {
+  AreaList.clear();
+  AreaKinds.clear();
+  TextFile file;
+  if (!OpenTextRead(file, Settings.AreasBbsPath)) return;
+  std::string line;
+  while (ReadTextLine(file, line)) {
+    const std::string trimmed = TrimControls(line);
+    if (trimmed.size() >= 2) AddAreaLine(trimmed);
+  }
+  CloseTextFile(file);
+}
+
+std::string AreaTag(const std::string& entry) { return entry.substr(0, entry.find('\t')); }
+
+std::string FindAreaPath(const std::string& tag) {
+  const std::ptrdiff_t i = FindArea(tag);
+  if (i < 0) return std::string();
+  const std::string& entry = AreaList[static_cast<std::size_t>(i)];
+  return entry.substr(entry.find('\t') + 1);
+}
+
+char GroupBaseKind(const std::string& name) {
+  if (AreaList.empty() || AreaKinds.empty()) return 'J';
+  const std::ptrdiff_t i = FindArea(name);
+  const std::string& kind = AreaKinds[i < 0 ? 0 : static_cast<std::size_t>(i)];
+  return kind == "J" ? 'J' : 'S';
+}
+
+}  // namespace drav

@@ -1,0 +1,85 @@
+// Record layouts of the Squish and JAM base files (offsets and sizes of the fields the
+// readers use) and the little-endian field readers over a byte buffer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "server/NNServ.h"
+#include "util/FileOp32.h"
+
+namespace drav {
+
+inline std::uint16_t LoadU16(const unsigned char* p) {
+  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
+inline std::uint32_t LoadU32(const unsigned char* p) {
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+// Squish: the base header at the start of the .sqd file.
+inline constexpr std::size_t SquishBaseSize = 256;
+inline constexpr std::size_t SquishNumMsgAt = 4;
+// Squish: one .sqi record per message.
+inline constexpr std::size_t SquishIndexSize = 12;
+inline constexpr std::size_t SquishIndexOfsAt = 0;
+// Squish: the frame header, followed by the message header (XMSG).
+inline constexpr std::size_t SquishFrameSize = 28;
+inline constexpr std::size_t SquishMsgLengthAt = 16;
+inline constexpr std::size_t SquishClenAt = 20;
+inline constexpr std::size_t SquishXmsgSize = 238;
+inline constexpr std::size_t XmsgFromAt = 4;
+inline constexpr std::size_t XmsgToAt = 40;
+inline constexpr std::size_t XmsgSubjAt = 76;
+inline constexpr std::size_t XmsgNameSize = 36;
+inline constexpr std::size_t XmsgSubjSize = 72;
+inline constexpr std::size_t XmsgDateAt = 164;
+inline constexpr std::size_t XmsgTimeAt = 166;
+
+// JAM: the base header at the start of the .jhr file.
+inline constexpr std::size_t JamBaseSize = 1024;
+inline constexpr std::size_t JamActiveMsgsAt = 12;
+// JAM: one .jdx record per message number.
+inline constexpr std::size_t JamIndexSize = 8;
+inline constexpr std::size_t JamIndexHdrOffsetAt = 4;
+inline constexpr std::uint32_t JamNoHeader = 0xFFFFFFFFu;
+// JAM: the fixed message header (its size is JamHeaderSize in server/NNServ.h).
+inline constexpr std::size_t JamSubfieldLenAt = 8;
+inline constexpr std::size_t JamReplyToAt = 24;
+inline constexpr std::size_t JamDateWrittenAt = 36;
+inline constexpr std::size_t JamTxtOffsetAt = 60;
+inline constexpr std::size_t JamTxtLenAt = 64;
+// JAM: a subfield is LoID, HiID, DatLen and the data.
+inline constexpr std::size_t JamSubfieldHeadSize = 8;
+
+// The base path of the area with that tag: the slot's selected base when the tag (in upper
+// case) is its group, else the area list's path; empty when there is none.
+std::string BasePathForTag(const NNServ& slot, const std::string& tag);
+
+// The message count of a base: the count field at countAt of its header file, or the number
+// of records the index holds when that is smaller (a header damaged by its writer); -1 when
+// the header file or its count field cannot be read. The index is left open in `index` (not
+// open when it cannot be opened: it then holds no records) with its size in indexSize.
+std::int64_t ReadBaseCount(const std::string& headerFile, std::size_t countAt,
+                           const std::string& indexFile, std::size_t recordSize,
+                           ByteFile& index, std::int64_t& indexSize);
+
+// The 32-bit field at fieldAt of index record article - 1 of an open index of indexSize
+// bytes, or -1 when the record lies outside the index.
+std::int64_t ReadIndexField(ByteFile& index, std::int64_t indexSize, std::size_t recordSize,
+                            std::int64_t article, std::size_t fieldAt);
+
+// Reads a record of the file at offset into buffer (reused from call to call): first up to
+// ReadAheadSize bytes, which hold the fixed headers and, as a rule, what follows them.
+inline constexpr std::size_t ReadAheadSize = 4096;
+std::size_t ReadAhead(ByteFile& file, std::uint64_t offset, std::vector<unsigned char>& buffer);
+// Makes buffer hold `length` bytes from offset, cut to what the file holds, reading only
+// what lies past the `have` bytes already there; gives the number of bytes held.
+std::size_t ReadOn(ByteFile& file, std::uint64_t offset, std::vector<unsigned char>& buffer,
+                   std::size_t have, std::uint64_t length);
+
+}  // namespace drav

@@ -1,0 +1,72 @@
+// Stored message text (lines ended by CR) to the article lines of a slot, and the
+// subfields of a JAM message header to the slot's message fields.
+#include "bases/MessageText.h"
+
+#include <string_view>
+
+#include "bases/BaseRecords.h"
+#include "bases/CodePage.h"
+#include "util/Tools32.h"
+
+namespace drav {
+
+void MessageTextToLines(NNServ& slot, const char* text, std::size_t length) {
+  slot.Text.clear();
+  std::string line;
+  for (std::size_t i = 0; i < length; ++i) {
+    const char c = text[i];
+    if (c == '\n') continue;
+    if (c == '\r') {
+      slot.Text.push_back(ReadingConversion(line));
+      line.clear();
+    } else {
+      line.push_back(c);
+    }
+  }
+}
+
+namespace {
+
+// The value of an FTS kludge when its name (matched in any case) is `name`: the rest of
+// the kludge without the bytes 0x00 to 0x20 at either end.
+bool TakeKludge(std::string_view kludge, std::string_view name, std::string& value) {
+  if (kludge.size() < name.size() || UpperAscii(kludge.substr(0, name.size())) != name) return false;
+  value = TrimControls(kludge.substr(name.size()));
+  return true;
+}
+
+}  // namespace
+
+void ParseJamSubfields(NNServ& slot, const unsigned char* block, std::size_t length) {
+  slot.MsgRfcReplyTo.clear();
+  slot.MsgReplyAddr.clear();
+  slot.MsgFromAddr.clear();
+  slot.MsgToAddr.clear();
+  slot.MsgFrom.clear();
+  slot.MsgTo.clear();
+  slot.MsgSubject.clear();
+  slot.MsgId.clear();
+  std::size_t at = 0;
+  while (at < length) {
+    if (length - at < JamSubfieldHeadSize) return;
+    const std::uint16_t loId = LoadU16(block + at);
+    const std::uint32_t datLen = LoadU32(block + at + 4);
+    if (datLen > length - at - JamSubfieldHeadSize) return;
+    const std::string_view data(reinterpret_cast<const char*>(block + at + JamSubfieldHeadSize), datLen);
+    switch (loId) {
+      case 0: slot.MsgFromAddr = ReadingConversion(data); break;
+      case 1: slot.MsgToAddr = ReadingConversion(data); break;
+      case 2: slot.MsgFrom = ReadingConversion(data); break;
+      case 3: slot.MsgTo = ReadingConversion(data); break;
+      case 4: slot.MsgId = ReadingConversion(data); break;
+      case 6: slot.MsgSubject = ReadingConversion(data); break;
+      case 2000:
+        if (!TakeKludge(data, "RFC-REPLY-TO:", slot.MsgRfcReplyTo)) TakeKludge(data, "REPLYADDR:", slot.MsgReplyAddr);
+        break;
+      default: break;
+    }
+    at += JamSubfieldHeadSize + datLen;
+  }
+}
+
+}  // namespace drav
