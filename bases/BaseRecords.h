@@ -60,18 +60,24 @@ inline constexpr std::size_t JamSubfieldHeadSize = 8;
 // case) is its group, else the area list's path; empty when there is none.
 std::string BasePathForTag(const NNServ& slot, const std::string& tag);
 
-// The message count of a base: the count field at countAt of its header file, or the number
-// of records the index holds when that is smaller (a header damaged by its writer); -1 when
-// the header file or its count field cannot be read. The index is left open in `index` (not
-// open when it cannot be opened: it then holds no records) with its size in indexSize.
-std::int64_t ReadBaseCount(const std::string& headerFile, std::size_t countAt,
-                           const std::string& indexFile, std::size_t recordSize,
-                           ByteFile& index, std::int64_t& indexSize);
+// What the count and the index look-up need to know of a base format.
+struct BaseFormat {
+  const char* headerExtension;  // the file whose header holds the message count
+  std::size_t countAt;          // offset of the 32-bit count in that file
+  const char* indexExtension;
+  std::size_t recordSize;       // size of one index record
+  std::size_t offsetAt;         // offset of the 32-bit message offset in a record
+};
+inline constexpr BaseFormat SquishFormat{".sqd", SquishNumMsgAt, ".sqi", SquishIndexSize, SquishIndexOfsAt};
+inline constexpr BaseFormat JamFormat{".jhr", JamActiveMsgsAt, ".jdx", JamIndexSize, JamIndexHdrOffsetAt};
 
-// The 32-bit field at fieldAt of index record article - 1 of an open index of indexSize
-// bytes, or -1 when the record lies outside the index.
-std::int64_t ReadIndexField(ByteFile& index, std::int64_t indexSize, std::size_t recordSize,
-                            std::int64_t article, std::size_t fieldAt);
+// The message count of the area with that tag: the header's count, or the number of index
+// records when that is smaller (a header damaged by its writer; a missing index holds none);
+// -1 when there is no such area or its header cannot be read. Sets FirstNo to 1 otherwise.
+std::int32_t BaseMsgCount(NNServ& slot, const std::string& tag, const BaseFormat& format);
+// The message offset in index record article - 1 of the slot's selected base, after the
+// count check; -1 when there is no such message.
+std::int64_t BaseMessageOffset(NNServ& slot, std::int32_t article, const BaseFormat& format);
 
 // Reads a record of the file at offset into buffer (reused from call to call): first up to
 // ReadAheadSize bytes, which hold the fixed headers and, as a rule, what follows them.

@@ -14,10 +14,6 @@ namespace drav {
 
 namespace {
 
-std::int64_t ReadJamCount(const std::string& path, ByteFile& index, std::int64_t& indexSize) {
-  return ReadBaseCount(path + ".jhr", JamActiveMsgsAt, path + ".jdx", JamIndexSize, index, indexSize);
-}
-
 std::vector<unsigned char>& HeaderBuffer() {
   thread_local std::vector<unsigned char> buffer;
   return buffer;
@@ -46,28 +42,12 @@ std::int64_t ReadHeaderAndSubfields(NNServ& slot, std::int64_t headerOffset) {
 
 }  // namespace
 
-std::int32_t JamMsgCount(NNServ& slot, const std::string& tag) {
-  const std::string path = BasePathForTag(slot, tag);
-  if (path.empty()) return -1;
-  ByteFile index;
-  std::int64_t indexSize = 0;
-  const std::int64_t count = ReadJamCount(path, index, indexSize);
-  if (count < 0) return -1;
-  slot.FirstNo = 1;
-  return static_cast<std::int32_t>(count);
-}
+std::int32_t JamMsgCount(NNServ& slot, const std::string& tag) { return BaseMsgCount(slot, tag, JamFormat); }
 
 std::int32_t JamLastNo(NNServ& slot, const std::string& tag) { return JamMsgCount(slot, tag); }
 
 std::int64_t JamHeaderOffset(NNServ& slot, std::int32_t article) {
-  if (slot.BasePath.empty()) return -1;
-  ByteFile index;
-  std::int64_t indexSize = 0;
-  const std::int64_t count = ReadJamCount(slot.BasePath, index, indexSize);
-  if (count < 0) return -1;
-  slot.FirstNo = 1;
-  if (article < 1 || article > count) return -1;
-  const std::int64_t offset = ReadIndexField(index, indexSize, JamIndexSize, article, JamIndexHdrOffsetAt);
+  const std::int64_t offset = BaseMessageOffset(slot, article, JamFormat);
   return offset == JamNoHeader ? -1 : offset;
 }
 

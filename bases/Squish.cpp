@@ -20,31 +20,50 @@ std::string BasePathForTag(const NNServ& slot, const std::string& tag) {
   return upper == slot.Group ? slot.BasePath : FindAreaPath(upper);
 }
 
-std::int64_t ReadBaseCount(const std::string& headerFile, std::size_t countAt,
-                           const std::string& indexFile, std::size_t recordSize,
-                           ByteFile& index, std::int64_t& indexSize) {
+namespace {
+
+// The count of the base at path; the index is left open for the caller, with its size.
+std::int64_t ReadBaseCount(const std::string& path, const BaseFormat& format, ByteFile& index,
+                           std::int64_t& indexSize) {
   indexSize = 0;
   std::uint32_t claimed = 0;
   {
     ByteFile header;
-    if (!OpenByteFile(header, headerFile, ShareReadOnly)) return -1;
+    if (!OpenByteFile(header, path + format.headerExtension, ShareReadOnly)) return -1;
     unsigned char field[4];
-    if (ReadBytesAt(header, countAt, field, sizeof field) != sizeof field) return -1;
+    if (ReadBytesAt(header, format.countAt, field, sizeof field) != sizeof field) return -1;
     claimed = LoadU32(field);
   }
-  if (OpenByteFile(index, indexFile, ShareReadOnly)) indexSize = std::max<std::int64_t>(ByteFileSize(index), 0);
-  const std::int64_t records = indexSize / static_cast<std::int64_t>(recordSize);
-  const std::int64_t count = std::min<std::int64_t>(claimed, records);
-  return std::min<std::int64_t>(count, std::numeric_limits<std::int32_t>::max());
+  if (OpenByteFile(index, path + format.indexExtension, ShareReadOnly))
+    indexSize = std::max<std::int64_t>(ByteFileSize(index), 0);
+  const std::int64_t records = indexSize / static_cast<std::int64_t>(format.recordSize);
+  return std::min<std::int64_t>({claimed, records, std::numeric_limits<std::int32_t>::max()});
 }
 
-std::int64_t ReadIndexField(ByteFile& index, std::int64_t indexSize, std::size_t recordSize,
-                            std::int64_t article, std::size_t fieldAt) {
-  const std::int64_t at = static_cast<std::int64_t>(recordSize) * (article - 1);
-  if (index.handle == nullptr || article < 1 || at >= indexSize) return -1;
+}  // namespace
+
+std::int32_t BaseMsgCount(NNServ& slot, const std::string& tag, const BaseFormat& format) {
+  const std::string path = BasePathForTag(slot, tag);
+  if (path.empty()) return -1;
+  ByteFile index;
+  std::int64_t indexSize = 0;
+  const std::int64_t count = ReadBaseCount(path, format, index, indexSize);
+  if (count < 0) return -1;
+  slot.FirstNo = 1;
+  return static_cast<std::int32_t>(count);
+}
+
+std::int64_t BaseMessageOffset(NNServ& slot, std::int32_t article, const BaseFormat& format) {
+  if (slot.BasePath.empty()) return -1;
+  ByteFile index;
+  std::int64_t indexSize = 0;
+  const std::int64_t count = ReadBaseCount(slot.BasePath, format, index, indexSize);
+  if (count < 0) return -1;
+  slot.FirstNo = 1;
+  if (article < 1 || article > count || index.handle == nullptr) return -1;
+  const std::uint64_t at = static_cast<std::uint64_t>(format.recordSize) * static_cast<std::uint64_t>(article - 1);
   unsigned char field[4];
-  if (ReadBytesAt(index, static_cast<std::uint64_t>(at) + fieldAt, field, sizeof field) != sizeof field)
-    return -1;
+  if (ReadBytesAt(index, at + format.offsetAt, field, sizeof field) != sizeof field) return -1;
   return LoadU32(field);
 }
 
@@ -182,27 +201,10 @@ void ReadSquish(NNServ& slot, std::int64_t frameOffset, bool withText) {
 
 }  // namespace
 
-std::int32_t SquishMsgCount(NNServ& slot, const std::string& tag) {
-  const std::string path = BasePathForTag(slot, tag);
-  if (path.empty()) return -1;
-  ByteFile index;
-  std::int64_t indexSize = 0;
-  const std::int64_t count = ReadBaseCount(path + ".sqd", SquishNumMsgAt, path + ".sqi", SquishIndexSize, index, indexSize);
-  if (count < 0) return -1;
-  slot.FirstNo = 1;
-  return static_cast<std::int32_t>(count);
-}
+std::int32_t SquishMsgCount(NNServ& slot, const std::string& tag) { return BaseMsgCount(slot, tag, SquishFormat); }
 
 std::int64_t SquishFrameOffset(NNServ& slot, std::int32_t article) {
-  const std::string& path = slot.BasePath;
-  if (path.empty()) return -1;
-  ByteFile index;
-  std::int64_t indexSize = 0;
-  const std::int64_t count = ReadBaseCount(path + ".sqd", SquishNumMsgAt, path + ".sqi", SquishIndexSize, index, indexSize);
-  if (count < 0) return -1;
-  slot.FirstNo = 1;
-  if (article < 1 || article > count) return -1;
-  return ReadIndexField(index, indexSize, SquishIndexSize, article, SquishIndexOfsAt);
+  return BaseMessageOffset(slot, article, SquishFormat);
 }
 
 void ReadSquishHeader(NNServ& slot, std::int64_t frameOffset) { ReadSquish(slot, frameOffset, false); }
