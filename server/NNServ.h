@@ -33,6 +33,7 @@ struct NNServ {
   std::int32_t SlotNo = 0;
   TDateTime LastActive = 0;
   std::string InLine;           // command line received so far
+  bool InLineTooLong = false;   // the line received so far outgrew InLine; it is dropped
   bool Posting = false;         // receiving the article that follows a POST
   std::size_t PostBytes = 0;    // bytes of the article received so far, line ends included
   bool PostAllowed = false;

@@ -2,8 +2,10 @@
 // dispatcher and the command handlers, driven by the listener's events.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "server/NNServ.h"
@@ -11,26 +13,45 @@
 
 namespace drav {
 
+// The longest command line kept; the bytes of a longer line are read to its end and dropped.
+inline constexpr std::size_t MaxLineLength = 4096;
+
+// True while the slot is still occupied by the connection with this socket. Every handler
+// tests it after each yield: a yield may end the connection and free the slot.
+inline bool StillServes(const NNServ& slot, SocketId socket) {
+  return slot.Connected && slot.Socket == socket;
+}
+
 // Slot lifecycle.
 void InitSlot(NNServ& slot);
 void FreeSlot(NNServ& slot);
 void CloseSlot(NNServ& slot, ServerComponent& server);
 void GreetPeer(NNServ& slot, ServerComponent& server);
 NNServ* SlotForSocket(SlotTable& slots, SocketId socket);
+// Builds the table once at program start: every slot initialised and numbered 1 to 8.
 void InitSlotTable(SlotTable& slots);
+// Stop and Restart: every slot freed by clearing its Connected flag alone. Busy, the line
+// lists and the shown fields stay, so a handler still running in a yield is not disturbed
+// and its slot is not given to a new connection before it ends.
 void FreeAllSlots(SlotTable& slots);
 
-// Events from the listener.
+// Events from the listener. The slot table and the server must outlive every pending
+// RunLater action (MODE READER's pause refers to both).
 void AcceptConnection(SlotTable& slots, ServerComponent& server, SocketId socket);
 void PeerClosed(SlotTable& slots, SocketId socket);
 void DataArrived(SlotTable& slots, ServerComponent& server, SocketId socket);
 
-// Reading and writing.
-bool ReadLine(NNServ& slot, ServerComponent& server, std::string& line);
-bool SendLine(NNServ& slot, ServerComponent& server, const std::string& text);
-bool SendReply(NNServ& slot, ServerComponent& server, int code, const std::string& text);
+// Reading and writing. ReadLine gives true with a whole line; when the line was longer than
+// MaxLineLength (a line of a posted article: than the article's bound), only its first bytes
+// up to that length are given and *tooLong is set.
+bool ReadLine(NNServ& slot, ServerComponent& server, std::string& line, bool* tooLong = nullptr);
+bool SendLine(NNServ& slot, ServerComponent& server, std::string_view text);
+bool SendReply(NNServ& slot, ServerComponent& server, int code, std::string_view text);
 bool SendLines(NNServ& slot, ServerComponent& server, const LineList& lines);
 void DispatchCommand(NNServ& slot, ServerComponent& server, SocketId socket);
+// Handles, one command at a time, the lines that arrived while the slot was busy: the
+// listener raises a data event only when new bytes arrive.
+void ServeWaitingLines(NNServ& slot, ServerComponent& server, SocketId socket);
 
 // Command handlers.
 bool CmdList(NNServ& slot, ServerComponent& server, const std::string& line);
@@ -44,9 +65,42 @@ bool CmdArticle(NNServ& slot, ServerComponent& server, const std::string& line);
 bool CmdXover(NNServ& slot, ServerComponent& server, const std::string& line);
 bool CmdXhdr(NNServ& slot, ServerComponent& server, const std::string& line);
 
+// The base reader of a group's kind ('J' JAM, otherwise Squish), so the commands read
+// both kinds alike. Offsets of -1 mean the index gives no message for that number.
+std::int32_t MessageCount(NNServ& slot, char kind, const std::string& tag);
+std::int64_t ArticleOffset(NNServ& slot, char kind, std::int32_t article);
+void ReadArticleHeader(NNServ& slot, char kind, std::int64_t offset);
+void ReadArticleMessage(NNServ& slot, char kind, std::int64_t offset);
+
+// The article whose message fields a base reader has just filled, and whether Text holds
+// its text lines yet; the head derivation reads the whole message only when it needs them.
+struct ArticleSource {
+  char kind = 'S';
+  std::int64_t offset = -1;
+  bool textLoaded = false;
+};
+
+// How the head derivation finds the sender address when the base gives none.
+enum class SenderAddress {
+  AsRead,              // kept as the reader left it
+  MsgIdWord,           // the first word of the MSGID value
+  MsgIdWordOrOrigin,   // that word; when it is no FTN address, the origin line, if any
+  FtnWordElseOrigin,   // that word when it is an FTN address, else the origin line or nothing
+};
+
 // Shared by the article commands.
-std::string PrepareHeadFields(NNServ& slot, char kind, bool searchOrigin, bool useMsgIdWord);
-std::string FindOriginAddress(const LineList& text);
+void SetArticleDate(NNServ& slot, char kind);
+void FillSenderAddress(NNServ& slot, ArticleSource& source, SenderAddress rule);
+std::string PrepareHeadFields(NNServ& slot, ArticleSource& source, SenderAddress rule);
+// The address of the topmost " * Origin:" line; false when the text has none.
+bool FindOriginAddress(const LineList& text, std::string& address);
 std::pair<std::int32_t, std::int32_t> ParseRange(const std::string& text);
+
+// The command line after its first count characters, trimmed of bytes 0x00 to 0x20.
+std::string ArgumentsAfter(const std::string& line, std::size_t count);
+// Appends a value to a reply line with CR and LF (and TAB, for overview fields) made
+// blanks, so that no stored text can break the framing of a reply.
+void AppendHeaderValue(std::string& line, std::string_view value);
+void AppendOverviewField(std::string& line, std::string_view value);
 
 }  // namespace drav

@@ -1,0 +1,60 @@
+// GROUP selects a newsgroup and reports its article numbers; NEXT moves the current
+// article one forward, past numbers whose messages are gone.
+#include <algorithm>
+#include <cstdio>
+
+#include "bases/AreaList.h"
+#include "fido/Fido.h"
+#include "server/NntpSrv.h"
+#include "util/Tools32.h"
+
+namespace drav {
+
+bool CmdGroup(NNServ& slot, ServerComponent& server, const std::string& line) {
+  slot.Reply.clear();
+  const std::string name = UpperAscii(ArgumentsAfter(line, 6));
+  const std::string path = name.empty() ? std::string() : FindAreaPath(name);
+  if (path.empty()) return SendReply(slot, server, 411, "no such newsgroup");
+  slot.Group = name;
+  slot.BasePath = path;
+  slot.ArticleNo = 0;
+  const std::int32_t count = MessageCount(slot, GroupBaseKind(name), name);
+  if (count <= 0) {
+    slot.Reply.push_back("211 0 0 0 " + name);
+  } else {
+    // The last article number is the count: numbers are positions in the index.
+    char numbers[48];
+    std::snprintf(numbers, sizeof numbers, "211 %d %d %d ", static_cast<int>(count),
+                  static_cast<int>(slot.FirstNo), static_cast<int>(count));
+    slot.Reply.push_back(numbers + name);
+  }
+  return SendLines(slot, server, slot.Reply);
+}
+
+bool CmdNext(NNServ& slot, ServerComponent& server) {
+  if (slot.Group.empty()) return SendReply(slot, server, 412, "no newsgroup selected");
+  if (slot.ArticleNo == 0) {
+    return SendReply(slot, server, 420, "no current article has been selected");
+  }
+  const SocketId socket = slot.Socket;
+  const char kind = GroupBaseKind(slot.Group);
+  const std::int32_t count = MessageCount(slot, kind, slot.Group);
+  std::int64_t next = std::max<std::int64_t>(std::int64_t{slot.ArticleNo} + 1, slot.FirstNo);
+  std::int64_t offset = -1;
+  for (; next <= count; ++next) {
+    offset = ArticleOffset(slot, kind, static_cast<std::int32_t>(next));
+    if (offset != -1) break;
+    server.LetEventsRun();
+    if (!StillServes(slot, socket)) return true;
+  }
+  if (offset == -1) return SendReply(slot, server, 421, "no next article in this group");
+  slot.ArticleNo = static_cast<std::int32_t>(next);
+  ReadArticleHeader(slot, kind, offset);
+  slot.MsgId = MessageIdOf(slot.MsgId);
+  std::string text = std::to_string(slot.ArticleNo) + ' ';
+  AppendHeaderValue(text, slot.MsgId);
+  text += " article retrieved - request text separately";
+  return SendReply(slot, server, 223, text);
+}
+
+}  // namespace drav
