@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "bases/AreaList.h"
 #include "server/NntpSrv.h"
+#include "util/Settings.h"
 
 namespace drav::test {
 
@@ -103,6 +105,13 @@ void FakeServer::LetEventsRun(bool) {
 
 void FakeServer::RunLater(int milliseconds, std::function<void()> action) {
   timers_.push_back({clock_ + milliseconds, std::move(action)});
+}
+
+void ResetService(SlotTable& slots) {
+  Settings = SettingsRecord{};
+  AreaList.clear();
+  AreaKinds.clear();
+  InitSlotTable(slots);
 }
 
 std::vector<std::string> Lines(std::string_view output) {

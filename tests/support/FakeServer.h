@@ -75,6 +75,9 @@ class FakeServer : public ServerComponent {
   bool inHook_ = false;
 };
 
+// The service as a test starts it: built-in settings, no areas, a fresh slot table.
+void ResetService(SlotTable& slots);
+
 // Splits sent bytes into lines, each without its CR LF; a last line without CR LF is kept.
 std::vector<std::string> Lines(std::string_view output);
 

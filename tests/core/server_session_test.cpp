@@ -1,0 +1,169 @@
+// Connection lifecycle through the in-memory listener: greeting and access masks, the slot
+// table's eight places and the ninth connection, QUIT, peer closes and MODE READER's pause.
+#include <gtest/gtest.h>
+
+#include "server/NntpSrv.h"
+#include "support/FakeServer.h"
+#include "util/Settings.h"
+
+namespace drav {
+namespace {
+
+using test::FakeServer;
+using test::Lines;
+using Strings = std::vector<std::string>;
+
+const char* const Welcome200 = "200 DRAV news server 0.4.1beta(squish) ready - posting allowed 1/8";
+const char* const Welcome201 =
+    "201 DRAV news server 0.4.1beta(squish) ready - no posting allowed 1/8";
+const char* const Refusal = "550 You are not allowed to use this server. Bye!";
+
+class SessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override { test::ResetService(slots); }
+  SlotTable slots;
+  FakeServer fake;
+};
+
+struct MaskCase {
+  const char* name;
+  bool useFqdn;
+  const char* allow;
+  const char* deny;
+  const char* post;
+  const char* address;
+  const char* host;
+  Strings greeting;
+  bool served;
+};
+
+TEST_F(SessionTest, GreetingFollowsTheAccessMasks) {
+  const MaskCase cases[] = {
+      {"defaults, local name", true, "*", "", "localhost", "127.0.0.1", "localhost",
+       {Welcome200}, true},
+      {"defaults, matched on the address", false, "*", "", "localhost", "127.0.0.1",
+       "localhost", {Welcome201}, true},
+      {"post mask on the address", false, "*", "", "127.0.0.*", "127.0.0.1", "localhost",
+       {Welcome200}, true},
+      {"empty allow list", true, "", "", "localhost", "127.0.0.1", "localhost",
+       {Welcome201, Refusal}, false},
+      {"allowed and denied", true, "*", "*.evil.example", "*", "192.0.2.7", "a.evil.example",
+       {Welcome201, Refusal}, false},
+      {"second of several masks", false, "10.*;;127.0.0.1", "", "", "127.0.0.1", "localhost",
+       {Welcome201}, true},
+      {"a blank belongs to the mask", true, " localhost", "", "localhost", "127.0.0.1",
+       "localhost", {Welcome201, Refusal}, false},
+      {"masks are case-sensitive", true, "LOCALHOST", "", "", "127.0.0.1", "localhost",
+       {Welcome201, Refusal}, false},
+      {"no peer address", true, "*", "", "localhost", "", "", {Welcome201}, true},
+  };
+  for (const MaskCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ResetService(slots);
+    Settings.UseFQDN = c.useFqdn;
+    Settings.AllowAddrMask = c.allow;
+    Settings.DenyAddrMask = c.deny;
+    Settings.PostAddrMask = c.post;
+    const SocketId peer = fake.Accept(slots, c.address, c.host);
+    EXPECT_EQ(Lines(fake.TakeOutput(peer)), c.greeting);
+    EXPECT_EQ(fake.ClosedByServer(peer), !c.served);
+    EXPECT_EQ(slots[0].Connected, c.served);
+    EXPECT_EQ(slots[0].PeerIP, c.address);
+    EXPECT_EQ(slots[0].PeerHost, c.host);
+    EXPECT_EQ(slots[0].PostAllowed, c.greeting[0] == Welcome200);
+  }
+}
+
+TEST_F(SessionTest, EightSlotsThenTheNinthIsTurnedAway) {
+  std::vector<SocketId> peers;
+  for (int i = 1; i <= 8; ++i) {
+    peers.push_back(fake.Accept(slots));
+    const Strings greeting = Lines(fake.TakeOutput(peers.back()));
+    ASSERT_EQ(greeting.size(), 1u);
+    EXPECT_TRUE(greeting[0].ends_with(" " + std::to_string(i) + "/8")) << greeting[0];
+  }
+  const SocketId ninth = fake.Accept(slots);
+  EXPECT_EQ(Lines(fake.TakeOutput(ninth)), Strings{"400 too many connections, try again later"});
+  EXPECT_TRUE(fake.ClosedByServer(ninth));
+  fake.Arrive(slots, ninth, "LIST\r\n");
+  EXPECT_EQ(fake.TakeOutput(ninth), "");
+
+  PeerClosed(slots, peers[2]);
+  EXPECT_FALSE(slots[2].Connected);
+  const SocketId next = fake.Accept(slots);
+  EXPECT_TRUE(fake.TakeOutput(next).ends_with(" 3/8\r\n"));
+  EXPECT_EQ(SlotForSocket(slots, next), &slots[2]);
+  EXPECT_EQ(SlotForSocket(slots, peers[2]), nullptr);
+}
+
+TEST_F(SessionTest, QuitAnswersAndClosesAndIgnoresWhatFollows) {
+  const SocketId peer = fake.Accept(slots);
+  fake.TakeOutput(peer);
+  fake.Arrive(slots, peer, "quit\r\nLIST EXTENSIONS\r\n");
+  EXPECT_EQ(Lines(fake.TakeOutput(peer)), Strings{"205 bored. bye!"});
+  EXPECT_TRUE(fake.ClosedByServer(peer));
+  EXPECT_FALSE(slots[0].Connected);
+  EXPECT_EQ(slots[0].LastCommand, "");
+}
+
+TEST_F(SessionTest, StopFreesEverySlotButKeepsWhatTheGridShows) {
+  const SocketId peer = fake.Accept(slots);
+  fake.Arrive(slots, peer, "LIST EXTENSIONS\r\n");
+  FreeAllSlots(slots);
+  EXPECT_FALSE(slots[0].Connected);
+  EXPECT_EQ(slots[0].LastCommand, "LIST EXTENSIONS");
+  EXPECT_EQ(slots[0].SlotNo, 1);
+}
+
+TEST_F(SessionTest, ModeReaderWaitsOnlyForItsOwnConnection) {
+  const SocketId first = fake.Accept(slots);
+  Settings.PostAddrMask = "nobody";
+  const SocketId second = fake.Accept(slots);
+  fake.TakeOutput(first);
+  fake.TakeOutput(second);
+
+  fake.Arrive(slots, first, "MODE READER\r\nLIST EXTENSIONS\r\n");
+  fake.Arrive(slots, second, "mode reader\r\n");
+  EXPECT_EQ(fake.TakeOutput(first), "");
+  EXPECT_TRUE(slots[0].Busy);
+  // Another command line arriving meanwhile waits its turn.
+  fake.Arrive(slots, first, "NEWGROUPS\r\n");
+  EXPECT_EQ(fake.TakeOutput(first), "");
+  const SocketId third = fake.Accept(slots);
+  fake.Arrive(slots, third, "LIST EXTENSIONS\r\n");
+  EXPECT_EQ(Lines(fake.TakeOutput(third)).back(), "501 syntax error");
+
+  EXPECT_EQ(fake.RunTimers(), 2);
+  EXPECT_EQ(Lines(fake.TakeOutput(first)),
+            (Strings{"200 Ok", "501 syntax error", "231 list of new newsgroups follows", "."}));
+  EXPECT_EQ(Lines(fake.TakeOutput(second)), Strings{"201 Ok"});
+  EXPECT_FALSE(slots[0].Busy);
+}
+
+TEST_F(SessionTest, PeerGoneDuringModeReaderPause) {
+  const SocketId peer = fake.Accept(slots);
+  fake.TakeOutput(peer);
+  fake.Arrive(slots, peer, "MODE READER\r\n");
+  PeerClosed(slots, peer);
+  // Free but still busy: the slot is not handed to the next connection before the pause ends.
+  const SocketId next = fake.Accept(slots);
+  EXPECT_EQ(SlotForSocket(slots, next), &slots[1]);
+  fake.RunTimers();
+  EXPECT_EQ(fake.TakeOutput(peer), "");
+  EXPECT_FALSE(slots[0].Busy);
+  const SocketId later = fake.Accept(slots);
+  EXPECT_EQ(SlotForSocket(slots, later), &slots[0]);
+}
+
+TEST_F(SessionTest, LinesThatArriveDuringTheGreetingWaitForIt) {
+  const SocketId peer = fake.Connect();
+  fake.Peer(peer).sendLimit = 10;
+  fake.onEventsRun = [&] {
+    if (fake.Peer(peer).input.empty()) fake.Arrive(slots, peer, "LIST EXTENSIONS\r\n");
+  };
+  AcceptConnection(slots, fake, peer);
+  EXPECT_EQ(Lines(fake.TakeOutput(peer)), (Strings{Welcome200, "501 syntax error"}));
+}
+
+}  // namespace
+}  // namespace drav
