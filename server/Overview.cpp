@@ -25,16 +25,21 @@ HeaderField HeaderNamed(const std::string& name) {
   return HeaderField::None;
 }
 
-// The part of the range that lies inside the group: numbers outside it give nothing.
-struct Walk {
-  std::int64_t first;
-  std::int64_t last;
-};
-
-Walk RangeInGroup(NNServ& slot, char kind, const std::string& range) {
+// Visits every article number of the range that lies inside the group (numbers outside it
+// give nothing), letting events run before each; false when the connection ended meanwhile.
+template <typename Visit>
+bool VisitRange(NNServ& slot, ServerComponent& server, char kind, const std::string& range,
+                Visit visit) {
+  const SocketId socket = slot.Socket;
   const auto [first, last] = ParseRange(range);
   const std::int32_t count = MessageCount(slot, kind, slot.Group);
-  return {std::max<std::int64_t>(first, slot.FirstNo), std::min<std::int64_t>(last, count)};
+  const std::int64_t end = std::min<std::int64_t>(last, count);
+  for (std::int64_t i = std::max<std::int64_t>(first, slot.FirstNo); i <= end; ++i) {
+    server.LetEventsRun();
+    if (!StillServes(slot, socket)) return false;
+    visit(static_cast<std::int32_t>(i));
+  }
+  return true;
 }
 
 void AppendTab(std::string& line) { line.push_back('\t'); }
@@ -129,13 +134,9 @@ bool CmdXover(NNServ& slot, ServerComponent& server, const std::string& line) {
   const std::string range = ArgumentsAfter(line, 6);
   if (slot.Group.empty()) return SendReply(slot, server, 412, "no newsgroup has been selected");
   SendReply(slot, server, 224, "data follows");
-  const SocketId socket = slot.Socket;
   const char kind = GroupBaseKind(slot.Group);
-  const Walk walk = RangeInGroup(slot, kind, range);
-  for (std::int64_t i = walk.first; i <= walk.last; ++i) {
-    server.LetEventsRun();
-    if (!StillServes(slot, socket)) return true;
-    XoverLine(slot, kind, static_cast<std::int32_t>(i));
+  if (!VisitRange(slot, server, kind, range, [&](std::int32_t i) { XoverLine(slot, kind, i); })) {
+    return true;
   }
   slot.Reply.emplace_back(".");
   return SendLines(slot, server, slot.Reply);
@@ -148,15 +149,11 @@ bool CmdXhdr(NNServ& slot, ServerComponent& server, const std::string& line) {
   const HeaderField field = HeaderNamed(UpperAscii(ExtractField(1, argument, blank)));
   const std::string range = ExtractField(2, argument, blank);
   SendReply(slot, server, 221, "header follows");
-  if (field != HeaderField::None) {
-    const SocketId socket = slot.Socket;
-    const char kind = GroupBaseKind(slot.Group);
-    const Walk walk = RangeInGroup(slot, kind, range);
-    for (std::int64_t i = walk.first; i <= walk.last; ++i) {
-      server.LetEventsRun();
-      if (!StillServes(slot, socket)) return true;
-      XhdrLine(slot, server, kind, static_cast<std::int32_t>(i), field);
-    }
+  const char kind = GroupBaseKind(slot.Group);
+  if (field != HeaderField::None &&
+      !VisitRange(slot, server, kind, range,
+                  [&](std::int32_t i) { XhdrLine(slot, server, kind, i, field); })) {
+    return true;
   }
   return SendLine(slot, server, ".");
 }
