@@ -1,0 +1,408 @@
+// The listing and reading commands against small JAM and Squish bases written for the test:
+// LIST, LIST NEWSGROUPS, GROUP, NEXT, ARTICLE, XOVER and XHDR, and connections that end in
+// the middle of their replies.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+
+#include "bases/AreaList.h"
+#include "server/NntpSrv.h"
+#include "support/FakeServer.h"
+#include "tools/fixtures/AreasBbsWriter.h"
+#include "tools/fixtures/FixtureFiles.h"
+#include "tools/fixtures/JamWriter.h"
+#include "tools/fixtures/SquishWriter.h"
+#include "util/Settings.h"
+
+namespace drav {
+namespace {
+
+using fixtures::FixtureMessage;
+using test::FakeServer;
+using test::Lines;
+using Strings = std::vector<std::string>;
+
+const char* const Date = "14 Nov 2023 22:13:20 +0000";  // 1700000000 with the zone at UTC
+
+FixtureMessage Message(std::string from, std::string fromAddr, std::string msgId,
+                       std::string subject, Strings body = {"Text."}, std::string origin = "") {
+  FixtureMessage m;
+  m.From = std::move(from);
+  m.FromAddr = std::move(fromAddr);
+  m.MsgId = std::move(msgId);
+  m.Subject = std::move(subject);
+  m.Body = std::move(body);
+  m.Origin = std::move(origin);
+  m.SeenBy = {"5020/1 2"};
+  m.Path = {"5020/1"};
+  return m;
+}
+
+// RU.TEST (JAM): nine articles covering the ways a sender address is found; article 8 is
+// deleted (its index record holds -1). RU.OLD (Squish): three. RU.EMPTY: none. RU.BROKEN:
+// its header file is gone.
+std::vector<FixtureMessage> TestArticles() {
+  std::vector<FixtureMessage> m;
+  m.push_back(Message("Ivan Petrov", "2:5020/1", "2:5020/1 0001", "Hello",
+                      {"First line", ".", "..two", "\xAF\xE0\xA8\xA2\xA5\xE2"}, "Home (2:5020/1)"));
+  m.push_back(Message("Ivan Petrov", "2:5020/2", "2:5020/2 0002", "Re: Hello"));
+  m.back().ReplyAddr = "ivan@example.org";
+  m.back().RfcReplyTo = "other@example.org";
+  m.back().ReplyTo = 1;
+  m.push_back(Message("Anna Maria", "", "1:234/5.6 0003", "No address"));
+  m.push_back(Message("Origin Only", "", "garbage 0004", "From origin", {"Body"},
+                      "Home (Town) (1:234/5.6)"));
+  m.push_back(Message("No Origin", "", "garbage 0005", "Nothing"));
+  m.push_back(Message("Empty Origin", "", "garbage 0006", "Blank", {"Body"}, "Home (1:234/7) "));
+  m.push_back(Message("Evil\rName", "2:5020/7", "2:5020/7 0007", "Bad\r\nSubject\tX"));
+  m.push_back(Message("Deleted", "2:5020/8", "2:5020/8 0008", "Gone"));
+  m.push_back(Message("Last One", "2:5020/9", "", ""));
+  return m;
+}
+
+class ReadingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TZ", "UTC0", 1);
+    tzset();
+    test::ResetService(slots);
+    const std::string test = dir.File("rutest"), old = dir.File("ruold");
+    const std::string empty = dir.File("ruempty"), broken = dir.File("rubroken");
+    fixtures::JamLayout layout;
+    ASSERT_TRUE(fixtures::WriteJamBase(test, TestArticles(), &layout));
+    ASSERT_TRUE(fixtures::PatchU32(test + ".jdx", 8 * 7 + 4, 0xFFFFFFFFu));
+    std::vector<FixtureMessage> old3 = {
+        Message("Old Timer", "2:5020/3", "2:5020/3 0101", "Squish one", {"A", "B"}, "Old (2:5020/3)"),
+        Message("Old Timer", "2:5020/3", "", "Squish two"),
+        Message("Old Timer", "2:5020/3", "2:5020/3 0103", "Squish three")};
+    ASSERT_TRUE(fixtures::WriteSquishBase(old, old3));
+    ASSERT_TRUE(fixtures::WriteJamBase(empty, {}));
+    ASSERT_TRUE(fixtures::WriteJamBase(broken, TestArticles()));
+    std::filesystem::remove(broken + ".jhr");
+    Settings.AreasBbsPath = dir.File("areas.bbs");
+    ASSERT_TRUE(fixtures::WriteAreasBbs(Settings.AreasBbsPath, {{'!', test, "RU.TEST", ""},
+                                                                {'$', old, "RU.OLD", ""},
+                                                                {'!', empty, "ru.empty", ""},
+                                                                {'!', broken, "RU.BROKEN", ""}}));
+    LoadAreaList();
+    ASSERT_EQ(AreaList.size(), 4u);
+    peer = Connect();
+  }
+  void TearDown() override { unsetenv("TZ"); }
+
+  SocketId Connect() {
+    const SocketId socket = fake.Accept(slots);
+    fake.TakeOutput(socket);
+    return socket;
+  }
+  Strings Ask(const std::string& command, SocketId socket = 0) {
+    if (socket == 0) socket = peer;
+    fake.Arrive(slots, socket, command + "\r\n");
+    return Lines(fake.TakeOutput(socket));
+  }
+  std::string First(const std::string& command) {
+    const Strings reply = Ask(command);
+    return reply.empty() ? std::string() : reply.front();
+  }
+  // The value of a header line of an ARTICLE reply.
+  std::string Header(const Strings& reply, const std::string& name) {
+    for (const std::string& line : reply) {
+      if (line.empty()) break;
+      if (line.starts_with(name + ": ")) return line.substr(name.size() + 2);
+    }
+    return "(none)";
+  }
+
+  fixtures::TempDir dir;
+  SlotTable slots;
+  FakeServer fake;
+  SocketId peer = 0;
+};
+
+TEST_F(ReadingTest, ListingsShowEveryArea) {
+  for (bool post : {true, false}) {
+    SCOPED_TRACE(post ? "post right" : "no post right");
+    slots[0].PostAllowed = post;
+    const std::string y = post ? " y" : " n";
+    EXPECT_EQ(Ask("LIST"), (Strings{"215 list of newsgroups follows", "RU.TEST 9 1" + y,
+                                    "RU.OLD 3 1" + y, "RU.EMPTY 0 1" + y, "RU.BROKEN -1 1" + y,
+                                    "."}));
+    EXPECT_EQ(Ask("LIST NEWSGROUPS ru.*"),
+              (Strings{"215 list of newsgroups follows", "RU.TEST\tru.test", "RU.OLD\tru.old",
+                       "RU.EMPTY\tru.empty", "."}));
+  }
+}
+
+TEST_F(ReadingTest, ListingsLeaveTheSelectedGroupAlone) {
+  First("GROUP RU.OLD");
+  First("ARTICLE 2");
+  Ask("LIST");
+  Ask("LIST NEWSGROUPS");
+  EXPECT_EQ(slots[0].Group, "RU.OLD");
+  EXPECT_EQ(slots[0].ArticleNo, 2);
+  EXPECT_TRUE(First("ARTICLE").starts_with("220 2 "));
+}
+
+TEST_F(ReadingTest, ListingSurvivesTheAreaListShrinking) {
+  fake.onEventsRun = [&] {
+    AreaList.resize(1);
+    AreaKinds.resize(1);
+  };
+  EXPECT_EQ(Ask("LIST"), (Strings{"215 list of newsgroups follows", "RU.TEST 9 1 y", "."}));
+}
+
+struct Step {
+  const char* command;
+  const char* reply;  // the first line of the reply
+};
+
+TEST_F(ReadingTest, GroupNextAndArticleMoveTheCurrentArticle) {
+  const Step steps[] = {
+      {"GROUP", "411 no such newsgroup"},
+      {"GROUP   ", "411 no such newsgroup"},
+      {"NEXT", "412 no newsgroup selected"},
+      {"ARTICLE 1", "412 no newsgroup has been selected"},
+      {"group ru.test", "211 9 1 9 RU.TEST"},
+      {"NEXT", "420 no current article has been selected"},
+      {"ARTICLE", "420 no current article has been selected"},
+      {"ARTICLE 7", "220 7 <0007@p0.f7.n5020.z2.fidonet.org> article retrieved - head and body follow"},
+      {"NEXT", "223 9 <@> article retrieved - request text separately"},
+      {"NEXT", "421 no next article in this group"},
+      {"ARTICLE", "220 9 <@> article retrieved - head and body follow"},
+      {"ARTICLE 8", "423 no such article number in this group"},
+      {"NEXT", "223 9 <@> article retrieved - request text separately"},
+      {"ARTICLE 30", "423 no such article number in this group"},
+      {"NEXT", "421 no next article in this group"},
+      {"ARTICLE", "423 no such article number in this group"},
+      {"ARTICLE <0001@p0.f1.n5020.z2.fidonet.org>", "423 no such article number in this group"},
+      {"NEXT", "420 no current article has been selected"},
+      {"ARTICLES", "423 no such article number in this group"},
+      {"ARTICLE 0", "423 no such article number in this group"},
+      {"ARTICLE 3", "220 3 <0003@p6.f5.n234.z1.fidonet.org> article retrieved - head and body follow"},
+      {"NEXT", "223 4 <0004@garbage> article retrieved - request text separately"},
+      {"GROUP NO.SUCH", "411 no such newsgroup"},
+      {"ARTICLE", "220 4 <0004@garbage> article retrieved - head and body follow"},
+      {"ARTICLE -2147483648", "423 no such article number in this group"},
+      {"NEXT", "223 1 <0001@p0.f1.n5020.z2.fidonet.org> article retrieved - request text separately"},
+      {"ARTICLE 2147483647", "423 no such article number in this group"},
+      {"NEXT", "421 no next article in this group"},
+      {"GROUP RU.TEST", "211 9 1 9 RU.TEST"},
+      {"NEXT", "420 no current article has been selected"},
+      {"GROUP RU.OLD", "211 3 1 3 RU.OLD"},
+      {"ARTICLE 4", "423 no such article number in this group"},
+      {"ARTICLE 2", "220 2 <@> article retrieved - head and body follow"},
+      {"NEXT", "223 3 <0103@p0.f3.n5020.z2.fidonet.org> article retrieved - request text separately"},
+      {"NEXT", "421 no next article in this group"},
+      {"GROUP RU.EMPTY", "211 0 0 0 RU.EMPTY"},
+      {"ARTICLE 1", "423 no such article number in this group"},
+      {"GROUP ru.broken", "211 0 0 0 RU.BROKEN"},
+      {"ARTICLE 1", "423 no such article number in this group"},
+  };
+  for (const Step& step : steps) EXPECT_EQ(First(step.command), step.reply) << step.command;
+  EXPECT_EQ(slots[0].Group, "RU.BROKEN");
+  EXPECT_EQ(slots[0].ArticleNo, 1);
+}
+
+TEST_F(ReadingTest, ArticleServesHeadAndBodyInTheServedCodePage) {
+  struct CodePageCase {
+    ArticleEncoding encoding;
+    const char* charset;
+    const char* word;  // the body's last line
+  } cases[] = {
+      {ArticleEncoding::Koi8R, "koi8-r", "\xD0\xD2\xC9\xD7\xC5\xD4"},
+      {ArticleEncoding::Win1251, "Windows-1251", "\xEF\xF0\xE8\xE2\xE5\xF2"},
+  };
+  for (const CodePageCase& c : cases) {
+    SCOPED_TRACE(c.charset);
+    Settings.Encoding = c.encoding;
+    First("GROUP RU.TEST");
+    EXPECT_EQ(Ask("ARTICLE 1"),
+              (Strings{"220 1 <0001@p0.f1.n5020.z2.fidonet.org> article retrieved - head and body follow",
+                       "From: \"Ivan Petrov\" <Ivan.Petrov@p0.f1.n5020.z2.fidonet.org>",
+                       "Subject: Hello",
+                       "Newsgroups: RU.TEST",
+                       "Message-ID: <0001@p0.f1.n5020.z2.fidonet.org>",
+                       std::string("Date: ") + Date,
+                       "MIME-Version: 1.0",
+                       std::string("Content-Type: text/plain; charset=") + c.charset,
+                       "Content-Transfer-Encoding: 8bit",
+                       "Lines: 7",
+                       "",
+                       "Ivan Petrov wrote to All:",
+                       "",
+                       "First line",
+                       "..",
+                       "...two",
+                       c.word,
+                       " * Origin: Home (2:5020/1)",
+                       "."}));
+    EXPECT_TRUE(slots[0].Text.empty());
+    EXPECT_TRUE(slots[0].Reply.empty());
+  }
+}
+
+// The head fields of each article as ARTICLE, XOVER and XHDR give them.
+TEST_F(ReadingTest, SenderAddressAndMessageIdForms) {
+  struct HeadCase {
+    const char* group;
+    int article;
+    std::string articleFrom;   // ARTICLE's From
+    std::string overviewFrom;  // XOVER's and XHDR's, where it differs
+    std::string messageId;
+  } cases[] = {
+      {"RU.TEST", 2, "\"Ivan Petrov\" <ivan@example.org>", "", "<0002@p0.f2.n5020.z2.fidonet.org>"},
+      {"RU.TEST", 3, "\"Anna Maria\" <Anna.Maria@p6.f5.n234.z1.fidonet.org>", "",
+       "<0003@p6.f5.n234.z1.fidonet.org>"},
+      {"RU.TEST", 4, "\"Origin Only\" <Origin.Only@p6.f5.n234.z1.fidonet.org>", "", "<0004@garbage>"},
+      {"RU.TEST", 5, "\"No Origin\" <No.Origin@garbage>", "\"No Origin\" <No.Origin@>",
+       "<0005@garbage>"},
+      {"RU.TEST", 6, "\"Empty Origin\" <Empty.Origin@>", "", "<0006@garbage>"},
+      {"RU.TEST", 7, "\"Evil Name\" <Evil Name@p0.f7.n5020.z2.fidonet.org>", "",
+       "<0007@p0.f7.n5020.z2.fidonet.org>"},
+      {"RU.TEST", 9, "\"Last One\" <Last.One@p0.f9.n5020.z2.fidonet.org>", "", "<@>"},
+      {"RU.OLD", 1, "\"Old Timer\" <Old.Timer@p0.f3.n5020.z2.fidonet.org>", "",
+       "<0101@p0.f3.n5020.z2.fidonet.org>"},
+      {"RU.OLD", 2, "\"Old Timer\" <Old.Timer@>", "", "<@>"},
+  };
+  for (const HeadCase& c : cases) {
+    const std::string n = std::to_string(c.article);
+    SCOPED_TRACE(std::string(c.group) + " " + n);
+    First(std::string("GROUP ") + c.group);
+    const Strings article = Ask("ARTICLE " + n);
+    EXPECT_EQ(Header(article, "From"), c.articleFrom);
+    EXPECT_EQ(Header(article, "Message-ID"), c.messageId);
+    EXPECT_EQ(Header(article, "Date"), Date);
+    const std::string overviewFrom = c.overviewFrom.empty() ? c.articleFrom : c.overviewFrom;
+    EXPECT_EQ(Ask("XHDR FROM " + n), (Strings{"221 header follows", n + " " + overviewFrom, "."}));
+    const Strings overview = Ask("XOVER " + n);
+    ASSERT_EQ(overview.size(), 3u);
+    EXPECT_TRUE(overview[1].starts_with(n + "\t")) << overview[1];
+    EXPECT_NE(overview[1].find("\t" + overviewFrom + "\t" + Date + "\t" + c.messageId + "\t"),
+              std::string::npos)
+        << overview[1];
+  }
+}
+
+TEST_F(ReadingTest, StoredLineBreaksNeverReachTheWire) {
+  First("GROUP RU.TEST");
+  const Strings article = Ask("ARTICLE 7");
+  EXPECT_EQ(Header(article, "Subject"), "Bad  Subject\tX");
+  EXPECT_EQ(article[11], "Evil Name wrote to All:");
+  EXPECT_EQ(Ask("XOVER 7"),
+            (Strings{"224 data follows",
+                     "7\tBad  Subject X\t\"Evil Name\" <Evil Name@p0.f7.n5020.z2.fidonet.org>\t" +
+                         std::string(Date) + "\t<0007@p0.f7.n5020.z2.fidonet.org>\t0\t1\t",
+                     "."}));
+  EXPECT_EQ(Ask("XHDR SUBJECT 7"), (Strings{"221 header follows", "7 Bad  Subject\tX", "."}));
+}
+
+TEST_F(ReadingTest, OverviewLinesOverRanges) {
+  First("GROUP RU.TEST");
+  EXPECT_EQ(Ask("XOVER 1-2"),
+            (Strings{"224 data follows",
+                     "1\tHello\t\"Ivan Petrov\" <Ivan.Petrov@p0.f1.n5020.z2.fidonet.org>\t" +
+                         std::string(Date) + "\t<0001@p0.f1.n5020.z2.fidonet.org>\t0\t5\t",
+                     "2\tRe: Hello\t\"Ivan Petrov\" <ivan@example.org>\t" + std::string(Date) +
+                         "\t<0002@p0.f2.n5020.z2.fidonet.org>\t1\t1\t",
+                     "."}));
+  struct RangeCase {
+    const char* range;
+    std::vector<int> articles;
+  } cases[] = {
+      {"5", {5}},         {"7-30", {7, 9}}, {"0-2", {1, 2}},     {"", {}},
+      {"5-", {}},         {"-5", {}},       {"5-3", {}},         {"A-B", {}},
+      {"<a@b>", {}},      {"8", {}},        {"1-2-3", {}},       {"-2147483648-2147483647", {}},
+      {"9-2147483647", {9}},
+  };
+  for (const RangeCase& c : cases) {
+    SCOPED_TRACE(c.range);
+    Strings numbers;
+    for (const std::string& line : Ask(std::string("XOVER ") + c.range)) {
+      if (line != "224 data follows" && line != ".") numbers.push_back(line.substr(0, line.find('\t')));
+      EXPECT_TRUE(line == "224 data follows" || line == "." || line.ends_with("\t")) << line;
+    }
+    Strings expected;
+    for (int n : c.articles) expected.push_back(std::to_string(n));
+    EXPECT_EQ(numbers, expected);
+  }
+  First("GROUP RU.OLD");
+  const Strings squish = Ask("XOVER 1-3");
+  ASSERT_EQ(squish.size(), 5u);
+  EXPECT_EQ(squish[1], "1\tSquish one\t\"Old Timer\" <Old.Timer@p0.f3.n5020.z2.fidonet.org>\t" +
+                           std::string(Date) + "\t<0101@p0.f3.n5020.z2.fidonet.org>\t0\t3\t");
+  First("GROUP RU.BROKEN");
+  EXPECT_EQ(Ask("XOVER 1-3"), (Strings{"224 data follows", "."}));
+}
+
+TEST_F(ReadingTest, HeaderValuesOverRanges) {
+  First("GROUP RU.TEST");
+  struct XhdrCase {
+    const char* command;
+    Strings lines;  // between 221 and "."
+  } cases[] = {
+      {"XHDR SUBJECT 1-3", {"1 Hello", "2 Re: Hello", "3 No address"}},
+      {"xhdr subject 8-20", {}},  // article 9 has an empty subject
+      {"XHDR LINES 1-2", {"1 5", "2 1"}},
+      {"XHDR MESSAGE-ID 4", {"4 <0004@garbage>"}},
+      {"XHDR NEWSGROUPS 7-9", {"7 RU.TEST", "9 RU.TEST"}},
+      {"XHDR DATE 9", {std::string("9 ") + Date}},
+      {"XHDR SUBJECT", {}},
+      {"XHDR REFERENCES 1-3", {}},
+      {"XHDR", {}},
+      {"XHDR SUBJECT <0001@p0.f1.n5020.z2.fidonet.org>", {}},
+  };
+  for (const XhdrCase& c : cases) {
+    SCOPED_TRACE(c.command);
+    Strings expected = {"221 header follows"};
+    expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+    expected.push_back(".");
+    EXPECT_EQ(Ask(c.command), expected);
+  }
+  First("GROUP RU.OLD");
+  EXPECT_EQ(Ask("XHDR SUBJECT 2-5"), (Strings{"221 header follows", "2 Squish two", "3 Squish three", "."}));
+}
+
+// A connection that ends at any yield of a multi-line reply gets nothing more, and the
+// service goes on serving the others.
+TEST_F(ReadingTest, PeerClosingAtAnyPointOfAReply) {
+  const char* const commands[] = {"LIST", "LIST NEWSGROUPS", "GROUP RU.TEST", "ARTICLE 1",
+                                  "XOVER 1-9", "XHDR FROM 1-9"};
+  for (const char* command : commands) {
+    First("GROUP RU.TEST");
+    const Strings whole = Ask(command);
+    const int yields = [&] {
+      const int before = fake.eventsRuns;
+      Ask(command);
+      return fake.eventsRuns - before;
+    }();
+    for (int at = 1; at <= yields; ++at) {
+      SCOPED_TRACE(std::string(command) + " closed at yield " + std::to_string(at));
+      const SocketId victim = Connect();
+      fake.Arrive(slots, victim, "GROUP RU.TEST\r\n");
+      fake.TakeOutput(victim);
+      const SocketId other = Connect();
+      int count = 0;
+      fake.onEventsRun = [&] {
+        if (++count != at) return;
+        PeerClosed(slots, victim);
+        fake.Arrive(slots, other, "LIST EXTENSIONS\r\n");
+      };
+      fake.Arrive(slots, victim, std::string(command) + "\r\nLIST EXTENSIONS\r\n");
+      fake.onEventsRun = nullptr;
+      const std::string sent = fake.TakeOutput(victim);
+      std::string full;
+      for (const std::string& line : whole) full += line + "\r\n";
+      EXPECT_TRUE(full.starts_with(sent)) << sent;
+      EXPECT_EQ(Lines(fake.TakeOutput(other)), Strings{"501 syntax error"});
+      EXPECT_EQ(SlotForSocket(slots, victim), nullptr);
+      PeerClosed(slots, victim);
+      PeerClosed(slots, other);
+      for (const NNServ& slot : slots) EXPECT_FALSE(slot.Busy);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace drav
