@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <cstdint>
 #include <memory>
 
 #include "server/NNServ.h"
@@ -16,36 +17,50 @@ class NewsService : public QObject {
   Q_OBJECT
 
  public:
+  // Builds the eight slots; nothing listens until Start.
   explicit NewsService(QObject* parent = nullptr);
   ~NewsService() override;
 
-  // Opens the listener on the Port setting; false (and LastError) when it cannot.
+  // Opens the listener on its port; until a port has been chosen (by an earlier Start or by
+  // MoveToPort) that is the Port setting in force. False (and LastError) when it cannot;
+  // true when already listening.
   bool Start();
   // Closes the listener (every client without close events) and frees all slots.
   void Stop();
-  // Stop, reload settings and areas, wait one second, open again on the same port;
-  // emits restarted when the listener is open again (or failed to open).
+  // Stop, reload settings and areas, wait one second (events go on running), open again
+  // on the port the listener already had; emits restarted when the listener is open again
+  // (or failed to open). A Start, Stop, MoveToPort or a later Restart during the wait
+  // takes the place of the reopening.
   void Restart();
-  // Closes the listener, frees the slots and opens it again on the given port.
+  // Closes the listener, frees the slots and opens it again on the given port, also when
+  // the service was stopped.
   bool MoveToPort(const QString& port);
   // Ends the connection of one slot (1 to 8), if it has one.
   void Disconnect(int slotNo);
 
   bool Listening() const;
+  // The listener's port text (the one Start, Restart and the settings dialog use).
   QString Port() const;
+  // The port actually listened on (the chosen one, or the system's pick for "0"); 0 when
+  // not listening.
+  quint16 ListeningPort() const;
   QString LastError() const;
   SlotTable& Slots();
 
  signals:
+  // A socket error or a failed open, as text.
   void socketError(const QString& text);
+  // A slot's connection delivered data (after its command was handled).
   void slotActive(int slotNo);
   void restarted(bool listening);
 
  private:
+  void ChoosePort();
+
   std::unique_ptr<TcpServer> server_;
   SlotTable slots_;
-  QString port_;
-  QString lastError_;
+  bool portChosen_ = false;
+  std::uint64_t restartTicket_ = 0;  // a pending reopening runs only while it still matches
 };
 
 }  // namespace drav

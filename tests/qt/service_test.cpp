@@ -1,0 +1,167 @@
+// Tests of the news service host over real sockets on 127.0.0.1: event routing into the
+// slots, Stop, Restart with its pause, the move to a new port and Disconnect.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "ui/Service.h"
+#include "util/Settings.h"
+
+namespace drav {
+namespace {
+
+constexpr int DeadlineMs = 10000;
+
+// A newsreader connection that collects what the server sends.
+struct Reader {
+  explicit Reader(quint16 port) { socket.connectToHost(QStringLiteral("127.0.0.1"), port); }
+  bool WaitForLine(const QByteArray& start) {
+    return QTest::qWaitFor(
+        [&] {
+          received += socket.readAll();
+          for (const QByteArray& line : received.split('\n')) {
+            if (line.startsWith(start)) return true;
+          }
+          return false;
+        },
+        DeadlineMs);
+  }
+  bool WaitForEnd() {
+    return QTest::qWaitFor(
+        [&] {
+          received += socket.readAll();
+          return socket.state() == QAbstractSocket::UnconnectedState;
+        },
+        DeadlineMs);
+  }
+  QTcpSocket socket;
+  QByteArray received;
+};
+
+int Occupied(NewsService& service) {
+  int count = 0;
+  for (const NNServ& slot : service.Slots()) count += slot.Connected ? 1 : 0;
+  return count;
+}
+
+struct Running {
+  Running() {
+    Settings.Port = "0";
+    EXPECT_TRUE(service.Start());
+    port = service.ListeningPort();
+  }
+  NewsService service;
+  quint16 port = 0;
+};
+
+TEST(NewsService, RoutesEventsIntoTheSlots) {
+  Running r;
+  std::vector<int> active;
+  QObject::connect(&r.service, &NewsService::slotActive, [&](int slotNo) { active.push_back(slotNo); });
+  Reader first(r.port), second(r.port);
+  ASSERT_TRUE(first.WaitForLine("20"));
+  ASSERT_TRUE(second.WaitForLine("20"));
+  EXPECT_TRUE(first.received.contains(" 1/8\r\n") != second.received.contains(" 1/8\r\n"));
+  EXPECT_EQ(Occupied(r.service), 2);
+
+  const int secondSlot = second.received.contains(" 2/8\r\n") ? 2 : 1;
+  second.socket.write("LIST EXTENSIONS\r\n");
+  ASSERT_TRUE(second.WaitForLine("501 "));
+  EXPECT_EQ(active, std::vector<int>{secondSlot});
+
+  first.socket.disconnectFromHost();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Occupied(r.service) == 1; }, DeadlineMs));
+}
+
+TEST(NewsService, StopEndsEveryConnectionAndFreesTheSlots) {
+  Running r;
+  Reader reader(r.port);
+  ASSERT_TRUE(reader.WaitForLine("20"));
+  r.service.Stop();
+  EXPECT_FALSE(r.service.Listening());
+  EXPECT_EQ(Occupied(r.service), 0);
+  ASSERT_TRUE(reader.WaitForEnd());
+  EXPECT_TRUE(r.service.Start());
+}
+
+TEST(NewsService, DisconnectEndsOneSlotsConnection) {
+  Running r;
+  Reader first(r.port);
+  ASSERT_TRUE(first.WaitForLine("20"));
+  Reader second(r.port);
+  ASSERT_TRUE(second.WaitForLine("20"));
+  r.service.Disconnect(1);
+  r.service.Disconnect(0);
+  r.service.Disconnect(9);
+  ASSERT_TRUE(first.WaitForEnd());
+  EXPECT_FALSE(r.service.Slots()[0].Connected);
+  EXPECT_TRUE(r.service.Slots()[1].Connected);
+  EXPECT_EQ(second.socket.state(), QAbstractSocket::ConnectedState);
+}
+
+TEST(NewsService, RestartReopensOnItsOwnPortAfterAPause) {
+  Running r;
+  Reader reader(r.port);
+  ASSERT_TRUE(reader.WaitForLine("20"));
+  std::vector<bool> restarted;
+  QObject::connect(&r.service, &NewsService::restarted, [&](bool listening) { restarted.push_back(listening); });
+
+  QElapsedTimer clock;
+  clock.start();
+  r.service.Restart();
+  EXPECT_FALSE(r.service.Listening());
+  EXPECT_EQ(Occupied(r.service), 0);
+  ASSERT_TRUE(reader.WaitForEnd());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !restarted.empty(); }, DeadlineMs));
+  EXPECT_GE(clock.elapsed(), 900);
+  EXPECT_EQ(restarted, std::vector<bool>{true});
+  // The reloaded Port setting (the default, 119) is not taken over.
+  EXPECT_EQ(Settings.Port, "119");
+  EXPECT_EQ(r.service.Port(), QStringLiteral("0"));
+  Reader again(r.service.ListeningPort());
+  ASSERT_TRUE(again.WaitForLine("20"));
+}
+
+TEST(NewsService, MovesToANewPort) {
+  Running r;
+  Reader reader(r.port);
+  ASSERT_TRUE(reader.WaitForLine("20"));
+  // The first listener takes a free port; the move goes to another free one.
+  NewsService probe;
+  Settings.Port = "0";
+  ASSERT_TRUE(probe.Start());
+  const QString target = QString::number(probe.ListeningPort());
+  probe.Stop();
+
+  ASSERT_TRUE(r.service.MoveToPort(target));
+  EXPECT_EQ(r.service.Port(), target);
+  EXPECT_EQ(QString::number(r.service.ListeningPort()), target);
+  EXPECT_EQ(Occupied(r.service), 0);
+  ASSERT_TRUE(reader.WaitForEnd());
+  Reader moved(r.service.ListeningPort());
+  ASSERT_TRUE(moved.WaitForLine("20"));
+
+  // A stopped service starts listening when moved.
+  r.service.Stop();
+  EXPECT_FALSE(r.service.MoveToPort(QStringLiteral("no-such-service")));
+  EXPECT_FALSE(r.service.LastError().isEmpty());
+  ASSERT_TRUE(r.service.MoveToPort(QStringLiteral("0")));
+  EXPECT_TRUE(r.service.Listening());
+}
+
+}  // namespace
+}  // namespace drav
+
+int main(int argc, char** argv) {
+  // Restart reloads the settings: they live in a directory of this test's own.
+  QTemporaryDir config;
+  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+  QCoreApplication app(argc, argv);
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
