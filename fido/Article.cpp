@@ -12,9 +12,6 @@ namespace drav {
 
 namespace {
 
-constexpr std::size_t MaxNameLength = 36;
-constexpr std::size_t MaxSubjectLength = 72;
-
 bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
@@ -40,7 +37,7 @@ void TakeFrom(std::string value, FtnMessage& message, std::string& senderAddress
   }
   if (!value.empty() && value.front() == '"') value.erase(0, 1);
   if (!value.empty() && value.back() == '"') value.pop_back();
-  message.FromName = value.substr(0, MaxNameLength);
+  message.FromName = value.substr(0, FtnNameLength);
 }
 
 // "<local@domain>" becomes "domain local8": the domain without its last byte, then the
@@ -93,9 +90,9 @@ FtnMessage ConvertArticle(NNServ& slot) {
       ++i;
       continue;
     } else if (StartsWith(upper, "SUBJECT:")) {
-      message.Subject = HeaderValue(line, "SUBJECT:").substr(0, MaxSubjectLength);
+      message.Subject = HeaderValue(line, "SUBJECT:").substr(0, FtnSubjectLength);
     } else if (StartsWith(upper, "X-COMMENT-TO:")) {
-      message.ToName = HeaderValue(line, "X-COMMENT-TO:").substr(0, MaxNameLength);
+      message.ToName = HeaderValue(line, "X-COMMENT-TO:").substr(0, FtnNameLength);
     } else if (StartsWith(upper, "REFERENCES:")) {
       text[i] = "\x01REPLY: " + HeaderValue(line, "REFERENCES:");
       keep = true;

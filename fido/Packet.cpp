@@ -15,9 +15,6 @@ namespace drav {
 
 namespace {
 
-constexpr std::size_t MaxNameLength = 36;
-constexpr std::size_t MaxSubjectLength = 72;
-
 void PutWord(std::string& bytes, unsigned value) {
   bytes += static_cast<char>(value & 0xFF);
   bytes += static_cast<char>((value >> 8) & 0xFF);
@@ -98,9 +95,9 @@ std::string PackedMessageHeader(const FtnAddress& orig, const FtnAddress& dest,
   std::string date = dateText.substr(0, 19);
   date.resize(20, '\0');  // 19 characters and a zero byte
   bytes += date;
-  PutField(bytes, message.ToName, MaxNameLength);
-  PutField(bytes, message.FromName, MaxNameLength);
-  PutField(bytes, message.Subject, MaxSubjectLength);
+  PutField(bytes, message.ToName, FtnNameLength);
+  PutField(bytes, message.FromName, FtnNameLength);
+  PutField(bytes, message.Subject, FtnSubjectLength);
   return bytes;
 }
 

@@ -23,24 +23,17 @@ namespace {
 constexpr int MaxNameAttempts = 65536;
 
 // One article line as it arrived, with the doubled leading dot of the wire undone, into
-// Text in CP866. Past the size limit the article is dropped but still read to its end.
-void TakeArticleLine(NNServ& slot, std::string_view line) {
+// Text in CP866. Past the size limit, or after a line longer than the line reader keeps,
+// the article is dropped but still read to its end.
+void TakeArticleLine(NNServ& slot, std::string_view line, bool tooLong) {
   if (!line.empty() && line.front() == '.') line.remove_prefix(1);
   slot.PostBytes += line.size() + 2;
-  if (slot.PostBytes > MaxArticleBytes) {
+  if (tooLong || slot.PostBytes > MaxArticleBytes) {
+    slot.PostBytes = MaxArticleBytes + 1;
     slot.Text.clear();
     return;
   }
   slot.Text.push_back(PostingConversion(line));
-}
-
-// A line that never ends must not grow without bound: past the limit only its first two
-// bytes are kept, enough to tell that it is not the lone ".".
-void BoundPartialLine(NNServ& slot) {
-  if (slot.PostBytes + slot.InLine.size() <= MaxArticleBytes) return;
-  slot.PostBytes = MaxArticleBytes + 1;
-  slot.Text.clear();
-  if (slot.InLine.size() > 2) slot.InLine.resize(2);
 }
 
 // The work file gets the article's lines under a temporary name first, so a failed write
@@ -137,14 +130,14 @@ bool CmdPost(NNServ& slot, ServerComponent& server) {
     slot.PostBytes = 0;
   }
   std::string line;
-  while (slot.Connected && ReadLine(slot, server, line)) {
+  bool tooLong = false;
+  while (slot.Connected && ReadLine(slot, server, line, &tooLong)) {
     if (line == ".") {
       FinishPost(slot, server);
       return true;
     }
-    TakeArticleLine(slot, line);
+    TakeArticleLine(slot, line, tooLong);
   }
-  BoundPartialLine(slot);
   return true;
 }
 

@@ -25,6 +25,10 @@ inline constexpr const char* PostWorkFile = "post.msg";
 
 inline constexpr std::size_t PacketHeaderSize = 58;
 
+// The widths of a packed message's names and subject.
+inline constexpr std::size_t FtnNameLength = 36;
+inline constexpr std::size_t FtnSubjectLength = 72;
+
 struct FtnMessage {
   std::string ToName = "All";
   std::string FromName = "Anon Sender";
