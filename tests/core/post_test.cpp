@@ -184,15 +184,15 @@ TEST_F(PostTest, UnwritableWorkFileFailsAndLeavesNoPacket) {
 }
 
 TEST_F(PostTest, OversizedArticlesAreReadToTheirEndAndDropped) {
-  // Over 1 MiB in all, and a single line longer than a line may be: both are refused.
+  // Over 1 MiB in many lines or in a single one: both are refused.
   std::string body;
   for (int i = 0; i < 1100; ++i) body += std::string(1000, 'x') + "\r\n";
   EXPECT_EQ(Post("Subject: big\r\n\r\n" + body + ".\r\n"), Failed);
   ExpectNothingWritten();
-  EXPECT_EQ(Post("Subject: long\r\n\r\n" + std::string(5000, 'y') + ".\r\n.\r\n"), Failed);
+  EXPECT_EQ(Post("Subject: long\r\n\r\n" + std::string(1100 * 1000, 'y') + ".\r\n.\r\n"), Failed);
   ExpectNothingWritten();
-  // The connection is back to commands and can post again.
-  EXPECT_EQ(Post(UsualArticle), Accepted);
+  // The connection is back to commands and can post again; long lines are no fault.
+  EXPECT_EQ(Post("Subject: long\r\n\r\n" + std::string(5000, 'y') + "\r\n.\r\n"), Accepted);
   EXPECT_EQ(FileNames(inbound).size(), 1u);
 }
 
