@@ -114,6 +114,16 @@ TEST_F(DispatchTest, OverlongLinesAreDroppedAndAnswered500) {
   }
 }
 
+TEST_F(DispatchTest, ALineOfAPostedArticleIsNotCutAtTheCommandBound) {
+  slots[0].Posting = true;
+  fake.Feed(peer, std::string(5000, 'x') + "\n");
+  std::string line;
+  bool tooLong = true;
+  EXPECT_TRUE(ReadLine(slots[0], fake, line, &tooLong));
+  EXPECT_EQ(line.size(), 5000u);
+  EXPECT_FALSE(tooLong);
+}
+
 TEST_F(DispatchTest, PartialSendsAreCompletedInOrder) {
   fake.Peer(peer).sendLimit = 3;
   fake.Peer(peer).stalledSends = 4;
