@@ -1,0 +1,32 @@
+// Fuzzes the area list: the input is an areas.bbs file, in which "%" stands for a directory
+// holding the bases a.jdx and b.sqd; every loaded tag is then looked up.
+#include <cstdint>
+#include <string>
+
+#include "bases/AreaList.h"
+#include "tools/fixtures/FixtureFiles.h"
+#include "util/Settings.h"
+
+using namespace drav;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const fixtures::TempDir dir;
+  static const bool made = fixtures::WriteWholeFile(dir.File("a.jdx"), "") && fixtures::WriteWholeFile(dir.File("b.sqd"), "");
+  (void)made;
+  std::string text;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (data[i] == '%') text += dir.Path();
+    else text.push_back(static_cast<char>(data[i]));
+  }
+  Settings.AreasBbsPath = dir.File("areas.bbs");
+  fixtures::WriteWholeFile(Settings.AreasBbsPath, text);
+  LoadAreaList();
+  if (AreaList.size() != AreaKinds.size()) __builtin_trap();
+  for (const std::string& entry : AreaList) {
+    const std::string tag = AreaTag(entry);
+    (void)FindAreaPath(tag);
+    (void)GroupBaseKind(tag);
+  }
+  (void)GroupBaseKind("NO.SUCH.AREA");
+  return 0;
+}
