@@ -1,0 +1,99 @@
+// The echo list window: the areas of areas.bbs with their base kind and, on request, the
+// number of messages in each base.
+#include "Unit5.h"
+
+#include <QCheckBox>
+#include <QFontDatabase>
+#include <QListWidget>
+#include <QPushButton>
+#include <algorithm>
+
+#include "Placement.h"
+#include "bases/AreaList.h"
+#include "bases/Jam.h"
+#include "bases/Squish.h"
+#include "util/Tools32.h"
+
+namespace drav {
+
+namespace {
+
+constexpr int TagWidth = 26;
+
+// Places a control at its laid-out position and size, wider where its text needs it.
+void Place(QWidget* control, int left, int top, int width, int height) {
+  control->setGeometry(left, top, std::max(width, control->sizeHint().width()), height);
+}
+
+}  // namespace
+
+std::vector<std::string> EchoListLines(bool withCounts) {
+  LoadAreaList();
+  std::vector<std::string> lines;
+  const std::size_t count = std::min(AreaList.size(), AreaKinds.size());
+  // The counts come through a scratch slot of empty fields, so no connection's state changes.
+  NNServ scratch;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string& kind = AreaKinds[i];
+    const std::string tag = AreaTag(AreaList[i]);
+    std::string line = "[" + kind + "] " + tag;
+    if (withCounts && kind == "J") {
+      line = "[J] " + PadRight(tag, TagWidth) + std::to_string(JamMsgCount(scratch, tag));
+    } else if (withCounts && kind == "S") {
+      line = "[S] " + PadRight(tag, TagWidth) + std::to_string(SquishMsgCount(scratch, tag));
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+TForm3::TForm3(QWidget* parent) : QDialog(parent) {
+  setWindowTitle(QStringLiteral("Echolist"));
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint);
+
+  ListBox1 = new QListWidget(this);
+  QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  fixed.setPointSize(9);
+  ListBox1->setFont(fixed);
+  QPalette palette = ListBox1->palette();
+  palette.setColor(QPalette::Text, Qt::black);
+  ListBox1->setPalette(palette);
+  ListBox1->setUniformItemSizes(true);
+  ListBox1->setGeometry(5, 5, 300, 312);
+
+  CheckBox1 = new QCheckBox(QStringLiteral("Show total messages"), this);
+  Place(CheckBox1, 75, 325, 118, 14);
+  Button2 = new QPushButton(QStringLiteral("Refresh"), this);
+  Place(Button2, 71, 345, 60, 20);
+  Button1 = new QPushButton(QStringLiteral("Close"), this);
+  Place(Button1, 178, 345, 61, 20);
+  connect(Button2, &QPushButton::clicked, this, &TForm3::Button2Click);
+  connect(Button1, &QPushButton::clicked, this, &TForm3::Button1Click);
+
+  int width = 308;
+  int height = 370;
+  for (QWidget* control : {static_cast<QWidget*>(CheckBox1), static_cast<QWidget*>(Button2),
+                           static_cast<QWidget*>(Button1)}) {
+    width = std::max(width, control->geometry().right() + 5);
+    height = std::max(height, control->geometry().bottom() + 5);
+  }
+  setFixedSize(width, height);
+  CentreOnScreen(*this);
+}
+
+void TForm3::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  Button2Click();
+}
+
+void TForm3::Button2Click() {
+  ListBox1->clear();
+  for (const std::string& line : EchoListLines(CheckBox1->isChecked())) {
+    ListBox1->addItem(QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
+  }
+}
+
+void TForm3::Button1Click() { close(); }
+
+}  // namespace drav
