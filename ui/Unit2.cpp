@@ -53,12 +53,10 @@ bool TypesCharacter(const QKeyEvent& key, QChar& typed) {
   return true;
 }
 
-// The operating system's full-path expansion against the current directory, then one
-// trailing separator; an empty text stays empty.
+// The full path of a directory with one trailing separator; an empty text stays empty.
 QString AbsoluteDirectory(const QString& text) {
   if (text.isEmpty()) return text;
-  const QString full = QDir::toNativeSeparators(QDir::cleanPath(QDir::current().absoluteFilePath(text)));
-  return FromSetting(WithBackslash(full.toStdString()));
+  return FromSetting(WithBackslash(ExpandFullPath(text.toStdString())));
 }
 
 }  // namespace

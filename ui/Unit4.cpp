@@ -108,7 +108,6 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 
   connect(main, &NewsService::socketError, this, &TForm1::mainError);
   connect(main, &NewsService::slotActive, this, &TForm1::mainData);
-  connect(main, &NewsService::restarted, this, &TForm1::mainRestarted);
 
   FormCreate();
 
@@ -236,7 +235,8 @@ void TForm1::FormCreate() {
   SG1->item(2, 0)->setText(QStringLiteral("User's IP:"));
   LoadSettings();
   LoadAreaList();
-  if (!main->Start()) mainError(main->LastError());
+  // A listener that cannot open reports through the error event.
+  main->Start();
   SelectedSlot = 1;
   LayOutLamps();
 }
@@ -305,7 +305,7 @@ void TForm1::gb1MouseDown(int tag) {
 void TForm1::Start1Click() {
   Start1->setEnabled(false);
   Stop1->setEnabled(true);
-  if (!main->Start()) mainError(main->LastError());
+  main->Start();
 }
 
 void TForm1::Stop1Click() {
@@ -317,15 +317,9 @@ void TForm1::Stop1Click() {
 void TForm1::Restart1Click() {
   Start1->setEnabled(false);
   Stop1->setEnabled(true);
-  // The service pauses a second before it listens again; the operator's service commands
-  // wait for that, as they would during a frozen pause.
-  for (QAction* action : {Stop1, Restart1, NetworkSettings1}) action->setEnabled(false);
+  // The service listens again after a pause of one second, during which the window goes on
+  // painting and the operator's commands go on working.
   main->Restart();
-}
-
-void TForm1::mainRestarted(bool listening) {
-  for (QAction* action : {Stop1, Restart1, NetworkSettings1}) action->setEnabled(true);
-  if (!listening) mainError(main->LastError());
 }
 
 void TForm1::NetworkSettings1Click() {

@@ -142,7 +142,6 @@ class TForm1 : public QMainWindow {
   void gb1MouseDown(int tag);
   void mainError(const QString& text);
   void mainData(int slotNo);
-  void mainRestarted(bool listening);
   void SetCell(int row, const QString& text);
   bool TrayAvailable() const;
 

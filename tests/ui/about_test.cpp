@@ -1,0 +1,71 @@
+// Tests of the about boxes: the program box's lines, the author box's links, their underline
+// as the mouse moves, and the picture's animation ending where it began.
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
+
+#include "Unit1.h"
+#include "Unit3.h"
+
+namespace drav {
+
+namespace {
+
+void MoveOver(QWidget* widget) {
+  QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), widget->mapToGlobal(QPointF(2, 2)), Qt::NoButton,
+                   Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(widget, &move);
+}
+
+}  // namespace
+
+class AboutBoxTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void programBoxShowsProductAndVersion() {
+    TAboutBox box;
+    QCOMPARE(box.windowTitle(), QStringLiteral("About"));
+    QCOMPARE(box.ProductName->text(), QStringLiteral("Fido (jam/squish) -> NNTP gate"));
+    QCOMPARE(box.Version->text(), QStringLiteral("Version 0.4.1beta"));
+    QVERIFY(box.OKButton->isDefault());
+    box.show();
+    box.OKButton->click();
+    QVERIFY(!box.isVisible());
+  }
+
+  void linksUnderlineUnderTheMouse() {
+    TAboutBox1 box;
+    box.show();
+    QCOMPARE(box.Label2->text(), QStringLiteral("drav-dev@example.org"));
+    QCOMPARE(box.Label3->text(), QString::fromLatin1(AuthorWebLink));
+    MoveOver(&box);
+    QVERIFY(!box.Label2->font().underline());
+    QVERIFY(!box.Label3->font().underline());
+    MoveOver(box.Label2);
+    QVERIFY(box.Label2->font().underline());
+    MoveOver(box.Label3);
+    QVERIFY(box.Label3->font().underline());
+    MoveOver(&box);
+    QVERIFY(!box.Label2->font().underline());
+    QVERIFY(!box.Label3->font().underline());
+  }
+
+  void pictureAnimationEndsWhereItBegan() {
+    TAboutBox1 box;
+    box.show();
+    const QRect start(2, 3, 80, 95);
+    QCOMPARE(box.icon->geometry(), start);
+    QTest::mouseClick(box.icon, Qt::LeftButton);
+    QVERIFY(box.Animating());
+    QTRY_VERIFY(box.icon->width() < 80);
+    QTRY_VERIFY_WITH_TIMEOUT(!box.Animating(), 10000);
+    QCOMPARE(box.icon->geometry(), start);
+  }
+};
+
+}  // namespace drav
+
+QTEST_MAIN(drav::AboutBoxTest)
+#include "about_test.moc"

@@ -1,0 +1,107 @@
+// Tests of the echo list window on real JAM and Squish bases in a temporary directory: the
+// lines with and without counts, unreadable bases, the refresh on showing, and Close.
+#include <QCheckBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdio>
+#include <string>
+
+#include "Unit5.h"
+#include "tools/fixtures/AreasBbsWriter.h"
+#include "tools/fixtures/FixtureMessage.h"
+#include "tools/fixtures/JamWriter.h"
+#include "tools/fixtures/SquishWriter.h"
+#include "util/Settings.h"
+
+namespace drav {
+
+class EchoListTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir dir_;
+  std::string areasBbs_;
+
+  std::string Base(const char* name) const { return dir_.filePath(QLatin1String(name)).toStdString(); }
+
+  QStringList Lines(const TForm3& window) const {
+    QStringList lines;
+    for (int i = 0; i < window.ListBox1->count(); ++i) lines << window.ListBox1->item(i)->text();
+    return lines;
+  }
+
+  void WriteAreas(bool withExtra) {
+    std::vector<fixtures::AreaLine> areas = {
+        {'!', Base("one"), "echo.one", "2:5020/1"},
+        {'$', Base("two"), "ECHO.TWO", ""},
+        {'!', Base("broken"), "BROKEN", ""},
+        {'$', Base("long"), "ABCDEFGHIJKLMNOPQRSTUVWXYZ", ""},
+    };
+    if (withExtra) areas.push_back({'$', Base("two"), "ECHO.THREE", ""});
+    QVERIFY(fixtures::WriteAreasBbs(areasBbs_, areas));
+  }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(dir_.isValid());
+    QVERIFY(fixtures::WriteJamBase(Base("one"), fixtures::GenerateMessages(3, 1)));
+    QVERIFY(fixtures::WriteSquishBase(Base("two"), fixtures::GenerateMessages(17, 2)));
+    // A JAM base whose index is there but whose headers cannot be opened.
+    QVERIFY(fixtures::WriteJamBase(Base("broken"), fixtures::GenerateMessages(2, 3)));
+    QCOMPARE(std::remove((Base("broken") + ".jhr").c_str()), 0);
+    QVERIFY(fixtures::WriteSquishBase(Base("long"), fixtures::GenerateMessages(5, 4)));
+    areasBbs_ = dir_.filePath(QStringLiteral("areas.bbs")).toStdString();
+    Settings.AreasBbsPath = areasBbs_;
+  }
+
+  void init() { WriteAreas(false); }
+
+  void linesWithoutCounts() {
+    TForm3 window;
+    window.show();
+    QCOMPARE(Lines(window), QStringList({"[J] ECHO.ONE", "[S] ECHO.TWO", "[J] BROKEN",
+                                         "[S] ABCDEFGHIJKLMNOPQRSTUVWXYZ"}));
+  }
+
+  void linesWithCounts() {
+    TForm3 window;
+    window.show();
+    window.CheckBox1->setChecked(true);
+    window.Button2->click();
+    QCOMPARE(Lines(window), QStringList({"[J] ECHO.ONE" + QString(18, ' ') + "3",
+                                         "[S] ECHO.TWO" + QString(18, ' ') + "17",
+                                         "[J] BROKEN" + QString(20, ' ') + "-1",
+                                         "[S] ABCDEFGHIJKLMNOPQRSTUVWXYZ5"}));
+  }
+
+  void showingAgainRereadsTheAreasAndKeepsTheCheckBox() {
+    TForm3 window;
+    window.show();
+    window.CheckBox1->setChecked(true);
+    window.Button1->click();
+    QVERIFY(!window.isVisible());
+    WriteAreas(true);
+    window.show();
+    QVERIFY(window.CheckBox1->isChecked());
+    QCOMPARE(window.ListBox1->count(), 5);
+    QCOMPARE(window.ListBox1->item(4)->text(), "[S] ECHO.THREE" + QString(16, ' ') + "17");
+  }
+
+  void unreadableAreasBbsLeavesTheListEmpty() {
+    TForm3 window;
+    window.show();
+    QCOMPARE(window.ListBox1->count(), 4);
+    Settings.AreasBbsPath = Base("missing.bbs");
+    window.Button2->click();
+    QCOMPARE(window.ListBox1->count(), 0);
+    Settings.AreasBbsPath = areasBbs_;
+  }
+};
+
+}  // namespace drav
+
+QTEST_MAIN(drav::EchoListTest)
+#include "echolist_test.moc"

@@ -1,0 +1,235 @@
+// Tests of the main window over real connections on 127.0.0.1: lamps and grid following the
+// slots, selection, hover, Disconnect, Stop, Start and Restart, errors, and minimising.
+#include <QAction>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QSystemTrayIcon>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+#include "Service.h"
+#include "UiTestSupport.h"
+#include "Unit4.h"
+#include "ui/Config.h"
+#include "util/Settings.h"
+
+namespace drav {
+
+using uitest::NewsClient;
+
+namespace {
+
+const QColor Lime(0, 255, 0);
+const QColor Maroon(128, 0, 0);
+const QColor Yellow(255, 255, 0);
+const QColor Aqua(0, 255, 255);
+const QColor Red(255, 0, 0);
+const QColor Gray(128, 128, 128);
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir config_;
+  std::unique_ptr<TForm1> form_;
+
+  quint16 Port() { return form_->Service().ListeningPort(); }
+  const NNServ& Slot(int slotNo) { return form_->Service().Slots()[slotNo - 1]; }
+  QColor Fill(int lamp) const { return form_->Lamps[lamp - 1]->Brush(); }
+  QColor Outline(int lamp) const { return form_->Lamps[lamp - 1]->Pen(); }
+  QString Cell(int row) const { return form_->SG1->item(row, 1)->text(); }
+  QString Panel(int panel) const { return form_->sb1Panels[panel]->text(); }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(config_.isValid());
+    uitest::UseConfigDirectory(config_);
+    // Port 0: the system picks a free port each time the listener opens.
+    Settings.Port = "0";
+    Settings.AreasBbsPath = config_.filePath(QStringLiteral("areas.bbs")).toStdString();
+    SaveSettings();
+  }
+
+  void init() {
+    form_ = std::make_unique<TForm1>();
+    form_->show();
+    QVERIFY(form_->Service().Listening());
+  }
+
+  void cleanup() { form_.reset(); }
+
+  void startsListeningWithFreeLamps() {
+    QVERIFY(!form_->Start1->isEnabled());
+    QVERIFY(form_->Stop1->isEnabled());
+    QCOMPARE(form_->Timer1->interval(), 100);
+    QVERIFY(form_->Timer1->isActive());
+    QCOMPARE(Panel(0), QStringLiteral("1"));
+    QCOMPARE(form_->SG1->item(0, 0)->text(), QStringLiteral("Group:"));
+    QCOMPARE(form_->SG1->item(1, 0)->text(), QStringLiteral("Last command:"));
+    QCOMPARE(form_->SG1->item(2, 0)->text(), QStringLiteral("User's IP:"));
+    QTRY_COMPARE(Outline(1), Red);
+    for (int lamp = 1; lamp <= 8; ++lamp) {
+      QCOMPARE(Fill(lamp), Maroon);
+      if (lamp > 1) QCOMPARE(Outline(lamp), Gray);
+      QCOMPARE(form_->Lamps[lamp - 1]->geometry(), QRect(5 + 23 * (lamp - 1), 4, 20, 11));
+    }
+  }
+
+  void lampsFollowConnections() {
+    NewsClient first(Port());
+    QVERIFY(first.Greeted());
+    NewsClient second(Port());
+    QVERIFY(second.Greeted());
+    QTRY_COMPARE(Fill(1), Lime);
+    QTRY_COMPARE(Fill(2), Lime);
+    QCOMPARE(Fill(3), Maroon);
+    QTRY_VERIFY(Cell(2).startsWith(QStringLiteral("127.0.0.1 ")));
+
+    first.Send("FROBNICATE");
+    QCOMPARE(first.ReadLine().left(4), QByteArray("500 "));
+    QTRY_COMPARE(Cell(1), QStringLiteral("FROBNICATE"));
+    // The peer closes: the lamp goes out at once; a freed slot has no last command.
+    first.Send("QUIT");
+    QVERIFY(first.ReadLine().startsWith("205"));
+    QVERIFY(first.Ended());
+    QTRY_COMPARE(Fill(1), Maroon);
+    QCOMPARE(Fill(2), Lime);
+    QTRY_COMPARE(Cell(1), QString());
+    QVERIFY(Cell(2).startsWith(QStringLiteral("127.0.0.1 ")));
+  }
+
+  void selectionAndDisconnect() {
+    NewsClient first(Port());
+    QVERIFY(first.Greeted());
+    NewsClient second(Port());
+    QVERIFY(second.Greeted());
+    second.Send("HELLO THERE");
+    QVERIFY(second.ReadLine().startsWith("500"));
+    QTRY_COMPARE(Panel(0), QStringLiteral("2"));
+
+    QTest::mouseClick(form_->Lamps[4], Qt::LeftButton);
+    QCOMPARE(form_->SelectedSlot, 5);
+    QCOMPARE(Panel(0), QStringLiteral("5"));
+    QTRY_COMPARE(Outline(5), Red);
+    QCOMPARE(Outline(1), Gray);
+
+    QTest::mouseClick(form_->Lamps[1], Qt::LeftButton);
+    QCOMPARE(Panel(0), QStringLiteral("2"));
+    QTRY_COMPARE(Cell(1), QStringLiteral("HELLO THERE"));
+    QTRY_COMPARE(Outline(2), Red);
+    QCOMPARE(Outline(5), Gray);
+
+    form_->Disconnect1->trigger();
+    QVERIFY(second.Ended());
+    QTRY_COMPARE(Fill(2), Maroon);
+    QVERIFY(first.Open());
+    QVERIFY(Slot(1).Connected);
+    QCOMPARE(Fill(1), Lime);
+
+    // Disconnect on a free slot changes nothing.
+    form_->Disconnect1->trigger();
+    QVERIFY(Slot(1).Connected);
+  }
+
+  void stopFreesEverySlotAndKeepsTheGrid() {
+    NewsClient first(Port());
+    QVERIFY(first.Greeted());
+    NewsClient second(Port());
+    QVERIFY(second.Greeted());
+    first.Send("FROBNICATE");
+    QVERIFY(first.ReadLine().startsWith("500"));
+    QTRY_COMPARE(Cell(1), QStringLiteral("FROBNICATE"));
+    const QString peer = Cell(2);
+    const quint16 oldPort = Port();
+
+    form_->Stop1->trigger();
+    QVERIFY(form_->Start1->isEnabled());
+    QVERIFY(!form_->Stop1->isEnabled());
+    QVERIFY(first.Ended());
+    QVERIFY(second.Ended());
+    for (const NNServ& slot : form_->Service().Slots()) QVERIFY(!slot.Connected);
+    QTRY_COMPARE(Fill(1), Maroon);
+    QCOMPARE(Fill(2), Maroon);
+    QCOMPARE(Cell(1), QStringLiteral("FROBNICATE"));
+    QCOMPARE(Cell(2), peer);
+    NewsClient refused(oldPort);
+    QVERIFY(refused.Refused());
+
+    form_->Start1->trigger();
+    QVERIFY(!form_->Start1->isEnabled());
+    QVERIFY(form_->Stop1->isEnabled());
+    NewsClient again(Port());
+    QVERIFY(again.Greeted());
+    QTRY_COMPARE(Fill(1), Lime);
+  }
+
+  void restartEndsConnectionsAndAcceptsAgain() {
+    NewsClient first(Port());
+    QVERIFY(first.Greeted());
+    QTRY_COMPARE(Fill(1), Lime);
+    form_->Restart1->trigger();
+    QVERIFY(!form_->Start1->isEnabled());
+    QVERIFY(form_->Stop1->isEnabled());
+    QVERIFY(first.Ended());
+    QTRY_COMPARE(Fill(1), Maroon);
+    // The window goes on painting through the pause; then the service listens again.
+    QVERIFY(form_->Timer1->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(form_->Service().Listening(), uitest::DeadlineMs);
+    NewsClient again(Port());
+    QVERIFY(again.Greeted());
+    QTRY_COMPARE(Fill(1), Lime);
+  }
+
+  void hoverHighlightsForASecond() {
+    NewsClient first(Port());
+    QVERIFY(first.Greeted());
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(form_->Lamps[3], &move);
+    QTRY_COMPARE(Fill(4), Yellow);
+    // One second after the last movement the lamp shows its slot again.
+    QTRY_COMPARE(Fill(4), Maroon);
+
+    QCoreApplication::sendEvent(form_->Lamps[0], &move);
+    QTRY_COMPARE(Fill(1), Aqua);
+    QCoreApplication::sendEvent(form_->gb1->widget(), &move);
+    QTRY_COMPARE(Fill(1), Lime);
+  }
+
+  void errorsStandInTheStatusBarUntilClicked() {
+    form_->Service().MoveToPort(QStringLiteral("no-such-service-name"));
+    QVERIFY(!form_->Service().Listening());
+    QVERIFY(!Panel(1).isEmpty());
+    QTest::mouseClick(form_->sb1, Qt::LeftButton);
+    QCOMPARE(Panel(1), QString());
+  }
+
+  void onTopKeepsTheWindowAbove() {
+    form_->onTop1->trigger();
+    QVERIFY(form_->onTop1->isChecked());
+    QVERIFY(form_->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(form_->isVisible());
+    form_->onTop1->trigger();
+    QVERIFY(!form_->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  }
+
+  void withoutATrayTheWindowStaysInTheTaskBar() {
+    if (QSystemTrayIcon::isSystemTrayAvailable()) QSKIP("this desktop has a system tray");
+    form_->hide();
+    form_->ShowAtStart();
+    QTRY_VERIFY(form_->isMinimized());
+    QCoreApplication::processEvents();
+    QVERIFY(form_->isVisible());
+    QVERIFY(!form_->Tray->isVisible());
+  }
+};
+
+}  // namespace drav
+
+QTEST_MAIN(drav::MainWindowTest)
+#include "mainwindow_test.moc"

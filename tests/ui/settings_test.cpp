@@ -1,0 +1,252 @@
+// Tests of the settings dialog against a real service on 127.0.0.1 and a temporary settings
+// store: Ok with and without a new port, Save, the gate address check and the key filters.
+#include <QApplication>
+#include <QDir>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+#include "Service.h"
+#include "UiTestSupport.h"
+#include "Unit2.h"
+#include "ui/Config.h"
+#include "util/Settings.h"
+
+namespace drav {
+
+using uitest::NewsClient;
+
+namespace {
+
+// Answers the next modal message box with its OK button and keeps its text.
+class MessageBoxAnswer : public QObject {
+ public:
+  MessageBoxAnswer() {
+    timer_.setInterval(10);
+    connect(&timer_, &QTimer::timeout, this, [this] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr) return;
+      text = box->text();
+      box->accept();
+      timer_.stop();
+    });
+    timer_.start();
+  }
+  QString text;
+
+ private:
+  QTimer timer_;
+};
+
+}  // namespace
+
+class SettingsDialogTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir config_;
+  std::unique_ptr<NewsService> service_;
+  std::unique_ptr<TForm2> dialog_;
+
+  void ShowDialog() {
+    dialog_->show();
+    QVERIFY(dialog_->isVisible());
+  }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(config_.isValid());
+    uitest::UseConfigDirectory(config_);
+  }
+
+  void init() {
+    Settings = SettingsRecord{};
+    Settings.Port = "0";
+    Settings.FidoAddress = "2:5020/1";
+    Settings.PktAddress = "2:5020/2";
+    Settings.WorkPath = config_.path().toStdString() + "/";
+    SaveSettings();
+    LoadSettings();
+    service_ = std::make_unique<NewsService>();
+    QVERIFY(service_->Start());
+    dialog_ = std::make_unique<TForm2>(*service_);
+  }
+
+  void cleanup() {
+    dialog_.reset();
+    service_.reset();
+  }
+
+  void showsTheSettingsAndTheListenersPort() {
+    ShowDialog();
+    QCOMPARE(dialog_->PageControl1->currentWidget(), dialog_->TabSheet2);
+    QCOMPARE(dialog_->PageControl1->tabText(0), QStringLiteral("Networking"));
+    QCOMPARE(dialog_->PageControl1->tabText(1), QStringLiteral("General"));
+    QCOMPARE(dialog_->Edit1->text(), QStringLiteral("0"));
+    QCOMPARE(dialog_->Edit8->text(), QStringLiteral("2:5020/1"));
+    QCOMPARE(dialog_->Edit11->text(), QStringLiteral("2:5020/2"));
+    QCOMPARE(dialog_->Edit3->text(), QStringLiteral("*"));
+    QCOMPARE(dialog_->Edit5->text(), QStringLiteral("localhost"));
+    QVERIFY(dialog_->koi8->isChecked());
+    QVERIFY(dialog_->RadioButton1->isChecked());
+    // Filling the fields is no change: Save stays disabled until the operator edits.
+    QVERIFY(!dialog_->Button2->isEnabled());
+    dialog_->Edit4->setText(QStringLiteral("10.*"));
+    QVERIFY(dialog_->Button2->isEnabled());
+  }
+
+  void okWithANewPortMovesTheListener() {
+    NewsClient reader(service_->ListeningPort());
+    QVERIFY(reader.Greeted());
+    const QString newPort = QString::number(uitest::FreePort());
+    ShowDialog();
+    dialog_->Edit1->setText(newPort);
+    dialog_->Edit11->setText(QStringLiteral("2:5020/77"));
+    dialog_->Win->setChecked(true);
+    dialog_->Button1->click();
+
+    QVERIFY(!dialog_->isVisible());
+    QVERIFY(reader.Ended());
+    QVERIFY(service_->Listening());
+    QCOMPARE(service_->Port(), newPort);
+    QCOMPARE(QString::number(service_->ListeningPort()), newPort);
+    for (const NNServ& slot : service_->Slots()) QVERIFY(!slot.Connected);
+    NewsClient moved(newPort.toUShort());
+    QVERIFY(moved.Greeted());
+    QCOMPARE(QString::fromStdString(Settings.Port), newPort);
+    QVERIFY(Settings.Encoding == ArticleEncoding::Win1251);
+    // Ok leaves the packet origination address and the stored settings alone.
+    QCOMPARE(Settings.PktAddress, std::string("2:5020/2"));
+    QCOMPARE(uitest::StoredSetting("Port"), QStringLiteral("0"));
+  }
+
+  void okWithANewPortStartsAStoppedService() {
+    service_->Stop();
+    const QString newPort = QString::number(uitest::FreePort());
+    ShowDialog();
+    dialog_->Edit1->setText(newPort);
+    dialog_->Button1->click();
+    QVERIFY(service_->Listening());
+    NewsClient reader(newPort.toUShort());
+    QVERIFY(reader.Greeted());
+  }
+
+  void okWithTheSamePortKeepsConnections() {
+    NewsClient reader(service_->ListeningPort());
+    QVERIFY(reader.Greeted());
+    QTRY_VERIFY(service_->Slots()[0].Connected);
+    ShowDialog();
+    dialog_->Edit3->setText(QStringLiteral("127.*"));
+    dialog_->Edit4->setText(QString());
+    dialog_->Edit6->setText(QStringLiteral("work"));
+    dialog_->Edit8->setText(QStringLiteral("2:5020/9"));
+    dialog_->RadioButton2->setChecked(true);
+    dialog_->Button1->click();
+
+    QVERIFY(!dialog_->isVisible());
+    QCOMPARE(Settings.AllowAddrMask, std::string("127.*"));
+    QCOMPARE(Settings.DenyAddrMask, std::string());
+    QCOMPARE(Settings.WorkPath, std::string("work"));
+    QCOMPARE(Settings.FidoAddress, std::string("2:5020/9"));
+    QVERIFY(!Settings.UseFQDN);
+    // The first reader is still served, and a second one is accepted on the same listener.
+    reader.Send("FROBNICATE");
+    QVERIFY(reader.ReadLine().startsWith("500"));
+    NewsClient second(service_->ListeningPort());
+    QVERIFY(second.Greeted());
+    QVERIFY(service_->Slots()[0].Connected);
+  }
+
+  void saveStoresEverythingAndKeepsTheListener() {
+    const quint16 listening = service_->ListeningPort();
+    const QString newPort = QString::number(uitest::FreePort());
+    ShowDialog();
+    dialog_->Edit1->setText(newPort);
+    dialog_->Edit8->setText(QStringLiteral("2:5020/44"));
+    dialog_->Edit11->clear();
+    QVERIFY(dialog_->Button2->isEnabled());
+    dialog_->Button2->click();
+
+    QVERIFY(dialog_->isVisible());
+    QVERIFY(!dialog_->Button2->isEnabled());
+    QCOMPARE(dialog_->Edit11->text(), QString());
+    QCOMPARE(Settings.FidoAddress, std::string("2:5020/44"));
+    QCOMPARE(Settings.PktAddress, std::string("2:5020/44"));
+    QCOMPARE(uitest::StoredSetting("PktAddress"), QStringLiteral("2:5020/44"));
+    QCOMPARE(uitest::StoredSetting("FidoAddress"), QStringLiteral("2:5020/44"));
+    QCOMPARE(uitest::StoredSetting("Port"), newPort);
+    QCOMPARE(service_->ListeningPort(), listening);
+
+    // The next showing shows the port the listener still has.
+    dialog_->hide();
+    ShowDialog();
+    QCOMPARE(dialog_->Edit1->text(), QStringLiteral("0"));
+  }
+
+  void emptyGateAddressIsRefused_data() {
+    QTest::addColumn<bool>("save");
+    QTest::newRow("Ok") << false;
+    QTest::newRow("Save") << true;
+  }
+
+  void emptyGateAddressIsRefused() {
+    QFETCH(bool, save);
+    ShowDialog();
+    dialog_->Edit8->clear();
+    dialog_->Edit3->setText(QStringLiteral("nobody"));
+    MessageBoxAnswer answer;
+    (save ? dialog_->Button2 : dialog_->Button1)->click();
+
+    QCOMPARE(answer.text, QStringLiteral("Fido address field can't be empty"));
+    QVERIFY(dialog_->isVisible());
+    QCOMPARE(Settings.FidoAddress, std::string("2:5020/1"));
+    QCOMPARE(Settings.AllowAddrMask, std::string("*"));
+    QCOMPARE(uitest::StoredSetting("FidoAddress"), QStringLiteral("2:5020/1"));
+    QVERIFY(dialog_->Button2->isEnabled());
+  }
+
+  void keyFilters_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("port takes digits") << "Edit1" << "1a1-9 x" << "119";
+    QTest::newRow("port refuses address signs") << "Edit1" << "2:5020/1.5" << "2502015";
+    QTest::newRow("gate address") << "Edit8" << "2:50x20/1.5 Z" << "2:5020/1.5";
+    QTest::newRow("pkt address") << "Edit11" << "2:5020/abc1;" << "2:5020/1";
+  }
+
+  void keyFilters() {
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, expected);
+    ShowDialog();
+    QLineEdit* edit = field == "Edit1" ? dialog_->Edit1 : field == "Edit8" ? dialog_->Edit8 : dialog_->Edit11;
+    edit->clear();
+    QTest::keyClicks(edit, typed);
+    QCOMPARE(edit->text(), expected);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QCOMPARE(edit->text(), expected.chopped(1));
+  }
+
+  void directoriesBecomeAbsoluteWhenLeft() {
+    ShowDialog();
+    dialog_->Edit6->setText(QStringLiteral("spool/../inbound"));
+    dialog_->Edit9->setText(QString());
+    QFocusEvent leave(QEvent::FocusOut);
+    QCoreApplication::sendEvent(dialog_->Edit6, &leave);
+    QCoreApplication::sendEvent(dialog_->Edit9, &leave);
+    QCOMPARE(dialog_->Edit6->text(), QDir::current().filePath(QStringLiteral("inbound")) + QStringLiteral("/"));
+    QCOMPARE(dialog_->Edit9->text(), QString());
+  }
+};
+
+}  // namespace drav
+
+QTEST_MAIN(drav::SettingsDialogTest)
+#include "settings_test.moc"
