@@ -161,7 +161,9 @@ void TAboutBox1::mouseMoveEvent(QMouseEvent*) { FormMouseMove(); }
 bool TAboutBox1::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseMove) {
     if (watched == Label2 || watched == Label3) {
+      // Label2MouseMove, Label3MouseMove; taken here, so the box beneath does not see it.
       SetUnderlined(static_cast<QLabel*>(watched), true);
+      return true;
     } else {
       FormMouseMove();
     }

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTableWidget>
 #include <QTest>
@@ -50,7 +51,7 @@ class MainWindowTest : public QObject {
     QVERIFY(config_.isValid());
     uitest::UseConfigDirectory(config_);
     // Port 0: the system picks a free port each time the listener opens.
-    Settings.Port = "0";
+    Settings.Port = std::string(1, '0');
     Settings.AreasBbsPath = config_.filePath(QStringLiteral("areas.bbs")).toStdString();
     SaveSettings();
   }
