@@ -1,5 +1,5 @@
-// Where the dialogs appear: centred on the screen, placed once when they are created, so
-// that later showings keep wherever the operator moved them.
+// How the dialogs appear: a fixed frame with only the system menu and the close box, and
+// centred on the screen once, when they are created, so later showings stay where moved.
 #pragma once
 
 #include <QGuiApplication>
@@ -7,6 +7,11 @@
 #include <QWidget>
 
 namespace drav {
+
+inline void UseDialogFrame(QWidget& dialog) {
+  dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                        Qt::WindowCloseButtonHint);
+}
 
 inline void CentreOnScreen(QWidget& window) {
   window.adjustSize();

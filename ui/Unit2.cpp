@@ -63,8 +63,7 @@ QString AbsoluteDirectory(const QString& text) {
 
 TForm2::TForm2(NewsService& main, QWidget* parent) : QDialog(parent), main_(main) {
   setWindowTitle(QStringLiteral("Settings"));
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowCloseButtonHint);
+  UseDialogFrame(*this);
 
   PageControl1 = new QTabWidget(this);
   TabSheet1 = BuildNetworking();

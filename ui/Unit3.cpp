@@ -42,8 +42,7 @@ QString MailAddress() { return QString::fromLatin1(AuthorMailLink).remove(QStrin
 
 TAboutBox1::TAboutBox1(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("About"));
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowCloseButtonHint);
+  UseDialogFrame(*this);
   setMouseTracking(true);
 
   Image1 = new QLabel(this);

@@ -49,8 +49,7 @@ std::vector<std::string> EchoListLines(bool withCounts) {
 
 TForm3::TForm3(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Echolist"));
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowCloseButtonHint);
+  UseDialogFrame(*this);
 
   ListBox1 = new QListWidget(this);
   QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);

@@ -51,7 +51,7 @@ class MainWindowTest : public QObject {
     QVERIFY(config_.isValid());
     uitest::UseConfigDirectory(config_);
     // Port 0: the system picks a free port each time the listener opens.
-    Settings.Port = std::string(1, '0');
+    Settings.Port = std::string(1, '0');  // built so, as GCC 12 warns falsely on the literal
     Settings.AreasBbsPath = config_.filePath(QStringLiteral("areas.bbs")).toStdString();
     SaveSettings();
   }

@@ -67,7 +67,7 @@ class SettingsDialogTest : public QObject {
 
   void init() {
     Settings = SettingsRecord{};
-    Settings.Port = std::string(1, '0');
+    Settings.Port = std::string(1, '0');  // built so, as GCC 12 warns falsely on the literal
     Settings.FidoAddress = "2:5020/1";
     Settings.PktAddress = "2:5020/2";
     Settings.WorkPath = config_.path().toStdString() + "/";
