@@ -1,0 +1,338 @@
+# Shared helpers for DRAV's end-to-end tests: a temporary node with its bases and settings,
+# a running dravd on a free loopback port, a raw line client, and a small test runner.
+"""End-to-end test helpers.
+
+    import drav_e2e as e2e
+
+    def test_list(node, server):
+        with e2e.LineClient(server.port) as c:
+            assert c.greeting.startswith(b"200 ")
+
+    results = e2e.Results()
+    with e2e.Node() as node:
+        node.write_demo()
+        with e2e.Dravd(node) as server:
+            results.run([test_list], node, server)
+    sys.exit(results.finish())
+
+Paths
+  BUILD_DIR, SOURCE_DIR     from DRAV_BUILD_DIR and DRAV_SOURCE_DIR (ctest sets both)
+  program(relative)         BUILD_DIR/relative, e.g. program("tools/mkbase")
+
+Node()                      a temporary node directory (a context manager that removes it)
+  .dir                      the node directory; dravd runs in it
+  .config_home              its XDG_CONFIG_HOME
+  .path(*parts)             a path inside .dir
+  .tool(name, *args, input=b"")  runs BUILD_DIR/tools/NAME; gives its stdout, raises on failure
+  .write_demo()             the demo data set (mkdemo) in .dir; gives the areas.bbs path
+  .write_settings(**values) writes the settings file, group [config]; values are written
+                            as str(value), booleans as 1 or 0. Earlier values stay unless
+                            given again; None removes a value.
+  .settings_file            $XDG_CONFIG_HOME/Holmvik/NNTPserver.conf
+  .env()                    environment for the programs (XDG_CONFIG_HOME, offscreen Qt)
+
+free_port()                 a TCP port free on every loopback address at this moment
+Dravd(node, port=None, **settings)
+                            writes settings (with Port; a free one unless given) and starts
+                            dravd in node.dir; a context manager that stops it. Start retries
+                            on a free port when the picked one was taken meanwhile.
+  .port, .pid
+  .wait_serving(count=1)    waits until dravd has reported listening count times (it reports
+                            once at start and once after every restart)
+  .signal(number)           sends a signal by pid
+  .stop()                   SIGTERM by pid, then waits; gives the exit status
+  .wait_exit(timeout)       waits for the process to end; gives the exit status
+  .alive()                  the process is running
+  .stderr(), .stdout()      what it wrote so far
+start_dravd(node, port, **settings)
+                            starts dravd without waiting and without retrying (for tests of
+                            failed starts); gives the Dravd
+
+LineClient(port, timeout=DEADLINE)   a raw connection to 127.0.0.1 (a context manager)
+  .greeting                 the first line, without CR LF (bytes)
+  .send_line(text)          sends text (str in Latin-1, or bytes) and CR LF
+  .command(text)            send_line, then read_line
+  .read_line()              one line without CR LF; raises EOFError when the server closed
+  .read_block()             the lines of a multi-line reply up to ".", dot-doubling undone
+  .at_eof()                 True when the server has closed (waits up to the deadline)
+  .close(reset=False)       closes; reset sends a TCP reset instead of a normal close
+
+wait_until(condition, timeout=DEADLINE, what="")   polls; raises AssertionError on time-out
+Results()                   collects test results
+  .run(tests, *args)        runs each test function with args; an exception fails it
+  .record(name, passed, detail="")  records a result that is no function's
+  .finish()                 prints 'N passed, N failed'; gives the exit status (0: all passed)
+"""
+import os
+import shutil
+import signal
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+SOURCE_DIR = os.environ.get("DRAV_SOURCE_DIR",
+                            os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
+BUILD_DIR = os.environ.get("DRAV_BUILD_DIR", os.path.join(SOURCE_DIR, "build"))
+DEADLINE = 30.0
+
+
+def program(relative):
+    return os.path.join(BUILD_DIR, relative)
+
+
+def wait_until(condition, timeout=DEADLINE, what=""):
+    deadline = time.monotonic() + timeout
+    delay = 0.005
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError("timed out waiting for " + (what or "a condition"))
+        time.sleep(delay)
+        delay = min(delay * 2, 0.1)
+
+
+def free_port():
+    """A port no one listens on right now, on 127.0.0.1 and ::1 alike."""
+    for _ in range(50):
+        with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as probe:
+            probe.bind(("127.0.0.1", 0))
+            port = probe.getsockname()[1]
+        if socket.has_ipv6:
+            try:
+                with socket.socket(socket.AF_INET6, socket.SOCK_STREAM) as probe6:
+                    probe6.bind(("::1", port))
+            except OSError:
+                continue
+        return port
+    raise RuntimeError("no free port found")
+
+
+class Node:
+    def __init__(self):
+        self.dir = tempfile.mkdtemp(prefix="drav-e2e-")
+        self.config_home = os.path.join(self.dir, "config")
+        self.settings_file = os.path.join(self.config_home, "Holmvik", "NNTPserver.conf")
+        self._settings = {}
+        os.makedirs(os.path.dirname(self.settings_file))
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def path(self, *parts):
+        return os.path.join(self.dir, *parts)
+
+    def env(self):
+        env = dict(os.environ)
+        env["XDG_CONFIG_HOME"] = self.config_home
+        env["QT_QPA_PLATFORM"] = "offscreen"
+        return env
+
+    def tool(self, name, *args, input=b""):
+        done = subprocess.run([program(os.path.join("tools", name)), *map(str, args)], input=input,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=self.dir,
+                              env=self.env(), timeout=DEADLINE)
+        if done.returncode != 0:
+            raise RuntimeError("%s %s failed (%d): %s" % (name, " ".join(map(str, args)), done.returncode,
+                                                         done.stderr.decode(errors="replace")))
+        return done.stdout
+
+    def write_demo(self):
+        self.tool("mkdemo", self.dir)
+        return self.path("areas.bbs")
+
+    def write_settings(self, **values):
+        for name, value in values.items():
+            if value is None:
+                self._settings.pop(name, None)
+            elif isinstance(value, bool):
+                self._settings[name] = "1" if value else "0"
+            else:
+                self._settings[name] = str(value)
+        lines = ["[config]"] + ["%s=%s" % item for item in sorted(self._settings.items())]
+        with open(self.settings_file, "w", encoding="utf-8") as f:
+            f.write("\n".join(lines) + "\n")
+
+
+class Dravd:
+    def __init__(self, node, port=None, **settings):
+        self.node = node
+        self.proc = None
+        for _ in range(5):
+            self._start(port or free_port(), settings)
+            try:
+                self.wait_serving()
+                return
+            except AssertionError:
+                taken = not self.alive() and "in use" in self.stderr()
+                if not taken or port:
+                    self._end()
+                    raise
+        self._end()
+        raise AssertionError("dravd found no free port")
+
+    def _start(self, port, settings):
+        self._end()
+        self.port = port
+        self.node.write_settings(Port=port, **settings)
+        self._out = self.node.path("dravd.%d.out" % port)
+        self._err = self.node.path("dravd.%d.err" % port)
+        with open(self._out, "wb") as out, open(self._err, "wb") as err:
+            self.proc = subprocess.Popen([program("ui/dravd")], cwd=self.node.dir, env=self.node.env(),
+                                         stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+        self.pid = self.proc.pid
+
+    def _end(self):
+        if self.proc is not None and self.alive():
+            self.proc.kill()
+            self.proc.wait()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        if self.alive():
+            self.stop()
+
+    def _read(self, path):
+        with open(path, "rb") as f:
+            return f.read().decode(errors="replace")
+
+    def stdout(self):
+        return self._read(self._out)
+
+    def stderr(self):
+        return self._read(self._err)
+
+    def alive(self):
+        return self.proc.poll() is None
+
+    def wait_serving(self, count=1):
+        def serving():
+            if self.stdout().count(" on port %d\n" % self.port) >= count:
+                return True
+            if not self.alive():
+                raise AssertionError("dravd ended (%s) before listening: %s" % (self.proc.returncode, self.stderr()))
+            return False
+        wait_until(serving, what="dravd to listen on port %d" % self.port)
+
+    def signal(self, number):
+        os.kill(self.pid, number)
+
+    def wait_exit(self, timeout=DEADLINE):
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+            raise AssertionError("dravd did not end within %.0f s" % timeout)
+
+    def stop(self):
+        self.signal(signal.SIGTERM)
+        return self.wait_exit()
+
+
+def start_dravd(node, port, **settings):
+    server = Dravd.__new__(Dravd)
+    server.node = node
+    server.proc = None
+    server._start(port, settings)
+    return server
+
+
+class LineClient:
+    def __init__(self, port, timeout=DEADLINE, host="127.0.0.1"):
+        self.timeout = timeout
+        self.sock = socket.create_connection((host, port), timeout=timeout)
+        self.buffer = b""
+        self.greeting = self.read_line()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def send_line(self, text):
+        if isinstance(text, str):
+            text = text.encode("latin-1")
+        self.sock.sendall(text + b"\r\n")
+
+    def command(self, text):
+        self.send_line(text)
+        return self.read_line()
+
+    def _fill(self):
+        chunk = self.sock.recv(65536)
+        if not chunk:
+            raise EOFError("the server closed the connection")
+        self.buffer += chunk
+
+    def read_line(self):
+        while b"\r\n" not in self.buffer:
+            self._fill()
+        line, self.buffer = self.buffer.split(b"\r\n", 1)
+        return line
+
+    def read_block(self):
+        lines = []
+        while True:
+            line = self.read_line()
+            if line == b".":
+                return lines
+            lines.append(line[1:] if line.startswith(b"..") else line)
+
+    def at_eof(self):
+        try:
+            while True:
+                self._fill()
+        except EOFError:
+            return True
+        except ConnectionResetError:
+            return True
+        except socket.timeout:
+            return False
+
+    def close(self, reset=False):
+        if self.sock is None:
+            return
+        if reset:
+            self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        self.sock.close()
+        self.sock = None
+
+
+class Results:
+    def __init__(self):
+        self.passed = 0
+        self.failed = 0
+
+    def run(self, tests, *args):
+        for test in tests:
+            try:
+                test(*args)
+            except Exception:
+                self.record(test.__name__, False, traceback.format_exc())
+            else:
+                self.record(test.__name__, True)
+
+    def record(self, name, passed, detail=""):
+        if passed:
+            self.passed += 1
+            print("ok   %s" % name)
+        else:
+            self.failed += 1
+            print("FAIL %s\n%s" % (name, detail))
+        sys.stdout.flush()
+
+    def finish(self):
+        print("%d passed, %d failed" % (self.passed, self.failed))
+        return 0 if self.failed == 0 and self.passed > 0 else 1

@@ -1,0 +1,354 @@
+# Reading news from a running dravd over 127.0.0.1 with python3's nntplib as the newsreader
+# (raw sockets where nntplib cannot express a case): listings, reading, limits, restarts.
+import nntplib
+import os
+import signal
+import socket
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import drav_e2e as e2e  # noqa: E402
+
+VERSION = "0.4.1beta(squish)"
+BULK_AREAS = 3000
+HUGE_LINES = 100000
+
+# Article texts as a node stores them (CP866); the server serves them in KOI8-R or Windows-1251.
+RU_TEST = [
+    {"From": "Иван Петров", "To": "All", "Subject": "Привет всем", "FromAddr": "2:5020/12",
+     "MsgId": "2:5020/12 0001abcd", "Date": "1703062800", "Origin": "Test node",
+     "body": ["Привет, мир!", ".точка в начале строки", "Вторая строка"]},
+    {"From": "John Smith", "To": "Иван Петров", "Subject": "Re: Привет всем", "FromAddr": "2:5020/13",
+     "MsgId": "2:5020/13 0002abcd", "Reply": "2:5020/12 0001abcd", "ReplyTo": "1", "Date": "1703066400",
+     "Origin": "Another node", "body": ["Hello from the second message."]},
+    {"From": "Sysop", "To": "All", "Subject": "Третье письмо", "FromAddr": "2:5020/1",
+     "MsgId": "2:5020/1 0003abcd", "Date": "1703070000", "Origin": "The hub", "body": ["Ещё текст."]},
+]
+RU_OLD = [
+    {"From": "Old Timer", "To": "All", "Subject": "Squish %d" % n, "FromAddr": "2:5030/7",
+     "MsgId": "2:5030/7 %08x" % n, "Date": str(1600000000 + 3600 * n), "Origin": "Old base",
+     "body": ["Старая база, письмо %d." % n]}
+    for n in (1, 2, 3)
+]
+HUGE = [{"From": "Sysop", "To": "All", "Subject": "Huge", "FromAddr": "2:5020/1", "MsgId": "2:5020/1 0000ffff",
+         "body": ["%06d %s" % (n, "x" * 90) for n in range(HUGE_LINES)]}]
+
+
+def message_text(messages):
+    out = []
+    for m in messages:
+        for name, value in m.items():
+            if name != "body":
+                out.append("%s: %s" % (name, value))
+        out.append("")
+        out += [("." + line) if line.startswith(".") else line for line in m["body"]]
+        out.append(".")
+    return "\n".join(out).encode("cp866") + b"\n"
+
+
+def write_node(node):
+    bases = node.path("bases")
+    os.makedirs(bases)
+    node.tool("mkbase", "jam", os.path.join(bases, "rutest"), input=message_text(RU_TEST))
+    node.tool("mkbase", "squish", os.path.join(bases, "ruold"), input=message_text(RU_OLD))
+    node.tool("mkbase", "jam", os.path.join(bases, "huge"), input=message_text(HUGE))
+    lines = ["DRAV e2e node ! Sysop",
+             "!%s RU.TEST" % os.path.join(bases, "rutest"),
+             "$%s RU.OLD" % os.path.join(bases, "ruold"),
+             "!%s HUGE.AREA" % os.path.join(bases, "huge")]
+    lines += ["!%s BULK.%04d" % (os.path.join(bases, "rutest"), n) for n in range(1, BULK_AREAS + 1)]
+    with open(node.path("areas.bbs"), "wb") as f:
+        f.write("".join(line + "\r\n" for line in lines).encode("ascii"))
+    os.makedirs(node.path("inbound"))
+    return dict(AreasBbsPath=node.path("areas.bbs"), WorkPath=node.dir + "/",
+                MailerInbound=node.path("inbound") + "/")
+
+
+def served(text, codec="koi8_r"):
+    return text.encode(codec)
+
+
+def raw(text):
+    """A text nntplib decoded as UTF-8 with surrogate escapes, as the bytes on the wire."""
+    return text.encode("utf-8", "surrogateescape")
+
+
+def reader(server, **options):
+    return nntplib.NNTP("127.0.0.1", server.port, timeout=e2e.DEADLINE, **options)
+
+
+def greeting(slot, post=True):
+    if post:
+        return "200 DRAV news server %s ready - posting allowed %d/8" % (VERSION, slot)
+    return "201 DRAV news server %s ready - no posting allowed %d/8" % (VERSION, slot)
+
+
+def article_head_and_body(lines):
+    split = lines.index(b"")
+    return lines[:split], lines[split + 1:]
+
+
+# Tests against the one running server; each leaves every connection closed.
+
+def test_greeting_and_mode_reader(node, server):
+    with reader(server, readermode=False) as s:
+        assert s.getwelcome() == greeting(1), s.getwelcome()
+    with reader(server, readermode=True) as s:
+        assert s.getwelcome() == "200 Ok", s.getwelcome()
+
+
+def test_mode_reader_pause_holds_up_only_its_connection(node, server):
+    with e2e.LineClient(server.port) as waiting, e2e.LineClient(server.port) as other:
+        waiting.send_line("MODE READER")
+        assert other.command("LIST EXTENSIONS") == b"501 syntax error"
+        waiting.sock.setblocking(False)
+        try:
+            early = waiting.sock.recv(100)
+        except BlockingIOError:
+            early = None
+        waiting.sock.settimeout(e2e.DEADLINE)
+        assert early is None, "MODE READER answered before the other connection: %r" % early
+        assert waiting.read_line() == b"200 Ok"
+
+
+def test_list_and_list_newsgroups(node, server):
+    with reader(server) as s:
+        _, groups = s.list()
+        by_name = {g.group: g for g in groups}
+        assert len(groups) == BULK_AREAS + 3
+        assert tuple(by_name["RU.TEST"]) == ("RU.TEST", "3", "1", "y")
+        assert tuple(by_name["RU.OLD"]) == ("RU.OLD", "3", "1", "y")
+        assert tuple(by_name["BULK.0007"]) == ("BULK.0007", "3", "1", "y")
+        _, descriptions = s.descriptions("*")
+        assert descriptions["RU.TEST"] == "ru.test"
+        assert descriptions["HUGE.AREA"] == "huge.area"
+        assert len(descriptions) == BULK_AREAS + 3
+
+
+def check_article_one(lines, codec, charset):
+    head, body = article_head_and_body(lines)
+    name = served("Иван Петров", codec)
+    assert head == [
+        b'From: "' + name + b'" <' + name.replace(b" ", b".") + b'@p0.f12.n5020.z2.fidonet.org>',
+        b"Subject: " + served("Привет всем", codec),
+        b"Newsgroups: RU.TEST",
+        b"Message-ID: <0001abcd@p0.f12.n5020.z2.fidonet.org>",
+        head[4],
+        b"MIME-Version: 1.0",
+        b"Content-Type: text/plain; charset=" + charset,
+        b"Content-Transfer-Encoding: 8bit",
+        b"Lines: %d" % len(body),
+    ], head
+    assert head[4].startswith(b"Date: ") and b" Dec 2023 " in head[4], head[4]
+    assert body[:5] == [name + b" wrote to All:", b"", served("Привет, мир!", codec),
+                        served(".точка в начале строки", codec), served("Вторая строка", codec)], body
+    assert any(line.startswith(b" * Origin: Test node") for line in body), body
+
+
+def test_group_next_and_article_in_koi8r(node, server):
+    with reader(server) as s:
+        resp, count, first, last, name = s.group("ru.test")
+        assert resp == "211 3 1 3 RU.TEST", resp
+        assert (count, first, last, name) == (3, 1, 3, "ru.test")  # nntplib lower-cases the name
+        try:
+            s.next()
+            raise AssertionError("NEXT right after GROUP must answer 420")
+        except nntplib.NNTPTemporaryError as error:
+            assert str(error) == "420 no current article has been selected"
+        resp, info = s.article(1)
+        assert resp == "220 1 <0001abcd@p0.f12.n5020.z2.fidonet.org> article retrieved - head and body follow"
+        check_article_one(info.lines, "koi8_r", b"koi8-r")
+        resp, number, message_id = s.next()
+        assert (number, message_id) == (2, "<0002abcd@p0.f13.n5020.z2.fidonet.org>"), resp
+        assert resp == "223 2 <0002abcd@p0.f13.n5020.z2.fidonet.org> article retrieved - request text separately"
+        _, info = s.article()
+        assert info.number == 2
+        assert b"Hello from the second message." in info.lines
+        s.next()
+        try:
+            s.next()
+            raise AssertionError("NEXT after the last article must answer 421")
+        except nntplib.NNTPTemporaryError as error:
+            assert str(error) == "421 no next article in this group"
+
+        s.group("RU.OLD")
+        _, info = s.article(2)
+        _, body = article_head_and_body(info.lines)
+        assert served("Старая база, письмо 2.") in body, body
+        try:
+            s.article(4)
+            raise AssertionError("ARTICLE past the last article must answer 423")
+        except nntplib.NNTPTemporaryError as error:
+            assert str(error) == "423 no such article number in this group"
+
+
+def test_article_dot_doubling_on_the_wire(node, server):
+    with e2e.LineClient(server.port) as c:
+        assert c.command("GROUP RU.TEST") == b"211 3 1 3 RU.TEST"
+        assert c.command("ARTICLE 1").startswith(b"220 1 ")
+        lines = []
+        while True:
+            line = c.read_line()
+            if line == b".":
+                break
+            lines.append(line)
+        assert b"." + served(".точка в начале строки") in lines, lines
+
+
+def test_xover_and_xhdr(node, server):
+    with reader(server) as s:
+        s.group("RU.TEST")
+        _, overviews = s.xover(1, 5)
+        assert [number for number, _ in overviews] == [1, 2, 3]
+        number, fields = overviews[1]
+        assert raw(fields["subject"]) == served("Re: Привет всем")
+        assert raw(fields["from"]) == b'"John Smith" <John.Smith@p0.f13.n5020.z2.fidonet.org>'
+        assert fields["message-id"] == "<0002abcd@p0.f13.n5020.z2.fidonet.org>"
+        assert fields["references"] == "1"  # the number of the message replied to
+        _, subjects = s.xhdr("subject", "1-3")
+        assert [(number, raw(value)) for number, value in subjects] == [
+            ("1", served("Привет всем")), ("2", served("Re: Привет всем")), ("3", served("Третье письмо"))]
+        _, ids = s.xhdr("MESSAGE-ID", "3")
+        assert ids == [("3", "<0003abcd@p0.f1.n5020.z2.fidonet.org>")]
+    with e2e.LineClient(server.port) as c:
+        c.command("GROUP RU.OLD")
+        assert c.command("XOVER 1-3") == b"224 data follows"
+        lines = c.read_block()
+        assert len(lines) == 3
+        for number, line in enumerate(lines, 1):
+            fields = line.split(b"\t")
+            assert len(fields) == 8 and fields[0] == b"%d" % number and fields[7] == b"", line
+            assert fields[1] == b"Squish %d" % number
+
+
+def test_quit(node, server):
+    s = reader(server)
+    assert s.quit() == "205 bored. bye!"
+    with e2e.LineClient(server.port) as c:
+        assert c.command("QUIT") == b"205 bored. bye!"
+        assert c.at_eof()
+
+
+def test_eight_connections_and_a_ninth(node, server):
+    clients = []
+    try:
+        for slot in range(1, 9):
+            clients.append(e2e.LineClient(server.port))
+            assert clients[-1].greeting == greeting(slot).encode(), clients[-1].greeting
+        with e2e.LineClient(server.port) as ninth:
+            assert ninth.greeting == b"400 too many connections, try again later"
+            assert ninth.at_eof()
+        clients[2].close()
+
+        # Once the server has seen the third connection end, its slot serves the next one.
+        def third_slot_free():
+            with e2e.LineClient(server.port) as c:
+                if c.greeting.startswith(b"400 "):
+                    return False
+                assert c.greeting == greeting(3).encode(), c.greeting
+                return True
+        e2e.wait_until(third_slot_free, what="slot 3 to be free again")
+    finally:
+        for c in clients:
+            c.close()
+
+
+def test_peer_leaving_in_the_middle_of_a_long_list(node, server):
+    for _ in range(3):
+        c = e2e.LineClient(server.port)
+        c.send_line("LIST")
+        assert c.read_line() == b"215 list of newsgroups follows"
+        c.close(reset=True)
+    with e2e.LineClient(server.port) as c:
+        assert c.command("LIST") == b"215 list of newsgroups follows"
+        assert len(c.read_block()) == BULK_AREAS + 3
+    assert server.alive()
+
+
+def test_sighup_restarts_with_reloaded_settings(node, server):
+    idle = e2e.LineClient(server.port)
+    cut = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    cut.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+    cut.settimeout(e2e.DEADLINE)
+    cut.connect(("127.0.0.1", server.port))
+    # A huge article whose reader stops reading once it is well into the body: the server is
+    # still sending it when the restart closes the listener.
+    cut.sendall(b"GROUP HUGE.AREA\r\nARTICLE 1\r\n")
+    received = 0
+    while received < 200000:
+        chunk = cut.recv(65536)
+        assert chunk, "the server closed the huge article's connection"
+        received += len(chunk)
+    node.write_settings(Encoding="WIN")
+    server.signal(signal.SIGHUP)
+    assert idle.at_eof()
+    idle.close()
+    server.wait_serving(2)
+    with reader(server) as s:
+        assert s.getwelcome() == greeting(1)
+        s.group("RU.TEST")
+        _, info = s.article(1)
+        check_article_one(info.lines, "cp1251", b"Windows-1251")
+    # The restart cut the huge article short.
+    while True:
+        chunk = cut.recv(1 << 20)
+        if not chunk:
+            break
+        received += len(chunk)
+    cut.close()
+    assert received < HUGE_LINES * 90, "the whole huge article went out (%d bytes)" % received
+    node.write_settings(Encoding="KOI")
+    server.signal(signal.SIGHUP)
+    server.wait_serving(3)
+
+
+# Tests that need a server of their own.
+
+def test_refused_peer(node):
+    with e2e.Dravd(node, AllowAddrMask="10.*") as refusing:
+        with e2e.LineClient(refusing.port) as c:
+            assert c.greeting == greeting(1, post=False).encode(), c.greeting
+            assert c.read_line() == b"550 You are not allowed to use this server. Bye!"
+            assert c.at_eof()
+        assert refusing.stop() == 0
+    node.write_settings(AllowAddrMask="*")
+
+
+def test_busy_port_ends_with_the_reason(node):
+    with socket.socket(socket.AF_INET6 if socket.has_ipv6 else socket.AF_INET, socket.SOCK_STREAM) as holder:
+        holder.bind(("::" if socket.has_ipv6 else "0.0.0.0", 0))
+        holder.listen(1)
+        port = holder.getsockname()[1]
+        busy = e2e.start_dravd(node, port)
+        status = busy.wait_exit()
+        assert status != 0, status
+        assert str(port) in busy.stderr() and "in use" in busy.stderr(), busy.stderr()
+
+
+def main():
+    results = e2e.Results()
+    with e2e.Node() as node:
+        settings = write_node(node)
+        with e2e.Dravd(node, **settings) as server:
+            results.run([
+                test_greeting_and_mode_reader,
+                test_mode_reader_pause_holds_up_only_its_connection,
+                test_list_and_list_newsgroups,
+                test_group_next_and_article_in_koi8r,
+                test_article_dot_doubling_on_the_wire,
+                test_xover_and_xhdr,
+                test_quit,
+                test_eight_connections_and_a_ninth,
+                test_peer_leaving_in_the_middle_of_a_long_list,
+                test_sighup_restarts_with_reloaded_settings,
+            ], node, server)
+            status = server.stop()
+            results.record("dravd_ends_cleanly_on_sigterm", status == 0,
+                           "exit status %s: %s" % (status, server.stderr()))
+        results.run([test_refused_peer, test_busy_port_ends_with_the_reason], node)
+    return results.finish()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
