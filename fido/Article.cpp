@@ -16,9 +16,12 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
-// The text of a header line behind its name, trimmed of bytes 0 to 32 at both ends.
+// The text of a header line behind its name, as received and trimmed of bytes 0 to 32.
+std::string_view RawValue(const std::string& line, std::string_view prefix) {
+  return std::string_view(line).substr(prefix.size());
+}
 std::string HeaderValue(const std::string& line, std::string_view prefix) {
-  return TrimControls(std::string_view(line).substr(prefix.size()));
+  return TrimControls(RawValue(line, prefix));
 }
 
 // Delphi-style Copy: count bytes from the 1-based position; empty when out of range.
@@ -82,9 +85,8 @@ FtnMessage ConvertArticle(NNServ& slot) {
       text[i] = "\x01RFC-" + line;
       keep = true;
     } else if (StartsWith(upper, "NEWSGROUPS:")) {
-      const std::string group =
-          ExtractField(1, std::string_view(line).substr(std::string_view("NEWSGROUPS:").size()),
-                       CharSet(" ,"));
+      // The first group named; a TAB may separate the name from the list, as a blank may.
+      const std::string group = ExtractField(1, RawValue(line, "NEWSGROUPS:"), CharSet(" ,\t"));
       text.erase(at(i));
       text.insert(text.begin(), "AREA:" + group);
       ++i;

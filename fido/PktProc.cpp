@@ -19,8 +19,10 @@ namespace drav {
 
 namespace {
 
-// How many taken names the packet name search passes over before it gives up.
+// How many taken names the packet name search passes over before it gives up, and how
+// many leftover temporary names of an earlier process with the same id are passed over.
 constexpr int MaxNameAttempts = 65536;
+constexpr int MaxTemporaryAttempts = 100;
 
 // One article line as it arrived, with the doubled leading dot of the wire undone, into
 // Text in CP866. Past the size limit, or after a line longer than the line reader keeps,
@@ -58,7 +60,7 @@ bool SaveWorkFile(const LineList& text) {
 // Writes the packet under a name of this process's own that no tosser picks up.
 bool WriteTemporaryPacket(NNServ& slot, const FtnMessage& message, std::string& path) {
   static unsigned serial = 0;
-  for (int attempt = 0; attempt < 100; ++attempt) {
+  for (int attempt = 0; attempt < MaxTemporaryAttempts; ++attempt) {
     path = Settings.MailerInbound + "drav" + std::to_string(::getpid()) + "-" +
            std::to_string(++serial) + ".tmp";
     if (WritePacket(path, slot, message)) return true;

@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
               "From: Olga <olga@example.org>", "", "hello", "", Tear, Origin},
              "All", "Olga", "hi"),
         Case("FirstOfSeveralGroupsAndHeaderCase",
-             {"NEWSGROUPS:  fido.one, fido.two", "from: Olga <o@x.org>", "", "a", "", "."},
+             {"NEWSGROUPS:\t fido.one, fido.two", "from: Olga <o@x.org>", "", "a", "", "."},
              {"AREA:fido.one", "\x01REPLYADDR: o@x.org", ReplyTo, "from: Olga <o@x.org>", "",
               "a", "", Tear, Origin},
              "All", "Olga"),
