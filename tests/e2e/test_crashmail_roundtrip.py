@@ -5,51 +5,40 @@ in KOI8-R and in Windows-1251 mode."""
 import nntplib
 import os
 import pathlib
-import queue
 import re
 import shutil
 import signal
 import string
 import subprocess
 import sys
-import tempfile
-import threading
-import time
 
-BUILD = pathlib.Path(os.environ["DRAV_BUILD_DIR"])
-SOURCE = pathlib.Path(os.environ["DRAV_SOURCE_DIR"])
-FIXTURES = SOURCE / "tests" / "e2e" / "fixtures"
-DRAVD = BUILD / "ui" / "dravd"
+import drav_e2e as e2e
+
+FIXTURES = pathlib.Path(e2e.SOURCE_DIR) / "tests" / "e2e" / "fixtures"
 
 FIDO_ADDRESS = "2:5020/9999"   # the gate's address: crashmail's AKA
 PKT_ADDRESS = "2:5020/9999.1"  # the packets' origin: a node crashmail knows
 TEARLINE = b"--- DRAV v0.4.1beta(squish)"
-DEADLINE = 60
 
-results = {"passed": 0, "failed": 0}
+results = e2e.Results()
 
 
 def check(name, condition, detail=""):
-    if condition:
-        results["passed"] += 1
-    else:
-        results["failed"] += 1
-        print("FAILED: %s %s" % (name, detail), flush=True)
-    return condition
+    results.record(name, bool(condition), "" if condition else repr(detail))
 
 
-class Node:
-    """The test node: the mailer inbound, crashmail's configuration and JAM bases, the
-    areas.bbs that dravd reads, and dravd's working and settings directories."""
+class TestNode:
+    """The test node inside an e2e node directory: the mailer inbound, crashmail's
+    configuration and JAM bases, and the areas.bbs that dravd reads."""
 
-    def __init__(self, root):
+    def __init__(self, node):
+        root = pathlib.Path(node.dir)
         self.root = root
         self.inbound = root / "inbound"
-        self.work = root / "work"
         self.flag = root / "posted.flg"
         self.prefs = root / "crashmail.prefs"
         self.log = root / "crashmail.log"
-        for d in ("inbound", "outbound", "tmp", "msg", "work", "config"):
+        for d in ("inbound", "outbound", "tmp", "msg"):
             (root / d).mkdir()
         template = string.Template((FIXTURES / "crashmail.prefs.in").read_text())
         self.prefs.write_text(template.substitute(dir=root, aka=FIDO_ADDRESS, peer=PKT_ADDRESS))
@@ -58,77 +47,29 @@ class Node:
             + b"!%s FIDO.TEST\r\n" % bytes(root / "msg" / "fidotest")
             + b"!%s RU.TEST\r\n" % bytes(root / "msg" / "rutest"))
 
-    def write_settings(self, encoding):
-        folder = self.root / "config" / "Holmvik"
-        folder.mkdir(exist_ok=True)
-        values = {
-            "UseFQDN": "0",
-            "Encoding": encoding,
-            "AreasBbsPath": self.root / "areas.bbs",
-            "WorkPath": "%s/" % self.work,
-            "MailerInbound": "%s/" % self.inbound,
-            "Port": "0",
-            "FidoAddress": FIDO_ADDRESS,
-            "PktAddress": PKT_ADDRESS,
-            "AllowAddrMask": "*",
-            "DenyAddrMask": "",
-            "PostAddrMask": "127.0.0.1",
-            "PostFlag": self.flag,
-        }
-        text = "[config]\n" + "".join('%s="%s"\n' % item for item in values.items())
-        (folder / "NNTPserver.conf").write_text(text)
+    def settings(self, encoding):
+        return dict(UseFQDN=False, Encoding=encoding, AreasBbsPath=self.root / "areas.bbs",
+                    MailerInbound="%s/" % self.inbound, FidoAddress=FIDO_ADDRESS,
+                    PktAddress=PKT_ADDRESS, PostAddrMask="127.0.0.1", PostFlag=self.flag)
 
     def toss(self):
         """Runs crashmail's TOSS; gives its exit code and the lines it added to its log."""
         before = self.log.read_bytes() if self.log.exists() else b""
         run = subprocess.run(["crashmail", "SETTINGS", str(self.prefs), "TOSS"],
-                             capture_output=True, timeout=DEADLINE)
+                             capture_output=True, timeout=e2e.DEADLINE)
         return run.returncode, self.log.read_bytes()[len(before):].splitlines()
 
 
-class Dravd:
-    """dravd on a free port of 127.0.0.1, with the node's settings; its "serving" lines
-    tell the port and the number of areas, at start and after each SIGHUP restart."""
-
-    def __init__(self, node):
-        env = dict(os.environ, XDG_CONFIG_HOME=str(node.root / "config"), QT_QPA_PLATFORM="offscreen")
-        self.process = subprocess.Popen([str(DRAVD)], cwd=node.work, env=env, stdout=subprocess.PIPE,
-                                        stderr=subprocess.STDOUT)
-        self.lines = queue.Queue()
-        threading.Thread(target=self._read, daemon=True).start()
-        self.port, self.areas = self.wait_serving()
-
-    def _read(self):
-        for line in self.process.stdout:
-            self.lines.put(line)
-
-    def wait_serving(self):
-        end = time.monotonic() + DEADLINE
-        while time.monotonic() < end:
-            try:
-                line = self.lines.get(timeout=max(0.1, end - time.monotonic()))
-            except queue.Empty:
-                break
-            match = re.match(rb"dravd: serving (\d+) areas on port (\d+)", line)
-            if match:
-                return int(match.group(2)), int(match.group(1))
-        raise RuntimeError("dravd did not start serving")
-
-    def restart(self):
-        self.process.send_signal(signal.SIGHUP)
-        self.port, self.areas = self.wait_serving()
-
-    def stop(self):
-        self.process.terminate()
-        try:
-            self.process.wait(timeout=DEADLINE)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+def restart(server):
+    """SIGHUP: dravd reloads its areas; gives how many it serves now."""
+    served = server.stdout().count(" on port %d\n" % server.port)
+    server.signal(signal.SIGHUP)
+    server.wait_serving(served + 1)
+    return int(re.findall(r"serving (\d+) areas", server.stdout())[-1])
 
 
 def post(port, lines):
-    with nntplib.NNTP("127.0.0.1", port, timeout=DEADLINE) as reader:
+    with nntplib.NNTP("127.0.0.1", port, timeout=e2e.DEADLINE) as reader:
         try:
             return reader.post(lines)
         except nntplib.NNTPError as error:
@@ -136,7 +77,7 @@ def post(port, lines):
 
 
 def read_article(port, group, number):
-    with nntplib.NNTP("127.0.0.1", port, timeout=DEADLINE) as reader:
+    with nntplib.NNTP("127.0.0.1", port, timeout=e2e.DEADLINE) as reader:
         _, count, _, _, _ = reader.group(group)
         _, info = reader.article(number)
         return count, info.lines
@@ -201,50 +142,38 @@ def check_served(name, article, group, subject, body, charset):
 
 def main():
     if shutil.which("crashmail") is None:
-        print("crashmail is not installed (scripts/deps.sh installs it)")
-        print("0 passed, 1 failed")
-        return 1
+        results.record("crashmail is installed (scripts/deps.sh installs it)", False)
+        return results.finish()
     koi_subject, koi_body = "Привет из KOI8-R", ["Первая строка, по-русски.", ".точка в начале", "конец"]
     win_subject, win_body = "Привет из Windows-1251", ["Вторая статья.", "..две точки", "всё"]
-    with tempfile.TemporaryDirectory() as tmp:
-        node = Node(pathlib.Path(tmp))
+    with e2e.Node() as node:
+        test = TestNode(node)
 
-        node.write_settings("KOI")
-        dravd = Dravd(node)
-        try:
-            reply = post(dravd.port, posted_article("FIDO.TEST", koi_subject, koi_body, "koi8-r"))
+        with e2e.Dravd(node, **test.settings("KOI")) as server:
+            reply = post(server.port, posted_article("FIDO.TEST", koi_subject, koi_body, "koi8-r"))
             check("koi: POST answered 240", reply.startswith("240"), reply)
             check("koi: work file kept in CP866",
-                  koi_body[0].encode("cp866") in (node.work / "post.msg").read_bytes())
-            check_packet_written("koi", node, 1)
-            check_toss("koi", node, 1)
-            dravd.restart()
-            check("koi: the tossed area is served", dravd.areas == 1, dravd.areas)
-            count, article = read_article(dravd.port, "FIDO.TEST", 1)
+                  koi_body[0].encode("cp866") in (test.root / "post.msg").read_bytes())
+            check_packet_written("koi", test, 1)
+            check_toss("koi", test, 1)
+            check("koi: the tossed area is served", restart(server) == 1)
+            count, article = read_article(server.port, "FIDO.TEST", 1)
             check("koi: one article in the area", count == 1, count)
             check_served("koi", article, "FIDO.TEST", koi_subject, koi_body, "koi8-r")
-        finally:
-            dravd.stop()
 
-        node.write_settings("WIN")
-        dravd = Dravd(node)
-        try:
-            reply = post(dravd.port, posted_article("RU.TEST", win_subject, win_body, "cp1251"))
+        with e2e.Dravd(node, **test.settings("WIN")) as server:
+            reply = post(server.port, posted_article("RU.TEST", win_subject, win_body, "cp1251"))
             check("win: POST answered 240", reply.startswith("240"), reply)
-            check_packet_written("win", node, 2)
-            check_toss("win", node, 1)
-            dravd.restart()
-            check("win: both areas served", dravd.areas == 2, dravd.areas)
-            count, article = read_article(dravd.port, "RU.TEST", 1)
+            check_packet_written("win", test, 2)
+            check_toss("win", test, 1)
+            check("win: both areas served", restart(server) == 2)
+            count, article = read_article(server.port, "RU.TEST", 1)
             check("win: one article in the area", count == 1, count)
             check_served("win", article, "RU.TEST", win_subject, win_body, "cp1251")
-            _, article = read_article(dravd.port, "FIDO.TEST", 1)
+            _, article = read_article(server.port, "FIDO.TEST", 1)
             check_served("win: the KOI8-R post", article, "FIDO.TEST", koi_subject, koi_body, "cp1251")
-        finally:
-            dravd.stop()
 
-    print("%d passed, %d failed" % (results["passed"], results["failed"]))
-    return 1 if results["failed"] else 0
+    return results.finish()
 
 
 if __name__ == "__main__":
