@@ -99,6 +99,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   BuildControls();
   BuildMenus();
+  FitWindow();
 
   Tray = new QSystemTrayIcon(TrayIcon(), this);
   Tray->setToolTip(QStringLiteral("DRAV NNTP Server"));
@@ -183,9 +184,13 @@ void TForm1::BuildControls() {
   sb1->addWidget(sb1Panels[0]);
   sb1->addWidget(sb1Panels[1], 1);
   sb1Panels[0]->setText(QStringLiteral("1"));
+}
 
+// The client area as laid out, below the menu bar; taller or wider only where the fonts
+// need it.
+void TForm1::FitWindow() {
   const int statusHeight = sb1->sizeHint().height();
-  const int gridHeight = 3 * rowHeight + 2 * SG1->frameWidth();
+  const int gridHeight = 3 * SG1->rowHeight(0) + 2 * SG1->frameWidth();
   const int panel3Height = std::max(ClientHeight - Panel2Height - SplitterWidth - statusHeight, gridHeight);
   Splitter1->setSizes({Panel2Height, panel3Height});
   const int width = std::max(ClientWidth, menuBar()->sizeHint().width());

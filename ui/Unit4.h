@@ -136,6 +136,7 @@ class TForm1 : public QMainWindow {
   void FormCreate();
   void BuildControls();
   void BuildMenus();
+  void FitWindow();
   void LayOutLamps();
   void gbMouseMove(int tag);
   void gb1MouseMove();
