@@ -113,7 +113,7 @@ def check_packet_written(name, node, posts):
     check(name + ": flag file has a line per post", flag == [bytes(node.flag)] * posts + [b""], flag)
 
 
-def check_toss(name, node, imported):
+def check_toss(name, node, base, imported):
     code, log = node.toss()
     check(name + ": crashmail ends well", code == 0, code)
     warnings = [line for line in log if line.startswith(b"!")]
@@ -123,6 +123,10 @@ def check_toss(name, node, imported):
     check(name + ": nothing bad", any(re.search(rb"Bad messages:\s+0\b", line) for line in log)
           and not (node.root / "msg" / "bad.jhr").exists(), log)
     check(name + ": inbound emptied", os.listdir(node.inbound) == [], os.listdir(node.inbound))
+    # JAM subfields 2001 and 2002 (SEEN-BY and PATH): they are in the base, not in the text.
+    header = (node.root / "msg" / (base + ".jhr")).read_bytes()
+    check(name + ": SEEN-BY and PATH stored in the base",
+          b"\xd1\x07\x00\x00" in header and b"\xd2\x07\x00\x00" in header)
 
 
 def check_served(name, article, group, subject, body, charset):
@@ -155,7 +159,7 @@ def main():
             check("koi: work file kept in CP866",
                   koi_body[0].encode("cp866") in (test.root / "post.msg").read_bytes())
             check_packet_written("koi", test, 1)
-            check_toss("koi", test, 1)
+            check_toss("koi", test, "fidotest", 1)
             check("koi: the tossed area is served", restart(server) == 1)
             count, article = read_article(server.port, "FIDO.TEST", 1)
             check("koi: one article in the area", count == 1, count)
@@ -165,7 +169,7 @@ def main():
             reply = post(server.port, posted_article("RU.TEST", win_subject, win_body, "cp1251"))
             check("win: POST answered 240", reply.startswith("240"), reply)
             check_packet_written("win", test, 2)
-            check_toss("win", test, 1)
+            check_toss("win", test, "rutest", 1)
             check("win: both areas served", restart(server) == 2)
             count, article = read_article(server.port, "RU.TEST", 1)
             check("win: one article in the area", count == 1, count)
