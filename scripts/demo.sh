@@ -17,6 +17,11 @@ MailerInbound=$demo/inbound/
 Port=1119
 CONF
 cd "$demo"
-echo "DRAV serves the demo areas on 127.0.0.1 port 1119."
-echo "Point a newsreader at news://127.0.0.1:1119/ (for example: python3 -c \"import nntplib; print(nntplib.NNTP('127.0.0.1', 1119).list())\")."
+cat <<TEXT
+DRAV serves the demo areas on port 1119 (settings: $XDG_CONFIG_HOME/Holmvik/NNTPserver.conf).
+Point a newsreader at the news server 127.0.0.1, port 1119, for example:
+  tin -g 127.0.0.1 -p 1119
+  python3 -c "import nntplib; s = nntplib.NNTP('127.0.0.1', 1119); print(s.list()[1])"
+Ctrl-C ends the server.
+TEXT
 exec "$top/build/ui/dravd"

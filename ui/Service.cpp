@@ -91,4 +91,6 @@ QString NewsService::LastError() const { return server_->LastError(); }
 
 SlotTable& NewsService::Slots() { return slots_; }
 
+TcpServer& NewsService::Listener() { return *server_; }
+
 }  // namespace drav

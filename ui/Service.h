@@ -46,6 +46,8 @@ class NewsService : public QObject {
   quint16 ListeningPort() const;
   QString LastError() const;
   SlotTable& Slots();
+  // The listener itself, for tests that replace its host look-up.
+  TcpServer& Listener();
 
  signals:
   // A socket error or a failed open, as text.

@@ -4,11 +4,13 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QHostInfo>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
+#include "platform/TcpServer.h"
 #include "ui/Service.h"
 #include "util/Settings.h"
 
@@ -76,6 +78,35 @@ TEST(NewsService, RoutesEventsIntoTheSlots) {
 
   first.socket.disconnectFromHost();
   ASSERT_TRUE(QTest::qWaitFor([&] { return Occupied(r.service) == 1; }, DeadlineMs));
+}
+
+TEST(NewsService, PostRightNeedsANameThatLeadsBackToThePeer) {
+  Running r;
+  Settings.UseFQDN = true;
+  Settings.PostAddrMask = "localhost";
+  // Every peer's reverse name is "localhost"; the name leads to the address in forward.
+  QString forward;
+  r.service.Listener().SetHostLookup([&](const QString& query, std::function<void(const QHostInfo&)> done) {
+    QHostInfo info;
+    if (QHostAddress(query).isNull()) {
+      info.setAddresses({QHostAddress(forward)});
+    } else {
+      info.setHostName(QStringLiteral("localhost"));
+    }
+    done(info);
+  });
+  const std::vector<std::pair<QString, QByteArray>> cases = {
+      {QStringLiteral("127.0.0.1"), "200 DRAV news server 0.4.1beta(squish) ready - posting allowed 1/8"},
+      {QStringLiteral("10.1.2.3"), "201 DRAV news server 0.4.1beta(squish) ready - no posting allowed 1/8"},
+  };
+  for (const auto& [address, expected] : cases) {
+    forward = address;
+    Reader reader(r.port);
+    ASSERT_TRUE(reader.WaitForLine(expected)) << reader.received.toStdString();
+    EXPECT_EQ(r.service.Slots()[0].PeerHost, address == "127.0.0.1" ? "localhost" : "127.0.0.1");
+    reader.socket.disconnectFromHost();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Occupied(r.service) == 0; }, DeadlineMs));
+  }
 }
 
 TEST(NewsService, StopEndsEveryConnectionAndFreesTheSlots) {
