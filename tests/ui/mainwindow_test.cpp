@@ -1,7 +1,10 @@
 // Tests of the main window over real connections on 127.0.0.1: lamps and grid following the
 // slots, selection, hover, Disconnect, Stop, Start and Restart, errors, and minimising.
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QStatusBar>
@@ -13,6 +16,7 @@
 
 #include "Service.h"
 #include "UiTestSupport.h"
+#include "Unit2.h"
 #include "Unit4.h"
 #include "ui/Config.h"
 #include "util/Settings.h"
@@ -217,6 +221,37 @@ class MainWindowTest : public QObject {
     QVERIFY(form_->isVisible());
     form_->onTop1->trigger();
     QVERIFY(!form_->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  }
+
+  void okOnANewPortWhileStoppedShowsTheServiceRunning() {
+    TForm2 settings(form_->Service(), form_.get());
+    form_->SetWindows({&settings, nullptr, nullptr, nullptr});
+    form_->Stop1->trigger();
+    const QString newPort = QString::number(uitest::FreePort());
+    QTimer answer;
+    answer.setInterval(10);
+    connect(&answer, &QTimer::timeout, this, [&] {
+      if (QApplication::activeModalWidget() != &settings) return;
+      answer.stop();
+      settings.Edit1->setText(newPort);
+      settings.Button1->click();
+    });
+    answer.start();
+    form_->NetworkSettings1->trigger();
+    QVERIFY(form_->Service().Listening());
+    QVERIFY(!form_->Start1->isEnabled());
+    QVERIFY(form_->Stop1->isEnabled());
+    NewsClient reader(newPort.toUShort());
+    QVERIFY(reader.Greeted());
+  }
+
+  void trayHidesTheWindowUntilClicked() {
+    form_->apptotray();
+    QVERIFY(!form_->isVisible());
+    QVERIFY(form_->Tray->isVisible());
+    form_->TrayClick();
+    QVERIFY(form_->isVisible());
+    QVERIFY(!form_->Tray->isVisible());
   }
 
   void withoutATrayTheWindowStaysInTheTaskBar() {
