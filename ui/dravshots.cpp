@@ -25,11 +25,17 @@ bool WaitFor(const std::function<bool()>& condition, int milliseconds) {
   return true;
 }
 
+// Lets a shown window lay itself out and paint: the events of a short moment.
+void LetPaint() {
+  QDeadlineTimer moment(300);
+  while (!moment.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
 // Shows the window, lets it paint, and writes what it shows.
 bool Shoot(QWidget& window, const QDir& dir, const char* name) {
   window.show();
   window.raise();
-  WaitFor([] { return false; }, 300);
+  LetPaint();
   const QString path = dir.filePath(QString::fromLatin1(name));
   if (window.grab().save(path, "PNG")) return true;
   std::fprintf(stderr, "dravshots: cannot write %s\n", qPrintable(path));
