@@ -195,13 +195,16 @@ class MainWindowTest : public QObject {
     QVERIFY(first.Greeted());
     QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);
+    // The next refresh shows the hover (taken at once, well inside its second).
     QCoreApplication::sendEvent(form_->Lamps[3], &move);
-    QTRY_COMPARE(Fill(4), Yellow);
+    form_->Timer1Timer();
+    QCOMPARE(Fill(4), Yellow);
     // One second after the last movement the lamp shows its slot again.
     QTRY_COMPARE(Fill(4), Maroon);
 
     QCoreApplication::sendEvent(form_->Lamps[0], &move);
-    QTRY_COMPARE(Fill(1), Aqua);
+    form_->Timer1Timer();
+    QCOMPARE(Fill(1), Aqua);
     QCoreApplication::sendEvent(form_->gb1->widget(), &move);
     QTRY_COMPARE(Fill(1), Lime);
   }
