@@ -60,10 +60,10 @@ std::string FindAreaPath(const std::string& tag) {
 }
 
 char GroupBaseKind(const std::string& name) {
-  if (AreaList.empty() || AreaKinds.empty()) return 'J';
-  const std::ptrdiff_t i = FindArea(name);
-  const std::string& kind = AreaKinds[i < 0 ? 0 : static_cast<std::size_t>(i)];
-  return kind == "J" ? 'J' : 'S';
+  if (AreaKinds.empty()) return 'J';
+  const std::ptrdiff_t found = FindArea(name);
+  const std::size_t i = found < 0 || static_cast<std::size_t>(found) >= AreaKinds.size() ? 0 : static_cast<std::size_t>(found);
+  return AreaKinds[i] == "J" ? 'J' : 'S';
 }
 
 }  // namespace drav

@@ -84,7 +84,8 @@ std::int64_t BaseMessageOffset(NNServ& slot, std::int32_t article, const BaseFor
 inline constexpr std::size_t ReadAheadSize = 4096;
 std::size_t ReadAhead(ByteFile& file, std::uint64_t offset, std::vector<unsigned char>& buffer);
 // Makes buffer hold `length` bytes from offset, cut to what the file holds, reading only
-// what lies past the `have` bytes already there; gives the number of bytes held.
+// what lies past the `have` bytes already there; gives the number of bytes held (only the
+// `have` bytes when no memory can be had for the rest).
 std::size_t ReadOn(ByteFile& file, std::uint64_t offset, std::vector<unsigned char>& buffer,
                    std::size_t have, std::uint64_t length);
 

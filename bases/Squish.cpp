@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 
 #include "bases/AreaList.h"
 #include "bases/BaseRecords.h"
@@ -80,7 +81,11 @@ std::size_t ReadOn(ByteFile& file, std::uint64_t offset, std::vector<unsigned ch
       size > 0 && static_cast<std::uint64_t>(size) > offset ? static_cast<std::uint64_t>(size) - offset : 0;
   const std::uint64_t want = std::min(length, available);
   if (want <= have) return static_cast<std::size_t>(want);
-  buffer.resize(static_cast<std::size_t>(want));
+  try {
+    buffer.resize(static_cast<std::size_t>(want));
+  } catch (const std::bad_alloc&) {
+    return have;  // no room for the rest: what was read already is what there is
+  }
   return have + ReadBytesAt(file, offset + have, buffer.data() + have, static_cast<std::size_t>(want - have));
 }
 
