@@ -31,11 +31,32 @@ int ResolvePort(const QString& port) {
   return ntohs(static_cast<uint16_t>(service->s_port));
 }
 
-TcpServer::TcpServer(QObject* parent) : QObject(parent) {
+// Marks the time while one of this object's handlers runs for a Qt event: sockets that
+// end meanwhile are freed only when the outermost one returns.
+class TcpServer::EventScope {
+ public:
+  explicit EventScope(TcpServer& server) : server_(server) { ++server_.eventDepth_; }
+  ~EventScope() {
+    if (--server_.eventDepth_ == 0) server_.FreeEnded();
+  }
+  EventScope(const EventScope&) = delete;
+  EventScope& operator=(const EventScope&) = delete;
+
+ private:
+  TcpServer& server_;
+};
+
+TcpServer::TcpServer(QObject* parent) : QObject(parent), listener_(this) {
   lookup_ = [this](const QString& query, std::function<void(const QHostInfo&)> done) {
-    QHostInfo::lookupHost(query, this, [done = std::move(done)](const QHostInfo& info) { done(info); });
+    QHostInfo::lookupHost(query, this, [this, done = std::move(done)](const QHostInfo& info) {
+      EventScope scope(*this);
+      done(info);
+    });
   };
-  connect(&listener_, &QTcpServer::newConnection, this, &TcpServer::AcceptPending);
+  connect(&listener_, &QTcpServer::newConnection, this, [this] {
+    EventScope scope(*this);
+    AcceptPending();
+  });
   connect(&listener_, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError error) {
     ReportError(0, error, listener_.errorString());
   });
@@ -44,9 +65,7 @@ TcpServer::TcpServer(QObject* parent) : QObject(parent) {
 TcpServer::~TcpServer() {
   // The sockets outlive this object's members while the listener deletes them: they must
   // not reach back into it.
-  for (auto& entry : connections_) {
-    if (entry.second.socket) entry.second.socket->disconnect(this);
-  }
+  for (QTcpSocket* socket : listener_.findChildren<QTcpSocket*>()) socket->disconnect(this);
 }
 
 void TcpServer::SetPort(const QString& port) { port_ = port; }
@@ -89,6 +108,7 @@ void TcpServer::Close() {
   std::map<SocketId, Connection> ending;
   ending.swap(connections_);
   for (auto& entry : ending) EndConnection(entry.second.socket);
+  if (eventDepth_ == 0) FreeEnded();
 }
 
 void TcpServer::AcceptPending() {
@@ -99,10 +119,18 @@ void TcpServer::AcceptPending() {
     Connection& connection = connections_[id];
     connection.socket = socket;
     connection.address = AddressText(socket->peerAddress()).toStdString();
-    connect(socket, &QTcpSocket::readyRead, this, [this, id] { RaiseData(id); });
-    connect(socket, &QTcpSocket::disconnected, this, [this, id] { ConnectionClosed(id); });
-    connect(socket, &QTcpSocket::errorOccurred, this,
-            [this, id](QAbstractSocket::SocketError error) { ConnectionFailed(id, error); });
+    connect(socket, &QTcpSocket::readyRead, this, [this, id] {
+      EventScope scope(*this);
+      RaiseData(id);
+    });
+    connect(socket, &QTcpSocket::disconnected, this, [this, id] {
+      EventScope scope(*this);
+      ConnectionClosed(id);
+    });
+    connect(socket, &QTcpSocket::errorOccurred, this, [this, id](QAbstractSocket::SocketError error) {
+      EventScope scope(*this);
+      ConnectionFailed(id, error);
+    });
     LookUpPeer(id);
   }
 }
@@ -177,6 +205,7 @@ void TcpServer::PostDataEvent(SocketId id) {
   QMetaObject::invokeMethod(
       this,
       [this, id] {
+        EventScope scope(*this);
         Connection* posted = Find(id);
         if (posted == nullptr) return;
         posted->dataEventPosted = false;
@@ -192,7 +221,7 @@ void TcpServer::ConnectionClosed(SocketId id) {
   QTcpSocket* socket = connection->socket;
   connections_.erase(id);
   socket->disconnect(this);
-  socket->deleteLater();
+  ended_.push_back(socket);
   // A peer that leaves before its look-ups end was never announced, so it is never closed.
   if (announced) emit closed(id);
 }
@@ -205,15 +234,32 @@ void TcpServer::ConnectionFailed(SocketId id, QAbstractSocket::SocketError error
   ReportError(id, error, connection->socket->errorString());
 }
 
-// Closes gracefully: what is still waiting goes out first, within the linger time, and the
-// object is freed later, never inside a handler that may still hold it.
+// Closes gracefully: what is still waiting goes out first, within the linger time. The
+// object is freed once it is closed and no handler runs.
 void TcpServer::EndConnection(QTcpSocket* socket) {
   if (socket == nullptr) return;
   socket->disconnect(this);
-  connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+  if (socket->state() == QAbstractSocket::UnconnectedState) {
+    ended_.push_back(socket);
+    return;
+  }
+  connect(socket, &QAbstractSocket::disconnected, this, [this, socket] {
+    EventScope scope(*this);
+    ended_.push_back(socket);
+  });
   QTimer::singleShot(CloseLingerMs, socket, [socket] { socket->abort(); });
   socket->disconnectFromHost();
-  if (socket->state() == QAbstractSocket::UnconnectedState) socket->deleteLater();
+}
+
+// A socket object is never freed while one of its own signals may still be on the stack:
+// only here, when no handler of this object runs, is its deletion posted, so it happens
+// once control is back below the event that ended it.
+void TcpServer::FreeEnded() {
+  std::vector<QPointer<QTcpSocket>> ended;
+  ended.swap(ended_);
+  for (const QPointer<QTcpSocket>& socket : ended) {
+    if (socket) socket->deleteLater();
+  }
 }
 
 TcpServer::Connection* TcpServer::Find(SocketId id) {
@@ -265,6 +311,7 @@ void TcpServer::CloseClient(SocketId socket) {
   QTcpSocket* ending = connection->socket;
   connections_.erase(socket);
   EndConnection(ending);
+  if (eventDepth_ == 0) FreeEnded();
 }
 
 std::string TcpServer::PeerAddress(SocketId socket) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <vector>
 
 #include "server/ServerComponent.h"
 
@@ -94,8 +95,11 @@ class TcpServer : public QObject, public ServerComponent {
   void ConnectionClosed(SocketId id);
   void ConnectionFailed(SocketId id, QAbstractSocket::SocketError error);
   void EndConnection(QTcpSocket* socket);
+  void FreeEnded();
   Connection* Find(SocketId id);
   void ReportError(SocketId id, int code, const QString& text);
+
+  class EventScope;
 
   QTcpServer listener_;
   QString port_ = QStringLiteral("119");
@@ -103,6 +107,8 @@ class TcpServer : public QObject, public ServerComponent {
   HostLookup lookup_;
   SocketId nextId_ = 1;
   std::map<SocketId, Connection> connections_;
+  int eventDepth_ = 0;                      // handlers of this object now running
+  std::vector<QPointer<QTcpSocket>> ended_;  // closed sockets waiting to be freed
 };
 
 // The peer address in text form: an IPv4 peer, also one seen as an IPv4-mapped IPv6

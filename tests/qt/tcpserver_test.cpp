@@ -9,9 +9,11 @@
 
 #include <QCoreApplication>
 #include <QHostInfo>
+#include <QTcpSocket>
 #include <QTest>
 #include <cerrno>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -215,6 +217,40 @@ TEST(TcpServer, DataEventNeverRunsInsideOneOfTheSameConnection) {
   client.Write("a");
   ASSERT_TRUE(WaitUntil([&] { return read == "abc"; }));
   EXPECT_EQ(deepest, 1);
+}
+
+// A handler that lets events run while its own connection ends, by the peer or by the
+// server, must find the socket object still there when it returns.
+TEST(TcpServer, ConnectionsEndingInsideTheirOwnDataEventAreFreedAfterIt) {
+  for (const bool byPeer : {true, false}) {
+    SCOPED_TRACE(byPeer ? "the peer closes" : "the server closes");
+    Listening l;
+    auto client = std::make_unique<Client>(l.port);
+    ASSERT_TRUE(WaitUntil([&] { return l.events.accepted.size() == 1; }));
+    const SocketId id = l.events.accepted[0];
+    bool handled = false;
+    int socketsInside = -1;
+    QObject::connect(&l.server, &TcpServer::dataArrived, [&](SocketId) {
+      if (handled) return;
+      handled = true;
+      if (byPeer) {
+        client.reset();
+        WaitUntil([&] { return !l.events.closed.empty(); });
+      } else {
+        l.server.CloseClient(id);
+        client.reset();
+      }
+      for (int i = 0; i < 20; ++i) {
+        l.server.LetEventsRun();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      }
+      socketsInside = static_cast<int>(l.server.findChildren<QTcpSocket*>().size());
+    });
+    client->Write("x");
+    ASSERT_TRUE(WaitUntil([&] { return handled; }));
+    EXPECT_EQ(socketsInside, 1);
+    EXPECT_TRUE(WaitUntil([&] { return l.server.findChildren<QTcpSocket*>().empty(); }));
+  }
 }
 
 TEST(TcpServer, AcceptWaitsForLookUpsWithoutHoldingUpOthers) {
