@@ -12,7 +12,9 @@ import drav_e2e as e2e  # noqa: E402
 
 VERSION = "0.4.1beta(squish)"
 BULK_AREAS = 3000
+AREAS = BULK_AREAS + 4
 HUGE_LINES = 100000
+BIG_COUNT = 3000
 
 # Article texts as a node stores them (CP866); the server serves them in KOI8-R or Windows-1251.
 RU_TEST = [
@@ -53,10 +55,12 @@ def write_node(node):
     node.tool("mkbase", "jam", os.path.join(bases, "rutest"), input=message_text(RU_TEST))
     node.tool("mkbase", "squish", os.path.join(bases, "ruold"), input=message_text(RU_OLD))
     node.tool("mkbase", "jam", os.path.join(bases, "huge"), input=message_text(HUGE))
+    node.tool("mkbase", "squish", os.path.join(bases, "big"), "--generate", BIG_COUNT)
     lines = ["DRAV e2e node ! Sysop",
              "!%s RU.TEST" % os.path.join(bases, "rutest"),
              "$%s RU.OLD" % os.path.join(bases, "ruold"),
-             "!%s HUGE.AREA" % os.path.join(bases, "huge")]
+             "!%s HUGE.AREA" % os.path.join(bases, "huge"),
+             "$%s BIG.AREA" % os.path.join(bases, "big")]
     lines += ["!%s BULK.%04d" % (os.path.join(bases, "rutest"), n) for n in range(1, BULK_AREAS + 1)]
     with open(node.path("areas.bbs"), "wb") as f:
         f.write("".join(line + "\r\n" for line in lines).encode("ascii"))
@@ -116,14 +120,14 @@ def test_list_and_list_newsgroups(node, server):
     with reader(server) as s:
         _, groups = s.list()
         by_name = {g.group: g for g in groups}
-        assert len(groups) == BULK_AREAS + 3
+        assert len(groups) == AREAS
         assert tuple(by_name["RU.TEST"]) == ("RU.TEST", "3", "1", "y")
         assert tuple(by_name["RU.OLD"]) == ("RU.OLD", "3", "1", "y")
         assert tuple(by_name["BULK.0007"]) == ("BULK.0007", "3", "1", "y")
         _, descriptions = s.descriptions("*")
         assert descriptions["RU.TEST"] == "ru.test"
         assert descriptions["HUGE.AREA"] == "huge.area"
-        assert len(descriptions) == BULK_AREAS + 3
+        assert len(descriptions) == AREAS
 
 
 def check_article_one(lines, codec, charset):
@@ -254,16 +258,29 @@ def test_eight_connections_and_a_ninth(node, server):
             c.close()
 
 
-def test_peer_leaving_in_the_middle_of_a_long_list(node, server):
-    for _ in range(3):
-        c = e2e.LineClient(server.port)
-        c.send_line("LIST")
-        assert c.read_line() == b"215 list of newsgroups follows"
-        c.close(reset=True)
-    with e2e.LineClient(server.port) as c:
-        assert c.command("LIST") == b"215 list of newsgroups follows"
-        assert len(c.read_block()) == BULK_AREAS + 3
+def test_peer_leaving_in_the_middle_of_long_replies(node, server):
+    replies = [
+        ["LIST"],
+        ["LIST NEWSGROUPS"],
+        ["GROUP BIG.AREA", "XOVER 1-%d" % BIG_COUNT],
+        ["GROUP BIG.AREA", "XHDR SUBJECT 1-%d" % BIG_COUNT],
+        ["GROUP HUGE.AREA", "ARTICLE 1"],
+    ]
+    for commands in replies:
+        for _ in range(2):
+            c = e2e.LineClient(server.port)
+            for command in commands:
+                c.send_line(command)
+                c.read_line()
+            c.close(reset=True)
     assert server.alive()
+    with e2e.LineClient(server.port) as c:
+        assert c.greeting == greeting(1).encode()
+        assert c.command("LIST") == b"215 list of newsgroups follows"
+        assert len(c.read_block()) == AREAS
+        c.command("GROUP BIG.AREA")
+        assert c.command("XOVER 1-%d" % BIG_COUNT) == b"224 data follows"
+        assert len(c.read_block()) == BIG_COUNT
 
 
 def test_sighup_restarts_with_reloaded_settings(node, server):
@@ -311,7 +328,8 @@ def test_refused_peer(node):
             assert c.greeting == greeting(1, post=False).encode(), c.greeting
             assert c.read_line() == b"550 You are not allowed to use this server. Bye!"
             assert c.at_eof()
-        assert refusing.stop() == 0
+        refusing.signal(signal.SIGINT)
+        assert refusing.wait_exit() == 0
     node.write_settings(AllowAddrMask="*")
 
 
@@ -340,7 +358,7 @@ def main():
                 test_xover_and_xhdr,
                 test_quit,
                 test_eight_connections_and_a_ninth,
-                test_peer_leaving_in_the_middle_of_a_long_list,
+                test_peer_leaving_in_the_middle_of_long_replies,
                 test_sighup_restarts_with_reloaded_settings,
             ], node, server)
             status = server.stop()
