@@ -1,0 +1,199 @@
+# The load phase of the reliability suite: eight newsreaders at once running a random mix
+# of reading commands and posts against the large areas, while a ninth and a tenth knock.
+import random
+import threading
+import time
+
+from reliability_checks import (check, check_article, check_group, check_list, check_xhdr_subject,
+                                check_xover)
+from reliability_nntp import Client, Closed, FramingError
+from reliability_node import session
+
+MULTI = (215, 220, 221, 224)
+MIB = 1 << 20
+
+
+class PostLedger:
+    """Every post tried: its token, the area, and the code it got."""
+
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.entries = []  # (token, tag, code)
+
+    def record(self, token, tag, code):
+        with self.lock:
+            self.entries.append((token, tag, code))
+
+    def tokens(self, code):
+        with self.lock:
+            return [(t, tag) for t, tag, c in self.entries if c == code]
+
+
+def article_lines(tag, token, body_lines, oversize=False):
+    lines = [
+        "From: \"Load Tester\" <load@example.org>",
+        "Newsgroups: " + tag,
+        "Subject: " + token,
+        "",
+    ] + body_lines
+    if oversize:
+        lines += ["x" * 1000] * (MIB // 1000 + 64)
+    return lines
+
+
+def send_article(client, lines):
+    """Writes the lines dot-stuffed, then the terminator; gives the final reply code."""
+    data = b"".join((b"." + l.encode() if l.startswith(".") else l.encode()) + b"\r\n" for l in lines)
+    client.send(data + b".\r\n")
+    return client.status()[0]
+
+
+def post(client, ledger, tag, token, oversize=False):
+    code, text = client.ask("POST")[:2]
+    check(code == 340, "POST answered %d %r", code, text)
+    body = ["Load line one for " + token, ".leading dot stays one dot", "..two dots", "", "end"]
+    final = send_article(client, article_lines(tag, token, body, oversize))
+    check(final in (240, 441), "article answered %d", final)
+    ledger.record(token, tag, final)
+    return final
+
+
+class Reader:
+    """One newsreader of the load; every reply is checked before the next command."""
+
+    def __init__(self, number, node, areas, listed, ledger, stats, deadline, rng, sanitized):
+        self.number, self.node, self.areas, self.listed = number, node, areas, listed
+        self.ledger, self.stats, self.deadline, self.rng = ledger, stats, deadline, rng
+        self.max_span = 1500 if sanitized else 4000
+        self.area = None
+        self.current = 0
+        self.posts = 0
+        self.oversize_left = 1 if number < 2 else 0
+        self.greeted = threading.Event()
+        self.held = False
+
+    def run(self):
+        try:
+            client = session(self.node, timeout=120)
+            self.greeted.set()
+            check(client.greeting[0] == 200, "reader greeted %r", client.greeting)
+            with client:
+                while time.monotonic() < self.deadline:
+                    self.step(client)
+                code = client.ask("QUIT")[0]
+                check(code == 205, "QUIT answered %d", code)
+                self.held = True
+        except (FramingError, Closed, TimeoutError, OSError, ValueError) as err:
+            self.greeted.set()
+            kind = "hangs" if isinstance(err, TimeoutError) and self.node.alive() else None
+            if kind:
+                self.stats.add(kind)
+            self.stats.fail("load reader %d" % self.number, "%s: %s" % (type(err).__name__, err))
+
+    def step(self, client):
+        rng = self.rng
+        op = rng.choices(["LIST", "GROUP", "XOVER", "XHDR", "ARTICLE", "NEXT", "POST"],
+                         [2, 4, 6, 4, 10, 6, 1])[0]
+        if op != "LIST" and op != "GROUP" and self.area is None:
+            op = "GROUP"
+        self.stats.add("load commands")
+        if op == "LIST":
+            code, _text, lines = client.ask("LIST", MULTI)
+            check(code == 215, "LIST answered %d", code)
+            check_list(lines, self.listed, "y")
+        elif op == "GROUP":
+            self.area = rng.choice(self.areas)
+            code, text, _ = client.ask("group " + self.area.tag.lower())
+            check(code == 211, "GROUP answered %d", code)
+            check_group(text, self.area)
+            self.current = 0
+        elif op == "XOVER":
+            first, last = self.span()
+            code, _text, lines = client.ask("XOVER %d-%d" % (first, last), MULTI)
+            check(code == 224, "XOVER answered %d", code)
+            check_xover(lines, self.area, first, last)
+            self.stats.add("overview lines", len(lines))
+        elif op == "XHDR":
+            first, last = self.span()
+            code, _text, lines = client.ask("XHDR subject %d-%d" % (first, last), MULTI)
+            check(code == 221, "XHDR answered %d", code)
+            check_xhdr_subject(lines, self.area, first, last)
+        elif op == "ARTICLE":
+            number = rng.randint(1, self.area.count)
+            self.article(client, "ARTICLE %d" % number, number)
+        elif op == "NEXT":
+            self.next(client)
+        elif op == "POST":
+            self.posts += 1
+            token = "rel-%d-%d-%08x" % (self.number, self.posts, rng.getrandbits(32))
+            oversize = self.oversize_left > 0 and rng.random() < 0.5
+            self.oversize_left -= oversize
+            final = post(client, self.ledger, self.area.tag, token, oversize)
+            check(final == (441 if oversize else 240), "post of %s answered %d", token, final)
+
+    def span(self):
+        count = self.area.count
+        if self.rng.random() < 0.05:
+            return 1, count
+        first = self.rng.randint(1, max(1, count))
+        return first, first + self.rng.randint(0, self.max_span)
+
+    def article(self, client, command, number):
+        code, text = client.ask(command)[:2]
+        self.current = number
+        if self.area.messages.get(number) is None:
+            check(code == 423, "%s of a missing message answered %d", command, code)
+            if code == 220:
+                client.block()
+            return
+        check(code == 220, "%s answered %d %r", command, code, text)
+        check_article(text, client.block(), self.area, number)
+
+    def next(self, client):
+        code, text = client.ask("NEXT")[:2]
+        if self.current == 0:
+            check(code == 420, "NEXT without an article answered %d", code)
+            return
+        following = [n for n in self.area.present if n > self.current][:1]
+        if not following:
+            check(code == 421, "NEXT at the end answered %d", code)
+            return
+        check(code == 223 and text.startswith(b"%d <" % following[0]),
+              "NEXT after %d answered %d %r", self.current, code, text)
+        self.current = following[0]
+        if self.rng.random() < 0.5:
+            self.article(client, "ARTICLE", self.current)
+
+
+def knock(node, stats):
+    """A ninth and a tenth connection while eight are served: each gets 400 and is closed."""
+    for _ in range(2):
+        with Client(node.port, timeout=30) as extra:
+            code, text = extra.status()
+            check(code == 400 and text == b"too many connections, try again later",
+                  "an extra connection got %d %r", code, text)
+            check(extra.at_eof(time.monotonic() + 30), "an extra connection was left open")
+            stats.add("extra connections refused")
+
+
+def run_load(node, areas, listed, ledger, stats, seconds, sanitized, seed=6):
+    """Runs eight readers for the given time; gives the number of readers that held."""
+    deadline = time.monotonic() + seconds
+    master = random.Random(seed)
+    readers = [Reader(i, node, areas, listed, ledger, stats, deadline, random.Random(master.getrandbits(64)),
+                      sanitized) for i in range(8)]
+    threads = [threading.Thread(target=r.run, daemon=True) for r in readers]
+    for t in threads:
+        t.start()
+    try:
+        for r in readers:
+            check(r.greeted.wait(120), "reader %d got no greeting", r.number)
+        knock(node, stats)
+    except (FramingError, Closed, TimeoutError, OSError) as err:
+        stats.fail("extra connections", "%s: %s" % (type(err).__name__, err))
+    for t in threads:
+        t.join(seconds + 300)
+        if t.is_alive():
+            stats.add("hangs")
+            stats.fail("load", "a reader never finished")
+    return sum(r.held for r in readers)

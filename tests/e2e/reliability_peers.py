@@ -1,0 +1,246 @@
+# Slow and broken peers for the reliability suite: a reader that stops reading, resets,
+# half-closed connections, a line of megabytes, random bytes, and SIGHUP or SIGTERM while
+# a multi-line reply goes out.
+import random
+import signal
+import socket
+import time
+
+from reliability_checks import check, check_list
+from reliability_nntp import Client, Closed, FramingError, check_overview
+from reliability_node import session, wait_for
+
+MULTI = (215, 220, 221, 224, 231)
+
+
+def all_slots_free(node, deadline=60):
+    """Eight connections at once are all greeted with a slot (none left over from a fault)."""
+    def eight_served():
+        clients = []
+        try:
+            for _ in range(8):
+                c = Client(node.port, timeout=30)
+                clients.append(c)
+                if c.status()[0] not in (200, 201):
+                    return False
+            return True
+        except (Closed, OSError):
+            return False
+        finally:
+            for c in clients:
+                c.close()
+    wait_for(eight_served, deadline, "eight free slots")
+
+
+def served(node, area, timeout=60):
+    """A fresh connection is served at once: LIST, GROUP and XOVER of a few articles."""
+    with session(node, timeout=timeout) as c:
+        code = c.ask("GROUP " + area.tag)[0]
+        check(code == 211, "GROUP answered %d", code)
+        code, _t, lines = c.ask("XOVER 1-20", MULTI)
+        check(code == 224 and len(lines) == min(20, area.count), "XOVER 1-20 gave %d lines", len(lines or []))
+        code = c.ask("QUIT")[0]
+        check(code == 205, "QUIT answered %d", code)
+
+
+def read_replies_to_eof(client, deadline):
+    """Reads replies until the server closes; every reply is checked; gives the codes."""
+    codes = []
+    while True:
+        try:
+            code, _text = client.status(deadline)
+        except Closed:
+            return codes
+        codes.append(code)
+        if code in MULTI:
+            try:
+                client.block(deadline)
+            except Closed:
+                return codes
+
+
+def stalled_reader(node, area, stats, sanitized):
+    """A reader that stops reading in the middle of large XOVER replies: the others are still
+    served and the server's memory grows by about one reply, not by all that is asked."""
+    with session(node) as probe:
+        probe.ask("GROUP " + area.tag)
+        probe.command("XOVER 1-%d" % area.count)
+        start = time.monotonic()
+        probe.status()
+        reply_bytes = sum(len(l) + 2 for l in probe.block()) + 3
+        stats.add("large reply seconds", time.monotonic() - start)
+    with open("/proc/sys/net/ipv4/tcp_wmem") as f:
+        kernel_buffer = int(f.read().split()[2])
+    replies = kernel_buffer // reply_bytes + 3
+    base_rss = node.rss_kib()
+    stalled = Client(node.port, timeout=60, rcvbuf=4096)
+    stalled.greet()
+    stalled.command("GROUP " + area.tag)
+    stalled.send(("XOVER 1-%d\r\n" % area.count) * replies)
+    peak = base_rss
+    for _ in range(5):
+        served(node, area)
+        peak = max(peak, node.rss_kib())
+    growth = (peak - base_rss) * 1024
+    limit = reply_bytes * (8 if sanitized else 4) + (64 << 20 if sanitized else 24 << 20)
+    stats.add("stalled reply growth MiB", growth / (1 << 20))
+    check(growth <= limit, "RSS grew by %d bytes while one reader stalled (one reply is %d bytes)",
+          growth, reply_bytes)
+    stalled.reset()
+    all_slots_free(node)
+    stats.add("faults survived")
+
+
+def resets(node, area, stats, rounds=4):
+    """Connections reset (SO_LINGER 0) in the middle of LIST, XOVER, ARTICLE and POST."""
+    for _ in range(rounds):
+        for command in ("LIST", "XOVER 1-%d" % area.count, "ARTICLE 1"):
+            c = session(node)
+            c.command("GROUP " + area.tag)
+            c.status()
+            c.command(command)
+            c.status()
+            c.reset()
+            stats.add("faults survived")
+        c = session(node)
+        code = c.ask("POST")[0]
+        check(code == 340, "POST answered %d", code)
+        c.send(b"Newsgroups: " + area.tag.encode() + b"\r\nSubject: reset in the middle\r\n\r\nhalf an art")
+        c.reset()
+        stats.add("faults survived")
+    all_slots_free(node)
+    served(node, area)
+
+
+def half_closed(node, area, stats):
+    """Peers that shut down their sending side: before the greeting, after a command, and
+    in the middle of an article. The server answers or not, but frees the slot."""
+    for script in (b"", b"LIST\r\n", b"GROUP " + area.tag.encode() + b"\r\nXOVER 1-200\r\n",
+                   b"POST\r\nSubject: half\r\n\r\nbody"):
+        c = Client(node.port, timeout=60)
+        c.send(script)
+        c.sock.shutdown(socket.SHUT_WR)
+        try:
+            c.status()
+            read_replies_to_eof(c, time.monotonic() + 60)
+        except Closed:
+            pass
+        check(c.at_eof(time.monotonic() + 60), "a half-closed connection was left open")
+        c.close()
+        stats.add("faults survived")
+    all_slots_free(node)
+
+
+def long_line(node, stats, megabytes=8):
+    """A command line of megabytes without a line end: answered 500 once it ends, and the
+    connection goes on; the server does not keep the line."""
+    base_rss = node.rss_kib()
+    with session(node) as c:
+        chunk = b"X" * (1 << 16)
+        for _ in range(megabytes * 16):
+            c.send(chunk)
+        c.send(b"\r\nLIST\r\n")
+        code, text = c.status()
+        check(code == 500 and text == b"Command not recognized", "the long line got %d %r", code, text)
+        check(node.rss_kib() - base_rss < megabytes * 1024, "the server kept a line of %d MiB", megabytes)
+        code = c.status()[0]
+        check(code == 215, "LIST after the long line answered %d", code)
+        c.block()
+        stats.add("bad inputs", megabytes << 20)
+    stats.add("faults survived")
+
+
+def random_bytes(node, area, stats, rng, connections=24):
+    """Bytes 0x00 to 0xFF at random, mixed with command words, split at random points; every
+    reply is checked, and the connection ends cleanly with QUIT."""
+    words = [b"LIST", b"GROUP " + area.tag.encode(), b"XOVER 1-5", b"XHDR SUBJECT 1-3", b"ARTICLE 2",
+             b"NEXT", b"LIST NEWSGROUPS", b"NEWGROUPS 900101 000000", b"\x08\x08", b"\r", b"\n", b"\0"]
+    for number in range(connections):
+        stream = bytearray()
+        size = rng.randint(16, 1 << 15)
+        while len(stream) < size:
+            if number % 2 and rng.random() < 0.3:
+                ends = [b"\r\n", b"\n", b"\0", b""]
+                stream += rng.choice(ends) + rng.choice(words) + rng.choice(ends)
+            else:
+                stream += bytes(rng.getrandbits(8) for _ in range(rng.randint(1, 300)))
+        for forbidden in (b"POST", b"MODE", b"QUIT"):
+            stream = stream.replace(forbidden, b"xxxx").replace(forbidden.lower(), b"xxxx")
+        c = session(node)
+        pos = 0
+        while pos < len(stream):
+            step = rng.randint(1, 4096)
+            c.send(bytes(stream[pos:pos + step]))
+            pos += step
+        c.send(b"\r\nQUIT\r\n")
+        codes = read_replies_to_eof(c, time.monotonic() + 120)
+        c.close()
+        check(codes and codes[-1] == 205, "random bytes: the last reply was %r", codes[-1:])
+        stats.add("bad inputs", len(stream))
+    stats.add("faults survived")
+    served(node, area)
+
+
+def signal_in_reply(node, area, listed, stats):
+    """SIGHUP while XOVER, XHDR and LIST replies go out: the connection ends after whole
+    lines only, the service opens again and answers as before."""
+    for command in ("XOVER 1-%d" % area.count, "XHDR SUBJECT 1-%d" % area.count, "LIST"):
+        c = session(node)
+        c.ask("GROUP " + area.tag)
+        c.command(command)
+        code, _text = c.status()
+        check(code in (215, 221, 224), "%s answered %d", command, code)
+        lines = 0
+        for _ in range(20):
+            line = c.raw_line()
+            if line == b".":
+                break
+            if command.startswith("XOVER"):
+                check_overview(line, 1, area.count)
+            lines += 1
+        node.process.send_signal(signal.SIGHUP)
+        try:
+            while c.raw_line(time.monotonic() + 60) != b".":
+                pass
+        except Closed:
+            pass
+        check(c.at_eof(time.monotonic() + 60), "SIGHUP left a connection open")
+        c.close()
+        wait_for(lambda: not node.alive() or node.accepts(), 30, "listening again after SIGHUP")
+        check(node.alive(), "dravd ended on SIGHUP")
+        with session(node) as again:
+            code, _text, lines = again.ask("LIST", MULTI)
+            check(code == 215, "LIST after SIGHUP answered %d", code)
+            check_list(lines, listed, "y")
+        stats.add("faults survived")
+
+
+def stop_in_reply(node, area):
+    """SIGTERM while a large XOVER goes out: dravd ends cleanly (status 0)."""
+    c = session(node)
+    c.ask("GROUP " + area.tag)
+    c.command("XOVER 1-%d" % area.count)
+    c.status()
+    c.raw_line()
+    status = node.stop()
+    c.close()
+    return status
+
+
+def run_peers(node, area, listed, stats, sanitized, seed=7):
+    rng = random.Random(seed)
+    for name, action in (("stalled reader", lambda: stalled_reader(node, area, stats, sanitized)),
+                         ("resets", lambda: resets(node, area, stats)),
+                         ("half-closed", lambda: half_closed(node, area, stats)),
+                         ("long line", lambda: long_line(node, stats)),
+                         ("random bytes", lambda: random_bytes(node, area, stats, rng)),
+                         ("SIGHUP in replies", lambda: signal_in_reply(node, area, listed, stats))):
+        try:
+            action()
+        except (FramingError, Closed, TimeoutError, OSError) as err:
+            if isinstance(err, TimeoutError) and node.alive():
+                stats.add("hangs")
+            stats.fail(name, "%s: %s" % (type(err).__name__, err))
+        if not node.alive():
+            return name
+    return None
