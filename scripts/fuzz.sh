@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each one for the given number of
-# seconds (default 60), all at once, from seed corpora that the fixture writers make.
+# seconds (default 60), all at once, from seed corpora that the fixture writers make and
+# the hand-written seeds under fuzz/seeds/.
 # Any crash, leak, sanitizer report or time-out fails the run.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,6 +18,8 @@ for target in build-fuzz/fuzz/*_fuzz; do
   name=$(basename "$target")
   corpus="$top/build-fuzz/corpus/$name"
   mkdir -p "$corpus" "$seeds/$name"
+  # Hand-written seeds kept in the repository join the generated ones.
+  if [ -d "fuzz/seeds/$name" ]; then cp "fuzz/seeds/$name"/* "$seeds/$name/"; fi
   (cd build-fuzz && "$top/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
      -print_final_stats=1 "$corpus" "$seeds/$name" >"$top/build-fuzz/$name.log" 2>&1) &
   pids+=($!)

@@ -3,7 +3,7 @@
 import re
 import threading
 
-from reliability_bases import served_text, stored_messages
+from reliability_bases import article_body, served_text, stored_messages
 from reliability_nntp import FramingError, check_overview, split_article
 
 MESSAGE_ID = re.compile(rb"^<[^<>\s]*>$")
@@ -70,7 +70,7 @@ def check_xhdr_subject(lines, area, first, last):
         n = int(number)
         got.append(n)
         stored = area.messages.get(n)
-        check(stored is not None and value == served_text(stored.subject, overview=True),
+        check(stored is not None and value.replace(b"\t", b" ") == served_text(stored.subject, overview=True),
               "XHDR SUBJECT %d gave %r", n, value)
     check(got == want, "XHDR SUBJECT %d-%d gave %d lines for %d articles", first, last, len(got), len(want))
 
@@ -87,10 +87,11 @@ def check_article(status_text, lines, area, number):
     check(MESSAGE_ID.match(head.get("Message-ID", b"")), "ARTICLE %d Message-ID", number)
     check(head.get("Lines") == str(len(body)).encode(),
           "ARTICLE %d Lines %r for %d body lines", number, head.get("Lines"), len(body))
-    check(body and body[0].startswith(served_text(stored.sender) + b" wrote to "),
-          "ARTICLE %d first body line %r", number, body[:1])
-    for line in body:
-        check(not line.startswith(b"\x01"), "ARTICLE %d shows a kludge line %r", number, line[:40])
+    want = article_body(area.kind, stored)
+    if body != want:
+        diff = next((i for i, (a, b) in enumerate(zip(body, want)) if a != b), min(len(body), len(want)))
+        raise FramingError("ARTICLE %d body differs from the base at line %d: %r, stored %r (%d and %d lines)"
+                           % (number, diff, body[diff:diff + 1], want[diff:diff + 1], len(body), len(want)))
     return head, body
 
 

@@ -45,6 +45,16 @@ def make_base(kind, base, count, seed=1):
                    check=True, stdout=subprocess.DEVNULL)
 
 
+def make_base_from_text(kind, base, text):
+    """Writes a JAM or Squish base of the messages given in the fixture writer's text format."""
+    os.makedirs(os.path.dirname(base), exist_ok=True)
+    source = base + ".messages"
+    with open(source, "w", encoding="utf-8") as f:
+        f.write(text)
+    fmt = "jam" if kind == "J" else "squish"
+    subprocess.run([MKBASE, fmt, base, source], check=True, stdout=subprocess.DEVNULL)
+
+
 def ini_value(text):
     return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
 
@@ -78,12 +88,12 @@ class Node:
         self.stderr_path = os.path.join(root, "dravd.stderr")
 
     def write_areas(self, areas=None, extra=b""):
-        """areas.bbs: an origin line, then one line per area ("!" marks a Squish base)."""
+        """areas.bbs: a system line, then one line per area ("!" a JAM base, "$" a Squish base)."""
         if areas is not None:
             self.areas = list(areas)
         lines = [b"2:5020/1042 Reliability node"]
         for tag, kind, base in self.areas:
-            lines.append((("!" if kind == "S" else "") + base + " " + tag).encode())
+            lines.append((("$" if kind == "S" else "!") + base + " " + tag).encode())
         with open(self.areas_bbs + ".new", "wb") as f:
             f.write(b"\r\n".join(lines) + b"\r\n" + extra)
         os.replace(self.areas_bbs + ".new", self.areas_bbs)
