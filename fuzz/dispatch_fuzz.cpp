@@ -1,15 +1,13 @@
 // Fuzz target for the service core: arbitrary byte streams, split at arbitrary points and mixed
 // with closes, partial sends and timers, fed into one slot's dispatcher over fixture bases.
-// Every reply stream must keep its framing; POST articles are written into a real inbound.
+// Every reply stream must keep its framing; POST articles are written into a real inbound
+// (and the work file into the current directory, as the service does).
 //
 // Input: one byte of options, then records of a control byte, a 16-bit little-endian length
 // (cut to 4096) and that many bytes (fewer at the end of the input).
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -72,8 +70,6 @@ struct Node {
                                    {'!', bases + "/HostileJam", "HOSTILE.JAM", ""},
                                    {'$', bases + "/HostileSquish", "HOSTILE.SQUISH", ""},
                                    {'!', bases + "/Empty", "FUZZ.EMPTY", ""}});
-    // The work file of POST goes into the current directory.
-    if (chdir(dir.Path().c_str()) != 0) std::abort();
   }
 
   void Configure(std::uint8_t options) {

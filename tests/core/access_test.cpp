@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ struct AccessCase {
   bool served;
   bool mayPost;
 };
+
+// Tests show a case by its name.
+void PrintTo(const AccessCase& c, std::ostream* os) { *os << c.name; }
 
 const AccessCase Cases[] = {
     {"defaults, name localhost", true, "*", "", "localhost", "127.0.0.1", "localhost", true, true},

@@ -41,18 +41,15 @@ def make_base(kind, base, count, seed=1):
     """Writes a generated JAM ("J") or Squish ("S") base of count messages at base."""
     os.makedirs(os.path.dirname(base), exist_ok=True)
     fmt = "jam" if kind == "J" else "squish"
-    subprocess.run([MKBASE, "--generate", fmt, base, str(count), "--seed", str(seed)],
+    subprocess.run([MKBASE, fmt, base, "--generate", str(count), "--seed", str(seed)],
                    check=True, stdout=subprocess.DEVNULL)
 
 
 def make_base_from_text(kind, base, text):
     """Writes a JAM or Squish base of the messages given in the fixture writer's text format."""
     os.makedirs(os.path.dirname(base), exist_ok=True)
-    source = base + ".messages"
-    with open(source, "w", encoding="utf-8") as f:
-        f.write(text)
     fmt = "jam" if kind == "J" else "squish"
-    subprocess.run([MKBASE, fmt, base, source], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run([MKBASE, fmt, base], input=text.encode("cp866"), check=True, stdout=subprocess.DEVNULL)
 
 
 def ini_value(text):

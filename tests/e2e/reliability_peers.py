@@ -86,6 +86,12 @@ def stalled_reader(node, area, stats, sanitized):
     stats.add("stalled reply growth MiB", growth / (1 << 20))
     check(growth <= limit, "RSS grew by %d bytes while one reader stalled (one reply is %d bytes)",
           growth, reply_bytes)
+    # Read at last, the stalled reader gets every reply whole and in order.
+    check(stalled.status()[0] == 211, "GROUP of the stalled reader")
+    for _ in range(replies):
+        code = stalled.status()[0]
+        lines = stalled.block()
+        check(code == 224 and len(lines) == len(area.present), "a stalled XOVER gave %d lines", len(lines))
     stalled.reset()
     all_slots_free(node)
     stats.add("faults survived")

@@ -2,6 +2,7 @@
 # the 240 replies, then Debian's crashmail tosses them and each posted article must arrive
 # exactly once in its area, with nothing in the bad area and no complaint in the log.
 import collections
+import re
 import os
 import shutil
 import subprocess
@@ -9,7 +10,13 @@ import subprocess
 from reliability_bases import jam_messages
 from reliability_node import FIDO_ADDRESS, PKT_ADDRESS
 
-COMPLAINTS = ("bad", "error", "warning", "unknown", "insecure", "skipp", "failed", "corrupt", "dupe")
+COMPLAINTS = ("error", "warning", "unknown", "insecure", "corrupt", "skipp", "failed", "bad packet", "renam",
+              "not allowed", "unable", "cannot", "can't", "missing")
+
+
+def counter(log, name):
+    found = re.findall(name + r":\s+(\d+)", log)
+    return int(found[-1]) if found else None
 
 
 def crashmail_config(toss_dir, inbound, tags):
@@ -75,7 +82,10 @@ def toss(root, inbound, accepted, refused):
     if run.returncode != 0:
         faults.append("crashmail TOSS exited %d: %s" % (run.returncode, output[-500:]))
     complaints = [l for l in (output + "\n" + log).splitlines()
-                  if any(word in l.lower() for word in COMPLAINTS)]
+                  if l.startswith("!") or any(word in l.lower() for word in COMPLAINTS)]
+    for name, want in (("Imported messages", len(accepted)), ("Bad messages", 0), ("Duplicate messages", 0)):
+        if counter(log, name) != want:
+            complaints.append("%s: %r, expected %d" % (name, counter(log, name), want))
     if complaints:
         faults.append("crashmail complained: %r" % complaints[:5])
     left = [n for n in os.listdir(inbound)]

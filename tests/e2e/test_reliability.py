@@ -10,7 +10,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from reliability_checks import Area, Stats, check  # noqa: E402
+from reliability_checks import Area, Stats  # noqa: E402
 from reliability_files import run_files  # noqa: E402
 from reliability_hostile import make_hostile, run_hostile  # noqa: E402
 from reliability_load import PostLedger, run_load  # noqa: E402
@@ -19,7 +19,7 @@ from reliability_peers import run_peers, stop_in_reply  # noqa: E402
 from reliability_toss import toss  # noqa: E402
 
 MESSAGES = 20000 if SANITIZED else 30000
-LOAD_SECONDS = 20 if SANITIZED else 60
+LOAD_SECONDS = int(os.environ.get("DRAV_RELIABILITY_LOAD_SECONDS", 20 if SANITIZED else 60))
 FILLER_AREAS = 400
 SANITIZER_MARKS = ("AddressSanitizer", "LeakSanitizer", "runtime error:", "UndefinedBehaviorSanitizer")
 
@@ -98,7 +98,10 @@ class Run:
                                                    self.stats))
         self.phase("hostile texts", lambda: run_hostile(node, [a for a in listed if a.tag.startswith("HOSTILE")],
                                                        self.stats))
-        status = self.phase("stop in a reply", lambda: stop_in_reply(node, by_tag["RELY.JAM"]))
+        try:
+            status = stop_in_reply(node, by_tag["RELY.JAM"])
+        except (AssertionError, OSError, TimeoutError) as err:
+            status = "%s: %s" % (type(err).__name__, err)
         if status == "hang":
             self.stats.add("hangs")
         if status != 0:

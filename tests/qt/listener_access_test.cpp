@@ -10,6 +10,7 @@
 #include <QTest>
 #include <cctype>
 #include <map>
+#include <ostream>
 #include <string>
 
 #include "platform/TcpServer.h"
@@ -29,7 +30,7 @@ struct Resolver {
   std::map<QString, QList<QHostAddress>> forward;
 
   void Install(TcpServer& server) {
-    server.SetHostLookup([this](const QString& query, std::function<void(const QHostInfo&)> done) {
+    server.SetHostLookup([this, &server](const QString& query, std::function<void(const QHostInfo&)> done) {
       QHostInfo info;
       if (!QHostAddress(query).isNull()) {
         auto found = reverse.find(query);
@@ -104,6 +105,9 @@ struct NameCase {
   bool mayPost;
   const char* peerHost;
 };
+
+// Tests show a case by its name.
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
 
 class ForwardConfirmation : public testing::TestWithParam<NameCase> {};
 
