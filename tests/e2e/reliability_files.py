@@ -3,19 +3,15 @@
 # that is missing, not a directory or full, and a posting flag whose directory is missing.
 import os
 import random
-import resource
 import shutil
-import signal
 import threading
-import time
 
-from reliability_checks import Area, check, check_article, check_group, check_list, check_xover
-from reliability_load import post
+from reliability_checks import check, check_article, check_group, check_list, check_xover
+from reliability_load import article_lines, send_article
 from reliability_nntp import Closed, FramingError, check_overview, split_article
-from reliability_node import make_base, session, wait_for
+from reliability_node import EXTENSIONS, session, wait_for
 
 MULTI = (215, 220, 221, 224)
-EXTENSIONS = {"J": (".jhr", ".jdx", ".jdt", ".jlr"), "S": (".sqd", ".sqi")}
 
 
 def files_of(area):
@@ -107,7 +103,7 @@ def base_faults(node, areas, pristine, stats, rng):
     serves what the files then hold."""
     for area in areas:
         spare = pristine[area.tag] + ".other"
-        make_base(area.kind, spare, 700, seed=99)
+        node.make_base(area.kind, spare, 700, seed=99)
         for fault in ("rewrite", "truncate", "append", "delete"):
             restore(area, pristine[area.tag])
             browser = Browser(node, area, random.Random(rng.getrandbits(32)))
@@ -186,7 +182,6 @@ def post_once(node, ledger, tag, token, size=0):
         c.command("POST")
         code = c.status()[0]
         check(code == 340, "POST answered %d", code)
-        from reliability_load import article_lines, send_article
         body = ["fault post " + token] + ["y" * 999] * (size // 1000)
         final = send_article(c, article_lines(tag, token, body))
         ledger.record(token, tag, final)
@@ -197,7 +192,7 @@ def inbound_faults(node, area, ledger, stats):
     """POST while the mailer inbound is missing or is a file: 441, nothing written anywhere;
     with the flag file's directory missing the post still goes through."""
     root = node.root
-    inbound = node.settings["MailerInbound"]
+    inbound = node.inbound + "/"
     before = node.packets()
     missing = os.path.join(root, "missing-inbound") + "/"
     not_a_dir = os.path.join(root, "inbound-file")
@@ -220,34 +215,11 @@ def inbound_faults(node, area, ledger, stats):
     check(node.packets()[1] == before[1], "files left in the inbound: %r", node.packets()[1])
 
 
-def full_inbound(node, area, ledger, stats, limit=256 << 10):
-    """A file size limit on the server process (a full disk): a post over the limit gets 441
-    and leaves nothing, a small one still gets 240 and one packet."""
-    def limited():
-        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
-    node.stop()
-    before = node.packets()
-    node.start(preexec_fn=limited)
-    try:
-        final = post_once(node, ledger, area.tag, "rel-fault-full", size=limit + (100 << 10))
-        check(final == 441, "POST over the file size limit answered %d", final)
-        check(node.packets() == before, "a post over the limit left %r", node.packets())
-        final = post_once(node, ledger, area.tag, "rel-fault-small")
-        check(final == 240, "a small POST under the limit answered %d", final)
-        check(len(node.packets()[0]) == len(before[0]) + 1, "the small post wrote no packet")
-        stats.add("faults survived")
-    finally:
-        node.stop()
-        node.start()
-
-
 def run_files(node, fault_areas, pristine, listed, post_area, ledger, stats, seed=8):
     rng = random.Random(seed)
     for name, action in (("base faults", lambda: base_faults(node, fault_areas, pristine, stats, rng)),
                          ("areas.bbs faults", lambda: areas_bbs_faults(node, listed, stats, rng)),
-                         ("inbound faults", lambda: inbound_faults(node, post_area, ledger, stats)),
-                         ("full inbound", lambda: full_inbound(node, post_area, ledger, stats))):
+                         ("inbound faults", lambda: inbound_faults(node, post_area, ledger, stats))):
         try:
             action()
         except (FramingError, Closed, TimeoutError, OSError) as err:

@@ -2,9 +2,9 @@
 # with CR, LF and TAB, body lines of lone dots and fake replies; served without breaking it.
 import os
 
-from reliability_checks import Area, check, check_article, check_xhdr_subject, check_xover
+from reliability_checks import check, check_article, check_xhdr_subject, check_xover
 from reliability_nntp import Closed, FramingError
-from reliability_node import make_base_from_text, session
+from reliability_node import session
 
 MULTI = (215, 220, 221, 224)
 
@@ -51,14 +51,14 @@ def patch_markers(base, extensions):
         raise RuntimeError("no marker found in " + base)
 
 
-def make_hostile(bases_dir):
+def make_hostile(node, bases_dir):
     """Writes a JAM and a Squish base of the hostile messages; gives their areas.bbs layout."""
     text = hostile_text()
     layout = []
     for tag, kind, name, extensions in (("HOSTILE.JAM", "J", "HostileJam", (".jhr", ".jdt")),
                                         ("HOSTILE.SQUISH", "S", "HostileSquish", (".sqd",))):
         base = os.path.join(bases_dir, name)
-        make_base_from_text(kind, base, text)
+        node.make_base_from_text(kind, base, text)
         patch_markers(base, extensions)
         layout.append((tag, kind, base))
     return layout

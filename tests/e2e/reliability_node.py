@@ -1,88 +1,71 @@
-# A test node for the reliability suite: a temporary directory with fixture bases, areas.bbs,
-# a mailer inbound and the settings file, and one dravd process started, signalled and watched.
+# A test node for the reliability suite on the shared end-to-end helpers: fixture bases made
+# with mkbase, areas.bbs, the mailer inbound, and one dravd started, signalled and watched.
+import contextlib
 import os
+import resource
 import signal
 import socket
-import subprocess
-import time
 
-from reliability_nntp import Client, Closed
+import drav_e2e as e2e
+from reliability_nntp import Client
 
-BUILD = os.environ.get("DRAV_BUILD_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
-SANITIZED = "asan" in os.path.basename(os.path.normpath(BUILD)) or os.environ.get("DRAV_SANITIZED") == "1"
-DRAVD = os.path.join(BUILD, "ui", "dravd")
-MKBASE = os.path.join(BUILD, "tools", "mkbase")
+BUILD = e2e.BUILD_DIR
+SANITIZED = "asan" in os.path.basename(os.path.normpath(BUILD))
+DRAVD = e2e.program("ui/dravd")
+MKBASE = e2e.program("tools/mkbase")
 
 FIDO_ADDRESS = "2:5020/1042"
 PKT_ADDRESS = "2:5020/1042.7"
+EXTENSIONS = {"J": (".jhr", ".jdx", ".jdt", ".jlr"), "S": (".sqd", ".sqi")}
 
 
 def wait_for(condition, seconds, what):
-    """Polls a condition until it holds or the deadline passes (then fails with what)."""
-    deadline = time.monotonic() + seconds
-    delay = 0.005
-    while True:
-        result = condition()
-        if result:
-            return result
-        if time.monotonic() > deadline:
-            raise TimeoutError("%s: not within %.0f s" % (what, seconds))
-        time.sleep(delay)
-        delay = min(delay * 2, 0.1)
+    """Polls a condition until it holds; TimeoutError when the deadline passes first."""
+    try:
+        return e2e.wait_until(condition, seconds, what)
+    except AssertionError as err:
+        raise TimeoutError(str(err)) from err
 
 
-def free_port():
-    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def make_base(kind, base, count, seed=1):
-    """Writes a generated JAM ("J") or Squish ("S") base of count messages at base."""
-    os.makedirs(os.path.dirname(base), exist_ok=True)
-    fmt = "jam" if kind == "J" else "squish"
-    subprocess.run([MKBASE, fmt, base, "--generate", str(count), "--seed", str(seed)],
-                   check=True, stdout=subprocess.DEVNULL)
-
-
-def make_base_from_text(kind, base, text):
-    """Writes a JAM or Squish base of the messages given in the fixture writer's text format."""
-    os.makedirs(os.path.dirname(base), exist_ok=True)
-    fmt = "jam" if kind == "J" else "squish"
-    subprocess.run([MKBASE, fmt, base], input=text.encode("cp866"), check=True, stdout=subprocess.DEVNULL)
-
-
-def ini_value(text):
-    return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
+@contextlib.contextmanager
+def file_size_limit(limit):
+    """Processes started inside inherit a file size limit, as on a full disk: a write past it
+    fails, and SIGXFSZ is raised, which the server must not die of. Only the soft limit is
+    lowered: raising a hard limit again needs a privilege that containers may lack."""
+    old_limit = resource.getrlimit(resource.RLIMIT_FSIZE)
+    resource.setrlimit(resource.RLIMIT_FSIZE, (limit, old_limit[1]))
+    try:
+        yield
+    finally:
+        resource.setrlimit(resource.RLIMIT_FSIZE, old_limit)
 
 
 class Node:
     """The files of one node and the dravd that serves them."""
 
-    def __init__(self, root):
-        self.root = root
-        self.inbound = os.path.join(root, "inbound")
-        self.config_home = os.path.join(root, "config")
-        self.areas_bbs = os.path.join(root, "areas.bbs")
-        os.makedirs(self.inbound, exist_ok=True)
-        os.makedirs(os.path.join(self.config_home, "Holmvik"), exist_ok=True)
-        self.settings = {
-            "UseFQDN": "0",
-            "Encoding": "KOI",
-            "AreasBbsPath": self.areas_bbs,
-            "WorkPath": root + "/",
-            "MailerInbound": self.inbound + "/",
-            "FidoAddress": FIDO_ADDRESS,
-            "PktAddress": PKT_ADDRESS,
-            "AllowAddrMask": "*",
-            "DenyAddrMask": "",
-            "PostAddrMask": "127.0.0.1",
-            "PostFlag": "",
-        }
+    def __init__(self):
+        self.files = e2e.Node()
+        self.root = self.files.dir
+        self.inbound = self.files.path("inbound")
+        self.areas_bbs = self.files.path("areas.bbs")
+        os.makedirs(self.inbound)
+        self.files.write_settings(UseFQDN=False, Encoding="KOI", AreasBbsPath=self.areas_bbs,
+                                  WorkPath=self.root + "/", MailerInbound=self.inbound + "/",
+                                  FidoAddress=FIDO_ADDRESS, PktAddress=PKT_ADDRESS, AllowAddrMask="*",
+                                  DenyAddrMask="", PostAddrMask="127.0.0.1", PostFlag="")
         self.areas = []  # (tag, kind, base)
-        self.process = None
+        self.server = None
         self.port = None
-        self.stderr_path = os.path.join(root, "dravd.stderr")
+
+    def make_base(self, kind, base, count, seed=1):
+        """A generated JAM ("J") or Squish ("S") base of count messages."""
+        os.makedirs(os.path.dirname(base), exist_ok=True)
+        self.files.tool("mkbase", "jam" if kind == "J" else "squish", base, "--generate", count, "--seed", seed)
+
+    def make_base_from_text(self, kind, base, text):
+        """A base of the messages given in mkbase's text format."""
+        os.makedirs(os.path.dirname(base), exist_ok=True)
+        self.files.tool("mkbase", "jam" if kind == "J" else "squish", base, input=text.encode("cp866"))
 
     def write_areas(self, areas=None, extra=b""):
         """areas.bbs: a system line, then one line per area ("!" a JAM base, "$" a Squish base)."""
@@ -95,34 +78,14 @@ class Node:
             f.write(b"\r\n".join(lines) + b"\r\n" + extra)
         os.replace(self.areas_bbs + ".new", self.areas_bbs)
 
-    def write_settings(self, **changes):
-        self.settings.update(changes)
-        if self.port is not None:
-            self.settings["Port"] = str(self.port)
-        path = os.path.join(self.config_home, "Holmvik", "NNTPserver.conf")
-        body = "[config]\n" + "".join("%s=%s\n" % (k, ini_value(v)) for k, v in self.settings.items())
-        with open(path + ".new", "w") as f:
-            f.write(body)
-        os.replace(path + ".new", path)
-
     # The process.
-    def start(self, preexec_fn=None):
-        for _attempt in range(10):
-            self.port = free_port()
-            self.write_settings()
-            env = dict(os.environ, XDG_CONFIG_HOME=self.config_home, QT_QPA_PLATFORM="offscreen")
-            env.setdefault("ASAN_OPTIONS", "detect_leaks=1:abort_on_error=1")
-            with open(self.stderr_path, "ab") as err:
-                self.process = subprocess.Popen([DRAVD], cwd=self.root, env=env, stdin=subprocess.DEVNULL,
-                                                stdout=subprocess.DEVNULL, stderr=err, preexec_fn=preexec_fn)
-            try:
-                wait_for(lambda: self.process.poll() is not None or self.accepts(), 60, "dravd listening")
-            except TimeoutError:
-                self.kill()
-                raise
-            if self.process.poll() is None:
-                return
-        raise RuntimeError("dravd did not start: " + self.stderr_tail())
+    def start(self, file_limit=None):
+        if file_limit is None:
+            self.server = e2e.Dravd(self.files)
+        else:
+            with file_size_limit(file_limit):
+                self.server = e2e.Dravd(self.files)
+        self.port = self.server.port
 
     def accepts(self):
         try:
@@ -133,58 +96,56 @@ class Node:
             return False
 
     def alive(self):
-        return self.process is not None and self.process.poll() is None
+        return self.server is not None and self.server.alive()
 
-    def pid(self):
-        return self.process.pid
+    def returncode(self):
+        return self.server.proc.returncode
 
     def rss_kib(self):
-        with open("/proc/%d/status" % self.process.pid) as f:
+        with open("/proc/%d/status" % self.server.pid) as f:
             for line in f:
                 if line.startswith("VmRSS:"):
                     return int(line.split()[1])
         return 0
 
+    def openings(self):
+        return self.server.stdout().count(" on port %d\n" % self.port)
+
+    def hangup(self):
+        """SIGHUP; gives the number of openings to wait for."""
+        count = self.openings() + 1
+        self.server.signal(signal.SIGHUP)
+        return count
+
+    def wait_open(self, count):
+        try:
+            self.server.wait_serving(count)
+        except AssertionError as err:
+            raise TimeoutError(str(err)) from err
+
     def restart(self, **settings):
-        """SIGHUP: the listener closes (ending every connection), settings and areas are read
-        again, and it opens once more; returns when a connection is served again."""
+        """SIGHUP with the settings changed: the listener closes (ending every connection),
+        settings and areas are read again, and it opens once more."""
         if settings:
-            self.write_settings(**settings)
-        sentinel = Client(self.port, timeout=30)
-        sentinel.greet()
-        self.process.send_signal(signal.SIGHUP)
-        closed = sentinel.at_eof(time.monotonic() + 30)
-        sentinel.close()
-        if not closed:
-            raise TimeoutError("SIGHUP did not end the open connections")
-        wait_for(lambda: not self.alive() or self.accepts(), 30, "dravd listening after SIGHUP")
-        if not self.alive():
-            raise RuntimeError("dravd ended on SIGHUP: " + self.stderr_tail())
+            self.files.write_settings(Port=self.port, **settings)
+        self.wait_open(self.hangup())
 
     def stop(self):
-        """SIGTERM; gives the exit status (0 for a clean end)."""
-        if self.process is None:
-            return None
-        if self.process.poll() is None:
-            self.process.send_signal(signal.SIGTERM)
-            try:
-                self.process.wait(60)
-            except subprocess.TimeoutExpired:
-                self.kill()
-                return "hang"
-        return self.process.returncode
+        """SIGTERM; gives the exit status (0 for a clean end), or "hang"."""
+        if self.server is None or not self.alive():
+            return None if self.server is None else self.returncode()
+        try:
+            return self.server.stop()
+        except AssertionError:
+            return "hang"
 
     def kill(self):
-        if self.process is not None and self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
+        if self.alive():
+            self.server.proc.kill()
+            self.server.proc.wait()
 
     def stderr_tail(self, count=4000):
-        try:
-            with open(self.stderr_path, "rb") as f:
-                return f.read()[-count:].decode("utf-8", "replace")
-        except OSError:
-            return ""
+        return self.server.stderr()[-count:] if self.server is not None else ""
 
     def packets(self, inbound=None):
         """Names in the inbound: (complete .pkt files, anything else left behind)."""
@@ -193,11 +154,11 @@ class Node:
 
 
 def session(node, timeout=60.0):
-    """A greeted connection; Closed when the server refuses or ends it at once."""
+    """A greeted connection."""
     client = Client(node.port, timeout=timeout)
     try:
         client.greet()
-    except Closed:
+    except Exception:
         client.close()
         raise
     return client

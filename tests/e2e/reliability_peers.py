@@ -2,7 +2,6 @@
 # half-closed connections, a line of megabytes, random bytes, and SIGHUP or SIGTERM while
 # a multi-line reply goes out.
 import random
-import signal
 import socket
 import time
 
@@ -204,7 +203,7 @@ def signal_in_reply(node, area, listed, stats):
             if command.startswith("XOVER"):
                 check_overview(line, 1, area.count)
             lines += 1
-        node.process.send_signal(signal.SIGHUP)
+        opening = node.hangup()
         try:
             while c.raw_line(time.monotonic() + 60) != b".":
                 pass
@@ -212,8 +211,7 @@ def signal_in_reply(node, area, listed, stats):
             pass
         check(c.at_eof(time.monotonic() + 60), "SIGHUP left a connection open")
         c.close()
-        wait_for(lambda: not node.alive() or node.accepts(), 30, "listening again after SIGHUP")
-        check(node.alive(), "dravd ended on SIGHUP")
+        node.wait_open(opening)
         with session(node) as again:
             code, _text, lines = again.ask("LIST", MULTI)
             check(code == 215, "LIST after SIGHUP answered %d", code)

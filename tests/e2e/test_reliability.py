@@ -2,10 +2,8 @@
 # once, broken by slow and hostile peers and by changing files, with every post accounted for;
 # prints one summary table at its end and fails on any fault, crash or hang.
 import os
-import random
 import shutil
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -14,7 +12,7 @@ from reliability_checks import Area, Stats  # noqa: E402
 from reliability_files import run_files  # noqa: E402
 from reliability_hostile import make_hostile, run_hostile  # noqa: E402
 from reliability_load import PostLedger, run_load  # noqa: E402
-from reliability_node import DRAVD, MKBASE, SANITIZED, Node, make_base  # noqa: E402
+from reliability_node import DRAVD, MKBASE, SANITIZED, Node  # noqa: E402
 from reliability_peers import run_peers, stop_in_reply  # noqa: E402
 from reliability_toss import toss  # noqa: E402
 
@@ -24,8 +22,12 @@ FILLER_AREAS = 400
 SANITIZER_MARKS = ("AddressSanitizer", "LeakSanitizer", "runtime error:", "UndefinedBehaviorSanitizer")
 
 
-def build_node(root):
-    """The bases and areas.bbs of the test node; gives the node and its areas by role."""
+def build_node():
+    """The bases and areas.bbs of the test node; gives the node, its areas, and where the
+    pristine copies of the fault areas are."""
+    node = Node()
+    root = node.root
+    make_base = node.make_base
     bases = os.path.join(root, "bases")
     pristine = os.path.join(root, "pristine")
     os.makedirs(pristine)
@@ -36,7 +38,7 @@ def build_node(root):
     for tag, kind, name, seed in (("FAULT.JAM", "J", "FaultJam", 3), ("FAULT.SQUISH", "S", "FaultSquish", 4)):
         make_base(kind, os.path.join(pristine, name), 1500, seed=seed)
         originals[tag] = os.path.join(pristine, name)
-    hostile = make_hostile(bases)
+    hostile = make_hostile(node, bases)
     layout = [("RELY.JAM", "J", os.path.join(bases, "RelyJam")),
               ("RELY.SQUISH", "S", os.path.join(bases, "RelySquish")),
               ("FAULT.JAM", "J", os.path.join(bases, "FaultJam")),
@@ -47,23 +49,28 @@ def build_node(root):
         for ext in (".jhr", ".jdx", ".jdt", ".jlr", ".sqd", ".sqi"):
             if os.path.exists(path + ext):
                 shutil.copyfile(path + ext, os.path.join(bases, os.path.basename(path)) + ext)
-    node = Node(root)
     node.write_areas(layout)
     listed = [Area(tag, kind, base) for tag, kind, base in layout]
     return node, listed, originals
 
 
-def sanitizer_reports(node):
-    text = node.stderr_tail(200000)
-    return [mark for mark in SANITIZER_MARKS if mark in text]
+def sanitizer_reports(root):
+    """Sanitizer reports in the standard error of every dravd the run started."""
+    found = set()
+    for name in os.listdir(root):
+        if name.startswith("dravd.") and name.endswith(".err"):
+            with open(os.path.join(root, name), encoding="latin-1") as f:
+                text = f.read()
+            found.update(mark for mark in SANITIZER_MARKS if mark in text)
+    return sorted(found)
 
 
 class Run:
-    def __init__(self, root):
-        self.root = root
+    def __init__(self):
+        self.node = None
+        self.root = None
         self.stats = Stats()
         self.ledger = PostLedger()
-        self.crashes = 0
         self.figures = {}
 
     def phase(self, name, action):
@@ -71,19 +78,20 @@ class Run:
         started = time.monotonic()
         try:
             result = action()
-        except (AssertionError, OSError, TimeoutError) as err:
+        except Exception as err:  # a fault of the harness itself is reported like any other
             self.stats.fail(name, "%s: %s" % (type(err).__name__, err))
             result = None
         self.figures[name + " seconds"] = time.monotonic() - started
         if not self.node.alive():
-            self.crashes += 1
-            self.stats.fail(name, "dravd died (status %r): %s" % (self.node.process.returncode,
+            self.stats.add("crashes")
+            self.stats.fail(name, "dravd died (status %r): %s" % (self.node.returncode(),
                                                                    self.node.stderr_tail(1500)))
             self.node.start()
         return result
 
     def main(self):
-        self.node, listed, originals = build_node(self.root)
+        self.node, listed, originals = build_node()
+        self.root = self.node.root
         node = self.node
         node.start()
         by_tag = {a.tag: a for a in listed}
@@ -106,9 +114,9 @@ class Run:
             self.stats.add("hangs")
         if status != 0:
             self.stats.fail("stop", "dravd ended with status %r on SIGTERM: %s" % (status, node.stderr_tail(1500)))
-        reports = sanitizer_reports(node)
+        reports = sanitizer_reports(self.root)
         if reports:
-            self.crashes += 1
+            self.stats.add("crashes")
             self.stats.fail("sanitizer", "reports in dravd's standard error: %s" % ", ".join(reports))
         accepted, refused = self.ledger.tokens(240), self.ledger.tokens(441)
         figures, faults = toss(self.root, node.inbound, accepted, refused)
@@ -130,7 +138,7 @@ class Run:
             ("posts accepted / refused", "%d answered 240, %d answered 441" % (len(accepted), len(refused))),
             ("packets found / tossed", "%d in the inbound, %d messages tossed by crashmail"
              % (f.get("packets", 0), f.get("tossed", 0))),
-            ("crashes / hangs", "%d / %d" % (self.crashes, hangs)),
+            ("crashes / hangs", "%d / %d" % (s.get("crashes"), hangs)),
             ("faults found", "%d" % len(s.failures)),
         ]
         width = max(len(r[0]) for r in rows)
@@ -141,7 +149,7 @@ class Run:
         print("-" * (width + 64))
         for failure in s.failures:
             print("FAULT " + failure[:2000])
-        return 0 if not s.failures and not self.crashes and not hangs else 1
+        return 0 if not s.failures and not s.get("crashes") and not hangs else 1
 
 
 def main():
@@ -149,18 +157,16 @@ def main():
     if missing:
         print("reliability: not built yet, skipped: " + ", ".join(missing))
         return 0
-    random.seed(6)
-    root = tempfile.mkdtemp(prefix="drav-reliability-")
-    run = Run(root)
+    run = Run()
     try:
         result = run.main()
     finally:
-        if getattr(run, "node", None) is not None:
+        if run.node is not None:
             run.node.kill()
     if result == 0:
-        shutil.rmtree(root, ignore_errors=True)
+        shutil.rmtree(run.root, ignore_errors=True)
     else:
-        print("files kept in " + root)
+        print("files kept in " + run.root)
     return result
 
 
