@@ -88,7 +88,8 @@ bool TcpServer::Open() {
   if (listener_.isListening()) return true;
   const int port = ResolvePort(port_);
   if (port < 0) {
-    lastError_ = QStringLiteral("Cannot listen on port \"%1\": it is neither a port number nor a known service name")
+    lastError_ = QStringLiteral("Cannot listen on port \"%1\": it is neither a port number "
+                                "nor a known service name")
                      .arg(port_);
     emit socketError(0, -1, lastError_);
     return false;
