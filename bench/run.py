@@ -1,0 +1,546 @@
+#!/usr/bin/env python3
+# The benchmark, as one command: builds DRAV with optimisation, writes the fixture bases,
+# starts dravd, times every measurement against the machine's limit for the same work, prints
+# a table and writes it as JSON to bench/results/.
+"""Usage: python3 bench/run.py [--runs N] [--messages N] [--areas N] [--jobs N] [--smoke]
+
+The machine's limit for each measurement is the time to read the same base files from the
+page cache in 1 MiB blocks plus the time to move the very same reply bytes over a loopback
+connection from a server that does no work (nntpbench replay). The ratio is DRAV's time over
+that limit: 1.0 would be as fast as the machine allows.
+"""
+
+import argparse
+import datetime
+import json
+import os
+import platform
+import shutil
+import signal
+import socket
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+MB = 1024 * 1024
+
+
+def log(text):
+    print(text, file=sys.stderr, flush=True)
+
+
+def run_checked(args, **kwargs):
+    return subprocess.run(args, check=True, **kwargs)
+
+
+# Building and fixtures
+
+
+def build(build_dir, jobs):
+    log(f"building DRAV (Release) into {build_dir}")
+    # GCC 12 at -O3 reports a false -Wrestrict in std::string's operator+ (GCC bug 105329).
+    run_checked(["cmake", "-S", TOP, "-B", build_dir, "-G", "Ninja",
+                 "-DCMAKE_BUILD_TYPE=Release", "-DDRAV_GUI=OFF",
+                 "-DCMAKE_CXX_FLAGS=-Wno-restrict"], stdout=subprocess.DEVNULL)
+    run_checked(["cmake", "--build", build_dir, "-j", str(jobs),
+                 "--target", "dravd", "mkbase", "nntpbench"], stdout=subprocess.DEVNULL)
+
+
+def tool(build_dir, name):
+    for sub in ("tools", "bench", "ui"):
+        path = os.path.join(build_dir, sub, name)
+        if os.path.exists(path):
+            return path
+    raise SystemExit(f"{name} is not built in {build_dir}")
+
+
+class Fixture:
+    """The fixture data set: two large areas, small areas up to the area count, areas.bbs."""
+
+    def __init__(self, work, messages, areas):
+        self.work = work
+        self.messages = messages
+        self.areas = areas
+        self.jam = os.path.join(work, "bases", "bigjam")
+        self.squish = os.path.join(work, "bases", "bigsquish")
+        self.areas_bbs = os.path.join(work, "areas.bbs")
+        self.entries = []  # (tag, kind, path)
+
+    def files(self, path, kind, parts=None):
+        exts = {"J": ("jhr", "jdx", "jdt"), "S": ("sqd", "sqi")}[kind]
+        return [f"{path}.{ext}" for ext in exts if parts is None or ext in parts]
+
+    def header_files(self):
+        return [self.files(p, k, ("jhr", "sqd"))[0] for _, k, p in self.entries]
+
+    def write(self, mkbase, jobs, reuse=False):
+        """The bases with mkbase --generate (the small ones several at a time), then the
+        areas.bbs that names them all; with reuse, a data set written before is kept."""
+        log(f"writing fixtures into {self.work}: 2 areas of {self.messages} messages, "
+            f"{self.areas} areas in areas.bbs")
+        os.makedirs(os.path.join(self.work, "bases"), exist_ok=True)
+        # The two large areas stand in the middle of the list, as a look-up finds them on average.
+        self.entries = [(f"BENCH.SMALL.{i:04d}", "J" if i % 2 == 0 else "S",
+                         os.path.join(self.work, "bases", f"small{i:04d}"))
+                        for i in range(self.areas - 2)]
+        middle = len(self.entries) // 2
+        self.entries[middle:middle] = [("BENCH.JAM", "J", self.jam),
+                                       ("BENCH.SQUISH", "S", self.squish)]
+        if reuse and os.path.exists(self.areas_bbs):
+            return
+        pending = []
+        for i, (_, kind, path) in enumerate(self.entries):
+            count = self.messages if path in (self.jam, self.squish) else 1 + i % 50
+            pending.append([mkbase, "jam" if kind == "J" else "squish", path,
+                            "--generate", str(count), "--seed", str(i + 1)])
+        running = []
+        while pending or running:
+            while pending and len(running) < jobs:
+                running.append(subprocess.Popen(pending.pop(0)))
+            finished = running.pop(0)
+            if finished.wait() != 0:
+                raise SystemExit(f"mkbase failed: {' '.join(finished.args)}")
+        with open(self.areas_bbs, "w") as f:
+            f.write("DRAV benchmark system ! Sysop\n")
+            for tag, kind, path in self.entries:
+                f.write(f"{'!' if kind == 'J' else '$'}{path} {tag} 2:5020/1\n")
+
+
+# The server
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Server:
+    """dravd with its settings in a temporary XDG_CONFIG_HOME, stopped by its process id."""
+
+    def __init__(self, dravd, fixture):
+        self.dravd = dravd
+        self.fixture = fixture
+        self.proc = None
+        self.port = 0
+
+    def start(self):
+        work = self.fixture.work
+        config = os.path.join(work, "config")
+        inbound = os.path.join(work, "inbound")
+        os.makedirs(os.path.join(config, "Holmvik"), exist_ok=True)
+        os.makedirs(inbound, exist_ok=True)
+        for _ in range(5):
+            self.port = free_port()
+            with open(os.path.join(config, "Holmvik", "NNTPserver.conf"), "w") as f:
+                f.write("[config]\n"
+                        f"AreasBbsPath={self.fixture.areas_bbs}\n"
+                        f"WorkPath={work}/\n"
+                        f"MailerInbound={inbound}/\n"
+                        f"Port={self.port}\n")
+            env = dict(os.environ, XDG_CONFIG_HOME=config, QT_QPA_PLATFORM="offscreen")
+            self.proc = subprocess.Popen([self.dravd], cwd=work, env=env,
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            if self.wait_until_listening():
+                return
+            self.stop()
+        raise SystemExit("dravd did not start")
+
+    def wait_until_listening(self, timeout=20.0):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if self.proc.poll() is not None:
+                log(self.proc.stderr.read().decode(errors="replace"))
+                return False
+            try:
+                with socket.create_connection(("127.0.0.1", self.port), timeout=1.0) as s:
+                    s.settimeout(5.0)
+                    if s.recv(100).startswith(b"20"):
+                        return True
+            except OSError:
+                time.sleep(0.05)
+        return False
+
+    def stop(self):
+        if self.proc and self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self.proc = None
+
+    def cpu_seconds(self):
+        with open(f"/proc/{self.proc.pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS  # utime, stime
+
+    def read_bytes(self):
+        with open(f"/proc/{self.proc.pid}/io") as f:
+            for line in f:
+                if line.startswith("rchar:"):
+                    return int(line.split()[1])
+        return 0
+
+    def reset_peak_rss(self):
+        with open(f"/proc/{self.proc.pid}/clear_refs", "w") as f:
+            f.write("5")
+
+    def peak_rss(self):
+        with open(f"/proc/{self.proc.pid}/status") as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1]) * 1024
+        return 0
+
+
+# Measurements
+
+
+class Profiler:
+    """perf record on the server while a measurement's timed runs go on; the flat profile's
+    top entries are kept as text beside the results."""
+
+    def __init__(self, directory, pid):
+        self.directory = directory
+        self.pid = pid
+        self.proc = None
+        self.data = None
+        os.makedirs(directory, exist_ok=True)
+
+    def start(self, name):
+        self.data = os.path.join(self.directory, f"{name}.data")
+        self.proc = subprocess.Popen(["perf", "record", "-F", "4000", "-p", str(self.pid),
+                                      "-o", self.data], stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 10
+        while not os.path.exists(self.data) and time.monotonic() < deadline:
+            time.sleep(0.01)
+
+    def stop(self, name):
+        self.proc.send_signal(signal.SIGINT)
+        self.proc.wait()
+        with open(os.path.join(self.directory, f"{name}.txt"), "w") as out:
+            subprocess.run(["perf", "report", "-i", self.data, "--stdio", "--no-children",
+                            "--percent-limit", "0.5", "--sort", "symbol"],
+                           stdout=out, stderr=subprocess.DEVNULL)
+        os.remove(self.data)
+
+
+class Bench:
+    def __init__(self, nntpbench, server, fixture, runs, work, profiler=None):
+        self.nntpbench = nntpbench
+        self.server = server
+        self.fixture = fixture
+        self.runs = runs
+        self.work = work
+        self.profiler = profiler
+        self.started = time.monotonic()
+
+    def client(self, mode, args):
+        out = subprocess.run([self.nntpbench, mode] + args, capture_output=True, text=True)
+        result = json.loads(out.stdout.strip().splitlines()[-1]) if out.stdout.strip() else {}
+        if out.returncode != 0 or "error" in result:
+            raise SystemExit(f"nntpbench {mode} {' '.join(args)}: "
+                             f"{result.get('error', out.stderr.strip())}")
+        return result
+
+    def read_files(self, files, head=0):
+        listing = os.path.join(self.work, "files.list")
+        with open(listing, "w") as f:
+            f.write("".join(p + "\n" for p in files))
+        return self.client("readfiles", ["--list", listing, "--head", str(head)])["seconds"]
+
+    def measure(self, name, args, file_sets, file_scale=1.0, runs=None):
+        """One measurement: a recording warm-up run, the timed runs against dravd with the
+        server's CPU time, bytes read and peak RSS, then the same runs against the replay
+        server, and the base files read as the limit's first part."""
+        transcript = os.path.join(self.work, f"{name}.transcript")
+        port = ["--port", str(self.server.port)]
+        recorded = self.client("run", port + args + ["--record", transcript])
+        replay_args = list(args)
+        if "--count" in replay_args:  # the replay has only the replies the record run got
+            replay_args[replay_args.index("--count") + 1] = str(recorded["items"])
+        runs = []
+        if self.profiler:
+            self.profiler.start(name)
+        runs_wanted = runs or self.runs
+        for _ in range(runs_wanted):
+            self.server.reset_peak_rss()
+            cpu, read = self.server.cpu_seconds(), self.server.read_bytes()
+            result = self.client("run", port + args)
+            result["server_cpu"] = self.server.cpu_seconds() - cpu
+            result["server_read"] = self.server.read_bytes() - read
+            result["peak_rss"] = self.server.peak_rss()
+            runs.append(result)
+        if self.profiler:
+            self.profiler.stop(name)
+        replays = [self.client("replay", ["--transcript", transcript] + replay_args)
+                   for _ in range(runs_wanted)]
+        file_seconds = []
+        for _ in range(runs_wanted):
+            file_seconds.append(sum(self.read_files(files, head) for files, head in file_sets)
+                                * file_scale)
+        os.remove(transcript)
+        log(f"  {name}: {statistics.median(r['seconds'] for r in runs):.4f} s "
+            f"(at {time.monotonic() - self.started:.0f} s)")
+        return {"runs": runs, "replays": replays, "file_seconds": file_seconds}
+
+
+def summarise(name, label, unit, data, planned, target=None):
+    """Median, min and max of the figure, the limit's figure and the ratio of the times per
+    item (a command, an article, a connection); the base files' time covers the planned
+    items, so a run that the deadline cut short is still compared fairly."""
+    runs, replays = data["runs"], data["replays"]
+
+    def per_item(r):
+        return r["seconds"] / max(r["items"], 1)
+
+    def figure(r):
+        if unit == "ms":
+            return r["seconds"] * 1000
+        return (r["lines"] if unit == "lines/s" else r["items"]) / r["seconds"]
+
+    values = [figure(r) for r in runs]
+    item_seconds = statistics.median(per_item(r) for r in runs)
+    limit_item_seconds = (statistics.median(per_item(r) for r in replays)
+                          + statistics.median(data["file_seconds"]) / planned)
+    lines_per_item = statistics.median(r["lines"] / max(r["items"], 1) for r in runs)
+    if unit == "ms":
+        limit = limit_item_seconds * 1000
+    elif unit == "lines/s":
+        limit = lines_per_item / limit_item_seconds
+    else:
+        limit = 1 / limit_item_seconds
+    return {
+        "name": name, "label": label, "unit": unit,
+        "median": statistics.median(values), "min": min(values), "max": max(values),
+        "seconds": statistics.median(r["seconds"] for r in runs),
+        "limit": limit, "ratio": item_seconds / limit_item_seconds,
+        "reply_bytes": statistics.median(r["bytes"] for r in runs),
+        "items": statistics.median(r["items"] for r in runs),
+        "partial": any(r["partial"] for r in runs),
+        "server_cpu": statistics.median(r["server_cpu"] for r in runs),
+        "server_read": statistics.median(r["server_read"] for r in runs),
+        "peak_rss": max(r["peak_rss"] for r in runs),
+        "target": target,
+    }
+
+
+def check_targets(rows):
+    by_name = {r["name"]: r for r in rows}
+    for r in rows:
+        kind = (r["target"] or {}).get("kind")
+        value = (r["target"] or {}).get("value")
+        if kind == "ratio":
+            r["met"] = r["ratio"] <= value
+            r["target_text"] = f"ratio <= {value}"
+        elif kind == "rate":
+            r["met"] = r["median"] >= value
+            r["target_text"] = f">= {value}/s"
+        elif kind == "ms":
+            r["met"] = r["median"] < value
+            r["target_text"] = f"< {value} ms"
+        elif kind == "share" and value in by_name:
+            single = by_name[value]["median"]
+            r["share"] = r["median"] / single if single else 0
+            r["met"] = r["share"] >= 0.9
+            r["target_text"] = f">= 90% of {value} ({r['share'] * 100:.0f}%)"
+        else:
+            r["met"] = None
+            r["target_text"] = ""
+        if r["name"].startswith("xover_") and r["name"] != "xover_8_clients":
+            bound = 2 * r["reply_bytes"] + 30 * MB
+            r["rss_bound"] = bound
+            r["rss_met"] = r["peak_rss"] <= bound
+            r["target_text"] += f"; RSS <= {bound / MB:.0f} MB"
+            r["met"] = r["met"] and r["rss_met"]
+
+
+def fmt(value, unit):
+    if value is None:
+        return "-"
+    if unit == "ms":
+        return f"{value:.2f}"
+    return f"{value:,.0f}"
+
+
+def print_table(rows):
+    head = (f"{'measure':34} {'median':>11} {'min':>11} {'max':>11} {'unit':8} "
+            f"{'limit':>11} {'ratio':>6} {'cpu s':>6} {'RSS MB':>7} {'reply MB':>8}  target")
+    print(head)
+    print("-" * len(head))
+    for r in rows:
+        ratio = f"{r['ratio']:.2f}"
+        met = {True: "met", False: "NOT MET", None: ""}[r["met"]]
+        partial = " (partial)" if r["partial"] else ""
+        print(f"{r['label']:34} {fmt(r['median'], r['unit']):>11} {fmt(r['min'], r['unit']):>11} "
+              f"{fmt(r['max'], r['unit']):>11} {r['unit']:8} {fmt(r['limit'], r['unit']):>11} "
+              f"{ratio:>6} {r['server_cpu']:6.2f} {r['peak_rss'] / MB:7.1f} "
+              f"{r['reply_bytes'] / MB:8.2f}  {r['target_text']} {met}{partial}")
+
+
+def git_commit():
+    try:
+        return subprocess.run(["git", "-C", TOP, "rev-parse", "--short", "HEAD"],
+                              capture_output=True, text=True).stdout.strip()
+    except OSError:
+        return ""
+
+
+def cpu_model():
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    return line.split(":", 1)[1].strip()
+    except OSError:
+        pass
+    return platform.processor()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--messages", type=int, default=100000)
+    parser.add_argument("--areas", type=int, default=2000)
+    parser.add_argument("--articles", type=int, default=10000)
+    parser.add_argument("--connections", type=int, default=2000)
+    parser.add_argument("--jobs", type=int, default=os.cpu_count())
+    parser.add_argument("--build-dir", default=os.path.join(TOP, "build-bench"))
+    parser.add_argument("--no-build", action="store_true", help="use the build directory as it is")
+    parser.add_argument("--results", default=os.path.join(TOP, "bench", "results"))
+    parser.add_argument("--profile", action="store_true",
+                        help="perf record the server in each measurement (results/profile-*/)")
+    parser.add_argument("--work", help="keep the fixtures in this directory and reuse them")
+    parser.add_argument("--only", help="comma-separated names of the measurements to run")
+    parser.add_argument("--smoke", action="store_true",
+                        help="a quick check of the harness: small areas, one run, no build")
+    args = parser.parse_args()
+    if args.smoke:
+        args.runs, args.messages, args.areas, args.articles, args.connections = 1, 300, 20, 50, 50
+        args.no_build = True
+
+    args.build_dir = os.path.abspath(args.build_dir)
+    started = time.monotonic()
+    stamp = datetime.datetime.now().strftime("%Y%m%d-%H%M%S")
+    if not args.no_build:
+        build(args.build_dir, args.jobs)
+    work = args.work or tempfile.mkdtemp(prefix="drav-bench-")
+    server = None
+    try:
+        fixture = Fixture(work, args.messages, args.areas)
+        fixture.write(tool(args.build_dir, "mkbase"), args.jobs, reuse=bool(args.work))
+        server = Server(tool(args.build_dir, "dravd"), fixture)
+        server.start()
+        profiler = (Profiler(os.path.join(args.results, f"profile-{stamp}"), server.proc.pid)
+                    if args.profile else None)
+        bench = Bench(tool(args.build_dir, "nntpbench"), server, fixture, args.runs, work,
+                      profiler)
+        rows = measure_all(bench, fixture, args)
+    finally:
+        if server:
+            server.stop()
+        if not args.work:
+            shutil.rmtree(work, ignore_errors=True)
+    check_targets(rows)
+    print_table(rows)
+    report = {
+        "date": datetime.datetime.now(datetime.timezone.utc).isoformat(timespec="seconds"),
+        "commit": git_commit(), "cpu": cpu_model(), "cpus": os.cpu_count(),
+        "kernel": platform.release(), "runs": args.runs, "messages": args.messages,
+        "areas": args.areas, "articles": args.articles, "connections": args.connections,
+        "elapsed_seconds": round(time.monotonic() - started, 1), "rows": rows,
+    }
+    os.makedirs(args.results, exist_ok=True)
+    name = "smoke.json" if args.smoke else f"bench-{stamp}.json"
+    path = os.path.join(args.results, name)
+    with open(path, "w") as f:
+        json.dump(report, f, indent=1)
+    print(f"\nwritten to {path} ({report['elapsed_seconds']} s)")
+    return 0
+
+
+def planned_items(client_args):
+    """How many items (commands, articles, connections) a scenario sets out to time."""
+    options = dict(zip(client_args[::2], client_args[1::2]))
+    if options["--scenario"] == "command":
+        return int(options.get("--clients", 1))
+    return int(options["--count"])
+
+
+def measure_all(bench, fixture, args):
+    n = args.messages
+    rng = f"1-{n}"
+    jam = fixture.files(fixture.jam, "J")
+    squish = fixture.files(fixture.squish, "S")
+    # XOVER counts each article's text lines, so it reads whole messages; XHDR SUBJECT needs
+    # only the headers (which a Squish base keeps in the same file as the texts).
+    jam_headers = fixture.files(fixture.jam, "J", ("jhr", "jdx"))
+    setup_jam = ["--setup", "GROUP BENCH.JAM"]
+    setup_squish = ["--setup", "GROUP BENCH.SQUISH"]
+    article_share = min(args.articles, n) / n
+    list_files = [(fixture.header_files(), 1024), ([fixture.areas_bbs], 0)]
+    deadline = ["--deadline", "5"]
+    plan = [
+        ("xover_jam", f"XOVER {rng} JAM", "lines/s", setup_jam + ["--command", f"XOVER {rng}"],
+         [(jam, 0)], 1.0, {"kind": "ratio", "value": 3}),
+        ("xover_squish", f"XOVER {rng} Squish", "lines/s",
+         setup_squish + ["--command", f"XOVER {rng}"], [(squish, 0)], 1.0,
+         {"kind": "ratio", "value": 3}),
+        ("xhdr_jam", f"XHDR SUBJECT {rng} JAM", "lines/s",
+         setup_jam + ["--command", f"XHDR SUBJECT {rng}"], [(jam_headers, 0)], 1.0,
+         {"kind": "ratio", "value": 3}),
+        ("xhdr_squish", f"XHDR SUBJECT {rng} Squish", "lines/s",
+         setup_squish + ["--command", f"XHDR SUBJECT {rng}"], [(squish, 0)], 1.0,
+         {"kind": "ratio", "value": 3}),
+        ("article_single_jam", f"ARTICLE x{args.articles} one by one JAM", "art/s",
+         setup_jam + ["--scenario", "articles", "--count", str(args.articles),
+                      "--pipeline", "1"] + deadline,
+         [(jam, 0)], article_share, {"kind": "rate", "value": 3000}),
+        ("article_single_squish", f"ARTICLE x{args.articles} one by one Squish", "art/s",
+         setup_squish + ["--scenario", "articles", "--count", str(args.articles),
+                         "--pipeline", "1"] + deadline,
+         [(squish, 0)], article_share, {"kind": "rate", "value": 3000}),
+        ("article_pipelined_jam", f"ARTICLE x{args.articles} pipelined 50 JAM", "art/s",
+         setup_jam + ["--scenario", "articles", "--count", str(args.articles),
+                      "--pipeline", "50"] + deadline,
+         [(jam, 0)], article_share, {"kind": "rate", "value": 10000}),
+        ("article_pipelined_squish", f"ARTICLE x{args.articles} pipelined 50 Squish", "art/s",
+         setup_squish + ["--scenario", "articles", "--count", str(args.articles),
+                         "--pipeline", "50"] + deadline,
+         [(squish, 0)], article_share, {"kind": "rate", "value": 10000}),
+        ("list", f"LIST ({args.areas} areas)", "ms", ["--command", "LIST"], list_files, 1.0,
+         {"kind": "ms", "value": 20}),
+        ("list_newsgroups", f"LIST NEWSGROUPS ({args.areas} areas)", "ms",
+         ["--command", "LIST NEWSGROUPS"], list_files, 1.0, None),
+        ("connect", "connect, greeting, QUIT", "conn/s",
+         ["--scenario", "connect", "--count", str(args.connections)] + deadline, [], 1.0, None),
+        ("xover_8_clients", f"XOVER {rng} JAM, 8 clients", "lines/s",
+         setup_jam + ["--command", f"XOVER {rng}", "--clients", "8"], [(jam, 0)], 8.0, {"kind": "share", "value": "xover_jam"}),
+    ]
+    rows = []
+    log(f"measuring, {args.runs} runs each")
+    only = set(args.only.split(",")) if args.only else None
+    for name, label, unit, client_args, file_sets, scale, target in plan:
+        if only and name not in only:
+            continue
+        if "--scenario" not in client_args:
+            client_args = ["--scenario", "command"] + client_args
+        # Eight clients do eight times the work: fewer runs keep the whole bench short.
+        runs = max(1, args.runs // 2 + 1) if "--clients" in client_args else None
+        data = bench.measure(name, client_args, file_sets, scale, runs)
+        row = summarise(name, label, unit, data, planned_items(client_args), target)
+        row["raw"] = data
+        rows.append(row)
+    return rows
+
+
+if __name__ == "__main__":
+    sys.exit(main())
