@@ -92,8 +92,8 @@ class Reader:
 
     def step(self, client):
         rng = self.rng
-        op = rng.choices(["LIST", "GROUP", "XOVER", "XHDR", "ARTICLE", "NEXT", "POST"],
-                         [2, 4, 6, 4, 10, 6, 1])[0]
+        op = rng.choices(["LIST", "GROUP", "XOVER", "XHDR", "ARTICLE", "NEXT", "POST", "PIPELINE"],
+                         [2, 4, 6, 4, 10, 6, 1, 2])[0]
         if op != "LIST" and op != "GROUP" and self.area is None:
             op = "GROUP"
         self.stats.add("load commands")
@@ -123,6 +123,8 @@ class Reader:
             self.article(client, "ARTICLE %d" % number, number)
         elif op == "NEXT":
             self.next(client)
+        elif op == "PIPELINE":
+            self.pipeline(client)
         elif op == "POST":
             self.posts += 1
             token = "rel-%d-%d-%08x" % (self.number, self.posts, rng.getrandbits(32))
@@ -130,6 +132,30 @@ class Reader:
             self.oversize_left -= oversize
             final = post(client, self.ledger, self.area.tag, token, oversize)
             check(final == (441 if oversize else 240), "post of %s answered %d", token, final)
+
+    def pipeline(self, client):
+        """Many commands in one write, as newsreaders send them: the replies come whole and
+        in order."""
+        numbers = [self.rng.randint(1, self.area.count) for _ in range(self.rng.randint(10, 60))]
+        first, last = self.span()
+        commands = ["ARTICLE %d" % n for n in numbers] + ["XOVER %d-%d" % (first, last), "NEXT"]
+        client.send("".join(c + "\r\n" for c in commands))
+        for number in numbers:
+            code, text = client.status()
+            if self.area.messages.get(number) is None:
+                check(code == 423, "pipelined ARTICLE %d of a missing message answered %d", number, code)
+                continue
+            check(code == 220, "pipelined ARTICLE %d answered %d", number, code)
+            check_article(text, client.block(), self.area, number)
+        code = client.status()[0]
+        check(code == 224, "pipelined XOVER answered %d", code)
+        check_xover(client.block(), self.area, first, last)
+        self.current = numbers[-1]
+        code, text = client.status()
+        following = [n for n in self.area.present if n > self.current][:1]
+        check(code == (223 if following else 421), "pipelined NEXT answered %d", code)
+        self.current = following[0] if following else self.current
+        self.stats.add("load commands", len(commands) - 1)
 
     def span(self):
         count = self.area.count

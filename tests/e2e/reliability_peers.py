@@ -117,6 +117,15 @@ def resets(node, area, stats, rounds=4):
     served(node, area)
 
 
+def reset_before_greeting(node, stats, count=30):
+    """Peers that reset while their address is still being looked up, before any greeting."""
+    for _ in range(count):
+        c = Client(node.port, timeout=30)
+        c.reset()
+        stats.add("faults survived")
+    all_slots_free(node)
+
+
 def half_closed(node, area, stats):
     """Peers that shut down their sending side: before the greeting, after a command, and
     in the middle of an article. The server answers or not, but frees the slot."""
@@ -136,9 +145,10 @@ def half_closed(node, area, stats):
     all_slots_free(node)
 
 
-def long_line(node, stats, megabytes=8):
+def long_line(node, stats, sanitized, megabytes=8):
     """A command line of megabytes without a line end: answered 500 once it ends, and the
-    connection goes on; the server does not keep the line."""
+    connection goes on; the server does not keep the line (not measured under the address
+    sanitizer, whose quarantine keeps every freed read buffer for a while)."""
     base_rss = node.rss_kib()
     with session(node) as c:
         chunk = b"X" * (1 << 16)
@@ -147,7 +157,8 @@ def long_line(node, stats, megabytes=8):
         c.send(b"\r\nLIST\r\n")
         code, text = c.status()
         check(code == 500 and text == b"Command not recognized", "the long line got %d %r", code, text)
-        check(node.rss_kib() - base_rss < megabytes * 1024, "the server kept a line of %d MiB", megabytes)
+        check(sanitized or node.rss_kib() - base_rss < megabytes * 1024, "the server kept a line of %d MiB",
+              megabytes)
         code = c.status()[0]
         check(code == 215, "LIST after the long line answered %d", code)
         c.block()
@@ -219,6 +230,37 @@ def signal_in_reply(node, area, listed, stats):
         stats.add("faults survived")
 
 
+def restart_in_post_and_pause(node, area, stats):
+    """SIGHUP while an article is half sent and while MODE READER's pause runs: nothing is
+    posted, and the next connection on that slot starts with a command and gets only its own
+    replies."""
+    before = node.packets()
+    poster = session(node)
+    check(poster.ask("POST")[0] == 340, "POST before SIGHUP")
+    poster.send(b"Newsgroups: " + area.tag.encode() + b"\r\nSubject: cut by SIGHUP\r\n\r\nhalf")
+    pausing = session(node)
+    pausing.command("MODE READER")
+    node.wait_open(node.hangup())
+    for c in (poster, pausing):
+        try:
+            while True:
+                c.raw_line(time.monotonic() + 30)
+        except Closed:
+            pass
+        c.close()
+    for _ in range(2):
+        with session(node) as c:
+            c.command("GROUP " + area.tag)
+            code, text = c.status()
+            check(code == 211, "after SIGHUP in a POST the first reply was %d %r", code, text)
+            c.command("QUIT")
+            code, text = c.status()
+            check(code == 205, "after SIGHUP QUIT answered %d %r", code, text)
+            check(c.at_eof(time.monotonic() + 30), "QUIT left the connection open")
+    check(node.packets() == before, "an article cut by SIGHUP left %r", node.packets())
+    stats.add("faults survived", 2)
+
+
 def stop_in_reply(node, area):
     """SIGTERM while a large XOVER goes out: dravd ends cleanly (status 0)."""
     c = session(node)
@@ -235,10 +277,12 @@ def run_peers(node, area, listed, stats, sanitized, seed=7):
     rng = random.Random(seed)
     for name, action in (("stalled reader", lambda: stalled_reader(node, area, stats, sanitized)),
                          ("resets", lambda: resets(node, area, stats)),
+                         ("reset before the greeting", lambda: reset_before_greeting(node, stats)),
                          ("half-closed", lambda: half_closed(node, area, stats)),
-                         ("long line", lambda: long_line(node, stats)),
+                         ("long line", lambda: long_line(node, stats, sanitized)),
                          ("random bytes", lambda: random_bytes(node, area, stats, rng)),
-                         ("SIGHUP in replies", lambda: signal_in_reply(node, area, listed, stats))):
+                         ("SIGHUP in replies", lambda: signal_in_reply(node, area, listed, stats)),
+                         ("SIGHUP in a post", lambda: restart_in_post_and_pause(node, area, stats))):
         try:
             action()
         except (FramingError, Closed, TimeoutError, OSError) as err:
