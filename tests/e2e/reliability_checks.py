@@ -3,7 +3,7 @@
 import re
 import threading
 
-from reliability_bases import article_body, served_text, stored_messages
+from reliability_bases import article_body, base_exists, served_text, stored_messages
 from reliability_nntp import FramingError, check_overview, split_article
 
 MESSAGE_ID = re.compile(rb"^<[^<>\s]*>$")
@@ -17,6 +17,7 @@ class Area:
         self.reload()
 
     def reload(self):
+        self.readable = base_exists(self.kind, self.base)
         self.messages = stored_messages(self.kind, self.base)
         self.count = len(self.messages)
         self.present = [n for n, m in self.messages.items() if m is not None]
@@ -33,6 +34,12 @@ def check_list(lines, areas, flag):
     for line, area in zip(lines, areas):
         want = ("%s %d 1 %s" % (area.tag, area.count, flag)).encode()
         check(line == want, "LIST line %r, expected %r", line, want)
+
+
+def check_list_newsgroups(lines, areas):
+    """LIST NEWSGROUPS: every area whose base can be read, its tag and the tag in lower case."""
+    want = [b"%s\t%s" % (a.tag.encode(), a.tag.lower().encode()) for a in areas if a.readable]
+    check(lines == want, "LIST NEWSGROUPS gave %d lines for %d readable areas", len(lines), len(want))
 
 
 def check_group(text, area):

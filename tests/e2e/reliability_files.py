@@ -68,6 +68,17 @@ def strict_read(node, area):
             code, text = c.ask("ARTICLE %d" % number)[:2]
             check(code == 220, "ARTICLE %d answered %d", number, code)
             check_article(text, c.block(), area, number)
+        # Messages the index no longer points to: 423, and NEXT steps over them.
+        for number in [n for n, m in area.messages.items() if m is None]:
+            code = c.ask("ARTICLE %d" % number)[0]
+            check(code == 423, "ARTICLE %d of a deleted message answered %d", number, code)
+            following = [n for n in area.present if n > number][:1]
+            code, text = c.ask("NEXT")[:2]
+            if following:
+                check(code == 223 and text.startswith(b"%d <" % following[0]),
+                      "NEXT after the deleted %d answered %d %r", number, code, text)
+            else:
+                check(code == 421, "NEXT after the deleted last %d answered %d", number, code)
 
 
 def rewrite_in_place(area, source):
@@ -93,6 +104,15 @@ def append(area, rng):
             f.write(bytes(rng.getrandbits(8) for _ in range(rng.randint(1, 5000))))
 
 
+def delete_messages(area, rng):
+    """The tosser deletes some JAM messages: their index records point nowhere."""
+    with open(area.base + ".jdx", "r+b") as f:
+        records = len(f.read()) // 8
+        for n in rng.sample(range(records), min(records, 12)):
+            f.seek(n * 8 + 4)
+            f.write(b"\xff\xff\xff\xff")
+
+
 def delete(area, _rng):
     for path in files_of(area):
         os.unlink(path)
@@ -104,7 +124,8 @@ def base_faults(node, areas, pristine, stats, rng):
     for area in areas:
         spare = pristine[area.tag] + ".other"
         node.make_base(area.kind, spare, 700, seed=99)
-        for fault in ("rewrite", "truncate", "append", "delete"):
+        faults = ("rewrite", "delete messages", "truncate", "append", "delete")
+        for fault in faults if area.kind == "J" else [f for f in faults if f != "delete messages"]:
             restore(area, pristine[area.tag])
             browser = Browser(node, area, random.Random(rng.getrandbits(32)))
             browser.start()
@@ -113,14 +134,15 @@ def base_faults(node, areas, pristine, stats, rng):
             if fault == "rewrite":
                 rewrite_in_place(area, spare)
             else:
-                {"truncate": truncate, "append": append, "delete": delete}[fault](area, rng)
+                {"delete messages": delete_messages, "truncate": truncate, "append": append,
+                 "delete": delete}[fault](area, rng)
             wait_for(lambda: browser.commands >= mark + 2 or browser.error or not browser.is_alive(), 120,
                      "browsing after the fault")
             browser.done.set()
             browser.join(120)
             check(browser.error is None, "%s %s: %s", fault, area.tag, browser.error)
             check(node.alive(), "dravd died after %s of %s", fault, area.tag)
-            if fault in ("rewrite", "delete"):
+            if fault in ("rewrite", "delete messages", "delete"):
                 strict_read(node, area)
             if fault == "delete":
                 with session(node) as c:

@@ -4,8 +4,8 @@ import random
 import threading
 import time
 
-from reliability_checks import (check, check_article, check_group, check_list, check_xhdr_subject,
-                                check_xover)
+from reliability_checks import (check, check_article, check_group, check_list, check_list_newsgroups,
+                                check_xhdr_subject, check_xover)
 from reliability_nntp import Client, Closed, FramingError
 from reliability_node import session
 
@@ -92,15 +92,19 @@ class Reader:
 
     def step(self, client):
         rng = self.rng
-        op = rng.choices(["LIST", "GROUP", "XOVER", "XHDR", "ARTICLE", "NEXT", "POST", "PIPELINE"],
-                         [2, 4, 6, 4, 10, 6, 1, 2])[0]
-        if op != "LIST" and op != "GROUP" and self.area is None:
+        op = rng.choices(["LIST", "LIST NEWSGROUPS", "GROUP", "XOVER", "XHDR", "ARTICLE", "NEXT", "POST",
+                          "PIPELINE"], [2, 1, 4, 6, 4, 10, 6, 1, 2])[0]
+        if op not in ("LIST", "LIST NEWSGROUPS", "GROUP") and self.area is None:
             op = "GROUP"
         self.stats.add("load commands")
         if op == "LIST":
             code, _text, lines = client.ask("LIST", MULTI)
             check(code == 215, "LIST answered %d", code)
             check_list(lines, self.listed, "y")
+        elif op == "LIST NEWSGROUPS":
+            code, _text, lines = client.ask("LIST NEWSGROUPS", MULTI)
+            check(code == 215, "LIST NEWSGROUPS answered %d", code)
+            check_list_newsgroups(lines, self.listed)
         elif op == "GROUP":
             self.area = rng.choice(self.areas)
             code, text, _ = client.ask("group " + self.area.tag.lower())
@@ -191,15 +195,21 @@ class Reader:
             self.article(client, "ARTICLE", self.current)
 
 
-def knock(node, stats):
-    """A ninth and a tenth connection while eight are served: each gets 400 and is closed."""
-    for _ in range(2):
-        with Client(node.port, timeout=30) as extra:
-            code, text = extra.status()
-            check(code == 400 and text == b"too many connections, try again later",
-                  "an extra connection got %d %r", code, text)
-            check(extra.at_eof(time.monotonic() + 30), "an extra connection was left open")
-            stats.add("extra connections refused")
+def churn(node, stats, deadline, rounds=60):
+    """Short connections while the eight are busy: each one is refused with 400 at once."""
+    for _ in range(rounds):
+        if time.monotonic() > deadline - 5:
+            return
+        knock_once(node)
+        stats.add("extra connections refused")
+
+
+def knock_once(node):
+    with Client(node.port, timeout=30) as extra:
+        code, text = extra.status()
+        check(code == 400 and text == b"too many connections, try again later",
+              "an extra connection got %d %r", code, text)
+        check(extra.at_eof(time.monotonic() + 30), "an extra connection was left open")
 
 
 def run_load(node, areas, listed, ledger, stats, seconds, sanitized, seed=6):
@@ -214,7 +224,7 @@ def run_load(node, areas, listed, ledger, stats, seconds, sanitized, seed=6):
     try:
         for r in readers:
             check(r.greeted.wait(120), "reader %d got no greeting", r.number)
-        knock(node, stats)
+        churn(node, stats, deadline)
     except (FramingError, Closed, TimeoutError, OSError) as err:
         stats.fail("extra connections", "%s: %s" % (type(err).__name__, err))
     for t in threads:
