@@ -326,8 +326,10 @@ std::string TcpServer::PeerHostName(SocketId socket) {
 }
 
 void TcpServer::LetEventsRun(bool waitForMore) {
+  if (!waitForMore && sinceEventsRan_.isValid() && sinceEventsRan_.nsecsElapsed() < YieldIntervalNs) return;
   QCoreApplication::processEvents(waitForMore ? QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents
                                               : QEventLoop::AllEvents);
+  sinceEventsRan_.start();
 }
 
 void TcpServer::RunLater(int milliseconds, std::function<void()> action) {

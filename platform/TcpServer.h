@@ -2,6 +2,7 @@
 // events on the one thread, and the reads, sends, closes and peer look-ups the service needs.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QHostInfo>
 #include <QObject>
 #include <QPointer>
@@ -28,6 +29,9 @@ class TcpServer : public QObject, public ServerComponent {
   static constexpr qint64 ReadBufferLimit = 64 * 1024;
   // How long a closed connection may take to deliver what is still waiting to go out.
   static constexpr int CloseLingerMs = 30000;
+  // A yield that does not wait runs events at most this often. In between, the lines of a
+  // reply collect in the connection's buffer and go out in few large writes.
+  static constexpr qint64 YieldIntervalNs = 500000;
 
   // Answers a host look-up: a literal address asks for its reverse name, a name for its
   // addresses; done receives the answer on the one thread. Replaceable for tests.
@@ -109,6 +113,7 @@ class TcpServer : public QObject, public ServerComponent {
   std::map<SocketId, Connection> connections_;
   int eventDepth_ = 0;                      // handlers of this object now running
   std::vector<QPointer<QTcpSocket>> ended_;  // closed sockets waiting to be freed
+  QElapsedTimer sinceEventsRan_;            // since LetEventsRun last ran events
 };
 
 // The peer address in text form: an IPv4 peer, also one seen as an IPv4-mapped IPv6
