@@ -60,6 +60,13 @@ inline constexpr std::size_t JamSubfieldHeadSize = 8;
 // case) is its group, else the area list's path; empty when there is none.
 std::string BasePathForTag(const NNServ& slot, const std::string& tag);
 
+// The open file of that kind of the base at path, among the slot's open base files; it is
+// opened now when it is not open yet, and the files of another base are closed first.
+// Null when the file cannot be opened.
+ByteFile* OpenBaseFile(NNServ& slot, const std::string& path, BaseFileKind kind, const char* extension);
+// Closes the slot's open base files; the end of every command calls it.
+void CloseBaseFiles(NNServ& slot);
+
 // What the count and the index look-up need to know of a base format.
 struct BaseFormat {
   const char* headerExtension;  // the file whose header holds the message count
@@ -85,7 +92,9 @@ inline constexpr std::size_t ReadAheadSize = 4096;
 std::size_t ReadAhead(ByteFile& file, std::uint64_t offset, std::vector<unsigned char>& buffer);
 // Makes buffer hold `length` bytes from offset, cut to what the file holds, reading only
 // what lies past the `have` bytes already there; gives the number of bytes held (only the
-// `have` bytes when no memory can be had for the rest).
+// `have` bytes when no memory can be had for the rest). A rest longer than
+// ReadOnUncheckedSize is first cut to the file's size, so a damaged length allocates no more.
+inline constexpr std::uint64_t ReadOnUncheckedSize = 1 << 20;
 std::size_t ReadOn(ByteFile& file, std::uint64_t offset, std::vector<unsigned char>& buffer,
                    std::size_t have, std::uint64_t length);
 

@@ -28,15 +28,15 @@ std::vector<unsigned char>& TextBuffer() {
 // header buffer (cut to what the file holds); gives their length, or -1 when the fixed
 // header is not all in the file (nothing is then changed).
 std::int64_t ReadHeaderAndSubfields(NNServ& slot, std::int64_t headerOffset) {
-  ByteFile file;
-  if (!OpenByteFile(file, slot.BasePath + ".jhr", ShareReadOnly)) return -1;
+  ByteFile* file = OpenBaseFile(slot, slot.BasePath, BaseFileKind::Header, JamFormat.headerExtension);
+  if (file == nullptr) return -1;
   std::vector<unsigned char>& buffer = HeaderBuffer();
   const std::uint64_t at = static_cast<std::uint64_t>(headerOffset);
-  const std::size_t have = ReadAhead(file, at, buffer);
+  const std::size_t have = ReadAhead(*file, at, buffer);
   if (have < JamHeaderSize) return -1;
   std::memcpy(slot.JamHeader.data(), buffer.data(), JamHeaderSize);
   const std::uint64_t subfieldLen = LoadU32(buffer.data() + JamSubfieldLenAt);
-  const std::size_t held = ReadOn(file, at, buffer, have, JamHeaderSize + subfieldLen);
+  const std::size_t held = ReadOn(*file, at, buffer, have, JamHeaderSize + subfieldLen);
   return held < JamHeaderSize ? 0 : static_cast<std::int64_t>(held - JamHeaderSize);
 }
 
@@ -62,13 +62,12 @@ void ReadJamMessage(NNServ& slot, std::int64_t headerOffset) {
   if (headerOffset < 0) return;
   const std::int64_t subfieldLen = ReadHeaderAndSubfields(slot, headerOffset);
   if (subfieldLen < 0) return;
-  ByteFile file;
-  if (!OpenByteFile(file, slot.BasePath + ".jdt", ShareReadOnly)) return;
+  ByteFile* file = OpenBaseFile(slot, slot.BasePath, BaseFileKind::Text, ".jdt");
+  if (file == nullptr) return;
   const std::uint64_t txtOffset = LoadU32(slot.JamHeader.data() + JamTxtOffsetAt);
   const std::uint64_t txtLen = LoadU32(slot.JamHeader.data() + JamTxtLenAt);
   std::vector<unsigned char>& text = TextBuffer();
-  const std::size_t held = ReadOn(file, txtOffset, text, 0, txtLen);
-  CloseByteFile(file);
+  const std::size_t held = ReadOn(*file, txtOffset, text, 0, txtLen);
   MessageTextToLines(slot, reinterpret_cast<const char*>(text.data()), held);
   ParseJamSubfields(slot, HeaderBuffer().data() + JamHeaderSize, static_cast<std::size_t>(subfieldLen));
 }

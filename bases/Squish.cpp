@@ -21,22 +21,34 @@ std::string BasePathForTag(const NNServ& slot, const std::string& tag) {
   return upper == slot.Group ? slot.BasePath : FindAreaPath(upper);
 }
 
+ByteFile* OpenBaseFile(NNServ& slot, const std::string& path, BaseFileKind kind, const char* extension) {
+  BaseFiles& base = slot.OpenBase;
+  if (base.Path != path) {
+    CloseBaseFiles(slot);
+    base.Path = path;
+  }
+  ByteFile& file = base.Files[static_cast<std::size_t>(kind)];
+  if (!IsByteFileOpen(file) && !OpenByteFile(file, path + extension, ShareReadOnly)) return nullptr;
+  return &file;
+}
+
+void CloseBaseFiles(NNServ& slot) {
+  for (ByteFile& file : slot.OpenBase.Files) CloseByteFile(file);
+  slot.OpenBase.Path.clear();
+}
+
 namespace {
 
-// The count of the base at path; the index is left open for the caller, with its size.
-std::int64_t ReadBaseCount(const std::string& path, const BaseFormat& format, ByteFile& index,
-                           std::int64_t& indexSize) {
-  indexSize = 0;
-  std::uint32_t claimed = 0;
-  {
-    ByteFile header;
-    if (!OpenByteFile(header, path + format.headerExtension, ShareReadOnly)) return -1;
-    unsigned char field[4];
-    if (ReadBytesAt(header, format.countAt, field, sizeof field) != sizeof field) return -1;
-    claimed = LoadU32(field);
-  }
-  if (OpenByteFile(index, path + format.indexExtension, ShareReadOnly))
-    indexSize = std::max<std::int64_t>(ByteFileSize(index), 0);
+// The count of the base at path, and its index file (null when it cannot be opened).
+std::int64_t ReadBaseCount(NNServ& slot, const std::string& path, const BaseFormat& format, ByteFile*& index) {
+  index = nullptr;
+  ByteFile* header = OpenBaseFile(slot, path, BaseFileKind::Header, format.headerExtension);
+  if (header == nullptr) return -1;
+  unsigned char field[4];
+  if (ReadBytesAt(*header, format.countAt, field, sizeof field) != sizeof field) return -1;
+  const std::uint32_t claimed = LoadU32(field);
+  index = OpenBaseFile(slot, path, BaseFileKind::Index, format.indexExtension);
+  const std::int64_t indexSize = index == nullptr ? 0 : std::max<std::int64_t>(ByteFileSize(*index), 0);
   const std::int64_t records = indexSize / static_cast<std::int64_t>(format.recordSize);
   return std::min<std::int64_t>({claimed, records, std::numeric_limits<std::int32_t>::max()});
 }
@@ -46,9 +58,8 @@ std::int64_t ReadBaseCount(const std::string& path, const BaseFormat& format, By
 std::int32_t BaseMsgCount(NNServ& slot, const std::string& tag, const BaseFormat& format) {
   const std::string path = BasePathForTag(slot, tag);
   if (path.empty()) return -1;
-  ByteFile index;
-  std::int64_t indexSize = 0;
-  const std::int64_t count = ReadBaseCount(path, format, index, indexSize);
+  ByteFile* index = nullptr;
+  const std::int64_t count = ReadBaseCount(slot, path, format, index);
   if (count < 0) return -1;
   slot.FirstNo = 1;
   return static_cast<std::int32_t>(count);
@@ -56,15 +67,14 @@ std::int32_t BaseMsgCount(NNServ& slot, const std::string& tag, const BaseFormat
 
 std::int64_t BaseMessageOffset(NNServ& slot, std::int32_t article, const BaseFormat& format) {
   if (slot.BasePath.empty()) return -1;
-  ByteFile index;
-  std::int64_t indexSize = 0;
-  const std::int64_t count = ReadBaseCount(slot.BasePath, format, index, indexSize);
+  ByteFile* index = nullptr;
+  const std::int64_t count = ReadBaseCount(slot, slot.BasePath, format, index);
   if (count < 0) return -1;
   slot.FirstNo = 1;
-  if (article < 1 || article > count || index.handle == nullptr) return -1;
+  if (article < 1 || article > count || index == nullptr) return -1;
   const std::uint64_t at = static_cast<std::uint64_t>(format.recordSize) * static_cast<std::uint64_t>(article - 1);
   unsigned char field[4];
-  if (ReadBytesAt(index, at + format.offsetAt, field, sizeof field) != sizeof field) return -1;
+  if (ReadBytesAt(*index, at + format.offsetAt, field, sizeof field) != sizeof field) return -1;
   return LoadU32(field);
 }
 
@@ -76,10 +86,15 @@ std::size_t ReadAhead(ByteFile& file, std::uint64_t offset, std::vector<unsigned
 std::size_t ReadOn(ByteFile& file, std::uint64_t offset, std::vector<unsigned char>& buffer,
                    std::size_t have, std::uint64_t length) {
   if (length <= have) return static_cast<std::size_t>(length);
-  const std::int64_t size = ByteFileSize(file);
-  const std::uint64_t available =
-      size > 0 && static_cast<std::uint64_t>(size) > offset ? static_cast<std::uint64_t>(size) - offset : 0;
-  const std::uint64_t want = std::min(length, available);
+  // A short rest is read as asked, the read stopping at the end of the file; only a long one
+  // is first cut to what the file holds, so that a damaged length allocates no more.
+  std::uint64_t want = length;
+  if (length - have > ReadOnUncheckedSize) {
+    const std::int64_t size = ByteFileSize(file);
+    const std::uint64_t available =
+        size > 0 && static_cast<std::uint64_t>(size) > offset ? static_cast<std::uint64_t>(size) - offset : 0;
+    want = std::min(length, available);
+  }
   if (want <= have) return static_cast<std::size_t>(want);
   try {
     buffer.resize(static_cast<std::size_t>(want));
@@ -191,12 +206,11 @@ std::vector<unsigned char>& FrameBuffer() {
 
 void ReadSquish(NNServ& slot, std::int64_t frameOffset, bool withText) {
   if (frameOffset < 0) return;
-  ByteFile file;
-  if (!OpenByteFile(file, slot.BasePath + ".sqd", ShareReadOnly)) return;
+  ByteFile* file = OpenBaseFile(slot, slot.BasePath, BaseFileKind::Header, SquishFormat.headerExtension);
+  if (file == nullptr) return;
   std::vector<unsigned char>& buffer = FrameBuffer();
   SquishFrame frame;
-  if (!ReadFrame(file, frameOffset, withText, buffer, frame)) return;
-  CloseByteFile(file);
+  if (!ReadFrame(*file, frameOffset, withText, buffer, frame)) return;
   TakeHeaderFields(slot, buffer, frame);
   if (!withText) return;
   const auto* text = reinterpret_cast<const char*>(buffer.data() + SquishFrameSize + SquishXmsgSize + frame.controlLength);

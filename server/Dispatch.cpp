@@ -2,6 +2,7 @@
 // with the slot busy while its handler works; MODE READER's answer waits one second.
 #include <array>
 
+#include "bases/BaseRecords.h"
 #include "fido/DateTime.h"
 #include "fido/PktProc.h"
 #include "server/NntpSrv.h"
@@ -24,6 +25,7 @@ struct CommandRow {
 
 void EndModeReaderPause(NNServ& slot, ServerComponent& server, SocketId socket) {
   if (StillServes(slot, socket)) CmdModeReader(slot, server, slot.LastCommand);
+  CloseBaseFiles(slot);
   // The pause kept the slot busy, so it cannot have passed to another connection.
   if (slot.Socket != socket) return;
   slot.Busy = false;
@@ -115,11 +117,15 @@ std::string ArgumentsAfter(const std::string& line, std::size_t count) {
 void DispatchCommand(NNServ& slot, ServerComponent& server, SocketId socket) {
   if (!StillServes(slot, socket) || slot.Busy) return;
   slot.Busy = true;
+  Outcome outcome = Outcome::Done;
   if (slot.Posting) {
     CmdPost(slot, server);
-  } else if (HandleOneLine(slot, server) == Outcome::Later) {
-    return;
+  } else {
+    outcome = HandleOneLine(slot, server);
   }
+  // Also when the connection ended meanwhile: the slot stays busy, so its files are still ours.
+  CloseBaseFiles(slot);
+  if (outcome == Outcome::Later) return;
   // Busy is ours to clear: a busy slot is never given to another connection.
   if (slot.Socket == socket) slot.Busy = false;
 }

@@ -10,12 +10,21 @@
 
 #include "fido/DateTime.h"
 #include "server/ServerComponent.h"
+#include "util/FileOp32.h"
 
 namespace drav {
 
 using LineList = std::vector<std::string>;
 
 inline constexpr int JamHeaderSize = 76;
+
+// The files of the base a slot's command reads, opened by the readers when first needed and
+// closed when the command ends, so that the next command sees what a tosser changed since.
+enum class BaseFileKind { Header, Index, Text };  // .jhr or .sqd; .jdx or .sqi; .jdt
+struct BaseFiles {
+  std::string Path;               // the base they belong to, without extension
+  std::array<ByteFile, 3> Files;  // by BaseFileKind
+};
 
 struct NNServ {
   std::string Group;            // selected newsgroup (upper-case tag); empty when none
@@ -47,6 +56,7 @@ struct NNServ {
   std::string MsgReplyAddr;
   bool Busy = false;            // the dispatcher is handling an event of this slot
   std::string MsgDate;
+  BaseFiles OpenBase;           // open only while a command runs
 };
 
 inline constexpr int SlotCount = 8;

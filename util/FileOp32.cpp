@@ -1,8 +1,12 @@
-// File helpers: the trailing directory separator, and opening byte and text files on the
-// C library's buffered files with a success result instead of an error.
+// File helpers: the trailing directory separator, byte files on the system's descriptors
+// and text files on the C library's buffered files, with a success result instead of an error.
 #include "util/FileOp32.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <filesystem>
 #include <system_error>
@@ -55,25 +59,41 @@ bool OpenByteFile(ByteFile& file, const std::string& name, int mode) {
   // Only read access is ever asked for; sharing needs nothing here, POSIX never locks.
   (void)mode;
   CloseByteFile(file);
-  return OpenHandle(file.handle, name, "rb");
+  do {
+    file.descriptor = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (file.descriptor < 0 && errno == EINTR);
+  return file.descriptor >= 0;
 }
 
-void CloseByteFile(ByteFile& file) { CloseHandle(file.handle); }
+bool IsByteFileOpen(const ByteFile& file) { return file.descriptor >= 0; }
+
+void CloseByteFile(ByteFile& file) {
+  if (file.descriptor >= 0) ::close(file.descriptor);
+  file.descriptor = -1;
+}
 
 std::int64_t ByteFileSize(ByteFile& file) {
-  if (file.handle == nullptr) return -1;
+  if (file.descriptor < 0) return -1;
   struct stat status {};
-  if (::fstat(fileno(file.handle), &status) != 0) return -1;
+  if (::fstat(file.descriptor, &status) != 0) return -1;
   return static_cast<std::int64_t>(status.st_size);
 }
 
 std::size_t ReadBytesAt(ByteFile& file, std::uint64_t offset, void* buffer, std::size_t count) {
-  if (file.handle == nullptr || count == 0) return 0;
+  if (file.descriptor < 0 || count == 0) return 0;
   if (offset > static_cast<std::uint64_t>(INT64_MAX)) return 0;
-  if (::fseeko(file.handle, static_cast<off_t>(offset), SEEK_SET) != 0) return 0;
-  const std::size_t read = std::fread(buffer, 1, count, file.handle);
-  std::clearerr(file.handle);
-  return read;
+  // A positioned read may give less than asked before the end; it goes on until the end.
+  auto* into = static_cast<char*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    const std::uint64_t at = offset + done;
+    if (at > static_cast<std::uint64_t>(INT64_MAX)) break;
+    const ssize_t got = ::pread(file.descriptor, into + done, count - done, static_cast<off_t>(at));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
 }
 
 TextFile::~TextFile() { CloseHandle(handle); }

@@ -26,15 +26,17 @@ std::string ExpandFullPath(const std::string& path);
 // read and write the file at the same time.
 inline constexpr int ShareReadOnly = 64;
 
-// A binary file opened for block reads at given offsets.
+// A binary file opened for block reads at given offsets: positioned reads on the system's
+// descriptor, without buffering of its own.
 struct ByteFile {
-  std::FILE* handle = nullptr;
+  int descriptor = -1;
   ByteFile() = default;
   ByteFile(const ByteFile&) = delete;
   ByteFile& operator=(const ByteFile&) = delete;
   ~ByteFile();
 };
 bool OpenByteFile(ByteFile& file, const std::string& name, int mode);
+bool IsByteFileOpen(const ByteFile& file);
 void CloseByteFile(ByteFile& file);
 // Size of the open file in bytes, or -1.
 std::int64_t ByteFileSize(ByteFile& file);

@@ -364,6 +364,21 @@ TEST_F(ReadingTest, HeaderValuesOverRanges) {
   EXPECT_EQ(Ask("XHDR SUBJECT 2-5"), (Strings{"221 header follows", "2 Squish two", "3 Squish three", "."}));
 }
 
+// The base files stay open for one command only: a base a tosser replaced between two
+// commands is read anew by the next one.
+TEST_F(ReadingTest, EachCommandReadsTheBaseAsItIsNow) {
+  First("GROUP RU.OLD");
+  ASSERT_EQ(Ask("XHDR SUBJECT 1-9").size(), 5u);
+  const std::string old = dir.File("ruold");
+  std::filesystem::remove(old + ".sqd");
+  std::filesystem::remove(old + ".sqi");
+  ASSERT_TRUE(fixtures::WriteSquishBase(old, {Message("New", "2:5020/4", "2:5020/4 0201", "Fresh")}));
+  EXPECT_EQ(Ask("XHDR SUBJECT 1-9"), (Strings{"221 header follows", "1 Fresh", "."}));
+  for (const NNServ& slot : slots) {
+    for (const ByteFile& file : slot.OpenBase.Files) EXPECT_FALSE(IsByteFileOpen(file));
+  }
+}
+
 // A connection that ends at any yield of a multi-line reply gets nothing more, and the
 // service goes on serving the others.
 TEST_F(ReadingTest, PeerClosingAtAnyPointOfAReply) {
@@ -399,7 +414,10 @@ TEST_F(ReadingTest, PeerClosingAtAnyPointOfAReply) {
       EXPECT_EQ(SlotForSocket(slots, victim), nullptr);
       PeerClosed(slots, victim);
       PeerClosed(slots, other);
-      for (const NNServ& slot : slots) EXPECT_FALSE(slot.Busy);
+      for (const NNServ& slot : slots) {
+        EXPECT_FALSE(slot.Busy);
+        for (const ByteFile& file : slot.OpenBase.Files) EXPECT_FALSE(IsByteFileOpen(file));
+      }
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "bases/AreaList.h"
+#include "bases/BaseRecords.h"
 #include "fido/DateTime.h"
 #include "tools/fixtures/FixtureFiles.h"
 #include "tools/fixtures/SquishWriter.h"
@@ -90,6 +91,8 @@ TEST_F(SquishTest, CountIsCutToTheIndexRecords) {
   EXPECT_EQ(SquishMsgCount(slot_, "AREA"), 2);
   EXPECT_EQ(SquishFrameOffset(slot_, 3), -1);
   std::remove((path_ + ".sqi").c_str());
+  // The files stay open for one command; the next command opens them anew.
+  CloseBaseFiles(slot_);
   EXPECT_EQ(SquishMsgCount(slot_, "AREA"), 0);
   EXPECT_EQ(SquishFrameOffset(slot_, 1), -1);
 }
