@@ -117,6 +117,42 @@ def resets(node, area, stats, rounds=4):
     served(node, area)
 
 
+# Command lines at the edges of their arguments, in a selected group of count articles, with
+# the reply each must get ("*" where the line has no article to show).
+def edge_commands(count):
+    big = "99999999999999999999"
+    return [
+        ("XOVER 2147483646-2147483647", 224, 0), ("XOVER 2147483647", 224, 0), ("XOVER -2147483648-2", 224, "*"),
+        ("XOVER 1-" + big, 224, "*"), ("XOVER " + big, 224, 0), ("XOVER %d-%d" % (count, count + 5), 224, 1),
+        ("XOVER 0-0", 224, 0), ("XOVER 3-1", 224, 0), ("XOVER -", 224, 0), ("XOVER 1--2", 224, "*"),
+        ("XHDR SUBJECT 2147483640-2147483647", 221, 0), ("XHDR SUBJECT 1-" + big, 221, "*"),
+        ("XHDR SUBJECT %d-2147483647" % count, 221, 1), ("XHDR", 221, 0), ("XHDR X-NONE 1-5", 221, 0),
+        ("ARTICLE " + big, 423, None), ("ARTICLE -1", 423, None), ("ARTICLE 2147483647", 423, None),
+        ("ARTICLE <a@b>", 423, None), ("ARTICLE 1 2", 423, None), ("NEXT", 420, None),
+        ("ARTICLE %d" % count, 220, None), ("NEXT", 421, None), ("ARTICLE 5", 220, None), ("NEXT", 223, None),
+        ("GROUP " + "G" * 300, 411, None), ("GROUP", 411, None), ("LIST ACTIVE", 500, None),
+        ("HEAD 1", 500, None), ("X" * 5000, 500, None), ("\x00LIST", 215, "*"), ("LISTS\x08", 215, "*"),
+        ("LIST\x08\x08\x08\x08\r\nNEWGROUPS", 231, 0),
+    ]
+
+
+def edge_arguments(node, area, stats):
+    """Arguments at the edges of the integers and lengths: the right reply, whole."""
+    with session(node) as c:
+        c.ask("GROUP " + area.tag)
+        for line, want, lines_wanted in edge_commands(area.count):
+            c.send(line.encode("latin-1") + b"\r\n")
+            code, text = c.status()
+            check(code == want, "%r answered %d %r, expected %d", line[:60], code, text[:60], want)
+            if code in MULTI:
+                lines = c.block()
+                check(lines_wanted == "*" or len(lines) == lines_wanted or (code == 220 and lines),
+                      "%r gave %d lines", line[:60], len(lines))
+            stats.add("bad inputs", len(line))
+        check(c.ask("QUIT")[0] == 205, "QUIT after the edge cases")
+    stats.add("faults survived")
+
+
 def reset_before_greeting(node, stats, count=30):
     """Peers that reset while their address is still being looked up, before any greeting."""
     for _ in range(count):
@@ -277,6 +313,7 @@ def run_peers(node, area, listed, stats, sanitized, seed=7):
     rng = random.Random(seed)
     for name, action in (("stalled reader", lambda: stalled_reader(node, area, stats, sanitized)),
                          ("resets", lambda: resets(node, area, stats)),
+                         ("edge arguments", lambda: edge_arguments(node, area, stats)),
                          ("reset before the greeting", lambda: reset_before_greeting(node, stats)),
                          ("half-closed", lambda: half_closed(node, area, stats)),
                          ("long line", lambda: long_line(node, stats, sanitized)),
