@@ -95,11 +95,14 @@ constexpr auto KoiReadTable = ReadTableOf(KoiTable);
 constexpr auto KoiInverse = InverseOf(KoiTable);
 
 template <typename Table>
+void TranslateInPlace(std::string& text, const Table& table) {
+  for (char& c : text) c = static_cast<char>(table[static_cast<unsigned char>(c)]);
+}
+
+template <typename Table>
 std::string Translate(std::string_view text, const Table& table) {
-  std::string result(text.size(), '\0');
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    result[i] = static_cast<char>(table[static_cast<unsigned char>(text[i])]);
-  }
+  std::string result(text);
+  TranslateInPlace(result, table);
   return result;
 }
 
@@ -135,7 +138,19 @@ std::string WinToOem(std::string_view text) {
 }
 
 std::string ReadingConversion(std::string_view text) {
-  return Settings.Encoding == ArticleEncoding::Win1251 ? OemToWin(text) : OemToKoi(text);
+  std::string result(text);
+  ReadingConversionInPlace(result);
+  return result;
+}
+
+void ReadingConversionInPlace(std::string& text) {
+  if (Settings.Encoding != ArticleEncoding::Win1251) {
+    TranslateInPlace(text, KoiReadTable);
+    return;
+  }
+  text.resize(UpToNul(text).size());
+  TranslateInPlace(text, OemToWinTable);
+  CapitalEnToH(text);
 }
 
 std::string PostingConversion(std::string_view text) {

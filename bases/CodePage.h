@@ -14,6 +14,8 @@ std::string WinToOem(std::string_view text);
 
 // CP866 to the article code page that the Encoding setting selects.
 std::string ReadingConversion(std::string_view text);
+// The same conversion of a text in place, without an allocation.
+void ReadingConversionInPlace(std::string& text);
 // The article code page that the Encoding setting selects to CP866.
 std::string PostingConversion(std::string_view text);
 

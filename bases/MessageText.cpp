@@ -2,6 +2,7 @@
 // subfields of a JAM message header to the slot's message fields.
 #include "bases/MessageText.h"
 
+#include <cstring>
 #include <string_view>
 
 #include "bases/BaseRecords.h"
@@ -11,18 +12,27 @@
 namespace drav {
 
 void MessageTextToLines(NNServ& slot, const char* text, std::size_t length) {
-  slot.Text.clear();
-  std::string line;
-  for (std::size_t i = 0; i < length; ++i) {
-    const char c = text[i];
-    if (c == '\n') continue;
-    if (c == '\r') {
-      slot.Text.push_back(ReadingConversion(line));
-      line.clear();
-    } else {
-      line.push_back(c);
+  // Each line ends at a CR; LF bytes are dropped wherever they stand, and bytes after the
+  // last CR make no line. The strings of the lines before are reused where there are some,
+  // so reading message after message allocates little.
+  std::size_t count = 0;
+  const char* const end = text + length;
+  for (const char* at = text; length > 0 && at < end;) {
+    const char* const cr = static_cast<const char*>(std::memchr(at, '\r', static_cast<std::size_t>(end - at)));
+    if (cr == nullptr) break;
+    if (count == slot.Text.size()) slot.Text.emplace_back();
+    std::string& line = slot.Text[count++];
+    line.clear();
+    while (at < cr) {
+      const char* const lf = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(cr - at)));
+      const char* const stop = lf == nullptr ? cr : lf;
+      line.append(at, static_cast<std::size_t>(stop - at));
+      at = lf == nullptr ? cr : lf + 1;
     }
+    ReadingConversionInPlace(line);
+    at = cr + 1;
   }
+  slot.Text.resize(count);
 }
 
 namespace {
