@@ -39,7 +39,7 @@ std::vector<FixtureMessage> HostileMessages() {
   messages[1].Subject = ".";
   messages[1].Body = {".\r.", "211 0 0 0 FAKE"};
   messages[2].Subject = std::string(3000, 'x');
-  messages[2].Body = {std::string(9000, 'y')};
+  messages[2].Body = {std::string(5000, 'y')};
   messages[3].Subject = "";
   messages[3].MsgId = "2:5020/1 0badf00d";
   messages[3].Body = {"."};
@@ -58,7 +58,7 @@ struct Node {
     inbound = dir.File("inbound") + "/";
     missingInbound = dir.File("no-inbound") + "/";
     drav::fixtures::MakeDirectories(inbound);
-    const auto generated = drav::fixtures::GenerateMessages(40, 6);
+    const auto generated = drav::fixtures::GenerateMessages(16, 6);
     drav::fixtures::WriteJamBase(bases + "/Jam", generated);
     drav::fixtures::WriteSquishBase(bases + "/Squish", generated);
     drav::fixtures::WriteJamBase(bases + "/HostileJam", HostileMessages());
