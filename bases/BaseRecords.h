@@ -83,7 +83,9 @@ inline constexpr BaseFormat JamFormat{".jhr", JamActiveMsgsAt, ".jdx", JamIndexS
 // -1 when there is no such area or its header cannot be read. Sets FirstNo to 1 otherwise.
 std::int32_t BaseMsgCount(NNServ& slot, const std::string& tag, const BaseFormat& format);
 // The message offset in index record article - 1 of the slot's selected base, after the
-// count check; -1 when there is no such message.
+// count check; -1 when there is no such message. The index is read IndexReadAheadSize
+// bytes at a time, kept with the slot's open base files.
+inline constexpr std::size_t IndexReadAheadSize = 4096;
 std::int64_t BaseMessageOffset(NNServ& slot, std::int32_t article, const BaseFormat& format);
 
 // Reads a record of the file at offset into buffer (reused from call to call): first up to

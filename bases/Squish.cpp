@@ -3,6 +3,7 @@
 #include "bases/Squish.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -35,6 +36,7 @@ ByteFile* OpenBaseFile(NNServ& slot, const std::string& path, BaseFileKind kind,
 void CloseBaseFiles(NNServ& slot) {
   for (ByteFile& file : slot.OpenBase.Files) CloseByteFile(file);
   slot.OpenBase.Path.clear();
+  slot.OpenBase.IndexBlock.clear();
 }
 
 namespace {
@@ -51,6 +53,21 @@ std::int64_t ReadBaseCount(NNServ& slot, const std::string& path, const BaseForm
   const std::int64_t indexSize = index == nullptr ? 0 : std::max<std::int64_t>(ByteFileSize(*index), 0);
   const std::int64_t records = indexSize / static_cast<std::int64_t>(format.recordSize);
   return std::min<std::int64_t>({claimed, records, std::numeric_limits<std::int32_t>::max()});
+}
+
+// The 32-bit field at offset of the slot's open index file, out of the index bytes read
+// ahead: a walk over a range of articles reads the index in blocks, not record by record.
+bool ReadIndexField(NNServ& slot, ByteFile& index, std::uint64_t offset, unsigned char (&field)[4]) {
+  BaseFiles& base = slot.OpenBase;
+  std::vector<unsigned char>& block = base.IndexBlock;
+  if (offset < base.IndexBlockAt || offset - base.IndexBlockAt + sizeof field > block.size()) {
+    block.resize(IndexReadAheadSize);
+    block.resize(ReadBytesAt(index, offset, block.data(), block.size()));
+    base.IndexBlockAt = offset;
+    if (block.size() < sizeof field) return false;
+  }
+  std::memcpy(field, block.data() + (offset - base.IndexBlockAt), sizeof field);
+  return true;
 }
 
 }  // namespace
@@ -74,7 +91,7 @@ std::int64_t BaseMessageOffset(NNServ& slot, std::int32_t article, const BaseFor
   if (article < 1 || article > count || index == nullptr) return -1;
   const std::uint64_t at = static_cast<std::uint64_t>(format.recordSize) * static_cast<std::uint64_t>(article - 1);
   unsigned char field[4];
-  if (ReadBytesAt(*index, at + format.offsetAt, field, sizeof field) != sizeof field) return -1;
+  if (!ReadIndexField(slot, *index, at + format.offsetAt, field)) return -1;
   return LoadU32(field);
 }
 

@@ -24,6 +24,8 @@ enum class BaseFileKind { Header, Index, Text };  // .jhr or .sqd; .jdx or .sqi;
 struct BaseFiles {
   std::string Path;               // the base they belong to, without extension
   std::array<ByteFile, 3> Files;  // by BaseFileKind
+  std::vector<unsigned char> IndexBlock;  // index bytes read ahead, from IndexBlockAt on
+  std::uint64_t IndexBlockAt = 0;
 };
 
 struct NNServ {

@@ -57,6 +57,22 @@ class JamTest : public ::testing::Test {
   NNServ slot_;
 };
 
+// The index is read in blocks while the files are open: look-ups across block bounds, in
+// either direction, and past the end give what each record holds.
+TEST_F(JamTest, IndexLookUpsAcrossReadAheadBlocks) {
+  constexpr int count = 1200;  // more records than two blocks hold
+  Write(std::vector<FixtureMessage>(count, Message("many")));
+  ASSERT_TRUE(PatchU32(path_ + ".jdx", 8 * 700 + 4, 0xFFFFFFFFu));
+  std::vector<int> order;
+  for (int n = 1; n <= count + 1; ++n) order.push_back(n);
+  for (int n = count; n >= 0; n -= 7) order.push_back(n);
+  for (int n : order) {
+    SCOPED_TRACE(n);
+    const std::int64_t expected = n < 1 || n > count || n == 701 ? std::int64_t{-1} : std::int64_t{layout_.HeaderOffsets[n - 1]};
+    EXPECT_EQ(JamHeaderOffset(slot_, n), expected);
+  }
+}
+
 TEST_F(JamTest, CountsAndLastNumberAgreeAndSquishAreasHaveNone) {
   Write({Message("a"), Message("b")});
   ASSERT_TRUE(WriteSquishBase(dir_.File("Sq"), {Message("s")}));
