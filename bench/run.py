@@ -42,10 +42,8 @@ def run_checked(args, **kwargs):
 
 def build(build_dir, jobs):
     log(f"building DRAV (Release) into {build_dir}")
-    # GCC 12 at -O3 reports a false -Wrestrict in std::string's operator+ (GCC bug 105329).
     run_checked(["cmake", "-S", TOP, "-B", build_dir, "-G", "Ninja",
-                 "-DCMAKE_BUILD_TYPE=Release", "-DDRAV_GUI=OFF",
-                 "-DCMAKE_CXX_FLAGS=-Wno-restrict"], stdout=subprocess.DEVNULL)
+                 "-DCMAKE_BUILD_TYPE=Release", "-DDRAV_GUI=OFF"], stdout=subprocess.DEVNULL)
     run_checked(["cmake", "--build", build_dir, "-j", str(jobs),
                  "--target", "dravd", "mkbase", "nntpbench"], stdout=subprocess.DEVNULL)
 
@@ -333,33 +331,30 @@ def summarise(name, label, unit, data, planned, target=None):
 
 
 def check_targets(rows):
+    """Each row's targets as (text, met) pairs; a row is met when all of its targets are."""
     by_name = {r["name"]: r for r in rows}
     for r in rows:
+        checks = []
         kind = (r["target"] or {}).get("kind")
         value = (r["target"] or {}).get("value")
         if kind == "ratio":
-            r["met"] = r["ratio"] <= value
-            r["target_text"] = f"ratio <= {value}"
+            checks.append((f"ratio <= {value}", r["ratio"] <= value))
         elif kind == "rate":
-            r["met"] = r["median"] >= value
-            r["target_text"] = f">= {value}/s"
+            checks.append((f">= {value}/s", r["median"] >= value))
         elif kind == "ms":
-            r["met"] = r["median"] < value
-            r["target_text"] = f"< {value} ms"
+            checks.append((f"< {value} ms", r["median"] < value))
         elif kind == "share" and value in by_name:
             single = by_name[value]["median"]
             r["share"] = r["median"] / single if single else 0
-            r["met"] = r["share"] >= 0.9
-            r["target_text"] = f">= 90% of {value} ({r['share'] * 100:.0f}%)"
-        else:
-            r["met"] = None
-            r["target_text"] = ""
-        if r["name"].startswith("xover_") and r["name"] != "xover_8_clients":
+            checks.append((f">= 90% of {value} ({r['share'] * 100:.0f}%)", r["share"] >= 0.9))
+        if r["name"] in ("xover_jam", "xover_squish"):
             bound = 2 * r["reply_bytes"] + 30 * MB
             r["rss_bound"] = bound
-            r["rss_met"] = r["peak_rss"] <= bound
-            r["target_text"] += f"; RSS <= {bound / MB:.0f} MB"
-            r["met"] = r["met"] and r["rss_met"]
+            checks.append((f"RSS <= {bound / MB:.0f} MB", r["peak_rss"] <= bound))
+        r["checks"] = checks
+        r["met"] = all(met for _, met in checks) if checks else None
+        r["target_text"] = "; ".join(f"{text} {'met' if met else 'NOT MET'}"
+                                     for text, met in checks)
 
 
 def fmt(value, unit):
@@ -377,12 +372,11 @@ def print_table(rows):
     print("-" * len(head))
     for r in rows:
         ratio = f"{r['ratio']:.2f}"
-        met = {True: "met", False: "NOT MET", None: ""}[r["met"]]
         partial = " (partial)" if r["partial"] else ""
         print(f"{r['label']:34} {fmt(r['median'], r['unit']):>11} {fmt(r['min'], r['unit']):>11} "
               f"{fmt(r['max'], r['unit']):>11} {r['unit']:8} {fmt(r['limit'], r['unit']):>11} "
               f"{ratio:>6} {r['server_cpu']:6.2f} {r['peak_rss'] / MB:7.1f} "
-              f"{r['reply_bytes'] / MB:8.2f}  {r['target_text']} {met}{partial}")
+              f"{r['reply_bytes'] / MB:8.2f}  {r['target_text']}{partial}")
 
 
 def git_commit():
