@@ -89,11 +89,16 @@ def read_all(node, area, stats):
 
 
 def run_hostile(node, areas, stats):
-    for area in areas:
-        try:
-            area.reload()
-            check(area.count == len(HOSTILE), "%s holds %d messages", area.tag, area.count)
-            read_all(node, area, stats)
-        except (FramingError, Closed, TimeoutError, OSError) as err:
-            stats.fail("hostile " + area.tag, "%s: %s" % (type(err).__name__, err))
+    """Both code pages: the hostile texts are ASCII, so they read the same in each."""
+    for encoding in ("KOI", "WIN"):
+        if encoding != "KOI":
+            node.restart(Encoding=encoding)
+        for area in areas:
+            try:
+                area.reload()
+                check(area.count == len(HOSTILE), "%s holds %d messages", area.tag, area.count)
+                read_all(node, area, stats)
+            except (FramingError, Closed, TimeoutError, OSError) as err:
+                stats.fail("hostile %s in %s" % (area.tag, encoding), "%s: %s" % (type(err).__name__, err))
+    node.restart(Encoding="KOI")
     return None

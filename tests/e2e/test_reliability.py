@@ -134,7 +134,7 @@ class Run:
                 s.get("extra connections refused"))),
             ("faults survived", "%d (stalled reader: RSS +%.1f MiB)"
              % (s.get("faults survived"), s.get("stalled reply growth MiB"))),
-            ("bad inputs tried", "%d bytes" % s.get("bad inputs") + ", %d hostile stored messages" % s.get("hostile messages")),
+            ("bad inputs tried", "%d bytes" % s.get("bad inputs") + ", %d articles of hostile stored texts served" % s.get("hostile messages")),
             ("posts accepted / refused", "%d answered 240, %d answered 441" % (len(accepted), len(refused))),
             ("packets found / tossed", "%d in the inbound, %d messages tossed by crashmail"
              % (f.get("packets", 0), f.get("tossed", 0))),
