@@ -212,6 +212,49 @@ def knock_once(node):
         check(extra.at_eof(time.monotonic() + 30), "an extra connection was left open")
 
 
+def burst(node, stats, count=40):
+    """Many connections at the same moment while the eight are busy: each gets 400 and is
+    closed, none waits."""
+    clients = []
+    try:
+        for _ in range(count):
+            clients.append(Client(node.port, timeout=30))
+        for extra in clients:
+            code, text = extra.status()
+            check(code == 400, "a connection of a burst got %d %r", code, text)
+            check(extra.at_eof(time.monotonic() + 30), "a connection of a burst was left open")
+            stats.add("extra connections refused")
+    finally:
+        for extra in clients:
+            extra.close()
+
+
+def post_burst(node, areas, ledger, stats, posters=8, each=3):
+    """Eight newsreaders post at the same moment, several articles each: every post gets its
+    own packet, although their names come from the same second."""
+    gate = threading.Barrier(posters)
+    errors = []
+
+    def poster(number):
+        try:
+            with session(node) as c:
+                gate.wait(60)
+                for i in range(each):
+                    area = areas[(number + i) % len(areas)]
+                    final = post(c, ledger, area.tag, "rel-burst-%d-%d" % (number, i))
+                    check(final == 240, "a post of the burst answered %d", final)
+        except (FramingError, Closed, TimeoutError, OSError, threading.BrokenBarrierError) as err:
+            errors.append("%s: %s" % (type(err).__name__, err))
+
+    threads = [threading.Thread(target=poster, args=(n,), daemon=True) for n in range(posters)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join(300)
+    check(not errors, "post burst: %s", "; ".join(errors[:3]))
+    stats.add("faults survived")
+
+
 def run_load(node, areas, listed, ledger, stats, seconds, sanitized, seed=6):
     """Runs eight readers for the given time; gives the number of readers that held."""
     deadline = time.monotonic() + seconds
@@ -225,6 +268,7 @@ def run_load(node, areas, listed, ledger, stats, seconds, sanitized, seed=6):
         for r in readers:
             check(r.greeted.wait(120), "reader %d got no greeting", r.number)
         churn(node, stats, deadline)
+        burst(node, stats)
     except (FramingError, Closed, TimeoutError, OSError) as err:
         stats.fail("extra connections", "%s: %s" % (type(err).__name__, err))
     for t in threads:
@@ -232,4 +276,8 @@ def run_load(node, areas, listed, ledger, stats, seconds, sanitized, seed=6):
         if t.is_alive():
             stats.add("hangs")
             stats.fail("load", "a reader never finished")
+    try:
+        post_burst(node, areas, ledger, stats)
+    except (FramingError, Closed, TimeoutError, OSError) as err:
+        stats.fail("post burst", "%s: %s" % (type(err).__name__, err))
     return sum(r.held for r in readers)
