@@ -44,24 +44,28 @@ void CivilFromDays(std::int64_t days, DateTimeParts& parts) {
   parts.Year = static_cast<int>(yearOfEra + era * 400 + (parts.Month <= 2));
 }
 
-// The local zone's offset east of UTC in minutes for a local date and time; false when the
-// C library cannot place that moment.
-bool LocalOffsetAt(const DateTimeParts& parts, long& minutesEast) {
-  std::tm local{};
-  local.tm_year = parts.Year - 1900;
-  local.tm_mon = parts.Month - 1;
-  local.tm_mday = parts.Day;
-  local.tm_hour = parts.Hour;
-  local.tm_min = parts.Minute;
-  local.tm_sec = parts.Second;
-  local.tm_isdst = -1;
-  local.tm_wday = -1;  // mktime sets it on success; -1 alone may be a valid moment
-  tzset();
-  const std::time_t moment = std::mktime(&local);
+// The local zone's offset east of UTC in seconds at a moment; false when the C library
+// cannot place it.
+bool OffsetAtMoment(std::int64_t moment, long& secondsEast) {
+  const std::time_t when = static_cast<std::time_t>(moment);
   std::tm placed{};
-  if (local.tm_wday == -1) return false;
-  if (localtime_r(&moment, &placed) == nullptr) return false;
-  minutesEast = placed.tm_gmtoff / 60;
+  if (localtime_r(&when, &placed) == nullptr) return false;
+  secondsEast = placed.tm_gmtoff;
+  return true;
+}
+
+// The local zone's offset east of UTC in minutes for a local date and time. The local time is
+// read as if it were UTC and moved back by the offset found there; the offset at that moment
+// is the one in force, also next to a change between standard and daylight time. localtime_r
+// reads the zone once (tzset picks up a changed TZ), where mktime would look at the zone file
+// again for every date.
+bool LocalOffsetAt(const DateTimeParts& parts, long& minutesEast) {
+  const std::int64_t asUtc = DaysFromCivil(parts.Year, parts.Month, parts.Day) * 86400 +
+                             parts.Hour * 3600 + parts.Minute * 60 + parts.Second;
+  long guess = 0;
+  long inForce = 0;
+  if (!OffsetAtMoment(asUtc, guess) || !OffsetAtMoment(asUtc - guess, inForce)) return false;
+  minutesEast = inForce / 60;
   return true;
 }
 
