@@ -2,6 +2,7 @@
 # half-closed connections, a line of megabytes, random bytes, and SIGHUP or SIGTERM while
 # a multi-line reply goes out.
 import random
+import signal
 import socket
 import time
 
@@ -297,6 +298,21 @@ def restart_in_post_and_pause(node, area, stats):
     stats.add("faults survived", 2)
 
 
+def hangup_storm(node, area, listed, stats, count=6):
+    """SIGHUP after SIGHUP, each one inside the pause of the one before: the service opens
+    once at the end and serves as before."""
+    before = node.openings()
+    for _ in range(count):
+        node.server.signal(signal.SIGHUP)
+    node.wait_open(before + 1)
+    with session(node) as c:
+        code, _text, lines = c.ask("LIST", MULTI)
+        check(code == 215, "LIST after a SIGHUP storm answered %d", code)
+        check_list(lines, listed, "y")
+    served(node, area)
+    stats.add("faults survived")
+
+
 def stop_in_reply(node, area):
     """SIGTERM while a large XOVER goes out: dravd ends cleanly (status 0)."""
     c = session(node)
@@ -319,7 +335,8 @@ def run_peers(node, area, listed, stats, sanitized, seed=7):
                          ("long line", lambda: long_line(node, stats, sanitized)),
                          ("random bytes", lambda: random_bytes(node, area, stats, rng)),
                          ("SIGHUP in replies", lambda: signal_in_reply(node, area, listed, stats)),
-                         ("SIGHUP in a post", lambda: restart_in_post_and_pause(node, area, stats))):
+                         ("SIGHUP in a post", lambda: restart_in_post_and_pause(node, area, stats)),
+                         ("SIGHUP storm", lambda: hangup_storm(node, area, listed, stats))):
         try:
             action()
         except (FramingError, Closed, TimeoutError, OSError) as err:
