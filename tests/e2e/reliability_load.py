@@ -196,9 +196,10 @@ class Reader:
 
 
 def churn(node, stats, deadline, rounds=60):
-    """Short connections while the eight are busy: each one is refused with 400 at once."""
-    for _ in range(rounds):
-        if time.monotonic() > deadline - 5:
+    """Short connections while the eight are busy, a ninth and a tenth at least: each one is
+    refused with 400 at once."""
+    for round_no in range(rounds):
+        if round_no >= 2 and time.monotonic() > deadline - 5:
             return
         knock_once(node)
         stats.add("extra connections refused")
@@ -267,8 +268,9 @@ def run_load(node, areas, listed, ledger, stats, seconds, sanitized, seed=6):
     try:
         for r in readers:
             check(r.greeted.wait(120), "reader %d got no greeting", r.number)
+        if time.monotonic() < deadline - 10:
+            burst(node, stats)
         churn(node, stats, deadline)
-        burst(node, stats)
     except (FramingError, Closed, TimeoutError, OSError) as err:
         stats.fail("extra connections", "%s: %s" % (type(err).__name__, err))
     for t in threads:
