@@ -90,7 +90,7 @@ std::int64_t BaseMessageOffset(NNServ& slot, std::int32_t article, const BaseFor
 
 // Reads a record of the file at offset into buffer (reused from call to call): first up to
 // ReadAheadSize bytes, which hold the fixed headers and, as a rule, what follows them.
-inline constexpr std::size_t ReadAheadSize = 4096;
+inline constexpr std::size_t ReadAheadSize = 1024;
 std::size_t ReadAhead(ByteFile& file, std::uint64_t offset, std::vector<unsigned char>& buffer);
 // Makes buffer hold `length` bytes from offset, cut to what the file holds, reading only
 // what lies past the `have` bytes already there; gives the number of bytes held (only the

@@ -29,7 +29,12 @@ ByteFile* OpenBaseFile(NNServ& slot, const std::string& path, BaseFileKind kind,
     base.Path = path;
   }
   ByteFile& file = base.Files[static_cast<std::size_t>(kind)];
-  if (!IsByteFileOpen(file) && !OpenByteFile(file, path + extension, ShareReadOnly)) return nullptr;
+  if (!IsByteFileOpen(file)) {
+    if (!OpenByteFile(file, path + extension, ShareReadOnly)) return nullptr;
+    // A command the dispatcher runs (the slot is busy meanwhile) may walk many messages of
+    // the base: few large reads instead of many small ones, for as long as it holds the file.
+    if (slot.Busy) ReadInBlocks(file);
+  }
   return &file;
 }
 

@@ -8,6 +8,9 @@
 
 #include <cerrno>
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
 #include <filesystem>
 #include <system_error>
 
@@ -53,6 +56,96 @@ std::string ExpandFullPath(const std::string& path) {
   return full.lexically_normal().string();
 }
 
+namespace {
+
+std::int64_t DescriptorSize(int descriptor) {
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0) return -1;
+  return static_cast<std::int64_t>(status.st_size);
+}
+
+std::size_t ReadDescriptorAt(int descriptor, std::uint64_t offset, void* buffer, std::size_t count) {
+  if (offset > static_cast<std::uint64_t>(INT64_MAX)) return 0;
+  // A positioned read may give less than asked before the end; it goes on until the end.
+  auto* into = static_cast<char*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    const std::uint64_t at = offset + done;
+    if (at > static_cast<std::uint64_t>(INT64_MAX)) break;
+    const ssize_t got = ::pread(descriptor, into + done, count - done, static_cast<off_t>(at));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
+}  // namespace
+
+// The two blocks of a file read in blocks, and its size once asked for.
+struct ReadBlocks {
+  struct Block {
+    bool filled = false;
+    bool toEnd = false;  // the file ended inside the block when it was read
+    std::uint64_t at = 0;
+    std::vector<unsigned char> bytes;
+    std::uint64_t lastUse = 0;
+
+    bool Holds(std::uint64_t offset, std::size_t count) const {
+      if (!filled || offset < at) return false;
+      const std::uint64_t end = at + bytes.size();
+      return offset + count <= end || (toEnd && offset <= end);
+    }
+  };
+
+  Block blocks[2];
+  std::int64_t size = -2;  // -2 until asked for
+  std::size_t nextSize = FirstReadBlock;  // each fill reads twice as much as the one before
+  std::uint64_t reads = 0;
+
+  std::size_t ReadAt(int descriptor, std::uint64_t offset, void* buffer, std::size_t count) {
+    if (offset > static_cast<std::uint64_t>(INT64_MAX)) return 0;
+    if (count > LargestReadBlock / 2) return ReadDescriptorAt(descriptor, offset, buffer, count);
+    ++reads;
+    for (Block& block : blocks) {
+      if (block.Holds(offset, count)) return CopyOut(block, offset, buffer, count);
+    }
+    Block& block = BlockToRefill(offset);
+    const std::size_t want = std::max(nextSize, count);
+    nextSize = std::min(nextSize * 2, LargestReadBlock);
+    block.bytes.resize(want);
+    block.bytes.resize(ReadDescriptorAt(descriptor, offset, block.bytes.data(), want));
+    block.filled = true;
+    block.toEnd = block.bytes.size() < want;
+    block.at = offset;
+    return CopyOut(block, offset, buffer, count);
+  }
+
+  // An empty block, else the one the reads go on from (the nearest below the offset), else
+  // the one used longest ago.
+  Block& BlockToRefill(std::uint64_t offset) {
+    for (Block& block : blocks) {
+      if (!block.filled) return block;
+    }
+    Block* below = nullptr;
+    for (Block& block : blocks) {
+      if (block.at <= offset && (below == nullptr || block.at > below->at)) below = &block;
+    }
+    if (below != nullptr) return *below;
+    return blocks[0].lastUse <= blocks[1].lastUse ? blocks[0] : blocks[1];
+  }
+
+  std::size_t CopyOut(Block& block, std::uint64_t offset, void* buffer, std::size_t count) {
+    block.lastUse = reads;
+    const std::size_t from = static_cast<std::size_t>(offset - block.at);
+    const std::size_t n = std::min(count, block.bytes.size() - from);
+    if (n > 0) std::memcpy(buffer, block.bytes.data() + from, n);
+    return n;
+  }
+};
+
+ByteFile::ByteFile() = default;
+
 ByteFile::~ByteFile() { CloseByteFile(*this); }
 
 bool OpenByteFile(ByteFile& file, const std::string& name, int mode) {
@@ -70,30 +163,24 @@ bool IsByteFileOpen(const ByteFile& file) { return file.descriptor >= 0; }
 void CloseByteFile(ByteFile& file) {
   if (file.descriptor >= 0) ::close(file.descriptor);
   file.descriptor = -1;
+  file.blocks.reset();
+}
+
+void ReadInBlocks(ByteFile& file) {
+  if (file.descriptor >= 0 && !file.blocks) file.blocks = std::make_unique<ReadBlocks>();
 }
 
 std::int64_t ByteFileSize(ByteFile& file) {
   if (file.descriptor < 0) return -1;
-  struct stat status {};
-  if (::fstat(file.descriptor, &status) != 0) return -1;
-  return static_cast<std::int64_t>(status.st_size);
+  if (!file.blocks) return DescriptorSize(file.descriptor);
+  if (file.blocks->size == -2) file.blocks->size = DescriptorSize(file.descriptor);
+  return file.blocks->size;
 }
 
 std::size_t ReadBytesAt(ByteFile& file, std::uint64_t offset, void* buffer, std::size_t count) {
   if (file.descriptor < 0 || count == 0) return 0;
-  if (offset > static_cast<std::uint64_t>(INT64_MAX)) return 0;
-  // A positioned read may give less than asked before the end; it goes on until the end.
-  auto* into = static_cast<char*>(buffer);
-  std::size_t done = 0;
-  while (done < count) {
-    const std::uint64_t at = offset + done;
-    if (at > static_cast<std::uint64_t>(INT64_MAX)) break;
-    const ssize_t got = ::pread(file.descriptor, into + done, count - done, static_cast<off_t>(at));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  return done;
+  if (file.blocks) return file.blocks->ReadAt(file.descriptor, offset, buffer, count);
+  return ReadDescriptorAt(file.descriptor, offset, buffer, count);
 }
 
 TextFile::~TextFile() { CloseHandle(handle); }

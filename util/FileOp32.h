@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace drav {
@@ -26,15 +27,26 @@ std::string ExpandFullPath(const std::string& path);
 // read and write the file at the same time.
 inline constexpr int ShareReadOnly = 64;
 
+struct ReadBlocks;
+
 // A binary file opened for block reads at given offsets: positioned reads on the system's
-// descriptor, without buffering of its own.
+// descriptor, without buffering of its own unless ReadInBlocks gave it blocks.
 struct ByteFile {
   int descriptor = -1;
-  ByteFile() = default;
+  std::unique_ptr<ReadBlocks> blocks;
+  ByteFile();
   ByteFile(const ByteFile&) = delete;
   ByteFile& operator=(const ByteFile&) = delete;
   ~ByteFile();
 };
+// From now until the file is closed, its small reads come from two blocks of it that grow
+// as the reads go on (one may stay at the file's head while the other walks through it),
+// and its size is the one first asked for: for a file held open for one job that walks many
+// records, which then reads what the file held when the job read it. Reads larger than
+// half a block go to the file directly.
+void ReadInBlocks(ByteFile& file);
+inline constexpr std::size_t FirstReadBlock = 1024;
+inline constexpr std::size_t LargestReadBlock = 256 * 1024;
 bool OpenByteFile(ByteFile& file, const std::string& name, int mode);
 bool IsByteFileOpen(const ByteFile& file);
 void CloseByteFile(ByteFile& file);
