@@ -2,6 +2,8 @@
 // look-ups of an area's base path and kind by its tag.
 #include "bases/AreaList.h"
 
+#include <string_view>
+
 #include "util/FileOp32.h"
 #include "util/Settings.h"
 #include "util/Tools32.h"
@@ -26,12 +28,19 @@ void AddAreaLine(const std::string& trimmed) {
   AreaKinds.push_back(prefix == '!' ? "J" : "S");
 }
 
+// Whether the entry's tag is the tag, compared in place: a listing looks up every area by its
+// tag, so this runs for every pair of areas. Tags often differ only at their end.
+bool HasTag(const std::string& entry, std::string_view tag) {
+  return entry.size() > tag.size() && entry[tag.size()] == '\t' && entry[tag.size() - 1] == tag.back() &&
+         std::string_view(entry).substr(0, tag.size()) == tag;
+}
+
 // The index of the first entry whose tag is the name (in upper case), or -1.
 std::ptrdiff_t FindArea(const std::string& name) {
   const std::string tag = UpperAscii(name);
   if (tag.empty()) return -1;
   for (std::size_t i = 0; i < AreaList.size(); ++i)
-    if (AreaTag(AreaList[i]) == tag) return static_cast<std::ptrdiff_t>(i);
+    if (HasTag(AreaList[i], tag)) return static_cast<std::ptrdiff_t>(i);
   return -1;
 }
 
