@@ -3,6 +3,8 @@
 #include "bases/CodePage.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "util/Settings.h"
 
@@ -95,9 +97,38 @@ constexpr auto KoiReadTable = ReadTableOf(KoiTable);
 constexpr auto KoiInverse = InverseOf(KoiTable);
 
 template <typename Table>
-void TranslateInPlace(std::string& text, const Table& table) {
-  for (char& c : text) c = static_cast<char>(table[static_cast<unsigned char>(c)]);
+constexpr bool KeepsAscii(const Table& table) {
+  for (int b = 0; b < 0x80; ++b) {
+    if (table[b] != b) return false;
+  }
+  return true;
 }
+
+template <typename Table>
+void TranslateInPlace(std::string& text, const Table& table) {
+  char* const bytes = text.data();
+  const std::size_t size = text.size();
+  std::size_t i = 0;
+  // Every table keeps ASCII as it is, so eight ASCII bytes in a row are left as they are.
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t eight;
+    std::memcpy(&eight, bytes + i, sizeof eight);
+    if ((eight & 0x8080808080808080ull) == 0) continue;
+    for (std::size_t k = i; k < i + 8; ++k) bytes[k] = static_cast<char>(table[static_cast<unsigned char>(bytes[k])]);
+  }
+  for (; i < size; ++i) bytes[i] = static_cast<char>(table[static_cast<unsigned char>(bytes[i])]);
+}
+
+static_assert(KeepsAscii(KoiReadTable) && KeepsAscii(KoiInverse) && KeepsAscii(OemToWinTable) &&
+              KeepsAscii(WinToOemTable));
+
+// CP866 to Windows-1251 with the capital EN rule applied to what the table gives, in one pass.
+constexpr std::array<unsigned char, 256> WinReadTableOf(const unsigned char (&table)[256]) {
+  std::array<unsigned char, 256> result{};
+  for (int b = 0; b < 256; ++b) result[b] = table[b] == CapitalEn ? LatinH : table[b];
+  return result;
+}
+constexpr auto WinReadTable = WinReadTableOf(OemToWinTable);
 
 template <typename Table>
 std::string Translate(std::string_view text, const Table& table) {
@@ -125,11 +156,7 @@ std::string KoiToOem(std::string_view text) {
   return result;
 }
 
-std::string OemToWin(std::string_view text) {
-  std::string result = Translate(UpToNul(text), OemToWinTable);
-  CapitalEnToH(result);
-  return result;
-}
+std::string OemToWin(std::string_view text) { return Translate(UpToNul(text), WinReadTable); }
 
 std::string WinToOem(std::string_view text) {
   std::string result = Translate(UpToNul(text), WinToOemTable);
@@ -149,8 +176,7 @@ void ReadingConversionInPlace(std::string& text) {
     return;
   }
   text.resize(UpToNul(text).size());
-  TranslateInPlace(text, OemToWinTable);
-  CapitalEnToH(text);
+  TranslateInPlace(text, WinReadTable);
 }
 
 std::string PostingConversion(std::string_view text) {

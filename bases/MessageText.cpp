@@ -17,13 +17,16 @@ void MessageTextToLines(NNServ& slot, const char* text, std::size_t length) {
   // so reading message after message allocates little.
   std::size_t count = 0;
   const char* const end = text + length;
+  // Most texts hold no LF at all: one look over the whole text spares a search per line.
+  const bool anyLf = length > 0 && std::memchr(text, '\n', length) != nullptr;
   for (const char* at = text; length > 0 && at < end;) {
     const char* const cr = static_cast<const char*>(std::memchr(at, '\r', static_cast<std::size_t>(end - at)));
     if (cr == nullptr) break;
     if (count == slot.Text.size()) slot.Text.emplace_back();
     std::string& line = slot.Text[count++];
     line.clear();
-    while (at < cr) {
+    if (!anyLf) line.assign(at, static_cast<std::size_t>(cr - at));
+    while (anyLf && at < cr) {
       const char* const lf = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(cr - at)));
       const char* const stop = lf == nullptr ? cr : lf;
       line.append(at, static_cast<std::size_t>(stop - at));

@@ -100,6 +100,29 @@ TEST(CodePage, LongLinesConvertWhole) {
   EXPECT_EQ(WinToOem(std::string(1000, static_cast<char>(0xC0))), oem);
 }
 
+// Runs of ASCII are passed over eight bytes at a time: whatever falls where in a text, it is
+// converted as every byte on its own would be.
+TEST(CodePage, EveryByteConvertsAsOnItsOwnWhereverItStands) {
+  const SettingsRecord saved = Settings;
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += static_cast<char>(i % 7 == 0 ? 0x80 + i % 128 : 'a' + i % 26);
+  for (const ArticleEncoding encoding : {ArticleEncoding::Koi8R, ArticleEncoding::Win1251}) {
+    Settings.Encoding = encoding;
+    for (std::size_t from = 0; from < 20; ++from) {
+      for (const std::size_t length : {0, 7, 8, 9, 250}) {
+        const std::string piece = text.substr(from, length);
+        std::string expected;
+        for (const char c : piece) expected += ReadingConversion(std::string(1, c));
+        EXPECT_EQ(ReadingConversion(piece), expected) << from << " " << length;
+        std::string inPlace = piece;
+        ReadingConversionInPlace(inPlace);
+        EXPECT_EQ(inPlace, expected) << from << " " << length;
+      }
+    }
+  }
+  Settings = saved;
+}
+
 TEST(CodePage, SettingSelectsThePair) {
   const SettingsRecord saved = Settings;
   const std::string oem = Bytes({0x80, 0xF2});

@@ -50,6 +50,17 @@ TEST_F(MessageText, LinesEndAtCrAndLfIsDropped) {
   }
 }
 
+TEST_F(MessageText, ANewTextKeepsNothingOfTheOneBefore) {
+  const std::string longer = "first line of a long text\rsecond\r\x8D\xAD\xE0 third\r";
+  const std::string shorter = "one\r";
+  MessageTextToLines(slot_, longer.data(), longer.size());
+  EXPECT_EQ(slot_.Text, (LineList{"first line of a long text", "second", "H\xCE\xD2 third"}));
+  MessageTextToLines(slot_, shorter.data(), shorter.size());
+  EXPECT_EQ(slot_.Text, LineList{"one"});
+  MessageTextToLines(slot_, longer.data(), 0);
+  EXPECT_TRUE(slot_.Text.empty());
+}
+
 TEST_F(MessageText, LinesAreConvertedToTheArticleCodePage) {
   const std::string text = "\x8D\xAD\xE0\r";  // CP866 capital EN, small en, small er
   MessageTextToLines(slot_, text.data(), text.size());
