@@ -54,18 +54,35 @@ bool OffsetAtMoment(std::int64_t moment, long& secondsEast) {
   return true;
 }
 
-// The local zone's offset east of UTC in minutes for a local date and time. The local time is
-// read as if it were UTC and moved back by the offset found there; the offset at that moment
-// is the one in force, also next to a change between standard and daylight time. localtime_r
-// reads the zone once (tzset picks up a changed TZ), where mktime would look at the zone file
-// again for every date.
+// The local zone's offset east of UTC in minutes for a local date and time, as mktime finds
+// it; false when the C library cannot place that moment. Where the zone keeps one offset from
+// a day before the local time (read as UTC) to a day after it, the local time names one
+// moment and that offset is mktime's answer, found with localtime_r, which reads the zone
+// once (tzset picks up a change; the service calls it as each command starts). Only next to
+// a change of offset is mktime asked, which looks at the zone file again on every call.
 bool LocalOffsetAt(const DateTimeParts& parts, long& minutesEast) {
   const std::int64_t asUtc = DaysFromCivil(parts.Year, parts.Month, parts.Day) * 86400 +
                              parts.Hour * 3600 + parts.Minute * 60 + parts.Second;
-  long guess = 0;
-  long inForce = 0;
-  if (!OffsetAtMoment(asUtc, guess) || !OffsetAtMoment(asUtc - guess, inForce)) return false;
-  minutesEast = inForce / 60;
+  long before = 0;
+  long after = 0;
+  if (OffsetAtMoment(asUtc - 86400, before) && OffsetAtMoment(asUtc + 86400, after) && before == after) {
+    minutesEast = before / 60;
+    return true;
+  }
+  std::tm local{};
+  local.tm_year = parts.Year - 1900;
+  local.tm_mon = parts.Month - 1;
+  local.tm_mday = parts.Day;
+  local.tm_hour = parts.Hour;
+  local.tm_min = parts.Minute;
+  local.tm_sec = parts.Second;
+  local.tm_isdst = -1;
+  local.tm_wday = -1;  // mktime sets it on success; -1 alone may be a valid moment
+  const std::time_t moment = std::mktime(&local);
+  std::tm placed{};
+  if (local.tm_wday == -1) return false;
+  if (localtime_r(&moment, &placed) == nullptr) return false;
+  minutesEast = placed.tm_gmtoff / 60;
   return true;
 }
 

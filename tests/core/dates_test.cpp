@@ -110,5 +110,44 @@ TEST(Dates, Rfc822DateUsesTheOffsetAtTheDate) {
   }
 }
 
+// The offset of the Date text is the one mktime finds for the local time, at every quarter
+// hour of years with changes of offset: summer time, a half-hour change, a zone that
+// dropped summer time, and a rule without zone files.
+TEST(Rfc822Date, OffsetIsMktimesAroundEveryChange) {
+  const struct {
+    const char* zone;
+    int year;
+  } cases[] = {{"America/New_York", 2023}, {"Australia/Lord_Howe", 2023}, {"Europe/Moscow", 2011},
+               {"Europe/Moscow", 2014},    {"EST5EDT,M3.2.0,M11.1.0", 2024}, {"UTC0", 2024}};
+  for (const auto& c : cases) {
+    ZoneGuard zone(c.zone);
+    for (int day = 0; day < 366; ++day) {
+      for (int quarter = 0; quarter < 96; ++quarter) {
+        std::tm local{};
+        local.tm_year = c.year - 1900;
+        local.tm_mday = 1 + day;
+        local.tm_hour = quarter / 4;
+        local.tm_min = quarter % 4 * 15;
+        local.tm_isdst = -1;
+        std::tm normal = local;
+        ::timegm(&normal);  // the calendar date of day `day` of the year
+        std::tm asked = local;
+        asked.tm_mon = normal.tm_mon;
+        asked.tm_mday = normal.tm_mday;
+        const std::string text = Rfc822Date(At(c.year, normal.tm_mon + 1, normal.tm_mday,
+                                               local.tm_hour, local.tm_min, 0));
+        const std::time_t moment = std::mktime(&asked);
+        std::tm placed{};
+        ASSERT_NE(localtime_r(&moment, &placed), nullptr);
+        const long east = placed.tm_gmtoff / 60, magnitude = std::labs(east);
+        char want[32];
+        std::snprintf(want, sizeof want, "%c%04ld", east < 0 ? '-' : '+', magnitude / 60 * 100 + magnitude % 60);
+        ASSERT_EQ(text.substr(text.size() - 5), want) << c.zone << " " << text;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace drav
+
