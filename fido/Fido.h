@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace drav {
 
@@ -16,7 +17,7 @@ struct FtnAddress {
 
 inline constexpr const char* FtnInternetDomain = "fidonet.org";
 
-FtnAddress ParseFtnAddress(const std::string& text);
+FtnAddress ParseFtnAddress(std::string_view text);
 bool IsFtnAddress(const std::string& text);
 std::string FtnToInternet(const std::string& text);
 std::string MessageIdOf(const std::string& msgId);
