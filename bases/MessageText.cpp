@@ -67,12 +67,12 @@ void ParseJamSubfields(NNServ& slot, const unsigned char* block, std::size_t len
     if (datLen > length - at - JamSubfieldHeadSize) return;
     const std::string_view data(reinterpret_cast<const char*>(block + at + JamSubfieldHeadSize), datLen);
     switch (loId) {
-      case 0: slot.MsgFromAddr = ReadingConversion(data); break;
-      case 1: slot.MsgToAddr = ReadingConversion(data); break;
-      case 2: slot.MsgFrom = ReadingConversion(data); break;
-      case 3: slot.MsgTo = ReadingConversion(data); break;
-      case 4: slot.MsgId = ReadingConversion(data); break;
-      case 6: slot.MsgSubject = ReadingConversion(data); break;
+      case 0: ReadingConversionInto(slot.MsgFromAddr, data); break;
+      case 1: ReadingConversionInto(slot.MsgToAddr, data); break;
+      case 2: ReadingConversionInto(slot.MsgFrom, data); break;
+      case 3: ReadingConversionInto(slot.MsgTo, data); break;
+      case 4: ReadingConversionInto(slot.MsgId, data); break;
+      case 6: ReadingConversionInto(slot.MsgSubject, data); break;
       case 2000:
         if (!TakeKludge(data, "RFC-REPLY-TO:", slot.MsgRfcReplyTo)) TakeKludge(data, "REPLYADDR:", slot.MsgReplyAddr);
         break;

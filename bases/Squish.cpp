@@ -129,9 +129,9 @@ std::size_t ReadOn(ByteFile& file, std::uint64_t offset, std::vector<unsigned ch
 namespace {
 
 // A name or subject field of the message header: up to its first NUL, or the whole field.
-std::string FixedText(const unsigned char* field, std::size_t size) {
+std::string_view FixedText(const unsigned char* field, std::size_t size) {
   const auto* end = std::find(field, field + size, 0);
-  return std::string(reinterpret_cast<const char*>(field), static_cast<std::size_t>(end - field));
+  return std::string_view(reinterpret_cast<const char*>(field), static_cast<std::size_t>(end - field));
 }
 
 bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
@@ -201,9 +201,9 @@ bool ReadFrame(ByteFile& file, std::int64_t offset, bool withText,
 // The message fields from the headers and control information of a frame in buffer.
 void TakeHeaderFields(NNServ& slot, const std::vector<unsigned char>& buffer, const SquishFrame& frame) {
   const unsigned char* xmsg = buffer.data() + SquishFrameSize;
-  slot.MsgFrom = ReadingConversion(FixedText(xmsg + XmsgFromAt, XmsgNameSize));
-  slot.MsgTo = ReadingConversion(FixedText(xmsg + XmsgToAt, XmsgNameSize));
-  slot.MsgSubject = ReadingConversion(FixedText(xmsg + XmsgSubjAt, XmsgSubjSize));
+  ReadingConversionInto(slot.MsgFrom, FixedText(xmsg + XmsgFromAt, XmsgNameSize));
+  ReadingConversionInto(slot.MsgTo, FixedText(xmsg + XmsgToAt, XmsgNameSize));
+  ReadingConversionInto(slot.MsgSubject, FixedText(xmsg + XmsgSubjAt, XmsgSubjSize));
   TakeMsgIdKludge(slot, xmsg + SquishXmsgSize, frame.controlLength);
   slot.MsgToAddr.clear();
   slot.MsgRfcReplyTo.clear();
