@@ -120,15 +120,17 @@ def free_port():
 class Server:
     """dravd with its settings in a temporary XDG_CONFIG_HOME, stopped by its process id."""
 
-    def __init__(self, dravd, fixture):
+    def __init__(self, dravd, fixture, config="config", settings=""):
         self.dravd = dravd
         self.fixture = fixture
+        self.config = config
+        self.settings = settings  # further lines of the settings file
         self.proc = None
         self.port = 0
 
     def start(self):
         work = self.fixture.work
-        config = os.path.join(work, "config")
+        config = os.path.join(work, self.config)
         inbound = os.path.join(work, "inbound")
         os.makedirs(os.path.join(config, "Holmvik"), exist_ok=True)
         os.makedirs(inbound, exist_ok=True)
@@ -139,7 +141,7 @@ class Server:
                         f"AreasBbsPath={self.fixture.areas_bbs}\n"
                         f"WorkPath={work}/\n"
                         f"MailerInbound={inbound}/\n"
-                        f"Port={self.port}\n")
+                        f"Port={self.port}\n" + self.settings)
             env = dict(os.environ, XDG_CONFIG_HOME=config, QT_QPA_PLATFORM="offscreen")
             self.proc = subprocess.Popen([self.dravd], cwd=work, env=env,
                                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
@@ -414,6 +416,9 @@ def main():
                         help="perf record the server in each measurement (results/profile-*/)")
     parser.add_argument("--work", help="keep the fixtures in this directory and reuse them")
     parser.add_argument("--only", help="comma-separated names of the measurements to run")
+    parser.add_argument("--compare", metavar="OTHER_BUILD_DIR",
+                        help="instead of measuring, check that this build's dravd sends the "
+                             "same bytes as the one in OTHER_BUILD_DIR")
     parser.add_argument("--smoke", action="store_true",
                         help="a quick check of the harness: small areas, one run, no build")
     args = parser.parse_args()
@@ -431,6 +436,11 @@ def main():
     try:
         fixture = Fixture(work, args.messages, args.areas)
         fixture.write(tool(args.build_dir, "mkbase"), args.jobs, reuse=bool(args.work))
+        if args.compare:
+            other = tool(os.path.abspath(args.compare), "dravd")
+            return 1 if compare_builds(tool(args.build_dir, "nntpbench"), fixture,
+                                       tool(args.build_dir, "dravd"), other, args.messages,
+                                       work) else 0
         server = Server(tool(args.build_dir, "dravd"), fixture)
         server.start()
         profiler = (Profiler(os.path.join(args.results, f"profile-{stamp}"), server.proc.pid)
@@ -459,6 +469,52 @@ def main():
         json.dump(report, f, indent=1)
     print(f"\nwritten to {path} ({report['elapsed_seconds']} s)")
     return 0
+
+
+def compare_builds(nntpbench, fixture, this_dravd, other_dravd, messages, work):
+    """Records the replies of two builds' dravd to the same commands over the same bases, in
+    both article code pages, and compares them byte for byte: an optimisation must not
+    change what the server sends. Gives the number of cases that differ."""
+    groups = ["BENCH.JAM", "BENCH.SQUISH"] + [tag for tag, _, _ in fixture.entries[:2]]
+    cases = [["--command", "LIST"], ["--command", "LIST NEWSGROUPS"]]
+    for group in groups:
+        setup = ["--setup", f"GROUP {group}"]
+        cases.append(setup + ["--command", f"XOVER 1-{messages}"])
+        for header in ("SUBJECT", "FROM", "DATE", "LINES", "MESSAGE-ID", "NEWSGROUPS"):
+            cases.append(setup + ["--command", f"XHDR {header} 1-{messages}"])
+        cases.append(setup + ["--scenario", "articles", "--count", str(min(messages, 3000)),
+                              "--pipeline", "50"])
+        # What an earlier ARTICLE left in the slot shows in the overview's line counts.
+        cases.append(setup + ["--setup", "ARTICLE 5", "--command", f"XOVER 1-{messages}"])
+    cases = [c if "--scenario" in c else ["--scenario", "command"] + c for c in cases]
+    differ = 0
+    for encoding in ("KOI", "WIN"):
+        servers = [Server(dravd, fixture, f"config-{side}-{encoding}", f"Encoding={encoding}\n")
+                   for side, dravd in (("this", this_dravd), ("other", other_dravd))]
+        try:
+            for server in servers:
+                server.start()
+            for number, case in enumerate(cases):
+                replies = []
+                for side, server in enumerate(servers):
+                    record = os.path.join(work, f"compare-{side}.transcript")
+                    out = subprocess.run([nntpbench, "run", "--port", str(server.port),
+                                          "--record", record] + case,
+                                         capture_output=True, text=True)
+                    if out.returncode != 0:
+                        raise SystemExit(f"nntpbench {' '.join(case)}: {out.stdout}{out.stderr}")
+                    with open(record, "rb") as f:
+                        replies.append(f.read())
+                    os.remove(record)
+                same = replies[0] == replies[1]
+                differ += not same
+                log(f"  {encoding} {number + 1:2}/{len(cases)} {' '.join(case[1:])}: "
+                    f"{len(replies[0])} bytes, {'same' if same else 'DIFFERENT'}")
+        finally:
+            for server in servers:
+                server.stop()
+    print(f"{2 * len(cases)} cases compared, {differ} differ")
+    return differ
 
 
 def planned_items(client_args):
