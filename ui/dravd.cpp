@@ -59,6 +59,9 @@ int main(int argc, char** argv) {
     std::perror("dravd: cannot catch signals");
     return 1;
   }
+  // A write past the file size limit must fail and be answered (441 for a post), not end
+  // the service as SIGXFSZ does by default.
+  signal(SIGXFSZ, SIG_IGN);
 
   drav::LoadSettings();
   drav::LoadAreaList();

@@ -237,11 +237,39 @@ def inbound_faults(node, area, ledger, stats):
     check(node.packets()[1] == before[1], "files left in the inbound: %r", node.packets()[1])
 
 
+def full_inbound(node, area, ledger, stats, limit=256 << 10):
+    """A file size limit on the server process (a full disk): a post over the limit gets 441
+    and leaves nothing, a small one still gets 240 and one packet, and the server goes on."""
+    node.stop()
+    before = node.packets()
+    node.start(file_limit=limit)
+    try:
+        try:
+            final = post_once(node, ledger, area.tag, "rel-fault-full", size=limit + (100 << 10))
+        except Closed:
+            if not node.alive():
+                stats.add("crashes")
+            check(node.alive(), "dravd ended (status %r) when a write passed the file size limit",
+                  node.returncode())
+            raise
+        check(final == 441, "POST over the file size limit answered %d", final)
+        check(node.packets() == before, "a post over the limit left %r", node.packets())
+        final = post_once(node, ledger, area.tag, "rel-fault-small")
+        check(final == 240, "a small POST under the limit answered %d", final)
+        check(len(node.packets()[0]) == len(before[0]) + 1, "the small post wrote no packet")
+        stats.add("faults survived")
+    finally:
+        status = node.stop()
+        node.start()
+    check(status == 0, "dravd under the file size limit ended with status %r", status)
+
+
 def run_files(node, fault_areas, pristine, listed, post_area, ledger, stats, seed=8):
     rng = random.Random(seed)
     for name, action in (("base faults", lambda: base_faults(node, fault_areas, pristine, stats, rng)),
                          ("areas.bbs faults", lambda: areas_bbs_faults(node, listed, stats, rng)),
-                         ("inbound faults", lambda: inbound_faults(node, post_area, ledger, stats))):
+                         ("inbound faults", lambda: inbound_faults(node, post_area, ledger, stats)),
+                         ("full inbound", lambda: full_inbound(node, post_area, ledger, stats))):
         try:
             action()
         except (FramingError, Closed, TimeoutError, OSError) as err:
