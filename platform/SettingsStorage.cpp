@@ -2,6 +2,7 @@
 // XDG configuration directory on Linux, the registry on Windows), group "config".
 #include "platform/SettingsStorage.h"
 
+#include <QFile>
 #include <QSettings>
 #include <QString>
 #include <QVariant>
@@ -16,6 +17,28 @@ constexpr const char* Group = "config";
 
 QString KeyName(const std::string& name) { return QString::fromLocal8Bit(name); }
 
+// QSettings' file format takes an unquoted ";" for the start of a comment and an unquoted ","
+// for a list, so a mask list written into the file by hand ("10.*;192.168.*") would arrive
+// cut short, and the next write-back would drop the rest. Such values are taken from the
+// file as they stand and handed back to QSettings, which writes them quoted from then on.
+void TakeHandWrittenValues(QSettings& store) {
+  QFile file(store.fileName());
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return;
+  bool inGroup = false;
+  while (!file.atEnd()) {
+    const QString line = QString::fromLocal8Bit(file.readLine()).trimmed();
+    if (line.startsWith('[')) {
+      inGroup = line == QStringLiteral("[") + Group + ']';
+      continue;
+    }
+    const qsizetype equals = line.indexOf('=');
+    if (!inGroup || equals <= 0 || line.startsWith(';') || line.startsWith('#')) continue;
+    const QString value = line.mid(equals + 1).trimmed();
+    if (value.startsWith('"') || (!value.contains(';') && !value.contains(','))) continue;
+    store.setValue(line.left(equals).trimmed(), value);
+  }
+}
+
 }  // namespace
 
 SettingsKey::SettingsKey() = default;
@@ -25,7 +48,9 @@ bool OpenSettingsKey(SettingsKey& key) {
   key.store = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
                                           Organisation, Application);
   key.store->beginGroup(Group);
-  return key.store->status() == QSettings::NoError;
+  if (key.store->status() != QSettings::NoError) return false;
+  TakeHandWrittenValues(*key.store);
+  return true;
 }
 
 std::string ReadSettingString(SettingsKey& key, const std::string& name) {

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QHostInfo>
+#include <QTemporaryDir>
 #include <QTcpSocket>
 #include <QTest>
 #include <cctype>
@@ -16,6 +19,7 @@
 #include "platform/TcpServer.h"
 #include "server/NntpSrv.h"
 #include "support/FakeServer.h"
+#include "ui/Config.h"
 #include "util/Settings.h"
 
 namespace drav {
@@ -176,10 +180,61 @@ TEST(RefusedOverTheListener, UnconfirmedNameIsNotTheKey) {
   EXPECT_EQ(service.Slots()[0].PeerHost, "127.0.0.1");
 }
 
+// The masks as an operator writes them into the settings file by hand: every mask of a list
+// must arrive, whatever the storage format thinks of ";" and ",", or a deny list silently
+// loses masks and lets their peers in.
+struct StoredMaskCase {
+  const char* name;
+  const char* line;      // the line in the settings file
+  const char* loaded;    // DenyAddrMask as loaded
+};
+
+void PrintTo(const StoredMaskCase& c, std::ostream* os) { *os << c.name; }
+
+class StoredMasks : public testing::TestWithParam<StoredMaskCase> {};
+
+QString SettingsFile() {
+  return QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + "/Holmvik/NNTPserver.conf";
+}
+
+TEST_P(StoredMasks, EveryMaskOfAListArrives) {
+  const StoredMaskCase& c = GetParam();
+  QDir().mkpath(QFileInfo(SettingsFile()).path());
+  QFile file(SettingsFile());
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(QByteArray("[config]\nUseFQDN=0\nAllowAddrMask=*\n") + c.line + "\n");
+  file.close();
+  Service service;
+  LoadSettings();
+  EXPECT_EQ(Settings.DenyAddrMask, c.loaded);
+  Peer peer(service.Port());
+  ASSERT_TRUE(peer.ReadToEnd());
+  EXPECT_EQ(peer.received, Greeting(false) + "550 You are not allowed to use this server. Bye!\r\n");
+}
+
+const StoredMaskCase StoredMaskCases[] = {
+    {"quoted", "DenyAddrMask=\"10.6.6.6;127.0.0.1\"", "10.6.6.6;127.0.0.1"},
+    {"semicolon", "DenyAddrMask=10.6.6.6;127.0.0.1", "10.6.6.6;127.0.0.1"},
+    {"comma inside a mask", "DenyAddrMask=10.6.6.6,7;127.0.0.1", "10.6.6.6,7;127.0.0.1"},
+    {"blank before a separator", "DenyAddrMask=10.6.6.6 ;127.0.0.1", "10.6.6.6 ;127.0.0.1"},
+};
+
+INSTANTIATE_TEST_SUITE_P(SettingsFile, StoredMasks, testing::ValuesIn(StoredMaskCases),
+                         [](const testing::TestParamInfo<StoredMaskCase>& info) {
+                           std::string name;
+                           for (const char* p = info.param.name; *p; ++p) {
+                             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                           }
+                           return name;
+                         });
+
 }  // namespace
 }  // namespace drav
 
 int main(int argc, char** argv) {
+  // The settings of this test live in a directory of its own.
+  QTemporaryDir config;
+  qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
   QCoreApplication app(argc, argv);
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
