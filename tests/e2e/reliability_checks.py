@@ -4,7 +4,7 @@ import re
 import threading
 
 from reliability_bases import article_body, base_exists, served_text, stored_messages
-from reliability_nntp import FramingError, check_overview, split_article
+from reliability_nntp import Closed, FramingError, check_overview, split_article
 
 MESSAGE_ID = re.compile(rb"^<[^<>\s]*>$")
 
@@ -121,3 +121,19 @@ class Stats:
     def fail(self, where, text):
         with self.lock:
             self.failures.append("%s: %s" % (where, text))
+
+
+def run_steps(node, stats, steps):
+    """Runs (name, action) steps in order; a failure is recorded and the next step runs, a
+    reply that never came while dravd lives counts as a hang. Stops when dravd has ended
+    and gives the name of the step it ended in (None when it lives)."""
+    for name, action in steps:
+        try:
+            action()
+        except (FramingError, Closed, TimeoutError, OSError) as err:
+            if isinstance(err, TimeoutError) and node.alive():
+                stats.add("hangs")
+            stats.fail(name, "%s: %s" % (type(err).__name__, err))
+        if not node.alive():
+            return name
+    return None

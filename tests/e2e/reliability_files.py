@@ -6,7 +6,7 @@ import random
 import shutil
 import threading
 
-from reliability_checks import check, check_article, check_group, check_list, check_xover
+from reliability_checks import check, check_article, check_group, check_list, check_xover, run_steps
 from reliability_load import article_lines, send_article
 from reliability_nntp import Closed, FramingError, check_overview, split_article
 from reliability_node import EXTENSIONS, session, wait_for
@@ -266,16 +266,8 @@ def full_inbound(node, area, ledger, stats, limit=256 << 10):
 
 def run_files(node, fault_areas, pristine, listed, post_area, ledger, stats, seed=8):
     rng = random.Random(seed)
-    for name, action in (("base faults", lambda: base_faults(node, fault_areas, pristine, stats, rng)),
-                         ("areas.bbs faults", lambda: areas_bbs_faults(node, listed, stats, rng)),
-                         ("inbound faults", lambda: inbound_faults(node, post_area, ledger, stats)),
-                         ("full inbound", lambda: full_inbound(node, post_area, ledger, stats))):
-        try:
-            action()
-        except (FramingError, Closed, TimeoutError, OSError) as err:
-            if isinstance(err, TimeoutError) and node.alive():
-                stats.add("hangs")
-            stats.fail(name, "%s: %s" % (type(err).__name__, err))
-        if not node.alive():
-            return name
-    return None
+    return run_steps(node, stats, (
+        ("base faults", lambda: base_faults(node, fault_areas, pristine, stats, rng)),
+        ("areas.bbs faults", lambda: areas_bbs_faults(node, listed, stats, rng)),
+        ("inbound faults", lambda: inbound_faults(node, post_area, ledger, stats)),
+        ("full inbound", lambda: full_inbound(node, post_area, ledger, stats))))

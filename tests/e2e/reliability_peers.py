@@ -6,8 +6,8 @@ import signal
 import socket
 import time
 
-from reliability_checks import check, check_list
-from reliability_nntp import Client, Closed, FramingError, check_overview
+from reliability_checks import check, check_list, run_steps
+from reliability_nntp import Client, Closed, check_overview
 from reliability_node import session, wait_for
 
 MULTI = (215, 220, 221, 224, 231)
@@ -327,22 +327,14 @@ def stop_in_reply(node, area):
 
 def run_peers(node, area, listed, stats, sanitized, seed=7):
     rng = random.Random(seed)
-    for name, action in (("stalled reader", lambda: stalled_reader(node, area, stats, sanitized)),
-                         ("resets", lambda: resets(node, area, stats)),
-                         ("edge arguments", lambda: edge_arguments(node, area, stats)),
-                         ("reset before the greeting", lambda: reset_before_greeting(node, stats)),
-                         ("half-closed", lambda: half_closed(node, area, stats)),
-                         ("long line", lambda: long_line(node, stats, sanitized)),
-                         ("random bytes", lambda: random_bytes(node, area, stats, rng)),
-                         ("SIGHUP in replies", lambda: signal_in_reply(node, area, listed, stats)),
-                         ("SIGHUP in a post", lambda: restart_in_post_and_pause(node, area, stats)),
-                         ("SIGHUP storm", lambda: hangup_storm(node, area, listed, stats))):
-        try:
-            action()
-        except (FramingError, Closed, TimeoutError, OSError) as err:
-            if isinstance(err, TimeoutError) and node.alive():
-                stats.add("hangs")
-            stats.fail(name, "%s: %s" % (type(err).__name__, err))
-        if not node.alive():
-            return name
-    return None
+    return run_steps(node, stats, (
+        ("stalled reader", lambda: stalled_reader(node, area, stats, sanitized)),
+        ("resets", lambda: resets(node, area, stats)),
+        ("edge arguments", lambda: edge_arguments(node, area, stats)),
+        ("reset before the greeting", lambda: reset_before_greeting(node, stats)),
+        ("half-closed", lambda: half_closed(node, area, stats)),
+        ("long line", lambda: long_line(node, stats, sanitized)),
+        ("random bytes", lambda: random_bytes(node, area, stats, rng)),
+        ("SIGHUP in replies", lambda: signal_in_reply(node, area, listed, stats)),
+        ("SIGHUP in a post", lambda: restart_in_post_and_pause(node, area, stats)),
+        ("SIGHUP storm", lambda: hangup_storm(node, area, listed, stats))))

@@ -97,6 +97,14 @@ struct Peer {
   QByteArray received;
 };
 
+// A case's name as a test name: letters and digits, "_" for the rest.
+template <typename Case>
+std::string CaseName(const testing::TestParamInfo<Case>& info) {
+  std::string name;
+  for (const char* p = info.param.name; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  return name;
+}
+
 QByteArray Greeting(bool post) {
   return post ? "200 DRAV news server 0.4.1beta(squish) ready - posting allowed 1/8\r\n"
               : "201 DRAV news server 0.4.1beta(squish) ready - no posting allowed 1/8\r\n";
@@ -144,11 +152,7 @@ const NameCase NameCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Resolver, ForwardConfirmation, testing::ValuesIn(NameCases),
-                         [](const testing::TestParamInfo<NameCase>& info) {
-                           std::string name;
-                           for (const char* p = info.param.name; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           return name;
-                         });
+                         CaseName<NameCase>);
 
 // A peer refused by a deny mask on its confirmed name: greeting, refusal and close; what it
 // sent before and after is never handled.
@@ -220,13 +224,7 @@ const StoredMaskCase StoredMaskCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(SettingsFile, StoredMasks, testing::ValuesIn(StoredMaskCases),
-                         [](const testing::TestParamInfo<StoredMaskCase>& info) {
-                           std::string name;
-                           for (const char* p = info.param.name; *p; ++p) {
-                             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           }
-                           return name;
-                         });
+                         CaseName<StoredMaskCase>);
 
 }  // namespace
 }  // namespace drav
