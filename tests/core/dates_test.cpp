@@ -2,6 +2,7 @@
 // values, and the Date text with the zone offset in force at the date, under set TZ values.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
@@ -75,9 +76,13 @@ TEST(Dates, UnixSecondsBothWays) {
 
 TEST(Dates, NowIsTheLocalClock) {
   ZoneGuard zone("UTC0");
-  const std::time_t before = std::time(nullptr);
+  // The same clock as Now(): time() reads a coarser clock that may lag it by a tick.
+  const auto clock = [] {
+    return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  };
+  const std::time_t before = clock();
   const std::int32_t now = DateTimeToUnix(Now());
-  const std::time_t after = std::time(nullptr);
+  const std::time_t after = clock();
   EXPECT_GE(now, before);
   EXPECT_LE(now, after);
 }
