@@ -46,18 +46,28 @@ void CloseBaseFiles(NNServ& slot) {
 
 namespace {
 
-// The count of the base at path, and its index file (null when it cannot be opened).
-std::int64_t ReadBaseCount(NNServ& slot, const std::string& path, const BaseFormat& format, ByteFile*& index) {
-  index = nullptr;
+// The message count the base header at path claims, or -1 when it cannot be read.
+std::int64_t ReadClaimedCount(NNServ& slot, const std::string& path, const BaseFormat& format) {
   ByteFile* header = OpenBaseFile(slot, path, BaseFileKind::Header, format.headerExtension);
   if (header == nullptr) return -1;
   unsigned char field[4];
   if (ReadBytesAt(*header, format.countAt, field, sizeof field) != sizeof field) return -1;
-  const std::uint32_t claimed = LoadU32(field);
-  index = OpenBaseFile(slot, path, BaseFileKind::Index, format.indexExtension);
-  const std::int64_t indexSize = index == nullptr ? 0 : std::max<std::int64_t>(ByteFileSize(*index), 0);
-  const std::int64_t records = indexSize / static_cast<std::int64_t>(format.recordSize);
+  return LoadU32(field);
+}
+
+// The claimed count, guarded by the number of whole records an index of that size holds.
+std::int64_t GuardedCount(std::int64_t claimed, std::int64_t indexSize, const BaseFormat& format) {
+  const std::int64_t records = std::max<std::int64_t>(indexSize, 0) / static_cast<std::int64_t>(format.recordSize);
   return std::min<std::int64_t>({claimed, records, std::numeric_limits<std::int32_t>::max()});
+}
+
+// The count of the base at path, and its index file (null when it cannot be opened).
+std::int64_t ReadBaseCount(NNServ& slot, const std::string& path, const BaseFormat& format, ByteFile*& index) {
+  index = nullptr;
+  const std::int64_t claimed = ReadClaimedCount(slot, path, format);
+  if (claimed < 0) return -1;
+  index = OpenBaseFile(slot, path, BaseFileKind::Index, format.indexExtension);
+  return GuardedCount(claimed, index == nullptr ? 0 : ByteFileSize(*index), format);
 }
 
 // The 32-bit field at offset of the slot's open index file, out of the index bytes read
@@ -80,11 +90,12 @@ bool ReadIndexField(NNServ& slot, ByteFile& index, std::uint64_t offset, unsigne
 std::int32_t BaseMsgCount(NNServ& slot, const std::string& tag, const BaseFormat& format) {
   const std::string path = BasePathForTag(slot, tag);
   if (path.empty()) return -1;
-  ByteFile* index = nullptr;
-  const std::int64_t count = ReadBaseCount(slot, path, format, index);
-  if (count < 0) return -1;
+  // The count needs only the index's size, so the index is not opened for it: a listing
+  // of every area then costs one open of each header.
+  const std::int64_t claimed = ReadClaimedCount(slot, path, format);
+  if (claimed < 0) return -1;
   slot.FirstNo = 1;
-  return static_cast<std::int32_t>(count);
+  return static_cast<std::int32_t>(GuardedCount(claimed, FileSizeOf(path + format.indexExtension), format));
 }
 
 std::int64_t BaseMessageOffset(NNServ& slot, std::int32_t article, const BaseFormat& format) {

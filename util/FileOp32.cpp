@@ -44,8 +44,13 @@ std::string WithBackslash(std::string path) {
 }
 
 bool FileExists(const std::string& name) {
+  return FileSizeOf(name) >= 0;
+}
+
+std::int64_t FileSizeOf(const std::string& name) {
   struct stat status {};
-  return !name.empty() && ::stat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+  if (name.empty() || ::stat(name.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return -1;
+  return static_cast<std::int64_t>(status.st_size);
 }
 
 std::string ExpandFullPath(const std::string& path) {

@@ -19,6 +19,8 @@ inline constexpr char PathSeparator = '/';
 void AddBackslash(std::string& path);
 std::string WithBackslash(std::string path);
 bool FileExists(const std::string& name);
+// Size in bytes of the regular file of that name, or -1 when there is none.
+std::int64_t FileSizeOf(const std::string& name);
 // The full path of a file or directory name, expanded against the current directory and
 // with "." and ".." steps resolved (links are not followed); the empty name stays empty.
 std::string ExpandFullPath(const std::string& path);
