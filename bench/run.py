@@ -297,19 +297,21 @@ def summarise(name, label, unit, data, planned, target=None):
     item (a command, an article, a connection); the base files' time covers the planned
     items, so a run that the deadline cut short is still compared fairly."""
     runs, replays = data["runs"], data["replays"]
+    # A tiny smoke-run measurement may take less time than the clock resolves.
+    shortest = 1e-9
 
     def per_item(r):
-        return r["seconds"] / max(r["items"], 1)
+        return max(r["seconds"], shortest) / max(r["items"], 1)
 
     def figure(r):
         if unit == "ms":
             return r["seconds"] * 1000
-        return (r["lines"] if unit == "lines/s" else r["items"]) / r["seconds"]
+        return (r["lines"] if unit == "lines/s" else r["items"]) / max(r["seconds"], shortest)
 
     values = [figure(r) for r in runs]
     item_seconds = statistics.median(per_item(r) for r in runs)
-    limit_item_seconds = (statistics.median(per_item(r) for r in replays)
-                          + statistics.median(data["file_seconds"]) / planned)
+    limit_item_seconds = max(statistics.median(per_item(r) for r in replays)
+                             + statistics.median(data["file_seconds"]) / planned, shortest)
     lines_per_item = statistics.median(r["lines"] / max(r["items"], 1) for r in runs)
     if unit == "ms":
         limit = limit_item_seconds * 1000
