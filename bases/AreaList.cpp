@@ -2,6 +2,7 @@
 // look-ups of an area's base path and kind by its tag.
 #include "bases/AreaList.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "util/FileOp32.h"
@@ -12,6 +13,13 @@ namespace drav {
 
 std::vector<std::string> AreaList;
 std::vector<std::string> AreaKinds;
+
+namespace {
+
+// Counts the loads of the list, so that a walk notices a reload under it.
+std::uint64_t AreaListLoads = 0;
+
+}  // namespace
 
 namespace {
 
@@ -47,6 +55,7 @@ std::ptrdiff_t FindArea(const std::string& name) {
 }  // namespace
 
 void LoadAreaList() {
+  ++AreaListLoads;
   AreaList.clear();
   AreaKinds.clear();
   TextFile file;
@@ -61,11 +70,38 @@ void LoadAreaList() {
 
 std::string AreaTag(const std::string& entry) { return entry.substr(0, entry.find('\t')); }
 
+namespace {
+
+std::string EntryPath(const std::string& entry) { return entry.substr(entry.find('\t') + 1); }
+
+}  // namespace
+
 std::string FindAreaPath(const std::string& tag) {
   const std::ptrdiff_t i = FindArea(tag);
   if (i < 0) return std::string();
-  const std::string& entry = AreaList[static_cast<std::size_t>(i)];
-  return entry.substr(entry.find('\t') + 1);
+  return EntryPath(AreaList[static_cast<std::size_t>(i)]);
+}
+
+namespace {
+
+// Starts a walk's notes at index: the tags of the entries before it, in the list as it is now.
+void StartWalkAt(AreaWalk& walk, std::size_t index) {
+  walk.seenTags.clear();
+  walk.listLoad = AreaListLoads;
+  walk.next = std::min(index, AreaList.size());
+  for (std::size_t i = 0; i < walk.next; ++i) walk.seenTags.insert(AreaTag(AreaList[i]));
+}
+
+}  // namespace
+
+std::string WalkAreaPath(AreaWalk& walk, std::size_t index, const std::string& tag) {
+  if (walk.listLoad != AreaListLoads || walk.next != index) StartWalkAt(walk, index);
+  if (index >= AreaList.size()) return FindAreaPath(tag);
+  const bool firstWithTag = walk.seenTags.insert(AreaTag(AreaList[index])).second;
+  walk.next = index + 1;
+  const bool ownEntry = !tag.empty() && UpperAscii(tag) == tag && HasTag(AreaList[index], tag);
+  if (!firstWithTag || !ownEntry) return FindAreaPath(tag);
+  return EntryPath(AreaList[index]);
 }
 
 char GroupBaseKind(const std::string& name) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bases/AreaList.h"
 #include "server/NNServ.h"
 #include "util/FileOp32.h"
 
@@ -82,6 +83,11 @@ inline constexpr BaseFormat JamFormat{".jhr", JamActiveMsgsAt, ".jdx", JamIndexS
 // records when that is smaller (a header damaged by its writer; a missing index holds none);
 // -1 when there is no such area or its header cannot be read. Sets FirstNo to 1 otherwise.
 std::int32_t BaseMsgCount(NNServ& slot, const std::string& tag, const BaseFormat& format);
+// The same for the base at path, and for entry index of the area list met in a walk (the tag
+// as copied from that entry; the slot's selected group still reads its own base).
+std::int32_t BaseMsgCountAt(NNServ& slot, const std::string& path, const BaseFormat& format);
+std::int32_t BaseMsgCountOfArea(NNServ& slot, AreaWalk& walk, std::size_t index, const std::string& tag,
+                                const BaseFormat& format);
 // The message offset in index record article - 1 of the slot's selected base, after the
 // count check; -1 when there is no such message. The index is read IndexReadAheadSize
 // bytes at a time, kept with the slot's open base files.

@@ -44,6 +44,10 @@ std::int64_t ReadHeaderAndSubfields(NNServ& slot, std::int64_t headerOffset) {
 
 std::int32_t JamMsgCount(NNServ& slot, const std::string& tag) { return BaseMsgCount(slot, tag, JamFormat); }
 
+std::int32_t JamAreaCount(NNServ& slot, AreaWalk& walk, std::size_t index, const std::string& tag) {
+  return BaseMsgCountOfArea(slot, walk, index, tag, JamFormat);
+}
+
 std::int32_t JamLastNo(NNServ& slot, const std::string& tag) { return JamMsgCount(slot, tag); }
 
 std::int64_t JamHeaderOffset(NNServ& slot, std::int32_t article) {

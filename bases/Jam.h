@@ -5,11 +5,14 @@
 #include <cstdint>
 #include <string>
 
+#include "bases/AreaList.h"
 #include "server/NNServ.h"
 
 namespace drav {
 
 std::int32_t JamMsgCount(NNServ& slot, const std::string& tag);
+// The count of entry index of the area list, met in a walk over the list (as JamMsgCount of its tag).
+std::int32_t JamAreaCount(NNServ& slot, AreaWalk& walk, std::size_t index, const std::string& tag);
 std::int32_t JamLastNo(NNServ& slot, const std::string& tag);
 std::int64_t JamHeaderOffset(NNServ& slot, std::int32_t article);
 void ReadJamHeader(NNServ& slot, std::int64_t headerOffset);

@@ -88,7 +88,16 @@ bool ReadIndexField(NNServ& slot, ByteFile& index, std::uint64_t offset, unsigne
 }  // namespace
 
 std::int32_t BaseMsgCount(NNServ& slot, const std::string& tag, const BaseFormat& format) {
-  const std::string path = BasePathForTag(slot, tag);
+  return BaseMsgCountAt(slot, BasePathForTag(slot, tag), format);
+}
+
+std::int32_t BaseMsgCountOfArea(NNServ& slot, AreaWalk& walk, std::size_t index, const std::string& tag,
+                                const BaseFormat& format) {
+  const std::string path = UpperAscii(tag) == slot.Group ? slot.BasePath : WalkAreaPath(walk, index, tag);
+  return BaseMsgCountAt(slot, path, format);
+}
+
+std::int32_t BaseMsgCountAt(NNServ& slot, const std::string& path, const BaseFormat& format) {
   if (path.empty()) return -1;
   // The count needs only the index's size, so the index is not opened for it: a listing
   // of every area then costs one open of each header.
@@ -254,6 +263,10 @@ void ReadSquish(NNServ& slot, std::int64_t frameOffset, bool withText) {
 }  // namespace
 
 std::int32_t SquishMsgCount(NNServ& slot, const std::string& tag) { return BaseMsgCount(slot, tag, SquishFormat); }
+
+std::int32_t SquishAreaCount(NNServ& slot, AreaWalk& walk, std::size_t index, const std::string& tag) {
+  return BaseMsgCountOfArea(slot, walk, index, tag, SquishFormat);
+}
 
 std::int64_t SquishFrameOffset(NNServ& slot, std::int32_t article) {
   return BaseMessageOffset(slot, article, SquishFormat);

@@ -10,6 +10,10 @@ std::int32_t MessageCount(NNServ& slot, char kind, const std::string& tag) {
   return kind == 'J' ? JamMsgCount(slot, tag) : SquishMsgCount(slot, tag);
 }
 
+std::int32_t AreaMessageCount(NNServ& slot, char kind, AreaWalk& walk, std::size_t index, const std::string& tag) {
+  return kind == 'J' ? JamAreaCount(slot, walk, index, tag) : SquishAreaCount(slot, walk, index, tag);
+}
+
 std::int64_t ArticleOffset(NNServ& slot, char kind, std::int32_t article) {
   return kind == 'J' ? JamHeaderOffset(slot, article) : SquishFrameOffset(slot, article);
 }

@@ -28,10 +28,11 @@ bool CmdList(NNServ& slot, ServerComponent& server, const std::string&) {
   const std::size_t areas = AreaList.size();
   std::string tag;
   char kind = 'S';
+  AreaWalk walk;
   for (std::size_t i = 0; i < areas; ++i) {
     if (!StillServes(slot, socket)) return true;
     if (!TakeArea(i, tag, kind)) break;
-    const std::int32_t last = MessageCount(slot, kind, tag);
+    const std::int32_t last = AreaMessageCount(slot, kind, walk, i, tag);
     char numbers[32];
     std::snprintf(numbers, sizeof numbers, " %d %d ", static_cast<int>(last),
                   static_cast<int>(slot.FirstNo));
@@ -51,11 +52,12 @@ bool CmdListNewsgroups(NNServ& slot, ServerComponent& server, const std::string&
   const std::size_t areas = AreaList.size();
   std::string tag;
   char kind = 'S';
+  AreaWalk walk;
   for (std::size_t i = 0; i < areas; ++i) {
     if (!StillServes(slot, socket) || !TakeArea(i, tag, kind)) break;
     server.LetEventsRun();
     if (!StillServes(slot, socket)) break;
-    if (MessageCount(slot, kind, tag) >= 0) slot.Reply.push_back(tag + '\t' + LowerAscii(tag));
+    if (AreaMessageCount(slot, kind, walk, i, tag) >= 0) slot.Reply.push_back(tag + '\t' + LowerAscii(tag));
   }
   slot.Reply.emplace_back(".");
   SendLines(slot, server, slot.Reply);

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "bases/AreaList.h"
 #include "server/NNServ.h"
 #include "server/ServerComponent.h"
 
@@ -68,6 +69,8 @@ bool CmdXhdr(NNServ& slot, ServerComponent& server, const std::string& line);
 // The base reader of a group's kind ('J' JAM, otherwise Squish), so the commands read
 // both kinds alike. Offsets of -1 mean the index gives no message for that number.
 std::int32_t MessageCount(NNServ& slot, char kind, const std::string& tag);
+// The same for entry index of the area list met in a walk over the list in order.
+std::int32_t AreaMessageCount(NNServ& slot, char kind, AreaWalk& walk, std::size_t index, const std::string& tag);
 std::int64_t ArticleOffset(NNServ& slot, char kind, std::int32_t article);
 void ReadArticleHeader(NNServ& slot, char kind, std::int64_t offset);
 void ReadArticleMessage(NNServ& slot, char kind, std::int64_t offset);

@@ -56,6 +56,26 @@ TEST_F(AreaListTest, KeepsOnlyAreaLinesWhoseBaseExists) {
   }
 }
 
+// A listing's walk gives every area the path that a search by its tag gives: the first entry
+// of a duplicate tag, nothing for an empty tag, and the same after a reload in the middle.
+TEST_F(AreaListTest, WalkFindsThePathsTheSearchFinds) {
+  const char* first = "!@Jam1 ONE\n$@sq1 TWO\n!@Jam2 ONE\n!@Jam1\n$@sq2 THREE\n";
+  const char* second = "$@sq2 THREE\n!@Jam2 ONE\n!@Jam1 ONE\n";
+  Load(first);
+  AreaWalk walk;
+  for (std::size_t i = 0; i < AreaList.size(); ++i) {
+    const std::string tag = AreaTag(AreaList[i]);
+    SCOPED_TRACE(i);
+    EXPECT_EQ(WalkAreaPath(walk, i, tag), FindAreaPath(tag));
+    if (i == 1) Load(second);
+  }
+  // Out of order, out of range, and a tag that is not the entry's own.
+  EXPECT_EQ(WalkAreaPath(walk, 0, "ONE"), FindAreaPath("ONE"));
+  EXPECT_EQ(WalkAreaPath(walk, 7, "THREE"), FindAreaPath("THREE"));
+  EXPECT_EQ(WalkAreaPath(walk, 2, "THREE"), FindAreaPath("THREE"));
+  EXPECT_EQ(WalkAreaPath(walk, 1, "one"), FindAreaPath("ONE"));
+}
+
 TEST_F(AreaListTest, EntriesHoldTheUpperCaseTagAndThePathAsWritten) {
   Load("!@Jam1 ru.fido\r\n$@sq1 su.general\n");
   EXPECT_EQ(AreaList, (std::vector<std::string>{"RU.FIDO\t" + Base("Jam1"), "SU.GENERAL\t" + Base("sq1")}));
