@@ -17,6 +17,7 @@
 #include <string>
 
 #include "platform/TcpServer.h"
+#include "qt/LoopbackReader.h"
 #include "server/NntpSrv.h"
 #include "support/FakeServer.h"
 #include "ui/Config.h"
@@ -73,29 +74,6 @@ class Service {
   SlotTable slots_;
 };
 
-// Connects, sends the bytes at once, and reads until the given number of lines arrived or
-// the server closed.
-struct Peer {
-  explicit Peer(quint16 port) { socket.connectToHost(QHostAddress::LocalHost, port); }
-  bool ReadLines(int count) {
-    return QTest::qWaitFor(
-        [&] {
-          received += socket.readAll();
-          return received.count("\r\n") >= count || socket.state() == QAbstractSocket::UnconnectedState;
-        },
-        DeadlineMs);
-  }
-  bool ReadToEnd() {
-    return QTest::qWaitFor(
-        [&] {
-          received += socket.readAll();
-          return socket.state() == QAbstractSocket::UnconnectedState;
-        },
-        DeadlineMs);
-  }
-  QTcpSocket socket;
-  QByteArray received;
-};
 
 // A case's name as a test name: letters and digits, "_" for the rest.
 template <typename Case>
@@ -130,7 +108,7 @@ TEST_P(ForwardConfirmation, OnlyAConfirmedNameMatchesThePostMask) {
   Settings.PostAddrMask = "localhost";
   if (c.reverse != nullptr) service.resolver.reverse["127.0.0.1"] = c.reverse;
   if (!c.forward.isEmpty()) service.resolver.forward[c.reverse] = c.forward;
-  Peer peer(service.Port());
+  LoopbackReader peer(service.Port());
   ASSERT_TRUE(peer.ReadLines(1));
   EXPECT_EQ(peer.received, Greeting(c.mayPost));
   EXPECT_EQ(service.Slots()[0].PeerHost, c.peerHost);
@@ -162,9 +140,9 @@ TEST(RefusedOverTheListener, SeesOnlyTheRefusal) {
   Settings.DenyAddrMask = "*.bad.example";
   service.resolver.reverse["127.0.0.1"] = "evil.bad.example";
   service.resolver.forward["evil.bad.example"] = {QHostAddress("127.0.0.1")};
-  Peer peer(service.Port());
+  LoopbackReader peer(service.Port());
   peer.socket.write("LIST\r\nPOST\r\n");
-  ASSERT_TRUE(peer.ReadToEnd());
+  ASSERT_TRUE(peer.WaitForEnd());
   EXPECT_EQ(peer.received, Greeting(false) + "550 You are not allowed to use this server. Bye!\r\n");
   for (const NNServ& slot : service.Slots()) {
     EXPECT_FALSE(slot.Connected);
@@ -178,7 +156,7 @@ TEST(RefusedOverTheListener, UnconfirmedNameIsNotTheKey) {
   Settings.UseFQDN = true;
   Settings.DenyAddrMask = "*.bad.example";
   service.resolver.reverse["127.0.0.1"] = "evil.bad.example";
-  Peer peer(service.Port());
+  LoopbackReader peer(service.Port());
   ASSERT_TRUE(peer.ReadLines(1));
   EXPECT_EQ(peer.received, Greeting(false));
   EXPECT_EQ(service.Slots()[0].PeerHost, "127.0.0.1");
@@ -211,8 +189,8 @@ TEST_P(StoredMasks, EveryMaskOfAListArrives) {
   Service service;
   LoadSettings();
   EXPECT_EQ(Settings.DenyAddrMask, c.loaded);
-  Peer peer(service.Port());
-  ASSERT_TRUE(peer.ReadToEnd());
+  LoopbackReader peer(service.Port());
+  ASSERT_TRUE(peer.WaitForEnd());
   EXPECT_EQ(peer.received, Greeting(false) + "550 You are not allowed to use this server. Bye!\r\n");
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "platform/TcpServer.h"
+#include "qt/LoopbackReader.h"
 #include "ui/Service.h"
 #include "util/Settings.h"
 
@@ -19,31 +20,6 @@ namespace {
 
 constexpr int DeadlineMs = 10000;
 
-// A newsreader connection that collects what the server sends.
-struct Reader {
-  explicit Reader(quint16 port) { socket.connectToHost(QStringLiteral("127.0.0.1"), port); }
-  bool WaitForLine(const QByteArray& start) {
-    return QTest::qWaitFor(
-        [&] {
-          received += socket.readAll();
-          for (const QByteArray& line : received.split('\n')) {
-            if (line.startsWith(start)) return true;
-          }
-          return false;
-        },
-        DeadlineMs);
-  }
-  bool WaitForEnd() {
-    return QTest::qWaitFor(
-        [&] {
-          received += socket.readAll();
-          return socket.state() == QAbstractSocket::UnconnectedState;
-        },
-        DeadlineMs);
-  }
-  QTcpSocket socket;
-  QByteArray received;
-};
 
 int Occupied(NewsService& service) {
   int count = 0;
@@ -65,7 +41,7 @@ TEST(NewsService, RoutesEventsIntoTheSlots) {
   Running r;
   std::vector<int> active;
   QObject::connect(&r.service, &NewsService::slotActive, [&](int slotNo) { active.push_back(slotNo); });
-  Reader first(r.port), second(r.port);
+  LoopbackReader first(r.port), second(r.port);
   ASSERT_TRUE(first.WaitForLine("20"));
   ASSERT_TRUE(second.WaitForLine("20"));
   EXPECT_TRUE(first.received.contains(" 1/8\r\n") != second.received.contains(" 1/8\r\n"));
@@ -101,7 +77,7 @@ TEST(NewsService, PostRightNeedsANameThatLeadsBackToThePeer) {
   };
   for (const auto& [address, expected] : cases) {
     forward = address;
-    Reader reader(r.port);
+    LoopbackReader reader(r.port);
     ASSERT_TRUE(reader.WaitForLine(expected)) << reader.received.toStdString();
     EXPECT_EQ(r.service.Slots()[0].PeerHost, address == "127.0.0.1" ? "localhost" : "127.0.0.1");
     reader.socket.disconnectFromHost();
@@ -111,7 +87,7 @@ TEST(NewsService, PostRightNeedsANameThatLeadsBackToThePeer) {
 
 TEST(NewsService, StopEndsEveryConnectionAndFreesTheSlots) {
   Running r;
-  Reader reader(r.port);
+  LoopbackReader reader(r.port);
   ASSERT_TRUE(reader.WaitForLine("20"));
   r.service.Stop();
   EXPECT_FALSE(r.service.Listening());
@@ -122,9 +98,9 @@ TEST(NewsService, StopEndsEveryConnectionAndFreesTheSlots) {
 
 TEST(NewsService, DisconnectEndsOneSlotsConnection) {
   Running r;
-  Reader first(r.port);
+  LoopbackReader first(r.port);
   ASSERT_TRUE(first.WaitForLine("20"));
-  Reader second(r.port);
+  LoopbackReader second(r.port);
   ASSERT_TRUE(second.WaitForLine("20"));
   r.service.Disconnect(1);
   r.service.Disconnect(0);
@@ -137,7 +113,7 @@ TEST(NewsService, DisconnectEndsOneSlotsConnection) {
 
 TEST(NewsService, RestartReopensOnItsOwnPortAfterAPause) {
   Running r;
-  Reader reader(r.port);
+  LoopbackReader reader(r.port);
   ASSERT_TRUE(reader.WaitForLine("20"));
   std::vector<bool> restarted;
   QObject::connect(&r.service, &NewsService::restarted, [&](bool listening) { restarted.push_back(listening); });
@@ -154,13 +130,13 @@ TEST(NewsService, RestartReopensOnItsOwnPortAfterAPause) {
   // The reloaded Port setting (the default, 119) is not taken over.
   EXPECT_EQ(Settings.Port, "119");
   EXPECT_EQ(r.service.Port(), QStringLiteral("0"));
-  Reader again(r.service.ListeningPort());
+  LoopbackReader again(r.service.ListeningPort());
   ASSERT_TRUE(again.WaitForLine("20"));
 }
 
 TEST(NewsService, MovesToANewPort) {
   Running r;
-  Reader reader(r.port);
+  LoopbackReader reader(r.port);
   ASSERT_TRUE(reader.WaitForLine("20"));
   // The first listener takes a free port; the move goes to another free one.
   NewsService probe;
@@ -174,7 +150,7 @@ TEST(NewsService, MovesToANewPort) {
   EXPECT_EQ(QString::number(r.service.ListeningPort()), target);
   EXPECT_EQ(Occupied(r.service), 0);
   ASSERT_TRUE(reader.WaitForEnd());
-  Reader moved(r.service.ListeningPort());
+  LoopbackReader moved(r.service.ListeningPort());
   ASSERT_TRUE(moved.WaitForLine("20"));
 
   // A stopped service starts listening when moved.
