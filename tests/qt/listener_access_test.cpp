@@ -26,8 +26,6 @@
 namespace drav {
 namespace {
 
-constexpr int DeadlineMs = 10000;
-
 // The resolver as the test describes it: reverse names of addresses, addresses of names; a
 // question without an answer fails as an unknown host.
 struct Resolver {

@@ -20,7 +20,6 @@ namespace {
 
 constexpr int DeadlineMs = 10000;
 
-
 int Occupied(NewsService& service) {
   int count = 0;
   for (const NNServ& slot : service.Slots()) count += slot.Connected ? 1 : 0;
