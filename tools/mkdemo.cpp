@@ -15,7 +15,6 @@
 // Every message has an origin line, SEEN-BY and PATH. Exit status 0 on success, 1 on a write
 // error, 2 on bad arguments.
 #include <cstdlib>
-#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -25,6 +24,7 @@
 #include "tools/fixtures/FixtureMessage.h"
 #include "tools/fixtures/JamWriter.h"
 #include "tools/fixtures/SquishWriter.h"
+#include "util/FileOp32.h"
 
 namespace {
 
@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
     std::cerr << "usage: mkdemo DIR [--large N]\n";
     return 2;
   }
-  const std::string dir = std::filesystem::absolute(argv[1]).lexically_normal().string();
+  const std::string dir = drav::ExpandFullPath(argv[1]);
   const std::string jam = dir + "/jam/";
   const std::string squish = dir + "/squish/";
   const std::vector<FixtureMessage> bench = GenerateMessages(static_cast<int>(large), 7);
