@@ -20,7 +20,25 @@ inline constexpr const char* FtnInternetDomain = "fidonet.org";
 FtnAddress ParseFtnAddress(std::string_view text);
 bool IsFtnAddress(const std::string& text);
 std::string FtnToInternet(const std::string& text);
+// The two directions of the gate's one mapping between FTN MSGIDs and Message-IDs.
+// MessageIdOf: MSGID "2:5080/448.46 d682bc34" gives <d682bc34@p46.f448.n5080.z2.fidonet.org>.
 std::string MessageIdOf(const std::string& msgId);
+// MsgIdOf: such a Message-ID gives its MSGID back ("Z:N/F serial" when the point is 0); one of
+// the form <8 hex digits@domain>, which MessageIdOf makes of a MSGID with a domain origin,
+// gives "domain serial"; any other gives its domain and the CRC-32 of the whole Message-ID in
+// eight hex digits. Empty when the text holds no Message-ID with a domain.
+std::string MsgIdOf(std::string_view messageId);
+// Serials of new MSGIDs: the time in sixteenths of a second since 1970, or one more than the
+// last serial while the clock has not moved past it, so no two are alike in one run, nor
+// across a restart within a second. The count wraps after eight and a half years.
+struct MsgIdSerials {
+  std::uint32_t last = 0;
+  bool started = false;
+};
+std::uint32_t NextMsgIdSerial(MsgIdSerials& serials, double unixSeconds);
+
+// A new MSGID for a message without one: the address, a blank, the serial in lower-case hex.
+std::string NewMsgId(std::string_view address, std::uint32_t serial);
 std::string FromValue(const std::string& name, const std::string& replyAddr,
                       const std::string& rfcReplyTo, const std::string& fromAddr);
 

@@ -22,11 +22,10 @@ void PutWord(std::string& bytes, unsigned value) {
 
 void PutZeros(std::string& bytes, std::size_t count) { bytes.append(count, '\0'); }
 
-// A name or subject field: its bytes, and a zero byte unless it fills the whole width.
+// A name or subject field: as many of its bytes as fit beside the closing zero byte.
 void PutField(std::string& bytes, const std::string& value, std::size_t width) {
-  const std::string field = value.substr(0, width);
-  bytes += field;
-  if (field.size() < width) bytes += '\0';
+  bytes += CutToField(value, width);
+  bytes += '\0';
 }
 
 bool WriteAll(int fd, const std::string& bytes) {
@@ -107,19 +106,22 @@ std::string PacketFileName(std::uint32_t seconds) {
   return name;
 }
 
-bool WritePacket(const std::string& path, NNServ& slot, const FtnMessage& message) {
+bool WritePacket(const std::string& path, const std::vector<FtnMessage>& messages) {
   const FtnAddress dest = ParseFtnAddress(Settings.FidoAddress);
   const FtnAddress orig = ParseFtnAddress(Settings.PktAddress);
   // One reading of the clock serves the packet and the message date, so the two agree.
   const DateTimeParts when = DecodeDateTime(PostingClock());
 
   std::string bytes = PacketHeader(orig, dest, when);
-  bytes += PackedMessageHeader(orig, dest, FtnDateText(when), message);
-  for (const std::string& line : slot.Text) {
-    bytes += line;
-    bytes += '\r';
+  for (const FtnMessage& message : messages) {
+    bytes += PackedMessageHeader(orig, dest, FtnDateText(when), message);
+    for (const std::string& line : message.Text) {
+      bytes += line;
+      bytes += '\r';
+    }
+    PutZeros(bytes, 1);  // end of the message text
   }
-  PutZeros(bytes, 3);  // end of the message text, end of the packet
+  PutZeros(bytes, 2);  // end of the packet
 
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return false;

@@ -4,16 +4,20 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
+#include "bases/AreaList.h"
 #include "bases/CodePage.h"
 #include "fido/UnixDate.h"
 #include "server/NntpSrv.h"
 #include "util/FileOp32.h"
 #include "util/Settings.h"
+#include "util/Tools32.h"
 
 namespace drav {
 
@@ -38,10 +42,14 @@ void TakeArticleLine(NNServ& slot, std::string_view line, bool tooLong) {
   slot.Text.push_back(PostingConversion(line));
 }
 
+// The work file's path: in WorkPath, or in the current directory when none is set.
+std::string WorkFilePath() { return Settings.WorkPath + PostWorkFile; }
+
 // The work file gets the article's lines under a temporary name first, so a failed write
 // never leaves half a file under the real name.
 bool SaveWorkFile(const LineList& text) {
-  const std::string temporary = std::string(PostWorkFile) + ".tmp";
+  const std::string path = WorkFilePath();
+  const std::string temporary = path + ".tmp";
   TextFile file;
   if (!OpenTextWrite(file, temporary)) return false;
   bool written = true;
@@ -52,18 +60,18 @@ bool SaveWorkFile(const LineList& text) {
     }
   }
   written = CloseTextFile(file) && written;
-  if (written && std::rename(temporary.c_str(), PostWorkFile) == 0) return true;
+  if (written && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
   std::remove(temporary.c_str());
   return false;
 }
 
 // Writes the packet under a name of this process's own that no tosser picks up.
-bool WriteTemporaryPacket(NNServ& slot, const FtnMessage& message, std::string& path) {
+bool WriteTemporaryPacket(const std::vector<FtnMessage>& messages, std::string& path) {
   static unsigned serial = 0;
   for (int attempt = 0; attempt < MaxTemporaryAttempts; ++attempt) {
     path = Settings.MailerInbound + "drav" + std::to_string(::getpid()) + "-" +
            std::to_string(++serial) + ".tmp";
-    if (WritePacket(path, slot, message)) return true;
+    if (WritePacket(path, messages)) return true;
     if (!FileExists(path)) return false;
   }
   return false;
@@ -84,11 +92,32 @@ bool PublishPacket(const std::string& temporary, std::uint32_t seconds) {
   return false;
 }
 
-bool WritePostedPacket(NNServ& slot) {
+// A MSGID of the gate's own, for an article that brings no usable Message-ID.
+std::string NewGateMsgId() {
+  static MsgIdSerials serials;
+  const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
+  const double seconds = std::chrono::duration<double>(sinceEpoch).count();
+  return NewMsgId(Settings.FidoAddress, NextMsgIdSerial(serials, seconds));
+}
+
+// The tags of the carried areas the article names, as the area list writes them, each once.
+std::vector<std::string> CarriedAreaTags(const std::vector<std::string>& newsgroups) {
+  std::vector<std::string> tags;
+  for (const std::string& group : newsgroups) {
+    const std::string tag = UpperAscii(group);
+    if (FindAreaPath(tag).empty()) continue;
+    if (std::find(tags.begin(), tags.end(), tag) == tags.end()) tags.push_back(tag);
+  }
+  return tags;
+}
+
+// One message per carried area, all in one packet.
+bool WritePostedPacket(const FtnMessage& message, const std::vector<std::string>& tags) {
   const auto seconds = static_cast<std::uint32_t>(DateTimeToUnix(PostingClock()));
-  const FtnMessage message = ConvertArticle(slot);
+  std::vector<FtnMessage> messages;
+  for (const std::string& tag : tags) messages.push_back(EchomailMessage(message, tag));
   std::string temporary;
-  return WriteTemporaryPacket(slot, message, temporary) && PublishPacket(temporary, seconds);
+  return WriteTemporaryPacket(messages, temporary) && PublishPacket(temporary, seconds);
 }
 
 // Each post appends the flag file's own path as one line; the file is created if needed.
@@ -101,19 +130,30 @@ void TouchPostFlag() {
   CloseTextFile(file);
 }
 
+// Posts the complete article; gives the reason it was refused, empty when it was posted in
+// full. Nothing is left of a refused post.
+std::string PostArticle(const LineList& article) {
+  const PostedArticle posted = ConvertArticle(article, Settings.FidoAddress, NewGateMsgId());
+  const std::vector<std::string> tags = CarriedAreaTags(posted.newsgroups);
+  if (tags.empty()) return "no such newsgroup";
+  if (!SaveWorkFile(article)) return "work file not written";
+  if (!WritePostedPacket(posted.message, tags)) return "packet not written";
+  TouchPostFlag();
+  return std::string();
+}
+
 // The article is complete: it is posted in full, or nothing is left of it.
 void FinishPost(NNServ& slot, ServerComponent& server) {
   slot.Text.emplace_back(".");
-  const bool posted =
-      slot.PostBytes <= MaxArticleBytes && SaveWorkFile(slot.Text) && WritePostedPacket(slot);
-  if (posted) TouchPostFlag();
+  const std::string refusal =
+      slot.PostBytes <= MaxArticleBytes ? PostArticle(slot.Text) : "article too long";
   slot.Posting = false;
   slot.Text.clear();
   slot.PostBytes = 0;
-  if (posted) {
+  if (refusal.empty()) {
     SendReply(slot, server, 240, "article successfully received");
   } else {
-    SendReply(slot, server, 441, "posting failed");
+    SendReply(slot, server, 441, "posting failed: " + refusal);
   }
 }
 

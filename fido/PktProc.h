@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "fido/DateTime.h"
 #include "fido/Fido.h"
@@ -20,19 +22,28 @@ inline constexpr const char* UucpGateAddress = "2:5020/9999.98";
 // A posted article longer than this (its lines with their line ends) is dropped.
 inline constexpr std::size_t MaxArticleBytes = 1024 * 1024;
 
-// The name of the work file that keeps a copy of the last posted article.
+// The name of the work file in WorkPath that keeps a copy of the last posted article.
 inline constexpr const char* PostWorkFile = "post.msg";
 
 inline constexpr std::size_t PacketHeaderSize = 58;
 
-// The widths of a packed message's names and subject.
+// The widths of a packed message's names and subject, their closing zero byte included.
 inline constexpr std::size_t FtnNameLength = 36;
 inline constexpr std::size_t FtnSubjectLength = 72;
 
+// One packed message: the names and subject in CP866, and the message text line by line.
 struct FtnMessage {
   std::string ToName = "All";
   std::string FromName = "Anon Sender";
   std::string Subject;
+  LineList Text;
+};
+
+// A posted article as the gate takes it: the message without its AREA line, and every
+// group its Newsgroups headers name, in their order, each once.
+struct PostedArticle {
+  FtnMessage message;
+  std::vector<std::string> newsgroups;
 };
 
 // The clock the posting gate reads for packet names, packet dates and message dates.
@@ -42,12 +53,20 @@ inline PostingClockFunction PostingClock = Now;
 
 bool CmdPost(NNServ& slot, ServerComponent& server);
 
-// Rewrites the slot's Text (the received article) into the FTN message text.
-FtnMessage ConvertArticle(NNServ& slot);
+// Turns the received article (lines in CP866, the terminating "." last) into the message:
+// names and subject cut to their fields, MSGID and REPLY mapped from Message-ID and
+// References (newMsgId when there is no usable Message-ID), the body kept from making
+// kludges, tearline and origin line with the gate's address last.
+PostedArticle ConvertArticle(const LineList& article, const std::string& fidoAddress,
+                             const std::string& newMsgId);
+// The message as it goes to one area: the AREA line with the tag, then the message text.
+FtnMessage EchomailMessage(const FtnMessage& message, const std::string& areaTag);
+// The first bytes of a value that fit a field of the width with its closing zero byte.
+std::string CutToField(std::string_view value, std::size_t width);
 
-// Writes the packet of one message to path, which must not exist yet; gives false (and
+// Writes a packet of the messages to path, which must not exist yet; gives false (and
 // leaves no file behind) when the file cannot be created or written in full.
-bool WritePacket(const std::string& path, NNServ& slot, const FtnMessage& message);
+bool WritePacket(const std::string& path, const std::vector<FtnMessage>& messages);
 
 // The date of a packed message, "05 Mar 99  14:07:09": of the posting clock, or of a given time.
 std::string FtnDateText();

@@ -36,6 +36,8 @@ bool ReadLine(NNServ& slot, ServerComponent& server, std::string& line, bool* to
   const std::size_t limit = slot.Posting ? MaxArticleBytes + 1 : MaxLineLength;
   char byte = 0;
   while (server.Read(slot.Socket, &byte, 1) == 1) {
+    // Inside an article only a line end ends a line, so no part of it runs as a command.
+    if (byte == NUL && slot.Posting) continue;
     switch (byte) {
       case NUL:
       case LF:

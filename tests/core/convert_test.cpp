@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <utility>
+#include <vector>
 
 #include "fido/PktProc.h"
 #include "util/Settings.h"
@@ -15,38 +15,30 @@ const std::string Tear = "--- DRAV v0.4.1beta(squish)";
 const std::string Origin =
     " * Origin: this message was posted by DRAV v0.4.1beta(squish) (2:5020/77)";
 const std::string ReplyTo = "\x01REPLYTO: 2:5020/9999.98 UUCP";
+// The MSGID the gate gives an article without a usable Message-ID.
+const std::string NewId = "2:5020/77 0000abcd";
+const std::string NewIdKludge = "\x01MSGID: " + NewId;
 
 struct ConvertCase {
   const char* name;
   LineList article;  // as received, the terminating "." included
   LineList expected;
-  std::string toName;
-  std::string fromName;
-  std::string subject;
+  std::vector<std::string> newsgroups = {"g"};
+  std::string toName = "All";
+  std::string fromName = "Anon Sender";
+  std::string subject = "";
 };
 
-ConvertCase Case(const char* name, LineList article, LineList expected,
-                 std::string toName = "All", std::string fromName = "Anon Sender",
-                 std::string subject = "") {
-  return {name, std::move(article), std::move(expected), std::move(toName),
-          std::move(fromName), std::move(subject)};
-}
-
-class ConvertArticleTest : public ::testing::TestWithParam<ConvertCase> {
- protected:
-  void SetUp() override { Settings.FidoAddress = "2:5020/77"; }
-  void TearDown() override { Settings = SettingsRecord(); }
-};
+class ConvertArticleTest : public ::testing::TestWithParam<ConvertCase> {};
 
 TEST_P(ConvertArticleTest, GivesTheMessage) {
   const ConvertCase& c = GetParam();
-  NNServ slot;
-  slot.Text = c.article;
-  const FtnMessage message = ConvertArticle(slot);
-  EXPECT_EQ(slot.Text, c.expected);
-  EXPECT_EQ(message.ToName, c.toName);
-  EXPECT_EQ(message.FromName, c.fromName);
-  EXPECT_EQ(message.Subject, c.subject);
+  const PostedArticle posted = ConvertArticle(c.article, "2:5020/77", NewId);
+  EXPECT_EQ(posted.message.Text, c.expected);
+  EXPECT_EQ(posted.newsgroups, c.newsgroups);
+  EXPECT_EQ(posted.message.ToName, c.toName);
+  EXPECT_EQ(posted.message.FromName, c.fromName);
+  EXPECT_EQ(posted.message.Subject, c.subject);
 }
 
 // 39 characters; one more is added to each name below.
@@ -55,78 +47,116 @@ const std::string Name39 = "Konstantin Konstantinopolsky-Vasilevich";
 INSTANTIATE_TEST_SUITE_P(
     Articles, ConvertArticleTest,
     ::testing::Values(
-        Case("Usual",
-             {"Newsgroups: fido.test", "Subject: hi", "From: Olga <olga@example.org>", "",
-              "hello", "."},
-             {"AREA:fido.test", "\x01REPLYADDR: olga@example.org", ReplyTo,
-              "From: Olga <olga@example.org>", "", "hello", "", Tear, Origin},
-             "All", "Olga", "hi"),
-        Case("FirstOfSeveralGroupsAndHeaderCase",
-             {"NEWSGROUPS:\t fido.one, fido.two", "from: Olga <o@x.org>", "", "a", "", "."},
-             {"AREA:fido.one", "\x01REPLYADDR: o@x.org", ReplyTo, "from: Olga <o@x.org>", "",
-              "a", "", Tear, Origin},
-             "All", "Olga"),
-        Case("QuotedName",
-             {"Newsgroups: g", "From: \"Ivan Petrov\" <ivan@x.org>", "", "b", "."},
-             {"AREA:g", "\x01REPLYADDR: ivan@x.org", ReplyTo,
-              "From: \"Ivan Petrov\" <ivan@x.org>", "", "b", "", Tear, Origin},
-             "All", "Ivan Petrov"),
-        Case("AddressWithNameInParentheses",
-             {"Newsgroups: g", "From: ivan@x.org (Ivan)", "", "b", "."},
-             {"AREA:g", "\x01REPLYADDR: ", ReplyTo, "From: ivan@x.org (Ivan)", "", "b", "",
-              Tear, Origin},
-             "All", "ivan@x.org (Ivan)"),
-        Case("AddressOnly",
-             {"Newsgroups: g", "From: <ivan@x.org>", "", "b", "."},
-             {"AREA:g", "\x01REPLYADDR: ivan@x.org", ReplyTo, "From: <ivan@x.org>", "", "b", "",
-              Tear, Origin},
-             "All", ""),
-        Case("FortyCharacterNames",
-             {"Newsgroups: g", "From: " + Name39 + "x <k@x.org>", "Subject: " +
-              std::string(80, 's'), "", "X-Comment-To: " + Name39 + "y", "b", "."},
-             {"AREA:g", "\x01REPLYADDR: k@x.org", ReplyTo, "From: " + Name39 + "x <k@x.org>",
-              "", "b", "", Tear, Origin},
-             Name39.substr(0, 36), Name39.substr(0, 36), std::string(72, 's')),
-        Case("MessageIdForms",
-             {"Newsgroups: g", "Message-ID: <abcdefghijkl@dom.ain>", "Message-ID: <ab@dom.ain>",
-              "Message-ID: <a@b>", "Message-ID: <noat>", "Message-ID:", "", "b", "."},
-             {"AREA:g", "\x01REPLYADDR: ", ReplyTo, "\x01MSGID: dom.ain abcdefgh",
-              "\x01MSGID: dom.ain ab@dom.a", "\x01MSGID: b a@b>", "\x01MSGID: <noat noat>",
-              "\x01MSGID:  ", "", "", "b", "", Tear, Origin}),
-        Case("KludgesAndDroppedHeaders",
-             {"Path: a!b", "Newsgroups: g", "Date: Mon, 1 Jan 2024 00:00:00 +0000",
-              "Reply-To: r@x.org", "References: <1@x> <2@x>", "Lines: 1",
-              "Content-Type: text/plain;", "\tcharset=koi8-r", "To: someone", "   ", "", "b",
-              "."},
-             {"AREA:g", "\x01REPLYADDR: ", ReplyTo, "\x01RFC-Reply-To: r@x.org",
-              "\x01REPLY: <1@x> <2@x>", "", "", "b", "", Tear, Origin}),
-        Case("CommentToAfterTheEmptyLine",
-             {"Newsgroups: g", "From: Olga <o@x>", "", "X-Comment-To: Ivan", "hello", "."},
-             {"AREA:g", "\x01REPLYADDR: o@x", ReplyTo, "From: Olga <o@x>", "", "hello", "",
-              Tear, Origin},
-             "Ivan", "Olga"),
-        Case("CommentToAfterTheEmptyLineThenEmptyLine",
-             {"Newsgroups: g", "From: Olga <o@x>", "", "X-Comment-To: Ivan", "", "hello", "."},
-             {"AREA:g", "\x01REPLYADDR: o@x", ReplyTo, "From: Olga <o@x>", "", "hello", "",
-              Tear, Origin},
-             "Ivan", "Olga"),
-        Case("Organization",
-             {"Newsgroups: g", "Organization:  Home BBS ", "", "b", "", "."},
-             {"AREA:g", "\x01REPLYADDR: ", ReplyTo, "", "", "b", "", Tear,
-              " * Origin: Home BBS (2:5020/77)"}),
-        Case("FirstBodyLineEmpty",
-             {"Newsgroups: g", "From: Olga <o@x>", "", "", "b", "."},
-             {"AREA:g", "\x01REPLYADDR: o@x", ReplyTo, "From: Olga <o@x>", "", "b", "", Tear,
-              Origin},
-             "All", "Olga"),
-        Case("NoEmptyLine",
-             {"Newsgroups: g", "From: Olga <o@x>", "Subject: s", "."},
-             {"AREA:g", "\x01REPLYADDR: o@x", ReplyTo, "From: Olga <o@x>", "", Tear, Origin},
-             "All", "Olga", "s"),
-        Case("AuthorsDotLineKept",
-             {"Newsgroups: g", "", "..", ".", "."},
-             {"AREA:g", "\x01REPLYADDR: ", ReplyTo, "", "", "..", ".", "", Tear, Origin})),
+        ConvertCase{"Usual",
+                    {"Newsgroups: fido.test", "Subject: hi", "From: Olga <olga@example.org>", "",
+                     "hello", "."},
+                    {NewIdKludge, "\x01REPLYADDR: olga@example.org", ReplyTo,
+                     "From: Olga <olga@example.org>", "", "hello", "", Tear, Origin},
+                    {"fido.test"}, "All", "Olga", "hi"},
+        ConvertCase{"EveryGroupOnceAndHeaderCase",
+                    {"NEWSGROUPS:\t fido.one, fido.two", "from: Olga <o@x.org>",
+                     "Newsgroups: FIDO.ONE fido.three", "", "a", "", "."},
+                    {NewIdKludge, "\x01REPLYADDR: o@x.org", ReplyTo, "from: Olga <o@x.org>", "",
+                     "a", "", Tear, Origin},
+                    {"fido.one", "fido.two", "fido.three"}, "All", "Olga"},
+        ConvertCase{"FoldedNewsgroups",
+                    {"Newsgroups: fido.one,", " fido.two", "", "a", "."},
+                    {NewIdKludge, "\x01REPLYADDR: ", ReplyTo, "", "", "a", "", Tear, Origin},
+                    {"fido.one", "fido.two"}},
+        ConvertCase{"NoNewsgroups",
+                    {"From: a <a@b>", "Subject: x", "X-Comment-To: Somebody", "",
+                     "\x01INTL 1:234/5 2:5020/999", "hi", "."},
+                    {NewIdKludge, "\x01REPLYADDR: a@b", ReplyTo, "From: a <a@b>", "",
+                     "@INTL 1:234/5 2:5020/999", "hi", "", Tear, Origin},
+                    {}, "Somebody", "a", "x"},
+        ConvertCase{"QuotedName",
+                    {"Newsgroups: g", "From: \"Ivan Petrov\" <ivan@x.org>", "", "b", "."},
+                    {NewIdKludge, "\x01REPLYADDR: ivan@x.org", ReplyTo,
+                     "From: \"Ivan Petrov\" <ivan@x.org>", "", "b", "", Tear, Origin},
+                    {"g"}, "All", "Ivan Petrov"},
+        ConvertCase{"AddressWithNameInParentheses",
+                    {"Newsgroups: g", "From: ivan@x.org (Ivan)", "", "b", "."},
+                    {NewIdKludge, "\x01REPLYADDR: ", ReplyTo, "From: ivan@x.org (Ivan)", "", "b",
+                     "", Tear, Origin},
+                    {"g"}, "All", "ivan@x.org (Ivan)"},
+        ConvertCase{"AddressOnly",
+                    {"Newsgroups: g", "From: <ivan@x.org>", "", "b", "."},
+                    {NewIdKludge, "\x01REPLYADDR: ivan@x.org", ReplyTo, "From: <ivan@x.org>", "",
+                     "b", "", Tear, Origin},
+                    {"g"}, "All", ""},
+        // Names keep 35 bytes and the subject 71, so each field ends with its zero byte.
+        ConvertCase{"LongNamesAndSubject",
+                    {"Newsgroups: g", "From: " + Name39 + "x <k@x.org>",
+                     "Subject: " + std::string(100, 's'), "", "X-Comment-To: " + Name39 + "y",
+                     "b", "."},
+                    {NewIdKludge, "\x01REPLYADDR: k@x.org", ReplyTo,
+                     "From: " + Name39 + "x <k@x.org>", "", "b", "", Tear, Origin},
+                    {"g"}, Name39.substr(0, 35), Name39.substr(0, 35), std::string(71, 's')},
+        ConvertCase{"MessageIdAndReferencesInFtnForm",
+                    {"Newsgroups: g", "Message-ID: <1a2b3c4d@p0.f999.n5020.z2.fidonet.org>",
+                     "References: <x@y>", "  <d682bc34@p46.f448.n5080.z2.fidonet.org>", "", "b",
+                     "."},
+                    {"\x01MSGID: 2:5020/999 1a2b3c4d", "\x01REPLY: 2:5080/448.46 d682bc34",
+                     "\x01REPLYADDR: ", ReplyTo, "", "", "b", "", Tear, Origin}},
+        ConvertCase{"InternetMessageIdTheLastOneDecides",
+                    {"Newsgroups: g", "Message-ID: <first@example.org>",
+                     "Message-ID: <20261222062543.24172924@vm>", "", "b", "."},
+                    {"\x01MSGID: vm 0c4ba7d9", "\x01REPLYADDR: ", ReplyTo, "", "", "b", "", Tear,
+                     Origin}},
+        ConvertCase{"UnusableMessageIdGetsANewOne",
+                    {"Newsgroups: g", "Message-ID: <noat>", "References: junk", "", "b", "."},
+                    {NewIdKludge, "\x01REPLYADDR: ", ReplyTo, "", "", "b", "", Tear, Origin}},
+        ConvertCase{"KludgesAndDroppedHeaders",
+                    {"Path: a!b", "Newsgroups: g", "Date: Mon, 1 Jan 2024 00:00:00 +0000",
+                     "Reply-To: r@x.org", "References: <1@x> <2@x>", "Lines: 1",
+                     "Content-Type: text/plain;", "\tcharset=koi8-r", "To: someone", "   ", "",
+                     "b", "."},
+                    {NewIdKludge, "\x01REPLY: x aeccf125", "\x01REPLYADDR: ", ReplyTo,
+                     "\x01RFC-Reply-To: r@x.org", "", "", "b", "", Tear, Origin}},
+        // Nothing in the body can make a kludge, a SEEN-BY or a PATH line.
+        ConvertCase{"BodyMakesNoKludges",
+                    {"Newsgroups: g", "", "\x01MSGID: 2:5020/1 12345678", "SEEN-BY: 5020/1 9999",
+                     "seen-by: 1/1", "\x01PATH: 9/9", "\x01", "x\x01y", "."},
+                    {NewIdKludge, "\x01REPLYADDR: ", ReplyTo, "", "", "@MSGID: 2:5020/1 12345678",
+                     " SEEN-BY: 5020/1 9999", " seen-by: 1/1", "@PATH: 9/9", "@", "x\x01y", "",
+                     Tear, Origin}},
+        ConvertCase{"CommentToAfterTheEmptyLine",
+                    {"Newsgroups: g", "From: Olga <o@x>", "", "X-Comment-To: Ivan", "hello", "."},
+                    {NewIdKludge, "\x01REPLYADDR: o@x", ReplyTo, "From: Olga <o@x>", "", "hello",
+                     "", Tear, Origin},
+                    {"g"}, "Ivan", "Olga"},
+        ConvertCase{"CommentToAfterTheEmptyLineThenEmptyLine",
+                    {"Newsgroups: g", "From: Olga <o@x>", "", "X-Comment-To: Ivan", "", "hello",
+                     "."},
+                    {NewIdKludge, "\x01REPLYADDR: o@x", ReplyTo, "From: Olga <o@x>", "", "hello",
+                     "", Tear, Origin},
+                    {"g"}, "Ivan", "Olga"},
+        ConvertCase{"Organization",
+                    {"Newsgroups: g", "Organization:  Home BBS ", "", "b", "", "."},
+                    {NewIdKludge, "\x01REPLYADDR: ", ReplyTo, "", "", "b", "", Tear,
+                     " * Origin: Home BBS (2:5020/77)"}},
+        ConvertCase{"FirstBodyLineEmpty",
+                    {"Newsgroups: g", "From: Olga <o@x>", "", "", "b", "."},
+                    {NewIdKludge, "\x01REPLYADDR: o@x", ReplyTo, "From: Olga <o@x>", "", "b", "",
+                     Tear, Origin},
+                    {"g"}, "All", "Olga"},
+        ConvertCase{"NoEmptyLine",
+                    {"Newsgroups: g", "From: Olga <o@x>", "Subject: s", "."},
+                    {NewIdKludge, "\x01REPLYADDR: o@x", ReplyTo, "From: Olga <o@x>", "", Tear,
+                     Origin},
+                    {"g"}, "All", "Olga", "s"},
+        ConvertCase{"AuthorsDotLineKept",
+                    {"Newsgroups: g", "", "..", ".", "."},
+                    {NewIdKludge, "\x01REPLYADDR: ", ReplyTo, "", "", "..", ".", "", Tear,
+                     Origin}}),
     [](const ::testing::TestParamInfo<ConvertCase>& info) { return info.param.name; });
+
+TEST(EchomailMessageTest, TheAreaLineComesFirst) {
+  FtnMessage message;
+  message.Text = {"\x01MSGID: 1:2/3 00000001", "hi"};
+  EXPECT_EQ(EchomailMessage(message, "FIDO.TEST").Text,
+            (LineList{"AREA:FIDO.TEST", "\x01MSGID: 1:2/3 00000001", "hi"}));
+}
 
 }  // namespace
 }  // namespace drav

@@ -62,5 +62,51 @@ TEST(Fido, FromValue) {
   EXPECT_EQ(FromValue("Sys\"op", "", "", "garbage"), "\"Sys\"op\" <Sys\"op@garbage>");
 }
 
+// The gate's one mapping each way: a MSGID read from a base comes back from its Message-ID,
+// so a follow-up's REPLY equals its parent's MSGID.
+TEST(Fido, MsgIdRoundTrips) {
+  for (const char* msgId : {"2:5080/448.46 d682bc34", "2:5020/999 1a2b3c4d", "1:1/1.65535 00000000",
+                            "2:5020/999 rutest", "example.org 0c4ba7d9", "vm DEADBEEF"}) {
+    EXPECT_EQ(MsgIdOf(MessageIdOf(msgId)), msgId) << msgId;
+  }
+}
+
+TEST(Fido, MsgIdOfMessageIds) {
+  const struct {
+    const char* messageId;
+    const char* msgId;
+  } cases[] = {
+      {"<d682bc34@P46.F448.N5080.Z2.FIDONET.ORG>", "2:5080/448.46 d682bc34"},
+      {" <x@p0.f1.n2.z3.fidonet.org> ", "3:2/1 x"},
+      // Any other Message-ID: its domain and the CRC-32 of the whole Message-ID.
+      {"<20261222062543.24172924@vm>", "vm 0c4ba7d9"},
+      {"<rutest@example.org>", "example.org 74800913"},
+      {"<x@p0.f999.n5020.z0.fidonet.org>", "p0.f999.n5020.z0.fidonet.org c53e94f3"},
+      {"<a@p70000.f1.n1.z1.fidonet.org>", "p70000.f1.n1.z1.fidonet.org 4830e27d"},
+      // Nothing that could stand in a MSGID.
+      {"<noat>", ""},
+      {"<@example.org>", ""},
+      {"<a@>", ""},
+      {"<a b@c>", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MsgIdOf(c.messageId), c.msgId) << c.messageId;
+}
+
+TEST(Fido, NewMsgIdSerialsNeverRepeat) {
+  MsgIdSerials serials;
+  const double second = 1766384743.0;
+  const std::uint32_t first = NextMsgIdSerial(serials, second);
+  EXPECT_EQ(first, static_cast<std::uint32_t>(static_cast<std::uint64_t>(second * 16)));
+  // Within one sixteenth, and when the clock steps back, the serials still go up.
+  EXPECT_EQ(NextMsgIdSerial(serials, second), first + 1);
+  EXPECT_EQ(NextMsgIdSerial(serials, second - 60), first + 2);
+  EXPECT_EQ(NextMsgIdSerial(serials, second + 1), first + 16);
+  // Past the 32-bit wrap they go on from the clock.
+  MsgIdSerials wrapping{0xFFFFFFFFu, true};
+  EXPECT_EQ(NextMsgIdSerial(wrapping, 1.0), 16u);
+  EXPECT_EQ(NewMsgId("2:5020/77", 0xABCu), "2:5020/77 00000abc");
+}
+
 }  // namespace
 }  // namespace drav

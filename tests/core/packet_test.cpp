@@ -58,13 +58,12 @@ class PacketTest : public ::testing::Test {
 };
 
 TEST_F(PacketTest, WritesTheWholePacket) {
-  NNServ slot;
-  slot.Text = {"AREA:x", "hi"};
   FtnMessage message;
   message.FromName = "Olga";
   message.Subject = "hi";
+  message.Text = {"AREA:x", "hi"};
   const fs::path path = dir / "00000001.pkt";
-  ASSERT_TRUE(WritePacket(path.string(), slot, message));
+  ASSERT_TRUE(WritePacket(path.string(), {message}));
 
   const std::string expected =
       // Packet header: nodes, date and time, baud, type 2, nets.
@@ -90,14 +89,15 @@ TEST_F(PacketTest, DateText) {
   EXPECT_EQ(header.substr(4, 12), Hex("D0 07 00 00 02 00 03 00 04 00 05 00"));
 }
 
-TEST_F(PacketTest, NameFieldsAtTheirWidths) {
+TEST_F(PacketTest, NameFieldsEndWithTheirZeroByteInsideTheirWidths) {
   FtnMessage message;
   message.ToName = std::string(36, 't');
   message.FromName = "";
   message.Subject = std::string(80, 's');
   const std::string bytes = PackedMessageHeader({}, {}, FtnDateText(), message);
   const std::size_t names = 14 + 20;
-  EXPECT_EQ(bytes.substr(names), std::string(36, 't') + "\0"s + std::string(72, 's'));
+  EXPECT_EQ(bytes.substr(names),
+            std::string(35, 't') + "\0\0"s + std::string(71, 's') + "\0"s);
 
   message.ToName = "All";
   message.Subject = std::string(71, 's');
@@ -105,16 +105,29 @@ TEST_F(PacketTest, NameFieldsAtTheirWidths) {
             "All\0\0"s + std::string(71, 's') + "\0"s);
 }
 
+TEST_F(PacketTest, MessagesFollowEachOtherBeforeTheEndOfThePacket) {
+  FtnMessage first;
+  first.Text = {"AREA:A", "x"};
+  FtnMessage second = first;
+  second.Text = {"AREA:B", "x"};
+  const fs::path path = dir / "00000002.pkt";
+  ASSERT_TRUE(WritePacket(path.string(), {first, second}));
+  const std::string packed =
+      PackedMessageHeader(ParseFtnAddress("1:2/3.4"), ParseFtnAddress("1:2/3"), FtnDateText(), first);
+  EXPECT_EQ(ReadFile(path).substr(PacketHeaderSize),
+            packed + "AREA:A\rx\r\0"s + packed + "AREA:B\rx\r\0"s + "\0\0"s);
+}
+
 TEST_F(PacketTest, NeverReplacesAFileNorWritesOutsideADirectory) {
-  NNServ slot;
-  slot.Text = {"AREA:x"};
+  FtnMessage message;
+  message.Text = {"AREA:x"};
   const fs::path taken = dir / "taken.tmp";
   std::ofstream(taken) << "keep";
-  EXPECT_FALSE(WritePacket(taken.string(), slot, FtnMessage()));
+  EXPECT_FALSE(WritePacket(taken.string(), {message}));
   EXPECT_EQ(ReadFile(taken), "keep");
 
   const fs::path missing = dir / "missing" / "x.tmp";
-  EXPECT_FALSE(WritePacket(missing.string(), slot, FtnMessage()));
+  EXPECT_FALSE(WritePacket(missing.string(), {message}));
   EXPECT_FALSE(fs::exists(missing));
 }
 

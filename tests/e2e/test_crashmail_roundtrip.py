@@ -1,7 +1,8 @@
 """The posting gate against a real tosser: python3's nntplib posts to a running dravd,
 Debian's crashmail tosses the packet from the inbound into a JAM area of a test node whose
 areas.bbs dravd serves, and the article read back through dravd carries what was posted,
-in KOI8-R and in Windows-1251 mode."""
+in KOI8-R and in Windows-1251 mode; a crosspost, a long subject, a forged MSGID line and a
+follow-up keep FTN sound as crashmail sees them."""
 import nntplib
 import os
 import pathlib
@@ -9,6 +10,7 @@ import re
 import shutil
 import signal
 import string
+import struct
 import subprocess
 import sys
 
@@ -18,6 +20,7 @@ FIXTURES = pathlib.Path(e2e.SOURCE_DIR) / "tests" / "e2e" / "fixtures"
 
 FIDO_ADDRESS = "2:5020/9999"   # the gate's address: crashmail's AKA
 PKT_ADDRESS = "2:5020/9999.1"  # the packets' origin: a node crashmail knows
+JAM_MSGID, JAM_REPLYID = 4, 5  # JAM subfield ids
 TEARLINE = b"--- DRAV v0.4.1beta(squish)"
 
 results = e2e.Results()
@@ -38,7 +41,8 @@ class TestNode:
         self.flag = root / "posted.flg"
         self.prefs = root / "crashmail.prefs"
         self.log = root / "crashmail.log"
-        for d in ("inbound", "outbound", "tmp", "msg"):
+        self.work = root / "work"
+        for d in ("inbound", "outbound", "tmp", "msg", "work"):
             (root / d).mkdir()
         template = string.Template((FIXTURES / "crashmail.prefs.in").read_text())
         self.prefs.write_text(template.substitute(dir=root, aka=FIDO_ADDRESS, peer=PKT_ADDRESS))
@@ -46,11 +50,30 @@ class TestNode:
             b"; areas of the test node\r\n"
             + b"!%s FIDO.TEST\r\n" % bytes(root / "msg" / "fidotest")
             + b"!%s RU.TEST\r\n" % bytes(root / "msg" / "rutest"))
+        # The areas exist before anything is tossed into them, as on a node that carries them.
+        for base in ("fidotest", "rutest"):
+            node.tool("mkbase", "jam", root / "msg" / base)
 
     def settings(self, encoding):
         return dict(UseFQDN=False, Encoding=encoding, AreasBbsPath=self.root / "areas.bbs",
-                    MailerInbound="%s/" % self.inbound, FidoAddress=FIDO_ADDRESS,
+                    MailerInbound="%s/" % self.inbound, WorkPath="%s/" % self.work,
+                    FidoAddress=FIDO_ADDRESS,
                     PktAddress=PKT_ADDRESS, PostAddrMask="127.0.0.1", PostFlag=self.flag)
+
+    def jam_subfields(self, base, kind):
+        """The values of every subfield of a kind in a JAM base's headers."""
+        header = (self.root / "msg" / (base + ".jhr")).read_bytes()
+        values, pos = [], 1024
+        while pos + 76 <= len(header) and header[pos:pos + 4] == b"JAM\0":
+            size = struct.unpack_from("<I", header, pos + 8)[0]
+            at, end = pos + 76, pos + 76 + size
+            while at + 8 <= end:
+                lo, _, length = struct.unpack_from("<HHI", header, at)
+                if lo == kind:
+                    values.append(header[at + 8:at + 8 + length])
+                at += 8 + length
+            pos = end
+        return values
 
     def toss(self):
         """Runs crashmail's TOSS; gives its exit code and the lines it added to its log."""
@@ -68,6 +91,25 @@ def restart(server):
     return int(re.findall(r"serving (\d+) areas", server.stdout())[-1])
 
 
+def ftn_address(text):
+    zone, rest = text.split(":")
+    net, rest = rest.split("/")
+    node, _, point = rest.partition(".")
+    return int(zone), int(net), int(node), int(point or 0)
+
+
+def ftn_packet(orig, dest, text):
+    """A type 2+ packet of one echomail message from orig to dest, as an uplink sends it."""
+    oz, onet, onode, opoint = ftn_address(orig)
+    dz, dnet, dnode, dpoint = ftn_address(dest)
+    header = struct.pack("<12H", onode, dnode, 2026, 11, 22, 12, 0, 0, 0, 2, onet, dnet)
+    header += b"\0" * 10 + struct.pack("<4H", oz, dz, 0, 0x0100) + b"\0\0"
+    header += struct.pack("<5H", 1, oz, dz, opoint, dpoint) + b"\0" * 4
+    message = struct.pack("<7H", 2, onode, dnode, onet, dnet, 0, 0) + b"22 Dec 26  12:00:00\0"
+    message += b"All\0Uplink Sysop\0real\0" + b"\r".join(text) + b"\r\0"
+    return header + message + b"\0\0"
+
+
 def post(port, lines):
     with nntplib.NNTP("127.0.0.1", port, timeout=e2e.DEADLINE) as reader:
         try:
@@ -76,10 +118,11 @@ def post(port, lines):
             return str(error)
 
 
-def read_article(port, group, number):
+def read_article(port, group, number=None):
+    """The group's count and an article of it, the last one unless a number is given."""
     with nntplib.NNTP("127.0.0.1", port, timeout=e2e.DEADLINE) as reader:
         _, count, _, _, _ = reader.group(group)
-        _, info = reader.article(number)
+        _, info = reader.article(count if number is None else number)
         return count, info.lines
 
 
@@ -113,7 +156,7 @@ def check_packet_written(name, node, posts):
     check(name + ": flag file has a line per post", flag == [bytes(node.flag)] * posts + [b""], flag)
 
 
-def check_toss(name, node, base, imported):
+def check_toss(name, node, base, imported, dupes=0):
     code, log = node.toss()
     check(name + ": crashmail ends well", code == 0, code)
     warnings = [line for line in log if line.startswith(b"!")]
@@ -122,6 +165,10 @@ def check_toss(name, node, base, imported):
           any(re.search(rb"Imported messages:\s+%d\b" % imported, line) for line in log), log)
     check(name + ": nothing bad", any(re.search(rb"Bad messages:\s+0\b", line) for line in log)
           and not (node.root / "msg" / "bad.jhr").exists(), log)
+    check(name + ": %d dupes" % dupes,
+          any(re.search(rb"Duplicate messages:\s+%d\b" % dupes, line) for line in log), log)
+    check(name + ": no netmail", any(re.search(rb"Routed netmails:\s+0\b", line) for line in log)
+          and not (node.root / "msg" / "netmail.jhr").exists(), log)
     check(name + ": inbound emptied", os.listdir(node.inbound) == [], os.listdir(node.inbound))
     # JAM subfields 2001 and 2002 (SEEN-BY and PATH): they are in the base, not in the text.
     header = (node.root / "msg" / (base + ".jhr")).read_bytes()
@@ -144,6 +191,58 @@ def check_served(name, article, group, subject, body, charset):
           not [line for line in text if b"SEEN-BY" in line or b"PATH" in line], text)
 
 
+def check_gate(test, server):
+    """Posts that once forged or lost mail, each tossed by crashmail and read back."""
+    netmail = [b"From: a <a@b>", b"Subject: x", b"X-Comment-To: Somebody", b"",
+               b"\x01INTL 1:234/5 2:5020/999", b"hi"]
+    reply = post(server.port, netmail)
+    check("gate: no newsgroup is refused", reply.startswith("441 posting failed: no such newsgroup"), reply)
+    check("gate: nothing written for it", os.listdir(test.inbound) == [], os.listdir(test.inbound))
+
+    subject = "x" * 60 + " and ten more bytes " + "y" * 20
+    reply = post(server.port, [b"Newsgroups: FIDO.TEST, alt.unknown, ru.test",
+                               b"From: Olga <olga@example.org>", b"Subject: " + subject.encode(),
+                               b"", b"crossposted"])
+    check("crosspost: POST answered 240", reply.startswith("240"), reply)
+    check_toss("crosspost", test, "fidotest", 2)
+    for group in ("FIDO.TEST", "RU.TEST"):
+        _, article = read_article(server.port, group)
+        head, _ = split_article(article)
+        check("crosspost: in " + group + ", subject cut to 71 bytes",
+              head.get("Subject") == subject[:71].encode(), head.get("Subject"))
+
+    real_msgid = b"2:5020/9999.1 abcd1234"
+    reply = post(server.port, [b"Newsgroups: FIDO.TEST", b"Subject: forged", b"",
+                               b"\x01MSGID: " + real_msgid, b"SEEN-BY: 5020/1 9999", b"\x01PATH: 9/9"])
+    check("forged: POST answered 240", reply.startswith("240"), reply)
+    check_toss("forged", test, "fidotest", 1)
+    check("forged: the body's MSGID is no MSGID", real_msgid not in test.jam_subfields("fidotest", JAM_MSGID))
+    _, article = read_article(server.port, "FIDO.TEST")
+    check("forged: kludge and SEEN-BY lines shown as text",
+          b"@MSGID: " + real_msgid in article and b" SEEN-BY: 5020/1 9999" in article, article)
+
+    (test.inbound / "00000001.pkt").write_bytes(ftn_packet(PKT_ADDRESS, FIDO_ADDRESS, [
+        b"AREA:FIDO.TEST", b"\x01MSGID: " + real_msgid, b"the real message", b"--- uplink",
+        b" * Origin: uplink (2:5020/9999.1)", b"SEEN-BY: 5020/9999", b"\x01PATH: 5020/9999"]))
+    check_toss("real", test, "fidotest", 1)
+    count, article = read_article(server.port, "FIDO.TEST")
+    head, _ = split_article(article)
+    check("real: tossed as new after the forged line", b"the real message" in article, article)
+
+    reply = post(server.port, [b"Newsgroups: FIDO.TEST", b"Subject: Re: real",
+                               b"References: " + head.get("Message-ID", b""), b"", b"a follow-up"])
+    check("follow-up: POST answered 240", reply.startswith("240"), reply)
+    check_toss("follow-up", test, "fidotest", 1)
+    check("follow-up: its REPLY is the parent's MSGID",
+          test.jam_subfields("fidotest", JAM_REPLYID) == [real_msgid],
+          test.jam_subfields("fidotest", JAM_REPLYID))
+    msgids = test.jam_subfields("fidotest", JAM_MSGID)
+    check("follow-up: every message has one MSGID, none alike",
+          len(msgids) == count + 1 and len(set(msgids)) == len(msgids), msgids)
+    check("follow-up: the gate's own MSGIDs carry its address and a serial",
+          len([m for m in msgids if re.fullmatch(rb"2:5020/9999 [0-9a-f]{8}", m)]) == 3, msgids)
+
+
 def main():
     if shutil.which("crashmail") is None:
         results.record("crashmail is installed (scripts/deps.sh installs it)", False)
@@ -156,11 +255,12 @@ def main():
         with e2e.Dravd(node, **test.settings("KOI")) as server:
             reply = post(server.port, posted_article("FIDO.TEST", koi_subject, koi_body, "koi8-r"))
             check("koi: POST answered 240", reply.startswith("240"), reply)
-            check("koi: work file kept in CP866",
-                  koi_body[0].encode("cp866") in (test.root / "post.msg").read_bytes())
+            check("koi: work file kept in CP866 in WorkPath",
+                  koi_body[0].encode("cp866") in (test.work / "post.msg").read_bytes()
+                  and not (test.root / "post.msg").exists())
             check_packet_written("koi", test, 1)
             check_toss("koi", test, "fidotest", 1)
-            check("koi: the tossed area is served", restart(server) == 1)
+            check("koi: both areas served", restart(server) == 2)
             count, article = read_article(server.port, "FIDO.TEST", 1)
             check("koi: one article in the area", count == 1, count)
             check_served("koi", article, "FIDO.TEST", koi_subject, koi_body, "koi8-r")
@@ -170,12 +270,12 @@ def main():
             check("win: POST answered 240", reply.startswith("240"), reply)
             check_packet_written("win", test, 2)
             check_toss("win", test, "rutest", 1)
-            check("win: both areas served", restart(server) == 2)
             count, article = read_article(server.port, "RU.TEST", 1)
             check("win: one article in the area", count == 1, count)
             check_served("win", article, "RU.TEST", win_subject, win_body, "cp1251")
             _, article = read_article(server.port, "FIDO.TEST", 1)
             check_served("win: the KOI8-R post", article, "FIDO.TEST", koi_subject, koi_body, "cp1251")
+            check_gate(test, server)
 
     return results.finish()
 
