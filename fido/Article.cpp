@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "fido/Fido.h"
-#include "fido/PktProc.h"
+#include "fido/FtnMessage.h"
 #include "util/Settings.h"
 #include "util/Tools32.h"
 
@@ -35,7 +35,7 @@ struct ArticleHeader {
   std::string messageId;
   std::string references;
   std::string organization;
-  LineList replyToKludges;
+  std::vector<std::string> replyToKludges;
   std::vector<std::string> newsgroups;
 };
 
@@ -114,7 +114,7 @@ std::string CutToField(std::string_view value, std::size_t width) {
   return std::string(value.substr(0, width - 1));
 }
 
-PostedArticle ConvertArticle(const LineList& article, const std::string& fidoAddress,
+PostedArticle ConvertArticle(const std::vector<std::string>& article, const std::string& fidoAddress,
                              const std::string& newMsgId) {
   ArticleHeader header;
   std::size_t i = 0;
@@ -140,7 +140,7 @@ PostedArticle ConvertArticle(const LineList& article, const std::string& fidoAdd
   message.ToName = header.names.ToName;
   message.FromName = header.names.FromName;
   message.Subject = header.names.Subject;
-  LineList& text = message.Text;
+  std::vector<std::string>& text = message.Text;
 
   const std::string msgId = MsgIdOf(header.messageId);
   text.push_back("\x01MSGID: " + (msgId.empty() ? newMsgId : msgId));

@@ -7,8 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "fido/PktProc.h"
-#include "util/Settings.h"
+#include "fido/FtnMessage.h"
 #include "util/Tools32.h"
 
 namespace drav {
@@ -46,8 +45,6 @@ std::string FtnDateText(const DateTimeParts& when) {
          ZeroPad(when.Year % 100, 2) + "  " + ZeroPad(when.Hour, 2) + ":" +
          ZeroPad(when.Minute, 2) + ":" + ZeroPad(when.Second, 2);
 }
-
-std::string FtnDateText() { return FtnDateText(DecodeDateTime(PostingClock())); }
 
 std::string PacketHeader(const FtnAddress& orig, const FtnAddress& dest,
                          const DateTimeParts& when) {
@@ -106,11 +103,9 @@ std::string PacketFileName(std::uint32_t seconds) {
   return name;
 }
 
-bool WritePacket(const std::string& path, const std::vector<FtnMessage>& messages) {
-  const FtnAddress dest = ParseFtnAddress(Settings.FidoAddress);
-  const FtnAddress orig = ParseFtnAddress(Settings.PktAddress);
-  // One reading of the clock serves the packet and the message date, so the two agree.
-  const DateTimeParts when = DecodeDateTime(PostingClock());
+bool WritePacket(const std::string& path, const FtnAddress& orig, const FtnAddress& dest,
+                 const DateTimeParts& when, const std::vector<FtnMessage>& messages) {
+  // One time serves the packet and the message dates, so they agree.
 
   std::string bytes = PacketHeader(orig, dest, when);
   for (const FtnMessage& message : messages) {

@@ -13,6 +13,7 @@
 
 #include "bases/AreaList.h"
 #include "bases/CodePage.h"
+#include "fido/FtnMessage.h"
 #include "fido/UnixDate.h"
 #include "server/NntpSrv.h"
 #include "util/FileOp32.h"
@@ -66,12 +67,15 @@ bool SaveWorkFile(const LineList& text) {
 }
 
 // Writes the packet under a name of this process's own that no tosser picks up.
-bool WriteTemporaryPacket(const std::vector<FtnMessage>& messages, std::string& path) {
+bool WriteTemporaryPacket(const std::vector<FtnMessage>& messages, const DateTimeParts& when,
+                          std::string& path) {
+  const FtnAddress orig = ParseFtnAddress(Settings.PktAddress);
+  const FtnAddress dest = ParseFtnAddress(Settings.FidoAddress);
   static unsigned serial = 0;
   for (int attempt = 0; attempt < MaxTemporaryAttempts; ++attempt) {
     path = Settings.MailerInbound + "drav" + std::to_string(::getpid()) + "-" +
            std::to_string(++serial) + ".tmp";
-    if (WritePacket(path, messages)) return true;
+    if (WritePacket(path, orig, dest, when, messages)) return true;
     if (!FileExists(path)) return false;
   }
   return false;
@@ -113,11 +117,12 @@ std::vector<std::string> CarriedAreaTags(const std::vector<std::string>& newsgro
 
 // One message per carried area, all in one packet.
 bool WritePostedPacket(const FtnMessage& message, const std::vector<std::string>& tags) {
-  const auto seconds = static_cast<std::uint32_t>(DateTimeToUnix(PostingClock()));
+  const TDateTime now = PostingClock();
   std::vector<FtnMessage> messages;
   for (const std::string& tag : tags) messages.push_back(EchomailMessage(message, tag));
   std::string temporary;
-  return WriteTemporaryPacket(messages, temporary) && PublishPacket(temporary, seconds);
+  return WriteTemporaryPacket(messages, DecodeDateTime(now), temporary) &&
+         PublishPacket(temporary, static_cast<std::uint32_t>(DateTimeToUnix(now)));
 }
 
 // Each post appends the flag file's own path as one line; the file is created if needed.

@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "fido/PktProc.h"
-#include "util/Settings.h"
+#include "fido/FtnMessage.h"
 
 namespace drav {
 namespace {
@@ -21,8 +20,8 @@ const std::string NewIdKludge = "\x01MSGID: " + NewId;
 
 struct ConvertCase {
   const char* name;
-  LineList article;  // as received, the terminating "." included
-  LineList expected;
+  std::vector<std::string> article;  // as received, the terminating "." included
+  std::vector<std::string> expected;
   std::vector<std::string> newsgroups = {"g"};
   std::string toName = "All";
   std::string fromName = "Anon Sender";
@@ -155,7 +154,7 @@ TEST(EchomailMessageTest, TheAreaLineComesFirst) {
   FtnMessage message;
   message.Text = {"\x01MSGID: 1:2/3 00000001", "hi"};
   EXPECT_EQ(EchomailMessage(message, "FIDO.TEST").Text,
-            (LineList{"AREA:FIDO.TEST", "\x01MSGID: 1:2/3 00000001", "hi"}));
+            (std::vector<std::string>{"AREA:FIDO.TEST", "\x01MSGID: 1:2/3 00000001", "hi"}));
 }
 
 }  // namespace

@@ -9,8 +9,7 @@
 #include <iterator>
 #include <string>
 
-#include "fido/PktProc.h"
-#include "util/Settings.h"
+#include "fido/FtnMessage.h"
 
 namespace drav {
 namespace {
@@ -42,18 +41,20 @@ TDateTime FixedClock() { return EncodeDateTime({1999, 3, 5, 14, 7, 9}); }
 class PacketTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    PostingClock = FixedClock;
-    Settings.PktAddress = "1:2/3.4";
-    Settings.FidoAddress = "1:2/3";
     std::string name = (fs::temp_directory_path() / "drav-packet-XXXXXX").string();
     ASSERT_NE(::mkdtemp(name.data()), nullptr);
     dir = name;
   }
   void TearDown() override {
-    PostingClock = Now;
-    Settings = SettingsRecord();
     fs::remove_all(dir);
   }
+  // Writes the messages as the gate 1:2/3.4 sends them to 1:2/3 at the fixed time.
+  static bool Write(const fs::path& path, const std::vector<FtnMessage>& messages) {
+    return WritePacket(path.string(), Orig, Dest, When, messages);
+  }
+  static inline const FtnAddress Orig = ParseFtnAddress("1:2/3.4");
+  static inline const FtnAddress Dest = ParseFtnAddress("1:2/3");
+  static inline const DateTimeParts When = DecodeDateTime(FixedClock());
   fs::path dir;
 };
 
@@ -63,7 +64,7 @@ TEST_F(PacketTest, WritesTheWholePacket) {
   message.Subject = "hi";
   message.Text = {"AREA:x", "hi"};
   const fs::path path = dir / "00000001.pkt";
-  ASSERT_TRUE(WritePacket(path.string(), {message}));
+  ASSERT_TRUE(Write(path, {message}));
 
   const std::string expected =
       // Packet header: nodes, date and time, baud, type 2, nets.
@@ -76,13 +77,12 @@ TEST_F(PacketTest, WritesTheWholePacket) {
       Hex("02 00 03 00 03 00 02 00 02 00 00 00 00 00") +
       "05 Mar 99  14:07:09\0All\0Olga\0hi\0"s + "AREA:x\rhi\r\0\0\0"s;
   EXPECT_EQ(ReadFile(path), expected);
-  EXPECT_EQ(PacketHeader(ParseFtnAddress("1:2/3.4"), ParseFtnAddress("1:2/3"),
-                         DecodeDateTime(FixedClock())),
+  EXPECT_EQ(PacketHeader(Orig, Dest, When),
             expected.substr(0, PacketHeaderSize));
 }
 
 TEST_F(PacketTest, DateText) {
-  EXPECT_EQ(FtnDateText(), "05 Mar 99  14:07:09");
+  EXPECT_EQ(FtnDateText(When), "05 Mar 99  14:07:09");
   EXPECT_EQ(FtnDateText({2000, 12, 31, 23, 59, 58}), "31 Dec 00  23:59:58");
   EXPECT_EQ(FtnDateText({2024, 1, 1, 0, 0, 0}), "01 Jan 24  00:00:00");
   const std::string header = PacketHeader({}, {}, {2000, 1, 2, 3, 4, 5});
@@ -94,14 +94,14 @@ TEST_F(PacketTest, NameFieldsEndWithTheirZeroByteInsideTheirWidths) {
   message.ToName = std::string(36, 't');
   message.FromName = "";
   message.Subject = std::string(80, 's');
-  const std::string bytes = PackedMessageHeader({}, {}, FtnDateText(), message);
+  const std::string bytes = PackedMessageHeader({}, {}, FtnDateText(When), message);
   const std::size_t names = 14 + 20;
   EXPECT_EQ(bytes.substr(names),
             std::string(35, 't') + "\0\0"s + std::string(71, 's') + "\0"s);
 
   message.ToName = "All";
   message.Subject = std::string(71, 's');
-  EXPECT_EQ(PackedMessageHeader({}, {}, FtnDateText(), message).substr(names),
+  EXPECT_EQ(PackedMessageHeader({}, {}, FtnDateText(When), message).substr(names),
             "All\0\0"s + std::string(71, 's') + "\0"s);
 }
 
@@ -111,9 +111,9 @@ TEST_F(PacketTest, MessagesFollowEachOtherBeforeTheEndOfThePacket) {
   FtnMessage second = first;
   second.Text = {"AREA:B", "x"};
   const fs::path path = dir / "00000002.pkt";
-  ASSERT_TRUE(WritePacket(path.string(), {first, second}));
+  ASSERT_TRUE(Write(path, {first, second}));
   const std::string packed =
-      PackedMessageHeader(ParseFtnAddress("1:2/3.4"), ParseFtnAddress("1:2/3"), FtnDateText(), first);
+      PackedMessageHeader(Orig, Dest, FtnDateText(When), first);
   EXPECT_EQ(ReadFile(path).substr(PacketHeaderSize),
             packed + "AREA:A\rx\r\0"s + packed + "AREA:B\rx\r\0"s + "\0\0"s);
 }
@@ -123,11 +123,11 @@ TEST_F(PacketTest, NeverReplacesAFileNorWritesOutsideADirectory) {
   message.Text = {"AREA:x"};
   const fs::path taken = dir / "taken.tmp";
   std::ofstream(taken) << "keep";
-  EXPECT_FALSE(WritePacket(taken.string(), {message}));
+  EXPECT_FALSE(Write(taken, {message}));
   EXPECT_EQ(ReadFile(taken), "keep");
 
   const fs::path missing = dir / "missing" / "x.tmp";
-  EXPECT_FALSE(WritePacket(missing.string(), {message}));
+  EXPECT_FALSE(Write(missing, {message}));
   EXPECT_FALSE(fs::exists(missing));
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bases/AreaList.h"
+#include "fido/FtnMessage.h"
 #include "fido/PktProc.h"
 #include "server/NntpSrv.h"
 #include "support/FakeServer.h"
