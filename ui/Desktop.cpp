@@ -6,12 +6,12 @@ namespace drav {
 
 DesktopWindows CreateWindows() {
   DesktopWindows windows;
-  windows.form1 = std::make_unique<TForm1>();
-  TForm1* owner = windows.form1.get();
-  windows.form2 = new TForm2(owner->Service(), owner);
-  windows.aboutBox = new TAboutBox(owner);
-  windows.aboutBox1 = new TAboutBox1(owner);
-  windows.form3 = new TForm3(owner);
+  windows.form1 = std::make_unique<MainWindow>();
+  MainWindow* owner = windows.form1.get();
+  windows.form2 = new SettingsDialog(owner->Service(), owner);
+  windows.aboutBox = new AboutDialog(owner);
+  windows.aboutBox1 = new AuthorDialog(owner);
+  windows.form3 = new EchoListDialog(owner);
   owner->SetWindows({windows.form2, windows.aboutBox, windows.aboutBox1, windows.form3});
   return windows;
 }

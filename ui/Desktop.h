@@ -4,21 +4,21 @@
 
 #include <memory>
 
-#include "Unit1.h"
-#include "Unit2.h"
-#include "Unit3.h"
-#include "Unit4.h"
-#include "Unit5.h"
+#include "AboutDialog.h"
+#include "SettingsDialog.h"
+#include "AuthorDialog.h"
+#include "MainWindow.h"
+#include "EchoListDialog.h"
 
 namespace drav {
 
 // The main window owns the other windows; they live as long as it does.
 struct DesktopWindows {
-  std::unique_ptr<TForm1> form1;
-  TForm2* form2 = nullptr;
-  TAboutBox* aboutBox = nullptr;
-  TAboutBox1* aboutBox1 = nullptr;
-  TForm3* form3 = nullptr;
+  std::unique_ptr<MainWindow> form1;
+  SettingsDialog* form2 = nullptr;
+  AboutDialog* aboutBox = nullptr;
+  AuthorDialog* aboutBox1 = nullptr;
+  EchoListDialog* form3 = nullptr;
 };
 
 DesktopWindows CreateWindows();

@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
   const QDir dir(QString::fromLocal8Bit(argv[1]));
   QApplication::setWindowIcon(drav::ProgramIcon());
   drav::DesktopWindows windows = drav::CreateWindows();
-  drav::TForm1& form1 = *windows.form1;
+  drav::MainWindow& form1 = *windows.form1;
 
   form1.show();
   const drav::NNServ& first = form1.Service().Slots()[0];
@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
   }
   bool written = Shoot(form1, dir, "main.png");
 
-  drav::TForm2& settings = *windows.form2;
+  drav::SettingsDialog& settings = *windows.form2;
   settings.PageControl1->setCurrentWidget(settings.TabSheet2);
   written = Shoot(settings, dir, "settings-general.png") && written;
   settings.PageControl1->setCurrentWidget(settings.TabSheet1);

@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "Unit1.h"
-#include "Unit3.h"
+#include "AboutDialog.h"
+#include "AuthorDialog.h"
 
 namespace drav {
 
@@ -25,7 +25,7 @@ class AboutBoxTest : public QObject {
 
  private slots:
   void programBoxShowsProductAndVersion() {
-    TAboutBox box;
+    AboutDialog box;
     QCOMPARE(box.windowTitle(), QStringLiteral("About"));
     QCOMPARE(box.ProductName->text(), QStringLiteral("Fido (jam/squish) -> NNTP gate"));
     QCOMPARE(box.Version->text(), QStringLiteral("Version 0.4.1beta"));
@@ -36,7 +36,7 @@ class AboutBoxTest : public QObject {
   }
 
   void linksUnderlineUnderTheMouse() {
-    TAboutBox1 box;
+    AuthorDialog box;
     box.show();
     QCOMPARE(box.Label2->text(), QStringLiteral("drav-dev@example.org"));
     QCOMPARE(box.Label3->text(), QString::fromLatin1(AuthorWebLink));
@@ -53,7 +53,7 @@ class AboutBoxTest : public QObject {
   }
 
   void pictureAnimationEndsWhereItBegan() {
-    TAboutBox1 box;
+    AuthorDialog box;
     box.show();
     const QRect start(2, 3, 80, 95);
     QCOMPARE(box.icon->geometry(), start);

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "Unit5.h"
+#include "EchoListDialog.h"
 #include "tools/fixtures/AreasBbsWriter.h"
 #include "tools/fixtures/FixtureMessage.h"
 #include "tools/fixtures/JamWriter.h"
@@ -27,7 +27,7 @@ class EchoListTest : public QObject {
 
   std::string Base(const char* name) const { return dir_.filePath(QLatin1String(name)).toStdString(); }
 
-  QStringList Lines(const TForm3& window) const {
+  QStringList Lines(const EchoListDialog& window) const {
     QStringList lines;
     for (int i = 0; i < window.ListBox1->count(); ++i) lines << window.ListBox1->item(i)->text();
     return lines;
@@ -60,14 +60,14 @@ class EchoListTest : public QObject {
   void init() { WriteAreas(false); }
 
   void linesWithoutCounts() {
-    TForm3 window;
+    EchoListDialog window;
     window.show();
     QCOMPARE(Lines(window), QStringList({"[J] ECHO.ONE", "[S] ECHO.TWO", "[J] BROKEN",
                                          "[S] ABCDEFGHIJKLMNOPQRSTUVWXYZ"}));
   }
 
   void linesWithCounts() {
-    TForm3 window;
+    EchoListDialog window;
     window.show();
     window.CheckBox1->setChecked(true);
     window.Button2->click();
@@ -78,7 +78,7 @@ class EchoListTest : public QObject {
   }
 
   void showingAgainRereadsTheAreasAndKeepsTheCheckBox() {
-    TForm3 window;
+    EchoListDialog window;
     window.show();
     window.CheckBox1->setChecked(true);
     window.Button1->click();
@@ -91,7 +91,7 @@ class EchoListTest : public QObject {
   }
 
   void unreadableAreasBbsLeavesTheListEmpty() {
-    TForm3 window;
+    EchoListDialog window;
     window.show();
     QCOMPARE(window.ListBox1->count(), 4);
     Settings.AreasBbsPath = Base("missing.bbs");

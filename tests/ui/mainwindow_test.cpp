@@ -16,8 +16,8 @@
 
 #include "Service.h"
 #include "UiTestSupport.h"
-#include "Unit2.h"
-#include "Unit4.h"
+#include "SettingsDialog.h"
+#include "MainWindow.h"
 #include "ui/Config.h"
 #include "util/Settings.h"
 
@@ -41,7 +41,7 @@ class MainWindowTest : public QObject {
 
  private:
   QTemporaryDir config_;
-  std::unique_ptr<TForm1> form_;
+  std::unique_ptr<MainWindow> form_;
 
   quint16 Port() { return form_->Service().ListeningPort(); }
   const NNServ& Slot(int slotNo) { return form_->Service().Slots()[slotNo - 1]; }
@@ -61,7 +61,7 @@ class MainWindowTest : public QObject {
   }
 
   void init() {
-    form_ = std::make_unique<TForm1>();
+    form_ = std::make_unique<MainWindow>();
     form_->show();
     QVERIFY(form_->Service().Listening());
   }
@@ -227,7 +227,7 @@ class MainWindowTest : public QObject {
   }
 
   void okOnANewPortWhileStoppedShowsTheServiceRunning() {
-    TForm2 settings(form_->Service(), form_.get());
+    SettingsDialog settings(form_->Service(), form_.get());
     form_->SetWindows({&settings, nullptr, nullptr, nullptr});
     form_->Stop1->trigger();
     const QString newPort = QString::number(uitest::FreePort());

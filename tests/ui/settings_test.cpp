@@ -14,7 +14,7 @@
 
 #include "Service.h"
 #include "UiTestSupport.h"
-#include "Unit2.h"
+#include "SettingsDialog.h"
 #include "ui/Config.h"
 #include "util/Settings.h"
 
@@ -52,7 +52,7 @@ class SettingsDialogTest : public QObject {
  private:
   QTemporaryDir config_;
   std::unique_ptr<NewsService> service_;
-  std::unique_ptr<TForm2> dialog_;
+  std::unique_ptr<SettingsDialog> dialog_;
 
   void ShowDialog() {
     dialog_->show();
@@ -75,7 +75,7 @@ class SettingsDialogTest : public QObject {
     LoadSettings();
     service_ = std::make_unique<NewsService>();
     QVERIFY(service_->Start());
-    dialog_ = std::make_unique<TForm2>(*service_);
+    dialog_ = std::make_unique<SettingsDialog>(*service_);
   }
 
   void cleanup() {

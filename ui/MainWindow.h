@@ -22,10 +22,10 @@ class QTimer;
 namespace drav {
 
 class NewsService;
-class TAboutBox;
-class TAboutBox1;
-class TForm2;
-class TForm3;
+class AboutDialog;
+class AuthorDialog;
+class SettingsDialog;
+class EchoListDialog;
 
 // The application's title.
 inline constexpr const char* ApplicationTitle = "Drav nntp server";
@@ -61,20 +61,20 @@ class TShape : public QWidget {
   int penWidth_ = 1;
 };
 
-class TForm1 : public QMainWindow {
+class MainWindow : public QMainWindow {
   Q_OBJECT
 
  public:
   // The other windows the menus open; created after the main window (see Desktop.h).
   struct Windows {
-    TForm2* settings = nullptr;
-    TAboutBox* about = nullptr;
-    TAboutBox1* author = nullptr;
-    TForm3* echoList = nullptr;
+    SettingsDialog* settings = nullptr;
+    AboutDialog* about = nullptr;
+    AuthorDialog* author = nullptr;
+    EchoListDialog* echoList = nullptr;
   };
 
-  explicit TForm1(QWidget* parent = nullptr);
-  ~TForm1() override;
+  explicit MainWindow(QWidget* parent = nullptr);
+  ~MainWindow() override;
 
   void SetWindows(const Windows& windows);
   NewsService& Service() { return *main; }

@@ -1,5 +1,5 @@
 // The program's about box: its picture, product and version lines, and who makes it.
-#include "Unit1.h"
+#include "AboutDialog.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -13,7 +13,7 @@
 
 namespace drav {
 
-TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
+AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("About"));
   UseDialogFrame(*this);
 
@@ -43,7 +43,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
 
   OKButton = new QPushButton(QStringLiteral("OK"), this);
   OKButton->setDefault(true);
-  connect(OKButton, &QPushButton::clicked, this, &TAboutBox::OKButtonClick);
+  connect(OKButton, &QPushButton::clicked, this, &AboutDialog::OKButtonClick);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(OKButton);
@@ -56,6 +56,6 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
   CentreOnScreen(*this);
 }
 
-void TAboutBox::OKButtonClick() { accept(); }
+void AboutDialog::OKButtonClick() { accept(); }
 
 }  // namespace drav

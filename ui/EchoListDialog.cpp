@@ -1,6 +1,6 @@
 // The echo list window: the areas of areas.bbs with their base kind and, on request, the
 // number of messages in each base.
-#include "Unit5.h"
+#include "EchoListDialog.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>
@@ -47,7 +47,7 @@ std::vector<std::string> EchoListLines(bool withCounts) {
   return lines;
 }
 
-TForm3::TForm3(QWidget* parent) : QDialog(parent) {
+EchoListDialog::EchoListDialog(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Echolist"));
   UseDialogFrame(*this);
 
@@ -67,8 +67,8 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent) {
   Place(Button2, 71, 345, 60, 20);
   Button1 = new QPushButton(QStringLiteral("Close"), this);
   Place(Button1, 178, 345, 61, 20);
-  connect(Button2, &QPushButton::clicked, this, &TForm3::Button2Click);
-  connect(Button1, &QPushButton::clicked, this, &TForm3::Button1Click);
+  connect(Button2, &QPushButton::clicked, this, &EchoListDialog::Button2Click);
+  connect(Button1, &QPushButton::clicked, this, &EchoListDialog::Button1Click);
 
   int width = 308;
   int height = 370;
@@ -81,18 +81,18 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent) {
   CentreOnScreen(*this);
 }
 
-void TForm3::showEvent(QShowEvent* event) {
+void EchoListDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   Button2Click();
 }
 
-void TForm3::Button2Click() {
+void EchoListDialog::Button2Click() {
   ListBox1->clear();
   for (const std::string& line : EchoListLines(CheckBox1->isChecked())) {
     ListBox1->addItem(QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
   }
 }
 
-void TForm3::Button1Click() { close(); }
+void EchoListDialog::Button1Click() { close(); }
 
 }  // namespace drav

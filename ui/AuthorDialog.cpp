@@ -1,6 +1,6 @@
 // The author box: a picture of the team behind DRAV, how to reach it by mail and on the
 // web, and a tiled background; a click on the picture makes it shrink and grow back.
-#include "Unit3.h"
+#include "AuthorDialog.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -40,7 +40,7 @@ QString MailAddress() { return QString::fromLatin1(AuthorMailLink).remove(QStrin
 
 }  // namespace
 
-TAboutBox1::TAboutBox1(QWidget* parent) : QDialog(parent) {
+AuthorDialog::AuthorDialog(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("About"));
   UseDialogFrame(*this);
   setMouseTracking(true);
@@ -104,20 +104,20 @@ TAboutBox1::TAboutBox1(QWidget* parent) : QDialog(parent) {
   CentreOnScreen(*this);
 
   animation_.setInterval(AnimationPause);
-  connect(&animation_, &QTimer::timeout, this, &TAboutBox1::AnimationStep);
+  connect(&animation_, &QTimer::timeout, this, &AuthorDialog::AnimationStep);
 }
 
-void TAboutBox1::Label2Click() { OpenLink(QString::fromLatin1(AuthorMailLink)); }
+void AuthorDialog::Label2Click() { OpenLink(QString::fromLatin1(AuthorMailLink)); }
 
-void TAboutBox1::Label3Click() { OpenLink(QString::fromLatin1(AuthorWebLink)); }
+void AuthorDialog::Label3Click() { OpenLink(QString::fromLatin1(AuthorWebLink)); }
 
-void TAboutBox1::SetUnderlined(QLabel* label, bool underlined) {
+void AuthorDialog::SetUnderlined(QLabel* label, bool underlined) {
   QFont font = label->font();
   font.setUnderline(underlined);
   label->setFont(font);
 }
 
-void TAboutBox1::FormMouseMove() {
+void AuthorDialog::FormMouseMove() {
   setCursor(Qt::ArrowCursor);
   SetUnderlined(Label2, false);
   SetUnderlined(Label3, false);
@@ -126,13 +126,13 @@ void TAboutBox1::FormMouseMove() {
 // The picture shrinks around a fixed centre, 80 steps from 79 by 94 down to 0 by 15
 // pixels, and grows back in 81 steps to 80 by 95, one step every 10 milliseconds. A timer
 // drives it, so the service goes on serving meanwhile.
-void TAboutBox1::iconClick() {
+void AuthorDialog::iconClick() {
   if (animation_.isActive()) return;
   step_ = 0;
   animation_.start();
 }
 
-void TAboutBox1::AnimationStep() {
+void AuthorDialog::AnimationStep() {
   const int i = step_ < 80 ? step_ + 1 : AnimationSteps - 1 - step_;
   const int width = IconWidth - i;
   const int height = IconHeight - i;
@@ -144,7 +144,7 @@ void TAboutBox1::AnimationStep() {
   }
 }
 
-void TAboutBox1::FormPaint() {
+void AuthorDialog::FormPaint() {
   QPainter painter(this);
   const QPixmap tile = Image1->pixmap();
   const QRect outer = frameGeometry();
@@ -153,11 +153,11 @@ void TAboutBox1::FormPaint() {
   }
 }
 
-void TAboutBox1::paintEvent(QPaintEvent*) { FormPaint(); }
+void AuthorDialog::paintEvent(QPaintEvent*) { FormPaint(); }
 
-void TAboutBox1::mouseMoveEvent(QMouseEvent*) { FormMouseMove(); }
+void AuthorDialog::mouseMoveEvent(QMouseEvent*) { FormMouseMove(); }
 
-bool TAboutBox1::eventFilter(QObject* watched, QEvent* event) {
+bool AuthorDialog::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseMove) {
     if (watched == Label2 || watched == Label3) {
       // Label2MouseMove, Label3MouseMove; taken here, so the box beneath does not see it.

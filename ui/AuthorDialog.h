@@ -15,11 +15,11 @@ namespace drav {
 inline constexpr const char* AuthorMailLink = "mailto:drav-dev@example.org";
 inline constexpr const char* AuthorWebLink = "https://example.org/drav";
 
-class TAboutBox1 : public QDialog {
+class AuthorDialog : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TAboutBox1(QWidget* parent = nullptr);
+  explicit AuthorDialog(QWidget* parent = nullptr);
 
   QFrame* Panel1 = nullptr;
   QLabel* icon = nullptr;

@@ -9,11 +9,11 @@ class QPushButton;
 
 namespace drav {
 
-class TAboutBox : public QDialog {
+class AboutDialog : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TAboutBox(QWidget* parent = nullptr);
+  explicit AboutDialog(QWidget* parent = nullptr);
 
   QFrame* Panel1 = nullptr;
   QLabel* ProgramIcon = nullptr;

@@ -1,6 +1,6 @@
 // The settings dialog: the twelve settings on two tabs; Ok applies them in memory (moving the
 // listener when the port changed), Save applies and stores them.
-#include "Unit2.h"
+#include "SettingsDialog.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -21,7 +21,7 @@
 #include "Config.h"
 #include "Placement.h"
 #include "Service.h"
-#include "Unit4.h"
+#include "MainWindow.h"
 #include "util/FileOp32.h"
 #include "util/Settings.h"
 
@@ -61,7 +61,7 @@ QString AbsoluteDirectory(const QString& text) {
 
 }  // namespace
 
-TForm2::TForm2(NewsService& main, QWidget* parent) : QDialog(parent), main_(main) {
+SettingsDialog::SettingsDialog(NewsService& main, QWidget* parent) : QDialog(parent), main_(main) {
   setWindowTitle(QStringLiteral("Settings"));
   UseDialogFrame(*this);
 
@@ -76,8 +76,8 @@ TForm2::TForm2(NewsService& main, QWidget* parent) : QDialog(parent), main_(main
   Button2->setEnabled(false);
   Button1 = new QPushButton(QStringLiteral("Ok"), this);
   Button1->setDefault(true);
-  connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
-  connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
+  connect(Button1, &QPushButton::clicked, this, &SettingsDialog::Button1Click);
+  connect(Button2, &QPushButton::clicked, this, &SettingsDialog::Button2Click);
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
@@ -92,19 +92,19 @@ TForm2::TForm2(NewsService& main, QWidget* parent) : QDialog(parent), main_(main
   OD1->setFileMode(QFileDialog::ExistingFile);
   // The file systems here tell letter cases apart; the usual spellings both match.
   OD1->setNameFilter(QStringLiteral("areas.bbs file (areas.bbs AREAS.BBS)"));
-  connect(SpeedButton1, &QToolButton::clicked, this, &TForm2::SpeedButton1Click);
+  connect(SpeedButton1, &QToolButton::clicked, this, &SettingsDialog::SpeedButton1Click);
 
   for (QLineEdit* edit : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit8, Edit9, Edit10, Edit11}) {
-    connect(edit, &QLineEdit::textChanged, this, &TForm2::EnableSave);
+    connect(edit, &QLineEdit::textChanged, this, &SettingsDialog::EnableSave);
   }
   for (QRadioButton* choice : {koi8, Win, RadioButton1, RadioButton2}) {
-    connect(choice, &QRadioButton::clicked, this, &TForm2::EnableSave);
+    connect(choice, &QRadioButton::clicked, this, &SettingsDialog::EnableSave);
   }
   for (QLineEdit* edit : {Edit1, Edit6, Edit8, Edit9, Edit11}) edit->installEventFilter(this);
   CentreOnScreen(*this);
 }
 
-QWidget* TForm2::BuildNetworking() {
+QWidget* SettingsDialog::BuildNetworking() {
   auto* page = new QWidget;
   auto* grid = new QGridLayout(page);
   Edit3 = BoldEdit(QColor(0, 128, 0), page);
@@ -137,7 +137,7 @@ QWidget* TForm2::BuildNetworking() {
   return page;
 }
 
-QWidget* TForm2::BuildGeneral() {
+QWidget* SettingsDialog::BuildGeneral() {
   auto* page = new QWidget;
   auto* grid = new QGridLayout(page);
   Edit2 = new QLineEdit(page);
@@ -173,12 +173,12 @@ QWidget* TForm2::BuildGeneral() {
   return page;
 }
 
-void TForm2::showEvent(QShowEvent* event) {
+void SettingsDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   FormShow();
 }
 
-void TForm2::FormShow() {
+void SettingsDialog::FormShow() {
   // Filling the fields is no change of the operator's; Save stays as it was.
   filling_ = true;
   (Settings.Encoding == ArticleEncoding::Koi8R ? koi8 : Win)->setChecked(true);
@@ -196,7 +196,7 @@ void TForm2::FormShow() {
   filling_ = false;
 }
 
-bool TForm2::GateAddressGiven() {
+bool SettingsDialog::GateAddressGiven() {
   if (!Edit8->text().isEmpty()) return true;
   QMessageBox message(QMessageBox::NoIcon, QString::fromLatin1(ApplicationTitle),
                       QStringLiteral("Fido address field can't be empty"), QMessageBox::Ok, this);
@@ -204,7 +204,7 @@ bool TForm2::GateAddressGiven() {
   return false;
 }
 
-void TForm2::ApplyFields() {
+void SettingsDialog::ApplyFields() {
   Settings.Port = ToSetting(Edit1);
   Settings.Encoding = koi8->isChecked() ? ArticleEncoding::Koi8R : ArticleEncoding::Win1251;
   Settings.UseFQDN = RadioButton1->isChecked();
@@ -217,7 +217,7 @@ void TForm2::ApplyFields() {
   Settings.PostFlag = ToSetting(Edit10);
 }
 
-void TForm2::Button1Click() {
+void SettingsDialog::Button1Click() {
   if (!GateAddressGiven()) return;
   Settings.FidoAddress = ToSetting(Edit8);
   if (Edit1->text() != main_.Port()) main_.MoveToPort(Edit1->text());
@@ -225,7 +225,7 @@ void TForm2::Button1Click() {
   accept();
 }
 
-void TForm2::Button2Click() {
+void SettingsDialog::Button2Click() {
   if (!GateAddressGiven()) return;
   Settings.FidoAddress = ToSetting(Edit8);
   Settings.PktAddress = Edit11->text().isEmpty() ? Settings.FidoAddress : ToSetting(Edit11);
@@ -234,7 +234,7 @@ void TForm2::Button2Click() {
   Button2->setEnabled(false);
 }
 
-void TForm2::SpeedButton1Click() {
+void SettingsDialog::SpeedButton1Click() {
   const QFileInfo current(Edit2->text());
   OD1->setDirectory(current.absolutePath());
   OD1->selectFile(QStringLiteral("areas.bbs"));
@@ -244,27 +244,27 @@ void TForm2::SpeedButton1Click() {
   Settings.AreasBbsPath = chosen.toStdString();
 }
 
-void TForm2::EnableSave() {
+void SettingsDialog::EnableSave() {
   if (!filling_) Button2->setEnabled(true);
 }
 
 // The key filters give true for a key that is to be discarded.
-bool TForm2::Edit1KeyPress(const QKeyEvent& key) const {
+bool SettingsDialog::Edit1KeyPress(const QKeyEvent& key) const {
   QChar typed;
   return TypesCharacter(key, typed) && (typed.unicode() < '0' || typed.unicode() > '9');
 }
 
 // ".", "/", the digits and ":" are the codes 46 to 58.
-bool TForm2::Edit8KeyPress(const QKeyEvent& key) const {
+bool SettingsDialog::Edit8KeyPress(const QKeyEvent& key) const {
   QChar typed;
   return TypesCharacter(key, typed) && (typed.unicode() < '.' || typed.unicode() > ':');
 }
 
-void TForm2::Edit6Exit() { Edit6->setText(AbsoluteDirectory(Edit6->text())); }
+void SettingsDialog::Edit6Exit() { Edit6->setText(AbsoluteDirectory(Edit6->text())); }
 
-void TForm2::Edit9Exit() { Edit9->setText(AbsoluteDirectory(Edit9->text())); }
+void SettingsDialog::Edit9Exit() { Edit9->setText(AbsoluteDirectory(Edit9->text())); }
 
-bool TForm2::eventFilter(QObject* watched, QEvent* event) {
+bool SettingsDialog::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     const auto& key = static_cast<const QKeyEvent&>(*event);
     if (watched == Edit1 && Edit1KeyPress(key)) return true;

@@ -1,6 +1,6 @@
 // The main window: one lamp per connection slot, the grid with the selected slot's group,
 // last command and peer, the status bar, the menus that drive the service, and the tray.
-#include "Unit4.h"
+#include "MainWindow.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -26,10 +26,10 @@
 #include "Artwork.h"
 #include "Config.h"
 #include "Service.h"
-#include "Unit1.h"
-#include "Unit2.h"
-#include "Unit3.h"
-#include "Unit5.h"
+#include "AboutDialog.h"
+#include "SettingsDialog.h"
+#include "AuthorDialog.h"
+#include "EchoListDialog.h"
 #include "bases/AreaList.h"
 
 namespace drav {
@@ -91,7 +91,7 @@ void TShape::mouseMoveEvent(QMouseEvent*) { emit mouseMoved(tag_); }
 
 void TShape::mousePressEvent(QMouseEvent*) { emit mousePressed(tag_); }
 
-TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   main = new NewsService(this);
   setWindowTitle(QStringLiteral("Drav NNTP Server"));
   setWindowIcon(ProgramIcon());
@@ -107,25 +107,25 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     if (reason != QSystemTrayIcon::Context) TrayClick();
   });
 
-  connect(main, &NewsService::socketError, this, &TForm1::mainError);
-  connect(main, &NewsService::slotActive, this, &TForm1::mainData);
+  connect(main, &NewsService::socketError, this, &MainWindow::mainError);
+  connect(main, &NewsService::slotActive, this, &MainWindow::mainData);
 
   FormCreate();
 
   Timer1 = new QTimer(this);
   Timer1->setInterval(100);
-  connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+  connect(Timer1, &QTimer::timeout, this, &MainWindow::Timer1Timer);
   Timer1->start();
 }
 
-TForm1::~TForm1() {
+MainWindow::~MainWindow() {
   // FormDestroy: no more refreshes while the controls go away.
   Timer1->stop();
 }
 
-void TForm1::SetWindows(const Windows& windows) { windows_ = windows; }
+void MainWindow::SetWindows(const Windows& windows) { windows_ = windows; }
 
-void TForm1::BuildControls() {
+void MainWindow::BuildControls() {
   Splitter1 = new QSplitter(Qt::Vertical, this);
   Splitter1->setHandleWidth(SplitterWidth);
   Splitter1->setChildrenCollapsible(false);
@@ -188,7 +188,7 @@ void TForm1::BuildControls() {
 
 // The client area as laid out, below the menu bar; taller or wider only where the fonts
 // need it.
-void TForm1::FitWindow() {
+void MainWindow::FitWindow() {
   const int statusHeight = sb1->sizeHint().height();
   const int gridHeight = 3 * SG1->rowHeight(0) + 2 * SG1->frameWidth();
   const int panel3Height = std::max(ClientHeight - Panel2Height - SplitterWidth - statusHeight, gridHeight);
@@ -197,18 +197,18 @@ void TForm1::FitWindow() {
   setFixedSize(width, menuBar()->sizeHint().height() + Panel2Height + SplitterWidth + panel3Height + statusHeight);
 }
 
-void TForm1::BuildMenus() {
+void MainWindow::BuildMenus() {
   QMenu* service = menuBar()->addMenu(QStringLiteral("Service"));
-  Start1 = service->addAction(QStringLiteral("Start"), this, &TForm1::Start1Click);
+  Start1 = service->addAction(QStringLiteral("Start"), this, &MainWindow::Start1Click);
   Start1->setEnabled(false);
-  Stop1 = service->addAction(QStringLiteral("Stop"), this, &TForm1::Stop1Click);
+  Stop1 = service->addAction(QStringLiteral("Stop"), this, &MainWindow::Stop1Click);
   service->addSeparator();
-  Restart1 = service->addAction(QStringLiteral("Restart"), this, &TForm1::Restart1Click);
+  Restart1 = service->addAction(QStringLiteral("Restart"), this, &MainWindow::Restart1Click);
   service->addSeparator();
-  NetworkSettings1 = service->addAction(QStringLiteral("Preferences..."), this, &TForm1::NetworkSettings1Click);
+  NetworkSettings1 = service->addAction(QStringLiteral("Preferences..."), this, &MainWindow::NetworkSettings1Click);
   NetworkSettings1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
   service->addSeparator();
-  Exit1 = service->addAction(QStringLiteral("Exit"), this, &TForm1::Exit1Click);
+  Exit1 = service->addAction(QStringLiteral("Exit"), this, &MainWindow::Exit1Click);
 
   QMenu* statistics = menuBar()->addMenu(QStringLiteral("Statistics"));
   Logging1 = statistics->addAction(QStringLiteral("Logging"));
@@ -217,24 +217,24 @@ void TForm1::BuildMenus() {
   Logging1->setEnabled(false);
   Traffic1 = statistics->addAction(QStringLiteral("Traffic"));
   Traffic1->setEnabled(false);
-  Echolist1 = statistics->addAction(QStringLiteral("Echolist"), this, &TForm1::Echolist1Click);
+  Echolist1 = statistics->addAction(QStringLiteral("Echolist"), this, &MainWindow::Echolist1Click);
   Echolist1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
 
   QMenu* link = menuBar()->addMenu(QStringLiteral("Link"));
-  Disconnect1 = link->addAction(QStringLiteral("Disconnect"), this, &TForm1::Disconnect1Click);
+  Disconnect1 = link->addAction(QStringLiteral("Disconnect"), this, &MainWindow::Disconnect1Click);
   Disconnect1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
 
   QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
-  AboutQOR1 = help->addAction(QStringLiteral("About DRAV"), this, &TForm1::AboutQOR1Click);
+  AboutQOR1 = help->addAction(QStringLiteral("About DRAV"), this, &MainWindow::AboutQOR1Click);
   help->addSeparator();
-  AboutAuthor1 = help->addAction(QStringLiteral("About author"), this, &TForm1::AboutAuthor1Click);
+  AboutAuthor1 = help->addAction(QStringLiteral("About author"), this, &MainWindow::AboutAuthor1Click);
 
   PopupMenu1 = new QMenu(this);
-  onTop1 = PopupMenu1->addAction(QStringLiteral("on Top"), this, &TForm1::onTop1Click);
+  onTop1 = PopupMenu1->addAction(QStringLiteral("on Top"), this, &MainWindow::onTop1Click);
   onTop1->setCheckable(true);
 }
 
-void TForm1::FormCreate() {
+void MainWindow::FormCreate() {
   SG1->item(0, 0)->setText(QStringLiteral("Group:"));
   SG1->item(1, 0)->setText(QStringLiteral("Last command:"));
   SG1->item(2, 0)->setText(QStringLiteral("User's IP:"));
@@ -246,7 +246,7 @@ void TForm1::FormCreate() {
   LayOutLamps();
 }
 
-void TForm1::LayOutLamps() {
+void MainWindow::LayOutLamps() {
   int left = 5;
   int top = 4;
   int right = 0;
@@ -264,19 +264,19 @@ void TForm1::LayOutLamps() {
     bottom = std::max(bottom, top + 11);
     left += 23;
     lamp->SetPenWidth(2);
-    connect(lamp, &TShape::mousePressed, this, &TForm1::gb1MouseDown);
-    connect(lamp, &TShape::mouseMoved, this, &TForm1::gbMouseMove);
+    connect(lamp, &TShape::mousePressed, this, &MainWindow::gb1MouseDown);
+    connect(lamp, &TShape::mouseMoved, this, &MainWindow::gbMouseMove);
     Lamps[i - 1] = lamp;
   }
   lampBox_->setMinimumSize(right, bottom);
 }
 
-void TForm1::SetCell(int row, const QString& text) {
+void MainWindow::SetCell(int row, const QString& text) {
   QTableWidgetItem* cell = SG1->item(row, 1);
   if (cell->text() != text) cell->setText(text);
 }
 
-void TForm1::Timer1Timer() {
+void MainWindow::Timer1Timer() {
   const SlotTable& table = main->Slots();
   const NNServ& selected = table[SelectedSlot - 1];
   SetCell(0, FromBytes(selected.Group));
@@ -295,31 +295,31 @@ void TForm1::Timer1Timer() {
   }
 }
 
-void TForm1::gbMouseMove(int tag) {
+void MainWindow::gbMouseMove(int tag) {
   HoverTime.start();
   HoverSlot = tag;
 }
 
-void TForm1::gb1MouseMove() { HoverSlot = 0; }
+void MainWindow::gb1MouseMove() { HoverSlot = 0; }
 
-void TForm1::gb1MouseDown(int tag) {
+void MainWindow::gb1MouseDown(int tag) {
   SelectedSlot = tag;
   sb1Panels[0]->setText(QString::number(tag));
 }
 
-void TForm1::Start1Click() {
+void MainWindow::Start1Click() {
   Start1->setEnabled(false);
   Stop1->setEnabled(true);
   main->Start();
 }
 
-void TForm1::Stop1Click() {
+void MainWindow::Stop1Click() {
   Start1->setEnabled(true);
   Stop1->setEnabled(false);
   main->Stop();
 }
 
-void TForm1::Restart1Click() {
+void MainWindow::Restart1Click() {
   Start1->setEnabled(false);
   Stop1->setEnabled(true);
   // The service listens again after a pause of one second, during which the window goes on
@@ -327,7 +327,7 @@ void TForm1::Restart1Click() {
   main->Restart();
 }
 
-void TForm1::NetworkSettings1Click() {
+void MainWindow::NetworkSettings1Click() {
   if (windows_.settings == nullptr) return;
   windows_.settings->exec();
   // Ok may have opened the listener on a new port while the service was stopped.
@@ -337,37 +337,37 @@ void TForm1::NetworkSettings1Click() {
   }
 }
 
-void TForm1::Exit1Click() {
+void MainWindow::Exit1Click() {
   main->Stop();
   close();
 }
 
-void TForm1::Echolist1Click() {
+void MainWindow::Echolist1Click() {
   if (windows_.echoList == nullptr) return;
   windows_.echoList->show();
   windows_.echoList->raise();
   windows_.echoList->activateWindow();
 }
 
-void TForm1::Disconnect1Click() { main->Disconnect(SelectedSlot); }
+void MainWindow::Disconnect1Click() { main->Disconnect(SelectedSlot); }
 
-void TForm1::AboutQOR1Click() {
+void MainWindow::AboutQOR1Click() {
   if (windows_.about != nullptr) windows_.about->exec();
 }
 
-void TForm1::AboutAuthor1Click() {
+void MainWindow::AboutAuthor1Click() {
   if (windows_.author != nullptr) windows_.author->exec();
 }
 
-void TForm1::onTop1Click() {
+void MainWindow::onTop1Click() {
   const bool visible = isVisible();
   setWindowFlag(Qt::WindowStaysOnTopHint, onTop1->isChecked());
   if (visible) show();
 }
 
-bool TForm1::TrayAvailable() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
+bool MainWindow::TrayAvailable() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
-void TForm1::ShowAtStart() {
+void MainWindow::ShowAtStart() {
   if (TrayAvailable()) {
     apptotray();
   } else {
@@ -375,41 +375,41 @@ void TForm1::ShowAtStart() {
   }
 }
 
-void TForm1::apptotray() {
+void MainWindow::apptotray() {
   Tray->show();
   hide();
 }
 
-void TForm1::TrayClick() {
+void MainWindow::TrayClick() {
   Tray->hide();
   showNormal();
   raise();
   activateWindow();
 }
 
-void TForm1::sb1Click() { sb1Panels[1]->clear(); }
+void MainWindow::sb1Click() { sb1Panels[1]->clear(); }
 
-void TForm1::mainError(const QString& text) { sb1Panels[1]->setText(text); }
+void MainWindow::mainError(const QString& text) { sb1Panels[1]->setText(text); }
 
-void TForm1::mainData(int slotNo) { sb1Panels[0]->setText(QString::number(slotNo)); }
+void MainWindow::mainData(int slotNo) { sb1Panels[0]->setText(QString::number(slotNo)); }
 
-void TForm1::changeEvent(QEvent* event) {
+void MainWindow::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   // Without a tray the window stays in the task bar when minimised, or it could not be
   // reached again.
   if (event->type() == QEvent::WindowStateChange && isMinimized() && TrayAvailable()) {
-    QTimer::singleShot(0, this, &TForm1::apptotray);
+    QTimer::singleShot(0, this, &MainWindow::apptotray);
   }
 }
 
-void TForm1::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
   event->accept();
   QCoreApplication::quit();
 }
 
-void TForm1::contextMenuEvent(QContextMenuEvent* event) { PopupMenu1->exec(event->globalPos()); }
+void MainWindow::contextMenuEvent(QContextMenuEvent* event) { PopupMenu1->exec(event->globalPos()); }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == lampBox_ && event->type() == QEvent::MouseMove) {
     gb1MouseMove();
   } else if ((watched == sb1 || watched == sb1Panels[0] || watched == sb1Panels[1]) &&

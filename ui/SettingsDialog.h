@@ -16,11 +16,11 @@ namespace drav {
 
 class NewsService;
 
-class TForm2 : public QDialog {
+class SettingsDialog : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TForm2(NewsService& main, QWidget* parent = nullptr);
+  explicit SettingsDialog(NewsService& main, QWidget* parent = nullptr);
 
   // The controls, reachable like a designer's fields.
   QTabWidget* PageControl1 = nullptr;
