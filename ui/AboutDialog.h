@@ -15,15 +15,12 @@ class AboutDialog : public QDialog {
  public:
   explicit AboutDialog(QWidget* parent = nullptr);
 
-  QFrame* Panel1 = nullptr;
-  QLabel* ProgramIcon = nullptr;
-  QLabel* ProductName = nullptr;
-  QLabel* Version = nullptr;
-  QLabel* Copyright = nullptr;
-  QPushButton* OKButton = nullptr;
-
- public slots:
-  void OKButtonClick();
+  QFrame* framePanel = nullptr;
+  QLabel* pictureLabel = nullptr;
+  QLabel* productLabel = nullptr;
+  QLabel* versionLabel = nullptr;
+  QLabel* makerLabel = nullptr;
+  QPushButton* okButton = nullptr;
 };
 
 }  // namespace drav

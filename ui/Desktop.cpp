@@ -6,13 +6,13 @@ namespace drav {
 
 DesktopWindows CreateWindows() {
   DesktopWindows windows;
-  windows.form1 = std::make_unique<MainWindow>();
-  MainWindow* owner = windows.form1.get();
-  windows.form2 = new SettingsDialog(owner->Service(), owner);
-  windows.aboutBox = new AboutDialog(owner);
-  windows.aboutBox1 = new AuthorDialog(owner);
-  windows.form3 = new EchoListDialog(owner);
-  owner->SetWindows({windows.form2, windows.aboutBox, windows.aboutBox1, windows.form3});
+  windows.main = std::make_unique<MainWindow>();
+  MainWindow* owner = windows.main.get();
+  windows.dialogs.settings = new SettingsDialog(owner->Service(), owner);
+  windows.dialogs.about = new AboutDialog(owner);
+  windows.dialogs.author = new AuthorDialog(owner);
+  windows.dialogs.echoList = new EchoListDialog(owner);
+  owner->SetWindows(windows.dialogs);
   return windows;
 }
 

@@ -5,20 +5,17 @@
 #include <memory>
 
 #include "AboutDialog.h"
-#include "SettingsDialog.h"
 #include "AuthorDialog.h"
-#include "MainWindow.h"
 #include "EchoListDialog.h"
+#include "MainWindow.h"
+#include "SettingsDialog.h"
 
 namespace drav {
 
 // The main window owns the other windows; they live as long as it does.
 struct DesktopWindows {
-  std::unique_ptr<MainWindow> form1;
-  SettingsDialog* form2 = nullptr;
-  AboutDialog* aboutBox = nullptr;
-  AuthorDialog* aboutBox1 = nullptr;
-  EchoListDialog* form3 = nullptr;
+  std::unique_ptr<MainWindow> main;
+  MainWindow::Windows dialogs;
 };
 
 DesktopWindows CreateWindows();

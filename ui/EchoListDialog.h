@@ -22,14 +22,13 @@ class EchoListDialog : public QDialog {
  public:
   explicit EchoListDialog(QWidget* parent = nullptr);
 
-  QListWidget* ListBox1 = nullptr;
-  QCheckBox* CheckBox1 = nullptr;
-  QPushButton* Button2 = nullptr;
-  QPushButton* Button1 = nullptr;
+  QListWidget* areaLines = nullptr;
+  QCheckBox* showCountsCheck = nullptr;
+  QPushButton* refreshButton = nullptr;
+  QPushButton* closeButton = nullptr;
 
  public slots:
-  void Button2Click();
-  void Button1Click();
+  void onRefreshClicked();
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -2,7 +2,6 @@
 // last command and peer, the status bar, the menus that drive the service, and the tray.
 #pragma once
 
-#include <QColor>
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QString>
@@ -21,45 +20,15 @@ class QTimer;
 
 namespace drav {
 
-class NewsService;
 class AboutDialog;
 class AuthorDialog;
-class SettingsDialog;
 class EchoListDialog;
+class NewsService;
+class SettingsDialog;
+class SlotLamp;
 
 // The application's title.
 inline constexpr const char* ApplicationTitle = "Drav nntp server";
-
-// An ellipse with a fill and an outline colour and a numeric tag, reporting mouse moves and
-// presses with its tag.
-class TShape : public QWidget {
-  Q_OBJECT
-
- public:
-  TShape(int tag, QWidget* parent);
-
-  int Tag() const { return tag_; }
-  QColor Brush() const { return brush_; }
-  QColor Pen() const { return pen_; }
-  void SetBrush(const QColor& colour);
-  void SetPen(const QColor& colour);
-  void SetPenWidth(int width);
-
- signals:
-  void mouseMoved(int tag);
-  void mousePressed(int tag);
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-
- private:
-  int tag_;
-  QColor brush_;
-  QColor pen_;
-  int penWidth_ = 1;
-};
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -77,54 +46,54 @@ class MainWindow : public QMainWindow {
   ~MainWindow() override;
 
   void SetWindows(const Windows& windows);
-  NewsService& Service() { return *main; }
+  NewsService& Service() { return *service_; }
   // Leaves the program in the tray, or minimised in the task bar where there is no tray.
   void ShowAtStart();
 
-  // The controls, reachable like a designer's fields.
-  QFrame* Panel2 = nullptr;
-  QScrollArea* gb1 = nullptr;
-  QSplitter* Splitter1 = nullptr;
-  QFrame* Panel3 = nullptr;
-  QTableWidget* SG1 = nullptr;
-  QStatusBar* sb1 = nullptr;
-  std::array<QLabel*, 2> sb1Panels{};
-  QSystemTrayIcon* Tray = nullptr;
-  QTimer* Timer1 = nullptr;
-  std::array<TShape*, 8> Lamps{};
+  // The controls, reachable for the window tests and the screenshots.
+  QFrame* lampPanel = nullptr;
+  QScrollArea* lampScroller = nullptr;
+  QSplitter* splitter = nullptr;
+  QFrame* gridPanel = nullptr;
+  QTableWidget* connectionGrid = nullptr;
+  QStatusBar* statusBarWidget = nullptr;
+  std::array<QLabel*, 2> statusPanels{};
+  QSystemTrayIcon* trayIcon = nullptr;
+  QTimer* refreshTimer = nullptr;
+  std::array<SlotLamp*, 8> lamps{};
 
-  QAction* Start1 = nullptr;
-  QAction* Stop1 = nullptr;
-  QAction* Restart1 = nullptr;
-  QAction* NetworkSettings1 = nullptr;
-  QAction* Exit1 = nullptr;
-  QAction* Logging1 = nullptr;
-  QAction* Traffic1 = nullptr;
-  QAction* Echolist1 = nullptr;
-  QAction* Disconnect1 = nullptr;
-  QAction* AboutQOR1 = nullptr;
-  QAction* AboutAuthor1 = nullptr;
-  QAction* onTop1 = nullptr;
-  QMenu* PopupMenu1 = nullptr;
+  QAction* startAction = nullptr;
+  QAction* stopAction = nullptr;
+  QAction* restartAction = nullptr;
+  QAction* preferencesAction = nullptr;
+  QAction* exitAction = nullptr;
+  QAction* loggingAction = nullptr;
+  QAction* trafficAction = nullptr;
+  QAction* echoListAction = nullptr;
+  QAction* disconnectAction = nullptr;
+  QAction* aboutAction = nullptr;
+  QAction* aboutAuthorAction = nullptr;
+  QAction* stayOnTopAction = nullptr;
+  QMenu* contextMenu = nullptr;
 
-  int SelectedSlot = 1;
-  int HoverSlot = 0;
+  int selectedSlot = 1;
+  int hoverSlot = 0;
 
  public slots:
-  void Timer1Timer();
-  void Start1Click();
-  void Stop1Click();
-  void Restart1Click();
-  void NetworkSettings1Click();
-  void Exit1Click();
-  void Echolist1Click();
-  void Disconnect1Click();
-  void AboutQOR1Click();
-  void AboutAuthor1Click();
-  void onTop1Click();
-  void apptotray();
-  void TrayClick();
-  void sb1Click();
+  void refreshView();
+  void onStartTriggered();
+  void onStopTriggered();
+  void onRestartTriggered();
+  void onPreferencesTriggered();
+  void onExitTriggered();
+  void onEchoListTriggered();
+  void onDisconnectTriggered();
+  void onAboutTriggered();
+  void onAboutAuthorTriggered();
+  void onStayOnTopTriggered();
+  void hideToTray();
+  void onTrayClicked();
+  void onStatusBarClicked();
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -133,22 +102,22 @@ class MainWindow : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void FormCreate();
+  void StartService();
   void BuildControls();
   void BuildMenus();
   void FitWindow();
   void LayOutLamps();
-  void gbMouseMove(int tag);
-  void gb1MouseMove();
-  void gb1MouseDown(int tag);
-  void mainError(const QString& text);
-  void mainData(int slotNo);
-  void SetCell(int row, const QString& text);
+  void HoverLamp(int slotNo);
+  void EndHover();
+  void SelectSlot(int slotNo);
+  void ShowError(const QString& text);
+  void ShowActiveSlot(int slotNo);
+  void SetGridValue(int row, const QString& text);
   bool TrayAvailable() const;
 
-  NewsService* main = nullptr;
+  NewsService* service_ = nullptr;
   QWidget* lampBox_ = nullptr;
-  QElapsedTimer HoverTime;
+  QElapsedTimer hoverTime_;
   Windows windows_;
 };
 

@@ -65,139 +65,142 @@ SettingsDialog::SettingsDialog(NewsService& main, QWidget* parent) : QDialog(par
   setWindowTitle(QStringLiteral("Settings"));
   UseDialogFrame(*this);
 
-  PageControl1 = new QTabWidget(this);
-  TabSheet1 = BuildNetworking();
-  TabSheet2 = BuildGeneral();
-  PageControl1->addTab(TabSheet1, QStringLiteral("Networking"));
-  PageControl1->addTab(TabSheet2, QStringLiteral("General"));
-  PageControl1->setCurrentWidget(TabSheet2);
+  tabs = new QTabWidget(this);
+  networkingPage = BuildNetworkingPage();
+  generalPage = BuildGeneralPage();
+  tabs->addTab(networkingPage, QStringLiteral("Networking"));
+  tabs->addTab(generalPage, QStringLiteral("General"));
+  tabs->setCurrentWidget(generalPage);
 
-  Button2 = new QPushButton(QStringLiteral("Save"), this);
-  Button2->setEnabled(false);
-  Button1 = new QPushButton(QStringLiteral("Ok"), this);
-  Button1->setDefault(true);
-  connect(Button1, &QPushButton::clicked, this, &SettingsDialog::Button1Click);
-  connect(Button2, &QPushButton::clicked, this, &SettingsDialog::Button2Click);
+  saveButton = new QPushButton(QStringLiteral("Save"), this);
+  saveButton->setEnabled(false);
+  okButton = new QPushButton(QStringLiteral("Ok"), this);
+  okButton->setDefault(true);
+  connect(okButton, &QPushButton::clicked, this, &SettingsDialog::onOkClicked);
+  connect(saveButton, &QPushButton::clicked, this, &SettingsDialog::onSaveClicked);
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
-  buttons->addWidget(Button2);
-  buttons->addWidget(Button1);
+  buttons->addWidget(saveButton);
+  buttons->addWidget(okButton);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(PageControl1);
+  layout->addWidget(tabs);
   layout->addLayout(buttons);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
-  OD1 = new QFileDialog(this, QStringLiteral("Search the areas.bbs file"));
-  OD1->setFileMode(QFileDialog::ExistingFile);
+  openAreasFileDialog = new QFileDialog(this, QStringLiteral("Search the areas.bbs file"));
+  openAreasFileDialog->setFileMode(QFileDialog::ExistingFile);
   // The file systems here tell letter cases apart; the usual spellings both match.
-  OD1->setNameFilter(QStringLiteral("areas.bbs file (areas.bbs AREAS.BBS)"));
-  connect(SpeedButton1, &QToolButton::clicked, this, &SettingsDialog::SpeedButton1Click);
+  openAreasFileDialog->setNameFilter(QStringLiteral("areas.bbs file (areas.bbs AREAS.BBS)"));
+  connect(browseAreasBbsButton, &QToolButton::clicked, this, &SettingsDialog::onBrowseAreasBbsClicked);
 
-  for (QLineEdit* edit : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit8, Edit9, Edit10, Edit11}) {
+  for (QLineEdit* edit : {portEdit, areasBbsPathEdit, allowMaskEdit, denyMaskEdit, postMaskEdit, workPathEdit,
+                          gateAddressEdit, mailerInboundEdit, postingFlagEdit, pktAddressEdit}) {
     connect(edit, &QLineEdit::textChanged, this, &SettingsDialog::EnableSave);
   }
-  for (QRadioButton* choice : {koi8, Win, RadioButton1, RadioButton2}) {
+  for (QRadioButton* choice : {koi8Choice, windowsChoice, fqdnMaskChoice, ipMaskChoice}) {
     connect(choice, &QRadioButton::clicked, this, &SettingsDialog::EnableSave);
   }
-  for (QLineEdit* edit : {Edit1, Edit6, Edit8, Edit9, Edit11}) edit->installEventFilter(this);
+  for (QLineEdit* edit : {portEdit, workPathEdit, gateAddressEdit, mailerInboundEdit, pktAddressEdit}) {
+    edit->installEventFilter(this);
+  }
   CentreOnScreen(*this);
 }
 
-QWidget* SettingsDialog::BuildNetworking() {
+QWidget* SettingsDialog::BuildNetworkingPage() {
   auto* page = new QWidget;
   auto* grid = new QGridLayout(page);
-  Edit3 = BoldEdit(QColor(0, 128, 0), page);
-  Edit4 = BoldEdit(QColor(255, 0, 0), page);
-  Edit5 = BoldEdit(QColor(0, 0, 255), page);
+  allowMaskEdit = BoldEdit(QColor(0, 128, 0), page);
+  denyMaskEdit = BoldEdit(QColor(255, 0, 0), page);
+  postMaskEdit = BoldEdit(QColor(0, 0, 255), page);
   grid->addWidget(new QLabel(QStringLiteral("Allow address mask"), page), 0, 0);
-  grid->addWidget(Edit3, 0, 1, 1, 3);
+  grid->addWidget(allowMaskEdit, 0, 1, 1, 3);
   grid->addWidget(new QLabel(QStringLiteral("Deny address mask"), page), 1, 0);
-  grid->addWidget(Edit4, 1, 1, 1, 3);
+  grid->addWidget(denyMaskEdit, 1, 1, 1, 3);
   grid->addWidget(new QLabel(QStringLiteral("Post allow address mask"), page), 2, 0);
-  grid->addWidget(Edit5, 2, 1, 1, 3);
+  grid->addWidget(postMaskEdit, 2, 1, 1, 3);
 
   auto* maskType = new QGroupBox(QStringLiteral("Mask type"), page);
   auto* maskLayout = new QHBoxLayout(maskType);
-  RadioButton1 = new QRadioButton(QStringLiteral("FQDN"), maskType);
-  RadioButton2 = new QRadioButton(QStringLiteral("IP Address"), maskType);
-  maskLayout->addWidget(RadioButton1);
-  maskLayout->addWidget(RadioButton2);
+  fqdnMaskChoice = new QRadioButton(QStringLiteral("FQDN"), maskType);
+  ipMaskChoice = new QRadioButton(QStringLiteral("IP Address"), maskType);
+  maskLayout->addWidget(fqdnMaskChoice);
+  maskLayout->addWidget(ipMaskChoice);
   grid->addWidget(maskType, 3, 0, 1, 4);
 
-  Edit8 = new QLineEdit(page);
-  Edit8->setToolTip(QStringLiteral("Address of gate"));
-  Edit11 = new QLineEdit(page);
-  Edit11->setToolTip(QStringLiteral("Pkt origination address"));
+  gateAddressEdit = new QLineEdit(page);
+  gateAddressEdit->setToolTip(QStringLiteral("Address of gate"));
+  pktAddressEdit = new QLineEdit(page);
+  pktAddressEdit->setToolTip(QStringLiteral("Pkt origination address"));
   grid->addWidget(new QLabel(QStringLiteral("Fido 4D address\nof gate"), page), 4, 0);
-  grid->addWidget(Edit8, 4, 1);
+  grid->addWidget(gateAddressEdit, 4, 1);
   grid->addWidget(new QLabel(QStringLiteral("Pkt origination\naddress"), page), 4, 2);
-  grid->addWidget(Edit11, 4, 3);
+  grid->addWidget(pktAddressEdit, 4, 3);
   grid->setRowStretch(5, 1);
   return page;
 }
 
-QWidget* SettingsDialog::BuildGeneral() {
+QWidget* SettingsDialog::BuildGeneralPage() {
   auto* page = new QWidget;
   auto* grid = new QGridLayout(page);
-  Edit2 = new QLineEdit(page);
-  Edit2->setMinimumWidth(260);
-  SpeedButton1 = new QToolButton(page);
-  SpeedButton1->setText(QStringLiteral("..."));
+  areasBbsPathEdit = new QLineEdit(page);
+  areasBbsPathEdit->setMinimumWidth(260);
+  browseAreasBbsButton = new QToolButton(page);
+  browseAreasBbsButton->setText(QStringLiteral("..."));
   grid->addWidget(new QLabel(QStringLiteral("AREAS.BBS path"), page), 0, 0);
-  grid->addWidget(Edit2, 0, 1);
-  grid->addWidget(SpeedButton1, 0, 2);
-  Edit6 = new QLineEdit(page);
-  Edit9 = new QLineEdit(page);
-  Edit10 = new QLineEdit(page);
+  grid->addWidget(areasBbsPathEdit, 0, 1);
+  grid->addWidget(browseAreasBbsButton, 0, 2);
+  workPathEdit = new QLineEdit(page);
+  mailerInboundEdit = new QLineEdit(page);
+  postingFlagEdit = new QLineEdit(page);
   grid->addWidget(new QLabel(QStringLiteral("Working directory"), page), 1, 0);
-  grid->addWidget(Edit6, 1, 1, 1, 2);
+  grid->addWidget(workPathEdit, 1, 1, 1, 2);
   grid->addWidget(new QLabel(QStringLiteral("Mailer inbound"), page), 2, 0);
-  grid->addWidget(Edit9, 2, 1, 1, 2);
+  grid->addWidget(mailerInboundEdit, 2, 1, 1, 2);
   grid->addWidget(new QLabel(QStringLiteral("Posting flag"), page), 3, 0);
-  grid->addWidget(Edit10, 3, 1, 1, 2);
+  grid->addWidget(postingFlagEdit, 3, 1, 1, 2);
 
   auto* encoding = new QGroupBox(QStringLiteral(" Encoding "), page);
   auto* encodingLayout = new QVBoxLayout(encoding);
-  koi8 = new QRadioButton(QStringLiteral("Koi-8r codepage (default)"), encoding);
-  Win = new QRadioButton(QStringLiteral("Windows codepage"), encoding);
-  encodingLayout->addWidget(koi8);
-  encodingLayout->addWidget(Win);
+  koi8Choice = new QRadioButton(QStringLiteral("Koi-8r codepage (default)"), encoding);
+  windowsChoice = new QRadioButton(QStringLiteral("Windows codepage"), encoding);
+  encodingLayout->addWidget(koi8Choice);
+  encodingLayout->addWidget(windowsChoice);
   grid->addWidget(encoding, 4, 0, 1, 3);
 
-  Edit1 = new QLineEdit(page);
-  Edit1->setMaximumWidth(80);
+  portEdit = new QLineEdit(page);
+  portEdit->setMaximumWidth(80);
   grid->addWidget(new QLabel(QStringLiteral("NNTP Port"), page), 5, 0);
-  grid->addWidget(Edit1, 5, 1, Qt::AlignLeft);
+  grid->addWidget(portEdit, 5, 1, Qt::AlignLeft);
   grid->setRowStretch(6, 1);
   return page;
 }
 
 void SettingsDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  FormShow();
+  FillFields();
 }
 
-void SettingsDialog::FormShow() {
+void SettingsDialog::FillFields() {
   // Filling the fields is no change of the operator's; Save stays as it was.
   filling_ = true;
-  (Settings.Encoding == ArticleEncoding::Koi8R ? koi8 : Win)->setChecked(true);
-  (Settings.UseFQDN ? RadioButton1 : RadioButton2)->setChecked(true);
-  Edit1->setText(main_.Port());
-  Edit2->setText(FromSetting(Settings.AreasBbsPath));
-  Edit8->setText(FromSetting(Settings.FidoAddress));
-  Edit11->setText(FromSetting(Settings.PktAddress));
-  Edit6->setText(FromSetting(Settings.WorkPath));
-  Edit9->setText(FromSetting(Settings.MailerInbound));
-  Edit3->setText(FromSetting(Settings.AllowAddrMask));
-  Edit4->setText(FromSetting(Settings.DenyAddrMask));
-  Edit5->setText(FromSetting(Settings.PostAddrMask));
-  Edit10->setText(FromSetting(Settings.PostFlag));
+  (Settings.Encoding == ArticleEncoding::Koi8R ? koi8Choice : windowsChoice)->setChecked(true);
+  (Settings.UseFQDN ? fqdnMaskChoice : ipMaskChoice)->setChecked(true);
+  portEdit->setText(main_.Port());
+  areasBbsPathEdit->setText(FromSetting(Settings.AreasBbsPath));
+  gateAddressEdit->setText(FromSetting(Settings.FidoAddress));
+  pktAddressEdit->setText(FromSetting(Settings.PktAddress));
+  workPathEdit->setText(FromSetting(Settings.WorkPath));
+  mailerInboundEdit->setText(FromSetting(Settings.MailerInbound));
+  allowMaskEdit->setText(FromSetting(Settings.AllowAddrMask));
+  denyMaskEdit->setText(FromSetting(Settings.DenyAddrMask));
+  postMaskEdit->setText(FromSetting(Settings.PostAddrMask));
+  postingFlagEdit->setText(FromSetting(Settings.PostFlag));
   filling_ = false;
 }
 
 bool SettingsDialog::GateAddressGiven() {
-  if (!Edit8->text().isEmpty()) return true;
+  if (!gateAddressEdit->text().isEmpty()) return true;
   QMessageBox message(QMessageBox::NoIcon, QString::fromLatin1(ApplicationTitle),
                       QStringLiteral("Fido address field can't be empty"), QMessageBox::Ok, this);
   message.exec();
@@ -205,73 +208,71 @@ bool SettingsDialog::GateAddressGiven() {
 }
 
 void SettingsDialog::ApplyFields() {
-  Settings.Port = ToSetting(Edit1);
-  Settings.Encoding = koi8->isChecked() ? ArticleEncoding::Koi8R : ArticleEncoding::Win1251;
-  Settings.UseFQDN = RadioButton1->isChecked();
-  Settings.WorkPath = ToSetting(Edit6);
-  Settings.MailerInbound = ToSetting(Edit9);
-  Settings.AreasBbsPath = ToSetting(Edit2);
-  Settings.AllowAddrMask = ToSetting(Edit3);
-  Settings.DenyAddrMask = ToSetting(Edit4);
-  Settings.PostAddrMask = ToSetting(Edit5);
-  Settings.PostFlag = ToSetting(Edit10);
+  Settings.Port = ToSetting(portEdit);
+  Settings.Encoding = koi8Choice->isChecked() ? ArticleEncoding::Koi8R : ArticleEncoding::Win1251;
+  Settings.UseFQDN = fqdnMaskChoice->isChecked();
+  Settings.WorkPath = ToSetting(workPathEdit);
+  Settings.MailerInbound = ToSetting(mailerInboundEdit);
+  Settings.AreasBbsPath = ToSetting(areasBbsPathEdit);
+  Settings.AllowAddrMask = ToSetting(allowMaskEdit);
+  Settings.DenyAddrMask = ToSetting(denyMaskEdit);
+  Settings.PostAddrMask = ToSetting(postMaskEdit);
+  Settings.PostFlag = ToSetting(postingFlagEdit);
 }
 
-void SettingsDialog::Button1Click() {
+void SettingsDialog::onOkClicked() {
   if (!GateAddressGiven()) return;
-  Settings.FidoAddress = ToSetting(Edit8);
-  if (Edit1->text() != main_.Port()) main_.MoveToPort(Edit1->text());
+  Settings.FidoAddress = ToSetting(gateAddressEdit);
+  if (portEdit->text() != main_.Port()) main_.MoveToPort(portEdit->text());
   ApplyFields();
   accept();
 }
 
-void SettingsDialog::Button2Click() {
+void SettingsDialog::onSaveClicked() {
   if (!GateAddressGiven()) return;
-  Settings.FidoAddress = ToSetting(Edit8);
-  Settings.PktAddress = Edit11->text().isEmpty() ? Settings.FidoAddress : ToSetting(Edit11);
+  Settings.FidoAddress = ToSetting(gateAddressEdit);
+  Settings.PktAddress = pktAddressEdit->text().isEmpty() ? Settings.FidoAddress : ToSetting(pktAddressEdit);
   ApplyFields();
   SaveSettings();
-  Button2->setEnabled(false);
+  saveButton->setEnabled(false);
 }
 
-void SettingsDialog::SpeedButton1Click() {
-  const QFileInfo current(Edit2->text());
-  OD1->setDirectory(current.absolutePath());
-  OD1->selectFile(QStringLiteral("areas.bbs"));
-  if (OD1->exec() != QDialog::Accepted || OD1->selectedFiles().isEmpty()) return;
-  const QString chosen = QDir::toNativeSeparators(OD1->selectedFiles().first());
-  Edit2->setText(chosen);
+void SettingsDialog::onBrowseAreasBbsClicked() {
+  const QFileInfo current(areasBbsPathEdit->text());
+  openAreasFileDialog->setDirectory(current.absolutePath());
+  openAreasFileDialog->selectFile(QStringLiteral("areas.bbs"));
+  if (openAreasFileDialog->exec() != QDialog::Accepted || openAreasFileDialog->selectedFiles().isEmpty()) return;
+  const QString chosen = QDir::toNativeSeparators(openAreasFileDialog->selectedFiles().first());
+  areasBbsPathEdit->setText(chosen);
   Settings.AreasBbsPath = chosen.toStdString();
 }
 
 void SettingsDialog::EnableSave() {
-  if (!filling_) Button2->setEnabled(true);
+  if (!filling_) saveButton->setEnabled(true);
 }
 
 // The key filters give true for a key that is to be discarded.
-bool SettingsDialog::Edit1KeyPress(const QKeyEvent& key) const {
+bool SettingsDialog::RejectsPortKey(const QKeyEvent& key) const {
   QChar typed;
   return TypesCharacter(key, typed) && (typed.unicode() < '0' || typed.unicode() > '9');
 }
 
 // ".", "/", the digits and ":" are the codes 46 to 58.
-bool SettingsDialog::Edit8KeyPress(const QKeyEvent& key) const {
+bool SettingsDialog::RejectsAddressKey(const QKeyEvent& key) const {
   QChar typed;
   return TypesCharacter(key, typed) && (typed.unicode() < '.' || typed.unicode() > ':');
 }
 
-void SettingsDialog::Edit6Exit() { Edit6->setText(AbsoluteDirectory(Edit6->text())); }
-
-void SettingsDialog::Edit9Exit() { Edit9->setText(AbsoluteDirectory(Edit9->text())); }
-
 bool SettingsDialog::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     const auto& key = static_cast<const QKeyEvent&>(*event);
-    if (watched == Edit1 && Edit1KeyPress(key)) return true;
-    if ((watched == Edit8 || watched == Edit11) && Edit8KeyPress(key)) return true;
+    if (watched == portEdit && RejectsPortKey(key)) return true;
+    if ((watched == gateAddressEdit || watched == pktAddressEdit) && RejectsAddressKey(key)) return true;
   } else if (event->type() == QEvent::FocusOut) {
-    if (watched == Edit6) Edit6Exit();
-    if (watched == Edit9) Edit9Exit();
+    if (watched == workPathEdit || watched == mailerInboundEdit) {
+      auto* edit = static_cast<QLineEdit*>(watched);
+      edit->setText(AbsoluteDirectory(edit->text()));
+    }
   }
   return QDialog::eventFilter(watched, event);
 }

@@ -22,49 +22,47 @@ class SettingsDialog : public QDialog {
  public:
   explicit SettingsDialog(NewsService& main, QWidget* parent = nullptr);
 
-  // The controls, reachable like a designer's fields.
-  QTabWidget* PageControl1 = nullptr;
-  QWidget* TabSheet1 = nullptr;  // "Networking"
-  QWidget* TabSheet2 = nullptr;  // "General"
-  QLineEdit* Edit1 = nullptr;
-  QLineEdit* Edit2 = nullptr;
-  QLineEdit* Edit3 = nullptr;
-  QLineEdit* Edit4 = nullptr;
-  QLineEdit* Edit5 = nullptr;
-  QLineEdit* Edit6 = nullptr;
-  QLineEdit* Edit8 = nullptr;
-  QLineEdit* Edit9 = nullptr;
-  QLineEdit* Edit10 = nullptr;
-  QLineEdit* Edit11 = nullptr;
-  QRadioButton* RadioButton1 = nullptr;
-  QRadioButton* RadioButton2 = nullptr;
-  QRadioButton* koi8 = nullptr;
-  QRadioButton* Win = nullptr;
-  QToolButton* SpeedButton1 = nullptr;
-  QPushButton* Button1 = nullptr;
-  QPushButton* Button2 = nullptr;
-  QFileDialog* OD1 = nullptr;
+  // The controls, reachable for the window tests and the screenshots.
+  QTabWidget* tabs = nullptr;
+  QWidget* networkingPage = nullptr;
+  QWidget* generalPage = nullptr;
+  QLineEdit* portEdit = nullptr;
+  QLineEdit* areasBbsPathEdit = nullptr;
+  QLineEdit* allowMaskEdit = nullptr;
+  QLineEdit* denyMaskEdit = nullptr;
+  QLineEdit* postMaskEdit = nullptr;
+  QLineEdit* workPathEdit = nullptr;
+  QLineEdit* gateAddressEdit = nullptr;
+  QLineEdit* mailerInboundEdit = nullptr;
+  QLineEdit* postingFlagEdit = nullptr;
+  QLineEdit* pktAddressEdit = nullptr;
+  QRadioButton* fqdnMaskChoice = nullptr;
+  QRadioButton* ipMaskChoice = nullptr;
+  QRadioButton* koi8Choice = nullptr;
+  QRadioButton* windowsChoice = nullptr;
+  QToolButton* browseAreasBbsButton = nullptr;
+  QPushButton* okButton = nullptr;
+  QPushButton* saveButton = nullptr;
+  QFileDialog* openAreasFileDialog = nullptr;
 
  public slots:
-  void Button1Click();
-  void Button2Click();
-  void SpeedButton1Click();
+  void onOkClicked();
+  void onSaveClicked();
+  void onBrowseAreasBbsClicked();
 
  protected:
   void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  QWidget* BuildNetworking();
-  QWidget* BuildGeneral();
-  void FormShow();
+  QWidget* BuildNetworkingPage();
+  QWidget* BuildGeneralPage();
+  void FillFields();
   bool GateAddressGiven();
   void ApplyFields();
   void EnableSave();
-  bool Edit1KeyPress(const QKeyEvent& key) const;
-  bool Edit8KeyPress(const QKeyEvent& key) const;
-  void Edit6Exit();
-  void Edit9Exit();
+  bool RejectsPortKey(const QKeyEvent& key) const;
+  bool RejectsAddressKey(const QKeyEvent& key) const;
 
   NewsService& main_;
   bool filling_ = false;

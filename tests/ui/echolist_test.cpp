@@ -29,7 +29,7 @@ class EchoListTest : public QObject {
 
   QStringList Lines(const EchoListDialog& window) const {
     QStringList lines;
-    for (int i = 0; i < window.ListBox1->count(); ++i) lines << window.ListBox1->item(i)->text();
+    for (int i = 0; i < window.areaLines->count(); ++i) lines << window.areaLines->item(i)->text();
     return lines;
   }
 
@@ -69,8 +69,8 @@ class EchoListTest : public QObject {
   void linesWithCounts() {
     EchoListDialog window;
     window.show();
-    window.CheckBox1->setChecked(true);
-    window.Button2->click();
+    window.showCountsCheck->setChecked(true);
+    window.refreshButton->click();
     QCOMPARE(Lines(window), QStringList({"[J] ECHO.ONE" + QString(18, ' ') + "3",
                                          "[S] ECHO.TWO" + QString(18, ' ') + "17",
                                          "[J] BROKEN" + QString(20, ' ') + "-1",
@@ -80,23 +80,23 @@ class EchoListTest : public QObject {
   void showingAgainRereadsTheAreasAndKeepsTheCheckBox() {
     EchoListDialog window;
     window.show();
-    window.CheckBox1->setChecked(true);
-    window.Button1->click();
+    window.showCountsCheck->setChecked(true);
+    window.closeButton->click();
     QVERIFY(!window.isVisible());
     WriteAreas(true);
     window.show();
-    QVERIFY(window.CheckBox1->isChecked());
-    QCOMPARE(window.ListBox1->count(), 5);
-    QCOMPARE(window.ListBox1->item(4)->text(), "[S] ECHO.THREE" + QString(16, ' ') + "17");
+    QVERIFY(window.showCountsCheck->isChecked());
+    QCOMPARE(window.areaLines->count(), 5);
+    QCOMPARE(window.areaLines->item(4)->text(), "[S] ECHO.THREE" + QString(16, ' ') + "17");
   }
 
   void unreadableAreasBbsLeavesTheListEmpty() {
     EchoListDialog window;
     window.show();
-    QCOMPARE(window.ListBox1->count(), 4);
+    QCOMPARE(window.areaLines->count(), 4);
     Settings.AreasBbsPath = Base("missing.bbs");
-    window.Button2->click();
-    QCOMPARE(window.ListBox1->count(), 0);
+    window.refreshButton->click();
+    QCOMPARE(window.areaLines->count(), 0);
     Settings.AreasBbsPath = areasBbs_;
   }
 };

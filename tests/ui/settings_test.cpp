@@ -13,8 +13,8 @@
 #include <memory>
 
 #include "Service.h"
-#include "UiTestSupport.h"
 #include "SettingsDialog.h"
+#include "UiTestSupport.h"
 #include "ui/Config.h"
 #include "util/Settings.h"
 
@@ -85,20 +85,20 @@ class SettingsDialogTest : public QObject {
 
   void showsTheSettingsAndTheListenersPort() {
     ShowDialog();
-    QCOMPARE(dialog_->PageControl1->currentWidget(), dialog_->TabSheet2);
-    QCOMPARE(dialog_->PageControl1->tabText(0), QStringLiteral("Networking"));
-    QCOMPARE(dialog_->PageControl1->tabText(1), QStringLiteral("General"));
-    QCOMPARE(dialog_->Edit1->text(), QStringLiteral("0"));
-    QCOMPARE(dialog_->Edit8->text(), QStringLiteral("2:5020/1"));
-    QCOMPARE(dialog_->Edit11->text(), QStringLiteral("2:5020/2"));
-    QCOMPARE(dialog_->Edit3->text(), QStringLiteral("*"));
-    QCOMPARE(dialog_->Edit5->text(), QStringLiteral("localhost"));
-    QVERIFY(dialog_->koi8->isChecked());
-    QVERIFY(dialog_->RadioButton1->isChecked());
+    QCOMPARE(dialog_->tabs->currentWidget(), dialog_->generalPage);
+    QCOMPARE(dialog_->tabs->tabText(0), QStringLiteral("Networking"));
+    QCOMPARE(dialog_->tabs->tabText(1), QStringLiteral("General"));
+    QCOMPARE(dialog_->portEdit->text(), QStringLiteral("0"));
+    QCOMPARE(dialog_->gateAddressEdit->text(), QStringLiteral("2:5020/1"));
+    QCOMPARE(dialog_->pktAddressEdit->text(), QStringLiteral("2:5020/2"));
+    QCOMPARE(dialog_->allowMaskEdit->text(), QStringLiteral("*"));
+    QCOMPARE(dialog_->postMaskEdit->text(), QStringLiteral("localhost"));
+    QVERIFY(dialog_->koi8Choice->isChecked());
+    QVERIFY(dialog_->fqdnMaskChoice->isChecked());
     // Filling the fields is no change: Save stays disabled until the operator edits.
-    QVERIFY(!dialog_->Button2->isEnabled());
-    dialog_->Edit4->setText(QStringLiteral("10.*"));
-    QVERIFY(dialog_->Button2->isEnabled());
+    QVERIFY(!dialog_->saveButton->isEnabled());
+    dialog_->denyMaskEdit->setText(QStringLiteral("10.*"));
+    QVERIFY(dialog_->saveButton->isEnabled());
   }
 
   void okWithANewPortMovesTheListener() {
@@ -106,10 +106,10 @@ class SettingsDialogTest : public QObject {
     QVERIFY(reader.Greeted());
     const QString newPort = QString::number(uitest::FreePort());
     ShowDialog();
-    dialog_->Edit1->setText(newPort);
-    dialog_->Edit11->setText(QStringLiteral("2:5020/77"));
-    dialog_->Win->setChecked(true);
-    dialog_->Button1->click();
+    dialog_->portEdit->setText(newPort);
+    dialog_->pktAddressEdit->setText(QStringLiteral("2:5020/77"));
+    dialog_->windowsChoice->setChecked(true);
+    dialog_->okButton->click();
 
     QVERIFY(!dialog_->isVisible());
     QVERIFY(reader.Ended());
@@ -130,8 +130,8 @@ class SettingsDialogTest : public QObject {
     service_->Stop();
     const QString newPort = QString::number(uitest::FreePort());
     ShowDialog();
-    dialog_->Edit1->setText(newPort);
-    dialog_->Button1->click();
+    dialog_->portEdit->setText(newPort);
+    dialog_->okButton->click();
     QVERIFY(service_->Listening());
     NewsClient reader(newPort.toUShort());
     QVERIFY(reader.Greeted());
@@ -142,12 +142,12 @@ class SettingsDialogTest : public QObject {
     QVERIFY(reader.Greeted());
     QTRY_VERIFY(service_->Slots()[0].Connected);
     ShowDialog();
-    dialog_->Edit3->setText(QStringLiteral("127.*"));
-    dialog_->Edit4->setText(QString());
-    dialog_->Edit6->setText(QStringLiteral("work"));
-    dialog_->Edit8->setText(QStringLiteral("2:5020/9"));
-    dialog_->RadioButton2->setChecked(true);
-    dialog_->Button1->click();
+    dialog_->allowMaskEdit->setText(QStringLiteral("127.*"));
+    dialog_->denyMaskEdit->setText(QString());
+    dialog_->workPathEdit->setText(QStringLiteral("work"));
+    dialog_->gateAddressEdit->setText(QStringLiteral("2:5020/9"));
+    dialog_->ipMaskChoice->setChecked(true);
+    dialog_->okButton->click();
 
     QVERIFY(!dialog_->isVisible());
     QCOMPARE(Settings.AllowAddrMask, std::string("127.*"));
@@ -167,15 +167,15 @@ class SettingsDialogTest : public QObject {
     const quint16 listening = service_->ListeningPort();
     const QString newPort = QString::number(uitest::FreePort());
     ShowDialog();
-    dialog_->Edit1->setText(newPort);
-    dialog_->Edit8->setText(QStringLiteral("2:5020/44"));
-    dialog_->Edit11->clear();
-    QVERIFY(dialog_->Button2->isEnabled());
-    dialog_->Button2->click();
+    dialog_->portEdit->setText(newPort);
+    dialog_->gateAddressEdit->setText(QStringLiteral("2:5020/44"));
+    dialog_->pktAddressEdit->clear();
+    QVERIFY(dialog_->saveButton->isEnabled());
+    dialog_->saveButton->click();
 
     QVERIFY(dialog_->isVisible());
-    QVERIFY(!dialog_->Button2->isEnabled());
-    QCOMPARE(dialog_->Edit11->text(), QString());
+    QVERIFY(!dialog_->saveButton->isEnabled());
+    QCOMPARE(dialog_->pktAddressEdit->text(), QString());
     QCOMPARE(Settings.FidoAddress, std::string("2:5020/44"));
     QCOMPARE(Settings.PktAddress, std::string("2:5020/44"));
     QCOMPARE(uitest::StoredSetting("PktAddress"), QStringLiteral("2:5020/44"));
@@ -186,7 +186,7 @@ class SettingsDialogTest : public QObject {
     // The next showing shows the port the listener still has.
     dialog_->hide();
     ShowDialog();
-    QCOMPARE(dialog_->Edit1->text(), QStringLiteral("0"));
+    QCOMPARE(dialog_->portEdit->text(), QStringLiteral("0"));
   }
 
   void emptyGateAddressIsRefused_data() {
@@ -198,27 +198,27 @@ class SettingsDialogTest : public QObject {
   void emptyGateAddressIsRefused() {
     QFETCH(bool, save);
     ShowDialog();
-    dialog_->Edit8->clear();
-    dialog_->Edit3->setText(QStringLiteral("nobody"));
+    dialog_->gateAddressEdit->clear();
+    dialog_->allowMaskEdit->setText(QStringLiteral("nobody"));
     MessageBoxAnswer answer;
-    (save ? dialog_->Button2 : dialog_->Button1)->click();
+    (save ? dialog_->saveButton : dialog_->okButton)->click();
 
     QCOMPARE(answer.text, QStringLiteral("Fido address field can't be empty"));
     QVERIFY(dialog_->isVisible());
     QCOMPARE(Settings.FidoAddress, std::string("2:5020/1"));
     QCOMPARE(Settings.AllowAddrMask, std::string("*"));
     QCOMPARE(uitest::StoredSetting("FidoAddress"), QStringLiteral("2:5020/1"));
-    QVERIFY(dialog_->Button2->isEnabled());
+    QVERIFY(dialog_->saveButton->isEnabled());
   }
 
   void keyFilters_data() {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("port takes digits") << "Edit1" << "1a1-9 x" << "119";
-    QTest::newRow("port refuses address signs") << "Edit1" << "2:5020/1.5" << "2502015";
-    QTest::newRow("gate address") << "Edit8" << "2:50x20/1.5 Z" << "2:5020/1.5";
-    QTest::newRow("pkt address") << "Edit11" << "2:5020/abc1;" << "2:5020/1";
+    QTest::newRow("port takes digits") << "portEdit" << "1a1-9 x" << "119";
+    QTest::newRow("port refuses address signs") << "portEdit" << "2:5020/1.5" << "2502015";
+    QTest::newRow("gate address") << "gateAddressEdit" << "2:50x20/1.5 Z" << "2:5020/1.5";
+    QTest::newRow("pkt address") << "pktAddressEdit" << "2:5020/abc1;" << "2:5020/1";
   }
 
   void keyFilters() {
@@ -226,7 +226,9 @@ class SettingsDialogTest : public QObject {
     QFETCH(QString, typed);
     QFETCH(QString, expected);
     ShowDialog();
-    QLineEdit* edit = field == "Edit1" ? dialog_->Edit1 : field == "Edit8" ? dialog_->Edit8 : dialog_->Edit11;
+    QLineEdit* edit = field == "portEdit"          ? dialog_->portEdit
+                      : field == "gateAddressEdit" ? dialog_->gateAddressEdit
+                                                   : dialog_->pktAddressEdit;
     edit->clear();
     QTest::keyClicks(edit, typed);
     QCOMPARE(edit->text(), expected);
@@ -236,13 +238,13 @@ class SettingsDialogTest : public QObject {
 
   void directoriesBecomeAbsoluteWhenLeft() {
     ShowDialog();
-    dialog_->Edit6->setText(QStringLiteral("spool/../inbound"));
-    dialog_->Edit9->setText(QString());
+    dialog_->workPathEdit->setText(QStringLiteral("spool/../inbound"));
+    dialog_->mailerInboundEdit->setText(QString());
     QFocusEvent leave(QEvent::FocusOut);
-    QCoreApplication::sendEvent(dialog_->Edit6, &leave);
-    QCoreApplication::sendEvent(dialog_->Edit9, &leave);
-    QCOMPARE(dialog_->Edit6->text(), QDir::current().filePath(QStringLiteral("inbound")) + QStringLiteral("/"));
-    QCOMPARE(dialog_->Edit9->text(), QString());
+    QCoreApplication::sendEvent(dialog_->workPathEdit, &leave);
+    QCoreApplication::sendEvent(dialog_->mailerInboundEdit, &leave);
+    QCOMPARE(dialog_->workPathEdit->text(), QDir::current().filePath(QStringLiteral("inbound")) + QStringLiteral("/"));
+    QCOMPARE(dialog_->mailerInboundEdit->text(), QString());
   }
 };
 
