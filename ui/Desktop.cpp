@@ -8,7 +8,7 @@ DesktopWindows CreateWindows() {
   DesktopWindows windows;
   windows.main = std::make_unique<MainWindow>();
   MainWindow* owner = windows.main.get();
-  windows.dialogs.settings = new SettingsDialog(owner->Service(), owner);
+  windows.dialogs.settings = new SettingsDialog(owner);
   windows.dialogs.about = new AboutDialog(owner);
   windows.dialogs.author = new AuthorDialog(owner);
   windows.dialogs.echoList = new EchoListDialog(owner);

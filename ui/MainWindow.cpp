@@ -30,6 +30,7 @@
 #include "SettingsDialog.h"
 #include "SlotLamp.h"
 #include "bases/AreaList.h"
+#include "util/Settings.h"
 
 namespace drav {
 
@@ -91,7 +92,26 @@ MainWindow::~MainWindow() {
   refreshTimer->stop();
 }
 
-void MainWindow::SetWindows(const Windows& windows) { windows_ = windows; }
+void MainWindow::SetWindows(const Windows& windows) {
+  windows_ = windows;
+  if (windows_.settings == nullptr) return;
+  connect(windows_.settings, &SettingsDialog::applyRequested, this, &MainWindow::ApplySettings,
+          Qt::UniqueConnection);
+  connect(windows_.settings, &SettingsDialog::saveRequested, this, &MainWindow::ApplyAndStoreSettings,
+          Qt::UniqueConnection);
+}
+
+void MainWindow::ApplySettings(const SettingsRecord& edited) {
+  const QString port = QString::fromStdString(edited.Port);
+  const bool moves = port != service_->Port();
+  Settings = edited;
+  if (moves) service_->MoveToPort(port);
+}
+
+void MainWindow::ApplyAndStoreSettings(const SettingsRecord& edited) {
+  Settings = edited;
+  SaveSettings();
+}
 
 void MainWindow::BuildControls() {
   splitter = new QSplitter(Qt::Vertical, this);
@@ -296,6 +316,7 @@ void MainWindow::onRestartTriggered() {
 
 void MainWindow::onPreferencesTriggered() {
   if (windows_.settings == nullptr) return;
+  windows_.settings->Edit(Settings, service_->Port());
   windows_.settings->exec();
   // Ok may have opened the listener on a new port while the service was stopped.
   if (service_->Listening()) {

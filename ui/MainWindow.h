@@ -26,6 +26,7 @@ class EchoListDialog;
 class NewsService;
 class SettingsDialog;
 class SlotLamp;
+struct SettingsRecord;
 
 // The application's title.
 inline constexpr const char* ApplicationTitle = "Drav nntp server";
@@ -45,7 +46,13 @@ class MainWindow : public QMainWindow {
   explicit MainWindow(QWidget* parent = nullptr);
   ~MainWindow() override;
 
+  // Takes the windows the menus open; the settings dialog's Ok and Save come back here.
   void SetWindows(const Windows& windows);
+  // Puts settings edited in the dialog in force as a whole; a port other than the listener's
+  // moves the listener to it, also when the service was stopped.
+  void ApplySettings(const SettingsRecord& edited);
+  // Puts edited settings in force as a whole and stores them; the listener stays.
+  void ApplyAndStoreSettings(const SettingsRecord& edited);
   NewsService& Service() { return *service_; }
   // Leaves the program in the tray, or minimised in the task bar where there is no tray.
   void ShowAtStart();

@@ -1,5 +1,5 @@
-// The settings dialog: the twelve settings on two tabs; Ok applies them in memory (moving the
-// listener when the port changed), Save applies and stores them.
+// The settings dialog: the twelve settings on two tabs, edited on a copy; Ok gives the edited
+// copy back to be put in force, Save to be put in force and stored.
 #include "SettingsDialog.h"
 
 #include <QDir>
@@ -18,12 +18,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "Config.h"
-#include "Placement.h"
-#include "Service.h"
 #include "MainWindow.h"
+#include "Placement.h"
 #include "util/FileOp32.h"
-#include "util/Settings.h"
 
 namespace drav {
 
@@ -53,6 +50,18 @@ bool TypesCharacter(const QKeyEvent& key, QChar& typed) {
   return true;
 }
 
+// The key filters give true for a key that is to be discarded: the port takes digits only,
+// the addresses ".", "/", the digits and ":" (the codes 46 to 58).
+bool RejectsPortKey(const QKeyEvent& key) {
+  QChar typed;
+  return TypesCharacter(key, typed) && (typed.unicode() < '0' || typed.unicode() > '9');
+}
+
+bool RejectsAddressKey(const QKeyEvent& key) {
+  QChar typed;
+  return TypesCharacter(key, typed) && (typed.unicode() < '.' || typed.unicode() > ':');
+}
+
 // The full path of a directory with one trailing separator; an empty text stays empty.
 QString AbsoluteDirectory(const QString& text) {
   if (text.isEmpty()) return text;
@@ -61,7 +70,7 @@ QString AbsoluteDirectory(const QString& text) {
 
 }  // namespace
 
-SettingsDialog::SettingsDialog(NewsService& main, QWidget* parent) : QDialog(parent), main_(main) {
+SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Settings"));
   UseDialogFrame(*this);
 
@@ -176,26 +185,22 @@ QWidget* SettingsDialog::BuildGeneralPage() {
   return page;
 }
 
-void SettingsDialog::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  FillFields();
-}
-
-void SettingsDialog::FillFields() {
+void SettingsDialog::Edit(const SettingsRecord& current, const QString& listenerPort) {
+  copy_ = current;
   // Filling the fields is no change of the operator's; Save stays as it was.
   filling_ = true;
-  (Settings.Encoding == ArticleEncoding::Koi8R ? koi8Choice : windowsChoice)->setChecked(true);
-  (Settings.UseFQDN ? fqdnMaskChoice : ipMaskChoice)->setChecked(true);
-  portEdit->setText(main_.Port());
-  areasBbsPathEdit->setText(FromSetting(Settings.AreasBbsPath));
-  gateAddressEdit->setText(FromSetting(Settings.FidoAddress));
-  pktAddressEdit->setText(FromSetting(Settings.PktAddress));
-  workPathEdit->setText(FromSetting(Settings.WorkPath));
-  mailerInboundEdit->setText(FromSetting(Settings.MailerInbound));
-  allowMaskEdit->setText(FromSetting(Settings.AllowAddrMask));
-  denyMaskEdit->setText(FromSetting(Settings.DenyAddrMask));
-  postMaskEdit->setText(FromSetting(Settings.PostAddrMask));
-  postingFlagEdit->setText(FromSetting(Settings.PostFlag));
+  (copy_.Encoding == ArticleEncoding::Koi8R ? koi8Choice : windowsChoice)->setChecked(true);
+  (copy_.UseFQDN ? fqdnMaskChoice : ipMaskChoice)->setChecked(true);
+  portEdit->setText(listenerPort);
+  areasBbsPathEdit->setText(FromSetting(copy_.AreasBbsPath));
+  gateAddressEdit->setText(FromSetting(copy_.FidoAddress));
+  pktAddressEdit->setText(FromSetting(copy_.PktAddress));
+  workPathEdit->setText(FromSetting(copy_.WorkPath));
+  mailerInboundEdit->setText(FromSetting(copy_.MailerInbound));
+  allowMaskEdit->setText(FromSetting(copy_.AllowAddrMask));
+  denyMaskEdit->setText(FromSetting(copy_.DenyAddrMask));
+  postMaskEdit->setText(FromSetting(copy_.PostAddrMask));
+  postingFlagEdit->setText(FromSetting(copy_.PostFlag));
   filling_ = false;
 }
 
@@ -207,33 +212,33 @@ bool SettingsDialog::GateAddressGiven() {
   return false;
 }
 
-void SettingsDialog::ApplyFields() {
-  Settings.Port = ToSetting(portEdit);
-  Settings.Encoding = koi8Choice->isChecked() ? ArticleEncoding::Koi8R : ArticleEncoding::Win1251;
-  Settings.UseFQDN = fqdnMaskChoice->isChecked();
-  Settings.WorkPath = ToSetting(workPathEdit);
-  Settings.MailerInbound = ToSetting(mailerInboundEdit);
-  Settings.AreasBbsPath = ToSetting(areasBbsPathEdit);
-  Settings.AllowAddrMask = ToSetting(allowMaskEdit);
-  Settings.DenyAddrMask = ToSetting(denyMaskEdit);
-  Settings.PostAddrMask = ToSetting(postMaskEdit);
-  Settings.PostFlag = ToSetting(postingFlagEdit);
+// Every field but the packet origination address, which only Save takes.
+void SettingsDialog::ReadFields() {
+  copy_.Port = ToSetting(portEdit);
+  copy_.Encoding = koi8Choice->isChecked() ? ArticleEncoding::Koi8R : ArticleEncoding::Win1251;
+  copy_.UseFQDN = fqdnMaskChoice->isChecked();
+  copy_.WorkPath = ToSetting(workPathEdit);
+  copy_.MailerInbound = ToSetting(mailerInboundEdit);
+  copy_.AreasBbsPath = ToSetting(areasBbsPathEdit);
+  copy_.AllowAddrMask = ToSetting(allowMaskEdit);
+  copy_.DenyAddrMask = ToSetting(denyMaskEdit);
+  copy_.PostAddrMask = ToSetting(postMaskEdit);
+  copy_.PostFlag = ToSetting(postingFlagEdit);
+  copy_.FidoAddress = ToSetting(gateAddressEdit);
 }
 
 void SettingsDialog::onOkClicked() {
   if (!GateAddressGiven()) return;
-  Settings.FidoAddress = ToSetting(gateAddressEdit);
-  if (portEdit->text() != main_.Port()) main_.MoveToPort(portEdit->text());
-  ApplyFields();
+  ReadFields();
+  emit applyRequested(copy_);
   accept();
 }
 
 void SettingsDialog::onSaveClicked() {
   if (!GateAddressGiven()) return;
-  Settings.FidoAddress = ToSetting(gateAddressEdit);
-  Settings.PktAddress = pktAddressEdit->text().isEmpty() ? Settings.FidoAddress : ToSetting(pktAddressEdit);
-  ApplyFields();
-  SaveSettings();
+  ReadFields();
+  copy_.PktAddress = pktAddressEdit->text().isEmpty() ? copy_.FidoAddress : ToSetting(pktAddressEdit);
+  emit saveRequested(copy_);
   saveButton->setEnabled(false);
 }
 
@@ -242,25 +247,11 @@ void SettingsDialog::onBrowseAreasBbsClicked() {
   openAreasFileDialog->setDirectory(current.absolutePath());
   openAreasFileDialog->selectFile(QStringLiteral("areas.bbs"));
   if (openAreasFileDialog->exec() != QDialog::Accepted || openAreasFileDialog->selectedFiles().isEmpty()) return;
-  const QString chosen = QDir::toNativeSeparators(openAreasFileDialog->selectedFiles().first());
-  areasBbsPathEdit->setText(chosen);
-  Settings.AreasBbsPath = chosen.toStdString();
+  areasBbsPathEdit->setText(QDir::toNativeSeparators(openAreasFileDialog->selectedFiles().first()));
 }
 
 void SettingsDialog::EnableSave() {
   if (!filling_) saveButton->setEnabled(true);
-}
-
-// The key filters give true for a key that is to be discarded.
-bool SettingsDialog::RejectsPortKey(const QKeyEvent& key) const {
-  QChar typed;
-  return TypesCharacter(key, typed) && (typed.unicode() < '0' || typed.unicode() > '9');
-}
-
-// ".", "/", the digits and ":" are the codes 46 to 58.
-bool SettingsDialog::RejectsAddressKey(const QKeyEvent& key) const {
-  QChar typed;
-  return TypesCharacter(key, typed) && (typed.unicode() < '.' || typed.unicode() > ':');
 }
 
 bool SettingsDialog::eventFilter(QObject* watched, QEvent* event) {

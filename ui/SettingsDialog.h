@@ -1,11 +1,12 @@
-// The settings dialog: the twelve settings on two tabs; Ok applies them in memory (moving the
-// listener when the port changed), Save applies and stores them.
+// The settings dialog: the twelve settings on two tabs, edited on a copy; Ok gives the edited
+// copy back to be put in force, Save to be put in force and stored.
 #pragma once
 
 #include <QDialog>
 
+#include "util/Settings.h"
+
 class QFileDialog;
-class QKeyEvent;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -14,13 +15,16 @@ class QToolButton;
 
 namespace drav {
 
-class NewsService;
-
 class SettingsDialog : public QDialog {
   Q_OBJECT
 
  public:
-  explicit SettingsDialog(NewsService& main, QWidget* parent = nullptr);
+  explicit SettingsDialog(QWidget* parent = nullptr);
+
+  // Takes a copy of the settings to edit and fills the fields from it; the port field shows
+  // the port the listener has. The dialog never writes the settings in force: Ok and Save
+  // hand the edited copy back through their signals.
+  void Edit(const SettingsRecord& current, const QString& listenerPort);
 
   // The controls, reachable for the window tests and the screenshots.
   QTabWidget* tabs = nullptr;
@@ -50,21 +54,24 @@ class SettingsDialog : public QDialog {
   void onSaveClicked();
   void onBrowseAreasBbsClicked();
 
+ signals:
+  // Ok: the edited copy, to be put in force as a whole (with the listener moved when its
+  // port differs). The packet origination address stays as it was given.
+  void applyRequested(const SettingsRecord& edited);
+  // Save: the edited copy, to be put in force as a whole and stored; the listener stays.
+  void saveRequested(const SettingsRecord& edited);
+
  protected:
-  void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QWidget* BuildNetworkingPage();
   QWidget* BuildGeneralPage();
-  void FillFields();
   bool GateAddressGiven();
-  void ApplyFields();
+  void ReadFields();
   void EnableSave();
-  bool RejectsPortKey(const QKeyEvent& key) const;
-  bool RejectsAddressKey(const QKeyEvent& key) const;
 
-  NewsService& main_;
+  SettingsRecord copy_;
   bool filling_ = false;
 };
 

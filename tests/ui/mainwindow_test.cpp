@@ -228,7 +228,7 @@ class MainWindowTest : public QObject {
   }
 
   void okOnANewPortWhileStoppedShowsTheServiceRunning() {
-    SettingsDialog settings(form_->Service(), form_.get());
+    SettingsDialog settings(form_.get());
     form_->SetWindows({&settings, nullptr, nullptr, nullptr});
     form_->stopAction->trigger();
     const QString newPort = QString::number(uitest::FreePort());

@@ -1,5 +1,6 @@
-// Tests of the settings dialog against a real service on 127.0.0.1 and a temporary settings
-// store: Ok with and without a new port, Save, the gate address check and the key filters.
+// Tests of the settings dialog with the main window that applies it, on 127.0.0.1 and a temporary
+// settings store: Ok with and without a new port, Save, closing without either, the gate
+// address check and the key filters.
 #include <QApplication>
 #include <QDir>
 #include <QFocusEvent>
@@ -11,7 +12,9 @@
 #include <QTest>
 #include <QTimer>
 #include <memory>
+#include <tuple>
 
+#include "MainWindow.h"
 #include "Service.h"
 #include "SettingsDialog.h"
 #include "UiTestSupport.h"
@@ -44,6 +47,12 @@ class MessageBoxAnswer : public QObject {
   QTimer timer_;
 };
 
+// All twelve settings, to compare records as a whole.
+auto Fields(const SettingsRecord& r) {
+  return std::tie(r.UseFQDN, r.Encoding, r.AreasBbsPath, r.WorkPath, r.MailerInbound, r.Port, r.FidoAddress,
+                  r.PktAddress, r.AllowAddrMask, r.DenyAddrMask, r.PostAddrMask, r.PostFlag);
+}
+
 }  // namespace
 
 class SettingsDialogTest : public QObject {
@@ -51,10 +60,14 @@ class SettingsDialogTest : public QObject {
 
  private:
   QTemporaryDir config_;
-  std::unique_ptr<NewsService> service_;
+  std::unique_ptr<MainWindow> window_;
   std::unique_ptr<SettingsDialog> dialog_;
 
+  NewsService& Service() { return window_->Service(); }
+
+  // Shows the dialog on a copy of the settings in force, as the Preferences menu does.
   void ShowDialog() {
+    dialog_->Edit(Settings, Service().Port());
     dialog_->show();
     QVERIFY(dialog_->isVisible());
   }
@@ -72,15 +85,15 @@ class SettingsDialogTest : public QObject {
     Settings.PktAddress = "2:5020/2";
     Settings.WorkPath = config_.path().toStdString() + "/";
     SaveSettings();
-    LoadSettings();
-    service_ = std::make_unique<NewsService>();
-    QVERIFY(service_->Start());
-    dialog_ = std::make_unique<SettingsDialog>(*service_);
+    window_ = std::make_unique<MainWindow>();
+    QVERIFY(Service().Listening());
+    dialog_ = std::make_unique<SettingsDialog>();
+    window_->SetWindows({dialog_.get(), nullptr, nullptr, nullptr});
   }
 
   void cleanup() {
     dialog_.reset();
-    service_.reset();
+    window_.reset();
   }
 
   void showsTheSettingsAndTheListenersPort() {
@@ -102,7 +115,7 @@ class SettingsDialogTest : public QObject {
   }
 
   void okWithANewPortMovesTheListener() {
-    NewsClient reader(service_->ListeningPort());
+    NewsClient reader(Service().ListeningPort());
     QVERIFY(reader.Greeted());
     const QString newPort = QString::number(uitest::FreePort());
     ShowDialog();
@@ -113,10 +126,10 @@ class SettingsDialogTest : public QObject {
 
     QVERIFY(!dialog_->isVisible());
     QVERIFY(reader.Ended());
-    QVERIFY(service_->Listening());
-    QCOMPARE(service_->Port(), newPort);
-    QCOMPARE(QString::number(service_->ListeningPort()), newPort);
-    for (const NNServ& slot : service_->Slots()) QVERIFY(!slot.Connected);
+    QVERIFY(Service().Listening());
+    QCOMPARE(Service().Port(), newPort);
+    QCOMPARE(QString::number(Service().ListeningPort()), newPort);
+    for (const NNServ& slot : Service().Slots()) QVERIFY(!slot.Connected);
     NewsClient moved(newPort.toUShort());
     QVERIFY(moved.Greeted());
     QCOMPARE(QString::fromStdString(Settings.Port), newPort);
@@ -127,20 +140,20 @@ class SettingsDialogTest : public QObject {
   }
 
   void okWithANewPortStartsAStoppedService() {
-    service_->Stop();
+    Service().Stop();
     const QString newPort = QString::number(uitest::FreePort());
     ShowDialog();
     dialog_->portEdit->setText(newPort);
     dialog_->okButton->click();
-    QVERIFY(service_->Listening());
+    QVERIFY(Service().Listening());
     NewsClient reader(newPort.toUShort());
     QVERIFY(reader.Greeted());
   }
 
   void okWithTheSamePortKeepsConnections() {
-    NewsClient reader(service_->ListeningPort());
+    NewsClient reader(Service().ListeningPort());
     QVERIFY(reader.Greeted());
-    QTRY_VERIFY(service_->Slots()[0].Connected);
+    QTRY_VERIFY(Service().Slots()[0].Connected);
     ShowDialog();
     dialog_->allowMaskEdit->setText(QStringLiteral("127.*"));
     dialog_->denyMaskEdit->setText(QString());
@@ -158,13 +171,13 @@ class SettingsDialogTest : public QObject {
     // The first reader is still served, and a second one is accepted on the same listener.
     reader.Send("FROBNICATE");
     QVERIFY(reader.ReadLine().startsWith("500"));
-    NewsClient second(service_->ListeningPort());
+    NewsClient second(Service().ListeningPort());
     QVERIFY(second.Greeted());
-    QVERIFY(service_->Slots()[0].Connected);
+    QVERIFY(Service().Slots()[0].Connected);
   }
 
   void saveStoresEverythingAndKeepsTheListener() {
-    const quint16 listening = service_->ListeningPort();
+    const quint16 listening = Service().ListeningPort();
     const QString newPort = QString::number(uitest::FreePort());
     ShowDialog();
     dialog_->portEdit->setText(newPort);
@@ -181,12 +194,58 @@ class SettingsDialogTest : public QObject {
     QCOMPARE(uitest::StoredSetting("PktAddress"), QStringLiteral("2:5020/44"));
     QCOMPARE(uitest::StoredSetting("FidoAddress"), QStringLiteral("2:5020/44"));
     QCOMPARE(uitest::StoredSetting("Port"), newPort);
-    QCOMPARE(service_->ListeningPort(), listening);
+    QCOMPARE(Service().ListeningPort(), listening);
 
     // The next showing shows the port the listener still has.
     dialog_->hide();
     ShowDialog();
     QCOMPARE(dialog_->portEdit->text(), QStringLiteral("0"));
+  }
+
+  void okPutsTheEditedCopyInForceWhole() {
+    SettingsRecord expected = Settings;
+    ShowDialog();
+    dialog_->areasBbsPathEdit->setText(QStringLiteral("/srv/fido/areas.bbs"));
+    dialog_->mailerInboundEdit->setText(QStringLiteral("/srv/fido/in/"));
+    dialog_->denyMaskEdit->setText(QStringLiteral("10.*"));
+    dialog_->postMaskEdit->setText(QStringLiteral("*.example.org"));
+    dialog_->postingFlagEdit->setText(QStringLiteral("/srv/fido/posted.flg"));
+    dialog_->pktAddressEdit->setText(QStringLiteral("2:5020/3"));
+    dialog_->windowsChoice->setChecked(true);
+    expected.AreasBbsPath = "/srv/fido/areas.bbs";
+    expected.MailerInbound = "/srv/fido/in/";
+    expected.DenyAddrMask = "10.*";
+    expected.PostAddrMask = "*.example.org";
+    expected.PostFlag = "/srv/fido/posted.flg";
+    expected.Encoding = ArticleEncoding::Win1251;
+    // Editing writes nothing in force until Ok.
+    QVERIFY(Fields(Settings) != Fields(expected));
+    dialog_->okButton->click();
+    QVERIFY(Fields(Settings) == Fields(expected));
+  }
+
+  void closingWithoutOkOrSaveChangesNothing() {
+    const SettingsRecord before = Settings;
+    const quint16 listening = Service().ListeningPort();
+    ShowDialog();
+    dialog_->portEdit->setText(QString::number(uitest::FreePort()));
+    dialog_->gateAddressEdit->setText(QStringLiteral("2:5020/66"));
+    dialog_->pktAddressEdit->setText(QStringLiteral("2:5020/67"));
+    dialog_->allowMaskEdit->setText(QStringLiteral("10.*"));
+    dialog_->areasBbsPathEdit->setText(QStringLiteral("elsewhere.bbs"));
+    dialog_->ipMaskChoice->setChecked(true);
+    dialog_->windowsChoice->setChecked(true);
+    dialog_->reject();
+
+    QVERIFY(!dialog_->isVisible());
+    QVERIFY(Fields(Settings) == Fields(before));
+    QCOMPARE(Service().ListeningPort(), listening);
+    QCOMPARE(uitest::StoredSetting("FidoAddress"), QStringLiteral("2:5020/1"));
+    QCOMPARE(uitest::StoredSetting("AllowAddrMask"), QStringLiteral("*"));
+    // The next showing starts again from the settings in force.
+    ShowDialog();
+    QCOMPARE(dialog_->gateAddressEdit->text(), QStringLiteral("2:5020/1"));
+    QVERIFY(dialog_->koi8Choice->isChecked());
   }
 
   void emptyGateAddressIsRefused_data() {
