@@ -6,13 +6,13 @@ namespace drav {
 
 DesktopWindows CreateWindows() {
   DesktopWindows windows;
-  windows.form1 = std::make_unique<TForm1>();
-  TForm1* owner = windows.form1.get();
-  windows.form2 = new TForm2(owner->Service(), owner);
-  windows.aboutBox = new TAboutBox(owner);
-  windows.aboutBox1 = new TAboutBox1(owner);
-  windows.form3 = new TForm3(owner);
-  owner->SetWindows({windows.form2, windows.aboutBox, windows.aboutBox1, windows.form3});
+  windows.main = std::make_unique<MainWindow>();
+  MainWindow* owner = windows.main.get();
+  windows.dialogs.settings = new SettingsDialog(owner);
+  windows.dialogs.about = new AboutDialog(owner);
+  windows.dialogs.author = new AuthorDialog(owner);
+  windows.dialogs.echoList = new EchoListDialog(owner);
+  owner->SetWindows(windows.dialogs);
   return windows;
 }
 

@@ -4,21 +4,18 @@
 
 #include <memory>
 
-#include "Unit1.h"
-#include "Unit2.h"
-#include "Unit3.h"
-#include "Unit4.h"
-#include "Unit5.h"
+#include "AboutDialog.h"
+#include "AuthorDialog.h"
+#include "EchoListDialog.h"
+#include "MainWindow.h"
+#include "SettingsDialog.h"
 
 namespace drav {
 
 // The main window owns the other windows; they live as long as it does.
 struct DesktopWindows {
-  std::unique_ptr<TForm1> form1;
-  TForm2* form2 = nullptr;
-  TAboutBox* aboutBox = nullptr;
-  TAboutBox1* aboutBox1 = nullptr;
-  TForm3* form3 = nullptr;
+  std::unique_ptr<MainWindow> main;
+  MainWindow::Windows dialogs;
 };
 
 DesktopWindows CreateWindows();

@@ -17,6 +17,6 @@ int main(int argc, char** argv) {
   // list do not.
   QApplication::setQuitOnLastWindowClosed(false);
   drav::DesktopWindows windows = drav::CreateWindows();
-  windows.form1->ShowAtStart();
+  windows.main->ShowAtStart();
   return QApplication::exec();
 }

@@ -53,28 +53,29 @@ int main(int argc, char** argv) {
   const QDir dir(QString::fromLocal8Bit(argv[1]));
   QApplication::setWindowIcon(drav::ProgramIcon());
   drav::DesktopWindows windows = drav::CreateWindows();
-  drav::TForm1& form1 = *windows.form1;
+  drav::MainWindow& mainWindow = *windows.main;
 
-  form1.show();
-  const drav::NNServ& first = form1.Service().Slots()[0];
+  mainWindow.show();
+  const drav::NNServ& first = mainWindow.Service().Slots()[0];
   if (!WaitFor([&] { return first.Connected && !first.Group.empty(); }, 20000)) {
     std::fprintf(stderr, "dravshots: no newsreader selected a group; the main window shows none\n");
   }
-  bool written = Shoot(form1, dir, "main.png");
+  bool written = Shoot(mainWindow, dir, "main.png");
 
-  drav::TForm2& settings = *windows.form2;
-  settings.PageControl1->setCurrentWidget(settings.TabSheet2);
+  drav::SettingsDialog& settings = *windows.dialogs.settings;
+  settings.Edit(drav::Settings, mainWindow.Service().Port());
+  settings.tabs->setCurrentWidget(settings.generalPage);
   written = Shoot(settings, dir, "settings-general.png") && written;
-  settings.PageControl1->setCurrentWidget(settings.TabSheet1);
+  settings.tabs->setCurrentWidget(settings.networkingPage);
   written = Shoot(settings, dir, "settings-networking.png") && written;
   settings.hide();
 
-  windows.form3->CheckBox1->setChecked(true);
-  written = Shoot(*windows.form3, dir, "echolist.png") && written;
-  windows.form3->hide();
-  written = Shoot(*windows.aboutBox, dir, "about.png") && written;
-  windows.aboutBox->hide();
-  written = Shoot(*windows.aboutBox1, dir, "author.png") && written;
-  windows.aboutBox1->hide();
+  windows.dialogs.echoList->showCountsCheck->setChecked(true);
+  written = Shoot(*windows.dialogs.echoList, dir, "echolist.png") && written;
+  windows.dialogs.echoList->hide();
+  written = Shoot(*windows.dialogs.about, dir, "about.png") && written;
+  windows.dialogs.about->hide();
+  written = Shoot(*windows.dialogs.author, dir, "author.png") && written;
+  windows.dialogs.author->hide();
   return written ? 0 : 1;
 }

@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "Unit1.h"
-#include "Unit3.h"
+#include "AboutDialog.h"
+#include "AuthorDialog.h"
 
 namespace drav {
 
@@ -25,43 +25,43 @@ class AboutBoxTest : public QObject {
 
  private slots:
   void programBoxShowsProductAndVersion() {
-    TAboutBox box;
+    AboutDialog box;
     QCOMPARE(box.windowTitle(), QStringLiteral("About"));
-    QCOMPARE(box.ProductName->text(), QStringLiteral("Fido (jam/squish) -> NNTP gate"));
-    QCOMPARE(box.Version->text(), QStringLiteral("Version 0.4.1beta"));
-    QVERIFY(box.OKButton->isDefault());
+    QCOMPARE(box.productLabel->text(), QStringLiteral("Fido (jam/squish) -> NNTP gate"));
+    QCOMPARE(box.versionLabel->text(), QStringLiteral("Version 0.4.1beta"));
+    QVERIFY(box.okButton->isDefault());
     box.show();
-    box.OKButton->click();
+    box.okButton->click();
     QVERIFY(!box.isVisible());
   }
 
   void linksUnderlineUnderTheMouse() {
-    TAboutBox1 box;
+    AuthorDialog box;
     box.show();
-    QCOMPARE(box.Label2->text(), QStringLiteral("drav-dev@example.org"));
-    QCOMPARE(box.Label3->text(), QString::fromLatin1(AuthorWebLink));
+    QCOMPARE(box.mailLink->text(), QStringLiteral("drav-dev@example.org"));
+    QCOMPARE(box.webLink->text(), QString::fromLatin1(AuthorWebLink));
     MoveOver(&box);
-    QVERIFY(!box.Label2->font().underline());
-    QVERIFY(!box.Label3->font().underline());
-    MoveOver(box.Label2);
-    QVERIFY(box.Label2->font().underline());
-    MoveOver(box.Label3);
-    QVERIFY(box.Label3->font().underline());
+    QVERIFY(!box.mailLink->font().underline());
+    QVERIFY(!box.webLink->font().underline());
+    MoveOver(box.mailLink);
+    QVERIFY(box.mailLink->font().underline());
+    MoveOver(box.webLink);
+    QVERIFY(box.webLink->font().underline());
     MoveOver(&box);
-    QVERIFY(!box.Label2->font().underline());
-    QVERIFY(!box.Label3->font().underline());
+    QVERIFY(!box.mailLink->font().underline());
+    QVERIFY(!box.webLink->font().underline());
   }
 
   void pictureAnimationEndsWhereItBegan() {
-    TAboutBox1 box;
+    AuthorDialog box;
     box.show();
     const QRect start(2, 3, 80, 95);
-    QCOMPARE(box.icon->geometry(), start);
-    QTest::mouseClick(box.icon, Qt::LeftButton);
+    QCOMPARE(box.pictureLabel->geometry(), start);
+    QTest::mouseClick(box.pictureLabel, Qt::LeftButton);
     QVERIFY(box.Animating());
-    QTRY_VERIFY(box.icon->width() < 80);
+    QTRY_VERIFY(box.pictureLabel->width() < 80);
     QTRY_VERIFY_WITH_TIMEOUT(!box.Animating(), 10000);
-    QCOMPARE(box.icon->geometry(), start);
+    QCOMPARE(box.pictureLabel->geometry(), start);
   }
 };
 

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "Unit5.h"
+#include "EchoListDialog.h"
 #include "tools/fixtures/AreasBbsWriter.h"
 #include "tools/fixtures/FixtureMessage.h"
 #include "tools/fixtures/JamWriter.h"
@@ -27,9 +27,9 @@ class EchoListTest : public QObject {
 
   std::string Base(const char* name) const { return dir_.filePath(QLatin1String(name)).toStdString(); }
 
-  QStringList Lines(const TForm3& window) const {
+  QStringList Lines(const EchoListDialog& window) const {
     QStringList lines;
-    for (int i = 0; i < window.ListBox1->count(); ++i) lines << window.ListBox1->item(i)->text();
+    for (int i = 0; i < window.areaLines->count(); ++i) lines << window.areaLines->item(i)->text();
     return lines;
   }
 
@@ -60,17 +60,17 @@ class EchoListTest : public QObject {
   void init() { WriteAreas(false); }
 
   void linesWithoutCounts() {
-    TForm3 window;
+    EchoListDialog window;
     window.show();
     QCOMPARE(Lines(window), QStringList({"[J] ECHO.ONE", "[S] ECHO.TWO", "[J] BROKEN",
                                          "[S] ABCDEFGHIJKLMNOPQRSTUVWXYZ"}));
   }
 
   void linesWithCounts() {
-    TForm3 window;
+    EchoListDialog window;
     window.show();
-    window.CheckBox1->setChecked(true);
-    window.Button2->click();
+    window.showCountsCheck->setChecked(true);
+    window.refreshButton->click();
     QCOMPARE(Lines(window), QStringList({"[J] ECHO.ONE" + QString(18, ' ') + "3",
                                          "[S] ECHO.TWO" + QString(18, ' ') + "17",
                                          "[J] BROKEN" + QString(20, ' ') + "-1",
@@ -78,25 +78,25 @@ class EchoListTest : public QObject {
   }
 
   void showingAgainRereadsTheAreasAndKeepsTheCheckBox() {
-    TForm3 window;
+    EchoListDialog window;
     window.show();
-    window.CheckBox1->setChecked(true);
-    window.Button1->click();
+    window.showCountsCheck->setChecked(true);
+    window.closeButton->click();
     QVERIFY(!window.isVisible());
     WriteAreas(true);
     window.show();
-    QVERIFY(window.CheckBox1->isChecked());
-    QCOMPARE(window.ListBox1->count(), 5);
-    QCOMPARE(window.ListBox1->item(4)->text(), "[S] ECHO.THREE" + QString(16, ' ') + "17");
+    QVERIFY(window.showCountsCheck->isChecked());
+    QCOMPARE(window.areaLines->count(), 5);
+    QCOMPARE(window.areaLines->item(4)->text(), "[S] ECHO.THREE" + QString(16, ' ') + "17");
   }
 
   void unreadableAreasBbsLeavesTheListEmpty() {
-    TForm3 window;
+    EchoListDialog window;
     window.show();
-    QCOMPARE(window.ListBox1->count(), 4);
+    QCOMPARE(window.areaLines->count(), 4);
     Settings.AreasBbsPath = Base("missing.bbs");
-    window.Button2->click();
-    QCOMPARE(window.ListBox1->count(), 0);
+    window.refreshButton->click();
+    QCOMPARE(window.areaLines->count(), 0);
     Settings.AreasBbsPath = areasBbs_;
   }
 };

@@ -14,10 +14,11 @@
 #include <QTimer>
 #include <memory>
 
+#include "MainWindow.h"
 #include "Service.h"
+#include "SettingsDialog.h"
+#include "SlotLamp.h"
 #include "UiTestSupport.h"
-#include "Unit2.h"
-#include "Unit4.h"
 #include "ui/Config.h"
 #include "util/Settings.h"
 
@@ -41,14 +42,14 @@ class MainWindowTest : public QObject {
 
  private:
   QTemporaryDir config_;
-  std::unique_ptr<TForm1> form_;
+  std::unique_ptr<MainWindow> form_;
 
   quint16 Port() { return form_->Service().ListeningPort(); }
   const NNServ& Slot(int slotNo) { return form_->Service().Slots()[slotNo - 1]; }
-  QColor Fill(int lamp) const { return form_->Lamps[lamp - 1]->Brush(); }
-  QColor Outline(int lamp) const { return form_->Lamps[lamp - 1]->Pen(); }
-  QString Cell(int row) const { return form_->SG1->item(row, 1)->text(); }
-  QString Panel(int panel) const { return form_->sb1Panels[panel]->text(); }
+  QColor Fill(int lamp) const { return form_->lamps[lamp - 1]->Fill(); }
+  QColor Outline(int lamp) const { return form_->lamps[lamp - 1]->Outline(); }
+  QString Cell(int row) const { return form_->connectionGrid->item(row, 1)->text(); }
+  QString Panel(int panel) const { return form_->statusPanels[panel]->text(); }
 
  private slots:
   void initTestCase() {
@@ -61,7 +62,7 @@ class MainWindowTest : public QObject {
   }
 
   void init() {
-    form_ = std::make_unique<TForm1>();
+    form_ = std::make_unique<MainWindow>();
     form_->show();
     QVERIFY(form_->Service().Listening());
   }
@@ -69,19 +70,19 @@ class MainWindowTest : public QObject {
   void cleanup() { form_.reset(); }
 
   void startsListeningWithFreeLamps() {
-    QVERIFY(!form_->Start1->isEnabled());
-    QVERIFY(form_->Stop1->isEnabled());
-    QCOMPARE(form_->Timer1->interval(), 100);
-    QVERIFY(form_->Timer1->isActive());
+    QVERIFY(!form_->startAction->isEnabled());
+    QVERIFY(form_->stopAction->isEnabled());
+    QCOMPARE(form_->refreshTimer->interval(), 100);
+    QVERIFY(form_->refreshTimer->isActive());
     QCOMPARE(Panel(0), QStringLiteral("1"));
-    QCOMPARE(form_->SG1->item(0, 0)->text(), QStringLiteral("Group:"));
-    QCOMPARE(form_->SG1->item(1, 0)->text(), QStringLiteral("Last command:"));
-    QCOMPARE(form_->SG1->item(2, 0)->text(), QStringLiteral("User's IP:"));
+    QCOMPARE(form_->connectionGrid->item(0, 0)->text(), QStringLiteral("Group:"));
+    QCOMPARE(form_->connectionGrid->item(1, 0)->text(), QStringLiteral("Last command:"));
+    QCOMPARE(form_->connectionGrid->item(2, 0)->text(), QStringLiteral("User's IP:"));
     QTRY_COMPARE(Outline(1), Red);
     for (int lamp = 1; lamp <= 8; ++lamp) {
       QCOMPARE(Fill(lamp), Maroon);
       if (lamp > 1) QCOMPARE(Outline(lamp), Gray);
-      QCOMPARE(form_->Lamps[lamp - 1]->geometry(), QRect(5 + 23 * (lamp - 1), 4, 20, 11));
+      QCOMPARE(form_->lamps[lamp - 1]->geometry(), QRect(5 + 23 * (lamp - 1), 4, 20, 11));
     }
   }
 
@@ -117,19 +118,19 @@ class MainWindowTest : public QObject {
     QVERIFY(second.ReadLine().startsWith("500"));
     QTRY_COMPARE(Panel(0), QStringLiteral("2"));
 
-    QTest::mouseClick(form_->Lamps[4], Qt::LeftButton);
-    QCOMPARE(form_->SelectedSlot, 5);
+    QTest::mouseClick(form_->lamps[4], Qt::LeftButton);
+    QCOMPARE(form_->selectedSlot, 5);
     QCOMPARE(Panel(0), QStringLiteral("5"));
     QTRY_COMPARE(Outline(5), Red);
     QCOMPARE(Outline(1), Gray);
 
-    QTest::mouseClick(form_->Lamps[1], Qt::LeftButton);
+    QTest::mouseClick(form_->lamps[1], Qt::LeftButton);
     QCOMPARE(Panel(0), QStringLiteral("2"));
     QTRY_COMPARE(Cell(1), QStringLiteral("HELLO THERE"));
     QTRY_COMPARE(Outline(2), Red);
     QCOMPARE(Outline(5), Gray);
 
-    form_->Disconnect1->trigger();
+    form_->disconnectAction->trigger();
     QVERIFY(second.Ended());
     QTRY_COMPARE(Fill(2), Maroon);
     QVERIFY(first.Open());
@@ -137,7 +138,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(Fill(1), Lime);
 
     // Disconnect on a free slot changes nothing.
-    form_->Disconnect1->trigger();
+    form_->disconnectAction->trigger();
     QVERIFY(Slot(1).Connected);
   }
 
@@ -152,9 +153,9 @@ class MainWindowTest : public QObject {
     const QString peer = Cell(2);
     const quint16 oldPort = Port();
 
-    form_->Stop1->trigger();
-    QVERIFY(form_->Start1->isEnabled());
-    QVERIFY(!form_->Stop1->isEnabled());
+    form_->stopAction->trigger();
+    QVERIFY(form_->startAction->isEnabled());
+    QVERIFY(!form_->stopAction->isEnabled());
     QVERIFY(first.Ended());
     QVERIFY(second.Ended());
     for (const NNServ& slot : form_->Service().Slots()) QVERIFY(!slot.Connected);
@@ -165,9 +166,9 @@ class MainWindowTest : public QObject {
     NewsClient refused(oldPort);
     QVERIFY(refused.Refused());
 
-    form_->Start1->trigger();
-    QVERIFY(!form_->Start1->isEnabled());
-    QVERIFY(form_->Stop1->isEnabled());
+    form_->startAction->trigger();
+    QVERIFY(!form_->startAction->isEnabled());
+    QVERIFY(form_->stopAction->isEnabled());
     NewsClient again(Port());
     QVERIFY(again.Greeted());
     QTRY_COMPARE(Fill(1), Lime);
@@ -177,13 +178,13 @@ class MainWindowTest : public QObject {
     NewsClient first(Port());
     QVERIFY(first.Greeted());
     QTRY_COMPARE(Fill(1), Lime);
-    form_->Restart1->trigger();
-    QVERIFY(!form_->Start1->isEnabled());
-    QVERIFY(form_->Stop1->isEnabled());
+    form_->restartAction->trigger();
+    QVERIFY(!form_->startAction->isEnabled());
+    QVERIFY(form_->stopAction->isEnabled());
     QVERIFY(first.Ended());
     QTRY_COMPARE(Fill(1), Maroon);
     // The window goes on painting through the pause; then the service listens again.
-    QVERIFY(form_->Timer1->isActive());
+    QVERIFY(form_->refreshTimer->isActive());
     QTRY_VERIFY_WITH_TIMEOUT(form_->Service().Listening(), uitest::DeadlineMs);
     NewsClient again(Port());
     QVERIFY(again.Greeted());
@@ -196,16 +197,16 @@ class MainWindowTest : public QObject {
     QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);
     // The next refresh shows the hover (taken at once, well inside its second).
-    QCoreApplication::sendEvent(form_->Lamps[3], &move);
-    form_->Timer1Timer();
+    QCoreApplication::sendEvent(form_->lamps[3], &move);
+    form_->refreshView();
     QCOMPARE(Fill(4), Yellow);
     // One second after the last movement the lamp shows its slot again.
     QTRY_COMPARE(Fill(4), Maroon);
 
-    QCoreApplication::sendEvent(form_->Lamps[0], &move);
-    form_->Timer1Timer();
+    QCoreApplication::sendEvent(form_->lamps[0], &move);
+    form_->refreshView();
     QCOMPARE(Fill(1), Aqua);
-    QCoreApplication::sendEvent(form_->gb1->widget(), &move);
+    QCoreApplication::sendEvent(form_->lampScroller->widget(), &move);
     QTRY_COMPARE(Fill(1), Lime);
   }
 
@@ -213,48 +214,48 @@ class MainWindowTest : public QObject {
     form_->Service().MoveToPort(QStringLiteral("no-such-service-name"));
     QVERIFY(!form_->Service().Listening());
     QVERIFY(!Panel(1).isEmpty());
-    QTest::mouseClick(form_->sb1, Qt::LeftButton);
+    QTest::mouseClick(form_->statusBarWidget, Qt::LeftButton);
     QCOMPARE(Panel(1), QString());
   }
 
   void onTopKeepsTheWindowAbove() {
-    form_->onTop1->trigger();
-    QVERIFY(form_->onTop1->isChecked());
+    form_->stayOnTopAction->trigger();
+    QVERIFY(form_->stayOnTopAction->isChecked());
     QVERIFY(form_->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QVERIFY(form_->isVisible());
-    form_->onTop1->trigger();
+    form_->stayOnTopAction->trigger();
     QVERIFY(!form_->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
   }
 
   void okOnANewPortWhileStoppedShowsTheServiceRunning() {
-    TForm2 settings(form_->Service(), form_.get());
+    SettingsDialog settings(form_.get());
     form_->SetWindows({&settings, nullptr, nullptr, nullptr});
-    form_->Stop1->trigger();
+    form_->stopAction->trigger();
     const QString newPort = QString::number(uitest::FreePort());
     QTimer answer;
     answer.setInterval(10);
     connect(&answer, &QTimer::timeout, this, [&] {
       if (QApplication::activeModalWidget() != &settings) return;
       answer.stop();
-      settings.Edit1->setText(newPort);
-      settings.Button1->click();
+      settings.portEdit->setText(newPort);
+      settings.okButton->click();
     });
     answer.start();
-    form_->NetworkSettings1->trigger();
+    form_->preferencesAction->trigger();
     QVERIFY(form_->Service().Listening());
-    QVERIFY(!form_->Start1->isEnabled());
-    QVERIFY(form_->Stop1->isEnabled());
+    QVERIFY(!form_->startAction->isEnabled());
+    QVERIFY(form_->stopAction->isEnabled());
     NewsClient reader(newPort.toUShort());
     QVERIFY(reader.Greeted());
   }
 
   void trayHidesTheWindowUntilClicked() {
-    form_->apptotray();
+    form_->hideToTray();
     QVERIFY(!form_->isVisible());
-    QVERIFY(form_->Tray->isVisible());
-    form_->TrayClick();
+    QVERIFY(form_->trayIcon->isVisible());
+    form_->onTrayClicked();
     QVERIFY(form_->isVisible());
-    QVERIFY(!form_->Tray->isVisible());
+    QVERIFY(!form_->trayIcon->isVisible());
   }
 
   void withoutATrayTheWindowStaysInTheTaskBar() {
@@ -264,7 +265,7 @@ class MainWindowTest : public QObject {
     QTRY_VERIFY(form_->isMinimized());
     QCoreApplication::processEvents();
     QVERIFY(form_->isVisible());
-    QVERIFY(!form_->Tray->isVisible());
+    QVERIFY(!form_->trayIcon->isVisible());
   }
 };
 

@@ -1,5 +1,6 @@
-// Tests of the settings dialog against a real service on 127.0.0.1 and a temporary settings
-// store: Ok with and without a new port, Save, the gate address check and the key filters.
+// Tests of the settings dialog with the main window that applies it, on 127.0.0.1 and a temporary
+// settings store: Ok with and without a new port, Save, closing without either, the gate
+// address check and the key filters.
 #include <QApplication>
 #include <QDir>
 #include <QFocusEvent>
@@ -11,10 +12,12 @@
 #include <QTest>
 #include <QTimer>
 #include <memory>
+#include <tuple>
 
+#include "MainWindow.h"
 #include "Service.h"
+#include "SettingsDialog.h"
 #include "UiTestSupport.h"
-#include "Unit2.h"
 #include "ui/Config.h"
 #include "util/Settings.h"
 
@@ -44,6 +47,12 @@ class MessageBoxAnswer : public QObject {
   QTimer timer_;
 };
 
+// All twelve settings, to compare records as a whole.
+auto Fields(const SettingsRecord& r) {
+  return std::tie(r.UseFQDN, r.Encoding, r.AreasBbsPath, r.WorkPath, r.MailerInbound, r.Port, r.FidoAddress,
+                  r.PktAddress, r.AllowAddrMask, r.DenyAddrMask, r.PostAddrMask, r.PostFlag);
+}
+
 }  // namespace
 
 class SettingsDialogTest : public QObject {
@@ -51,10 +60,14 @@ class SettingsDialogTest : public QObject {
 
  private:
   QTemporaryDir config_;
-  std::unique_ptr<NewsService> service_;
-  std::unique_ptr<TForm2> dialog_;
+  std::unique_ptr<MainWindow> window_;
+  std::unique_ptr<SettingsDialog> dialog_;
 
+  NewsService& Service() { return window_->Service(); }
+
+  // Shows the dialog on a copy of the settings in force, as the Preferences menu does.
   void ShowDialog() {
+    dialog_->Edit(Settings, Service().Port());
     dialog_->show();
     QVERIFY(dialog_->isVisible());
   }
@@ -72,51 +85,51 @@ class SettingsDialogTest : public QObject {
     Settings.PktAddress = "2:5020/2";
     Settings.WorkPath = config_.path().toStdString() + "/";
     SaveSettings();
-    LoadSettings();
-    service_ = std::make_unique<NewsService>();
-    QVERIFY(service_->Start());
-    dialog_ = std::make_unique<TForm2>(*service_);
+    window_ = std::make_unique<MainWindow>();
+    QVERIFY(Service().Listening());
+    dialog_ = std::make_unique<SettingsDialog>();
+    window_->SetWindows({dialog_.get(), nullptr, nullptr, nullptr});
   }
 
   void cleanup() {
     dialog_.reset();
-    service_.reset();
+    window_.reset();
   }
 
   void showsTheSettingsAndTheListenersPort() {
     ShowDialog();
-    QCOMPARE(dialog_->PageControl1->currentWidget(), dialog_->TabSheet2);
-    QCOMPARE(dialog_->PageControl1->tabText(0), QStringLiteral("Networking"));
-    QCOMPARE(dialog_->PageControl1->tabText(1), QStringLiteral("General"));
-    QCOMPARE(dialog_->Edit1->text(), QStringLiteral("0"));
-    QCOMPARE(dialog_->Edit8->text(), QStringLiteral("2:5020/1"));
-    QCOMPARE(dialog_->Edit11->text(), QStringLiteral("2:5020/2"));
-    QCOMPARE(dialog_->Edit3->text(), QStringLiteral("*"));
-    QCOMPARE(dialog_->Edit5->text(), QStringLiteral("localhost"));
-    QVERIFY(dialog_->koi8->isChecked());
-    QVERIFY(dialog_->RadioButton1->isChecked());
+    QCOMPARE(dialog_->tabs->currentWidget(), dialog_->generalPage);
+    QCOMPARE(dialog_->tabs->tabText(0), QStringLiteral("Networking"));
+    QCOMPARE(dialog_->tabs->tabText(1), QStringLiteral("General"));
+    QCOMPARE(dialog_->portEdit->text(), QStringLiteral("0"));
+    QCOMPARE(dialog_->gateAddressEdit->text(), QStringLiteral("2:5020/1"));
+    QCOMPARE(dialog_->pktAddressEdit->text(), QStringLiteral("2:5020/2"));
+    QCOMPARE(dialog_->allowMaskEdit->text(), QStringLiteral("*"));
+    QCOMPARE(dialog_->postMaskEdit->text(), QStringLiteral("localhost"));
+    QVERIFY(dialog_->koi8Choice->isChecked());
+    QVERIFY(dialog_->fqdnMaskChoice->isChecked());
     // Filling the fields is no change: Save stays disabled until the operator edits.
-    QVERIFY(!dialog_->Button2->isEnabled());
-    dialog_->Edit4->setText(QStringLiteral("10.*"));
-    QVERIFY(dialog_->Button2->isEnabled());
+    QVERIFY(!dialog_->saveButton->isEnabled());
+    dialog_->denyMaskEdit->setText(QStringLiteral("10.*"));
+    QVERIFY(dialog_->saveButton->isEnabled());
   }
 
   void okWithANewPortMovesTheListener() {
-    NewsClient reader(service_->ListeningPort());
+    NewsClient reader(Service().ListeningPort());
     QVERIFY(reader.Greeted());
     const QString newPort = QString::number(uitest::FreePort());
     ShowDialog();
-    dialog_->Edit1->setText(newPort);
-    dialog_->Edit11->setText(QStringLiteral("2:5020/77"));
-    dialog_->Win->setChecked(true);
-    dialog_->Button1->click();
+    dialog_->portEdit->setText(newPort);
+    dialog_->pktAddressEdit->setText(QStringLiteral("2:5020/77"));
+    dialog_->windowsChoice->setChecked(true);
+    dialog_->okButton->click();
 
     QVERIFY(!dialog_->isVisible());
     QVERIFY(reader.Ended());
-    QVERIFY(service_->Listening());
-    QCOMPARE(service_->Port(), newPort);
-    QCOMPARE(QString::number(service_->ListeningPort()), newPort);
-    for (const NNServ& slot : service_->Slots()) QVERIFY(!slot.Connected);
+    QVERIFY(Service().Listening());
+    QCOMPARE(Service().Port(), newPort);
+    QCOMPARE(QString::number(Service().ListeningPort()), newPort);
+    for (const NNServ& slot : Service().Slots()) QVERIFY(!slot.Connected);
     NewsClient moved(newPort.toUShort());
     QVERIFY(moved.Greeted());
     QCOMPARE(QString::fromStdString(Settings.Port), newPort);
@@ -127,27 +140,27 @@ class SettingsDialogTest : public QObject {
   }
 
   void okWithANewPortStartsAStoppedService() {
-    service_->Stop();
+    Service().Stop();
     const QString newPort = QString::number(uitest::FreePort());
     ShowDialog();
-    dialog_->Edit1->setText(newPort);
-    dialog_->Button1->click();
-    QVERIFY(service_->Listening());
+    dialog_->portEdit->setText(newPort);
+    dialog_->okButton->click();
+    QVERIFY(Service().Listening());
     NewsClient reader(newPort.toUShort());
     QVERIFY(reader.Greeted());
   }
 
   void okWithTheSamePortKeepsConnections() {
-    NewsClient reader(service_->ListeningPort());
+    NewsClient reader(Service().ListeningPort());
     QVERIFY(reader.Greeted());
-    QTRY_VERIFY(service_->Slots()[0].Connected);
+    QTRY_VERIFY(Service().Slots()[0].Connected);
     ShowDialog();
-    dialog_->Edit3->setText(QStringLiteral("127.*"));
-    dialog_->Edit4->setText(QString());
-    dialog_->Edit6->setText(QStringLiteral("work"));
-    dialog_->Edit8->setText(QStringLiteral("2:5020/9"));
-    dialog_->RadioButton2->setChecked(true);
-    dialog_->Button1->click();
+    dialog_->allowMaskEdit->setText(QStringLiteral("127.*"));
+    dialog_->denyMaskEdit->setText(QString());
+    dialog_->workPathEdit->setText(QStringLiteral("work"));
+    dialog_->gateAddressEdit->setText(QStringLiteral("2:5020/9"));
+    dialog_->ipMaskChoice->setChecked(true);
+    dialog_->okButton->click();
 
     QVERIFY(!dialog_->isVisible());
     QCOMPARE(Settings.AllowAddrMask, std::string("127.*"));
@@ -158,35 +171,81 @@ class SettingsDialogTest : public QObject {
     // The first reader is still served, and a second one is accepted on the same listener.
     reader.Send("FROBNICATE");
     QVERIFY(reader.ReadLine().startsWith("500"));
-    NewsClient second(service_->ListeningPort());
+    NewsClient second(Service().ListeningPort());
     QVERIFY(second.Greeted());
-    QVERIFY(service_->Slots()[0].Connected);
+    QVERIFY(Service().Slots()[0].Connected);
   }
 
   void saveStoresEverythingAndKeepsTheListener() {
-    const quint16 listening = service_->ListeningPort();
+    const quint16 listening = Service().ListeningPort();
     const QString newPort = QString::number(uitest::FreePort());
     ShowDialog();
-    dialog_->Edit1->setText(newPort);
-    dialog_->Edit8->setText(QStringLiteral("2:5020/44"));
-    dialog_->Edit11->clear();
-    QVERIFY(dialog_->Button2->isEnabled());
-    dialog_->Button2->click();
+    dialog_->portEdit->setText(newPort);
+    dialog_->gateAddressEdit->setText(QStringLiteral("2:5020/44"));
+    dialog_->pktAddressEdit->clear();
+    QVERIFY(dialog_->saveButton->isEnabled());
+    dialog_->saveButton->click();
 
     QVERIFY(dialog_->isVisible());
-    QVERIFY(!dialog_->Button2->isEnabled());
-    QCOMPARE(dialog_->Edit11->text(), QString());
+    QVERIFY(!dialog_->saveButton->isEnabled());
+    QCOMPARE(dialog_->pktAddressEdit->text(), QString());
     QCOMPARE(Settings.FidoAddress, std::string("2:5020/44"));
     QCOMPARE(Settings.PktAddress, std::string("2:5020/44"));
     QCOMPARE(uitest::StoredSetting("PktAddress"), QStringLiteral("2:5020/44"));
     QCOMPARE(uitest::StoredSetting("FidoAddress"), QStringLiteral("2:5020/44"));
     QCOMPARE(uitest::StoredSetting("Port"), newPort);
-    QCOMPARE(service_->ListeningPort(), listening);
+    QCOMPARE(Service().ListeningPort(), listening);
 
     // The next showing shows the port the listener still has.
     dialog_->hide();
     ShowDialog();
-    QCOMPARE(dialog_->Edit1->text(), QStringLiteral("0"));
+    QCOMPARE(dialog_->portEdit->text(), QStringLiteral("0"));
+  }
+
+  void okPutsTheEditedCopyInForceWhole() {
+    SettingsRecord expected = Settings;
+    ShowDialog();
+    dialog_->areasBbsPathEdit->setText(QStringLiteral("/srv/fido/areas.bbs"));
+    dialog_->mailerInboundEdit->setText(QStringLiteral("/srv/fido/in/"));
+    dialog_->denyMaskEdit->setText(QStringLiteral("10.*"));
+    dialog_->postMaskEdit->setText(QStringLiteral("*.example.org"));
+    dialog_->postingFlagEdit->setText(QStringLiteral("/srv/fido/posted.flg"));
+    dialog_->pktAddressEdit->setText(QStringLiteral("2:5020/3"));
+    dialog_->windowsChoice->setChecked(true);
+    expected.AreasBbsPath = "/srv/fido/areas.bbs";
+    expected.MailerInbound = "/srv/fido/in/";
+    expected.DenyAddrMask = "10.*";
+    expected.PostAddrMask = "*.example.org";
+    expected.PostFlag = "/srv/fido/posted.flg";
+    expected.Encoding = ArticleEncoding::Win1251;
+    // Editing writes nothing in force until Ok.
+    QVERIFY(Fields(Settings) != Fields(expected));
+    dialog_->okButton->click();
+    QVERIFY(Fields(Settings) == Fields(expected));
+  }
+
+  void closingWithoutOkOrSaveChangesNothing() {
+    const SettingsRecord before = Settings;
+    const quint16 listening = Service().ListeningPort();
+    ShowDialog();
+    dialog_->portEdit->setText(QString::number(uitest::FreePort()));
+    dialog_->gateAddressEdit->setText(QStringLiteral("2:5020/66"));
+    dialog_->pktAddressEdit->setText(QStringLiteral("2:5020/67"));
+    dialog_->allowMaskEdit->setText(QStringLiteral("10.*"));
+    dialog_->areasBbsPathEdit->setText(QStringLiteral("elsewhere.bbs"));
+    dialog_->ipMaskChoice->setChecked(true);
+    dialog_->windowsChoice->setChecked(true);
+    dialog_->reject();
+
+    QVERIFY(!dialog_->isVisible());
+    QVERIFY(Fields(Settings) == Fields(before));
+    QCOMPARE(Service().ListeningPort(), listening);
+    QCOMPARE(uitest::StoredSetting("FidoAddress"), QStringLiteral("2:5020/1"));
+    QCOMPARE(uitest::StoredSetting("AllowAddrMask"), QStringLiteral("*"));
+    // The next showing starts again from the settings in force.
+    ShowDialog();
+    QCOMPARE(dialog_->gateAddressEdit->text(), QStringLiteral("2:5020/1"));
+    QVERIFY(dialog_->koi8Choice->isChecked());
   }
 
   void emptyGateAddressIsRefused_data() {
@@ -198,27 +257,27 @@ class SettingsDialogTest : public QObject {
   void emptyGateAddressIsRefused() {
     QFETCH(bool, save);
     ShowDialog();
-    dialog_->Edit8->clear();
-    dialog_->Edit3->setText(QStringLiteral("nobody"));
+    dialog_->gateAddressEdit->clear();
+    dialog_->allowMaskEdit->setText(QStringLiteral("nobody"));
     MessageBoxAnswer answer;
-    (save ? dialog_->Button2 : dialog_->Button1)->click();
+    (save ? dialog_->saveButton : dialog_->okButton)->click();
 
     QCOMPARE(answer.text, QStringLiteral("Fido address field can't be empty"));
     QVERIFY(dialog_->isVisible());
     QCOMPARE(Settings.FidoAddress, std::string("2:5020/1"));
     QCOMPARE(Settings.AllowAddrMask, std::string("*"));
     QCOMPARE(uitest::StoredSetting("FidoAddress"), QStringLiteral("2:5020/1"));
-    QVERIFY(dialog_->Button2->isEnabled());
+    QVERIFY(dialog_->saveButton->isEnabled());
   }
 
   void keyFilters_data() {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("port takes digits") << "Edit1" << "1a1-9 x" << "119";
-    QTest::newRow("port refuses address signs") << "Edit1" << "2:5020/1.5" << "2502015";
-    QTest::newRow("gate address") << "Edit8" << "2:50x20/1.5 Z" << "2:5020/1.5";
-    QTest::newRow("pkt address") << "Edit11" << "2:5020/abc1;" << "2:5020/1";
+    QTest::newRow("port takes digits") << "portEdit" << "1a1-9 x" << "119";
+    QTest::newRow("port refuses address signs") << "portEdit" << "2:5020/1.5" << "2502015";
+    QTest::newRow("gate address") << "gateAddressEdit" << "2:50x20/1.5 Z" << "2:5020/1.5";
+    QTest::newRow("pkt address") << "pktAddressEdit" << "2:5020/abc1;" << "2:5020/1";
   }
 
   void keyFilters() {
@@ -226,7 +285,9 @@ class SettingsDialogTest : public QObject {
     QFETCH(QString, typed);
     QFETCH(QString, expected);
     ShowDialog();
-    QLineEdit* edit = field == "Edit1" ? dialog_->Edit1 : field == "Edit8" ? dialog_->Edit8 : dialog_->Edit11;
+    QLineEdit* edit = field == "portEdit"          ? dialog_->portEdit
+                      : field == "gateAddressEdit" ? dialog_->gateAddressEdit
+                                                   : dialog_->pktAddressEdit;
     edit->clear();
     QTest::keyClicks(edit, typed);
     QCOMPARE(edit->text(), expected);
@@ -236,13 +297,13 @@ class SettingsDialogTest : public QObject {
 
   void directoriesBecomeAbsoluteWhenLeft() {
     ShowDialog();
-    dialog_->Edit6->setText(QStringLiteral("spool/../inbound"));
-    dialog_->Edit9->setText(QString());
+    dialog_->workPathEdit->setText(QStringLiteral("spool/../inbound"));
+    dialog_->mailerInboundEdit->setText(QString());
     QFocusEvent leave(QEvent::FocusOut);
-    QCoreApplication::sendEvent(dialog_->Edit6, &leave);
-    QCoreApplication::sendEvent(dialog_->Edit9, &leave);
-    QCOMPARE(dialog_->Edit6->text(), QDir::current().filePath(QStringLiteral("inbound")) + QStringLiteral("/"));
-    QCOMPARE(dialog_->Edit9->text(), QString());
+    QCoreApplication::sendEvent(dialog_->workPathEdit, &leave);
+    QCoreApplication::sendEvent(dialog_->mailerInboundEdit, &leave);
+    QCOMPARE(dialog_->workPathEdit->text(), QDir::current().filePath(QStringLiteral("inbound")) + QStringLiteral("/"));
+    QCOMPARE(dialog_->mailerInboundEdit->text(), QString());
   }
 };
 

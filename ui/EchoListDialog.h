@@ -16,20 +16,19 @@ namespace drav {
 // padded to 26 characters and followed by the base's message count (-1 when unreadable).
 std::vector<std::string> EchoListLines(bool withCounts);
 
-class TForm3 : public QDialog {
+class EchoListDialog : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TForm3(QWidget* parent = nullptr);
+  explicit EchoListDialog(QWidget* parent = nullptr);
 
-  QListWidget* ListBox1 = nullptr;
-  QCheckBox* CheckBox1 = nullptr;
-  QPushButton* Button2 = nullptr;
-  QPushButton* Button1 = nullptr;
+  QListWidget* areaLines = nullptr;
+  QCheckBox* showCountsCheck = nullptr;
+  QPushButton* refreshButton = nullptr;
+  QPushButton* closeButton = nullptr;
 
  public slots:
-  void Button2Click();
-  void Button1Click();
+  void onRefreshClicked();
 
  protected:
   void showEvent(QShowEvent* event) override;

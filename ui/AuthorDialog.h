@@ -15,25 +15,25 @@ namespace drav {
 inline constexpr const char* AuthorMailLink = "mailto:drav-dev@example.org";
 inline constexpr const char* AuthorWebLink = "https://example.org/drav";
 
-class TAboutBox1 : public QDialog {
+class AuthorDialog : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TAboutBox1(QWidget* parent = nullptr);
+  explicit AuthorDialog(QWidget* parent = nullptr);
 
-  QFrame* Panel1 = nullptr;
-  QLabel* icon = nullptr;
-  QLabel* Label2 = nullptr;  // the mail link
-  QLabel* Label3 = nullptr;  // the web link
-  QLabel* Image1 = nullptr;  // the background tile, never shown itself
-  QPushButton* OKButton = nullptr;
+  QFrame* framePanel = nullptr;
+  QLabel* pictureLabel = nullptr;
+  QLabel* mailLink = nullptr;
+  QLabel* webLink = nullptr;
+  QLabel* backgroundTile = nullptr;  // holds the tile the box paints; never shown itself
+  QPushButton* okButton = nullptr;
 
   bool Animating() const { return animation_.isActive(); }
 
  public slots:
-  void iconClick();
-  void Label2Click();
-  void Label3Click();
+  void onPictureClicked();
+  void onMailLinkClicked();
+  void onWebLinkClicked();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -41,8 +41,8 @@ class TAboutBox1 : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void FormPaint();
-  void FormMouseMove();
+  void PaintTiles();
+  void ClearHighlights();
   void SetUnderlined(QLabel* label, bool underlined);
   void AnimationStep();
 

@@ -1,6 +1,6 @@
 // The echo list window: the areas of areas.bbs with their base kind and, on request, the
 // number of messages in each base.
-#include "Unit5.h"
+#include "EchoListDialog.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>
@@ -47,33 +47,33 @@ std::vector<std::string> EchoListLines(bool withCounts) {
   return lines;
 }
 
-TForm3::TForm3(QWidget* parent) : QDialog(parent) {
+EchoListDialog::EchoListDialog(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Echolist"));
   UseDialogFrame(*this);
 
-  ListBox1 = new QListWidget(this);
+  areaLines = new QListWidget(this);
   QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   fixed.setPointSize(9);
-  ListBox1->setFont(fixed);
-  QPalette palette = ListBox1->palette();
+  areaLines->setFont(fixed);
+  QPalette palette = areaLines->palette();
   palette.setColor(QPalette::Text, Qt::black);
-  ListBox1->setPalette(palette);
-  ListBox1->setUniformItemSizes(true);
-  ListBox1->setGeometry(5, 5, 300, 312);
+  areaLines->setPalette(palette);
+  areaLines->setUniformItemSizes(true);
+  areaLines->setGeometry(5, 5, 300, 312);
 
-  CheckBox1 = new QCheckBox(QStringLiteral("Show total messages"), this);
-  Place(CheckBox1, 75, 325, 118, 14);
-  Button2 = new QPushButton(QStringLiteral("Refresh"), this);
-  Place(Button2, 71, 345, 60, 20);
-  Button1 = new QPushButton(QStringLiteral("Close"), this);
-  Place(Button1, 178, 345, 61, 20);
-  connect(Button2, &QPushButton::clicked, this, &TForm3::Button2Click);
-  connect(Button1, &QPushButton::clicked, this, &TForm3::Button1Click);
+  showCountsCheck = new QCheckBox(QStringLiteral("Show total messages"), this);
+  Place(showCountsCheck, 75, 325, 118, 14);
+  refreshButton = new QPushButton(QStringLiteral("Refresh"), this);
+  Place(refreshButton, 71, 345, 60, 20);
+  closeButton = new QPushButton(QStringLiteral("Close"), this);
+  Place(closeButton, 178, 345, 61, 20);
+  connect(refreshButton, &QPushButton::clicked, this, &EchoListDialog::onRefreshClicked);
+  connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
 
   int width = 308;
   int height = 370;
-  for (QWidget* control : {static_cast<QWidget*>(CheckBox1), static_cast<QWidget*>(Button2),
-                           static_cast<QWidget*>(Button1)}) {
+  for (QWidget* control : {static_cast<QWidget*>(showCountsCheck), static_cast<QWidget*>(refreshButton),
+                           static_cast<QWidget*>(closeButton)}) {
     width = std::max(width, control->geometry().right() + 5);
     height = std::max(height, control->geometry().bottom() + 5);
   }
@@ -81,18 +81,16 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent) {
   CentreOnScreen(*this);
 }
 
-void TForm3::showEvent(QShowEvent* event) {
+void EchoListDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  Button2Click();
+  onRefreshClicked();
 }
 
-void TForm3::Button2Click() {
-  ListBox1->clear();
-  for (const std::string& line : EchoListLines(CheckBox1->isChecked())) {
-    ListBox1->addItem(QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
+void EchoListDialog::onRefreshClicked() {
+  areaLines->clear();
+  for (const std::string& line : EchoListLines(showCountsCheck->isChecked())) {
+    areaLines->addItem(QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
   }
 }
-
-void TForm3::Button1Click() { close(); }
 
 }  // namespace drav

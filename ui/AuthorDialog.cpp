@@ -1,6 +1,6 @@
 // The author box: a picture of the team behind DRAV, how to reach it by mail and on the
 // web, and a tiled background; a click on the picture makes it shrink and grow back.
-#include "Unit3.h"
+#include "AuthorDialog.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -40,30 +40,30 @@ QString MailAddress() { return QString::fromLatin1(AuthorMailLink).remove(QStrin
 
 }  // namespace
 
-TAboutBox1::TAboutBox1(QWidget* parent) : QDialog(parent) {
+AuthorDialog::AuthorDialog(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("About"));
   UseDialogFrame(*this);
   setMouseTracking(true);
 
-  Image1 = new QLabel(this);
-  Image1->setPixmap(BackgroundTile());
-  Image1->setFixedSize(45, 45);
-  Image1->hide();
+  backgroundTile = new QLabel(this);
+  backgroundTile->setPixmap(BackgroundTile());
+  backgroundTile->setFixedSize(45, 45);
+  backgroundTile->hide();
 
-  Panel1 = new QFrame(this);
-  Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  Panel1->setAutoFillBackground(true);
-  Panel1->setMouseTracking(true);
-  Panel1->installEventFilter(this);
+  framePanel = new QFrame(this);
+  framePanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  framePanel->setAutoFillBackground(true);
+  framePanel->setMouseTracking(true);
+  framePanel->installEventFilter(this);
 
-  icon = new QLabel(Panel1);
-  icon->setPixmap(AuthorPicture());
-  icon->setScaledContents(true);
-  icon->setGeometry(IconLeft, IconTop, IconWidth, IconHeight);
-  icon->setCursor(Qt::PointingHandCursor);
-  icon->installEventFilter(this);
+  pictureLabel = new QLabel(framePanel);
+  pictureLabel->setPixmap(AuthorPicture());
+  pictureLabel->setScaledContents(true);
+  pictureLabel->setGeometry(IconLeft, IconTop, IconWidth, IconHeight);
+  pictureLabel->setCursor(Qt::PointingHandCursor);
+  pictureLabel->installEventFilter(this);
 
-  auto* texts = new QWidget(Panel1);
+  auto* texts = new QWidget(framePanel);
   texts->setMouseTracking(true);
   texts->installEventFilter(this);
   auto* team = new QLabel(QStringLiteral("The DRAV developers"), texts);
@@ -72,104 +72,105 @@ TAboutBox1::TAboutBox1(QWidget* parent) : QDialog(parent) {
   team->setFont(bold);
   auto* about = new QLabel(QStringLiteral("We build DRAV, the gate between\nFidoNet echomail and newsreaders."),
                            texts);
-  Label2 = LinkLabel(MailAddress(), texts);
-  Label3 = LinkLabel(QString::fromLatin1(AuthorWebLink), texts);
-  SetUnderlined(Label2, true);
-  SetUnderlined(Label3, true);
-  Label2->installEventFilter(this);
-  Label3->installEventFilter(this);
+  mailLink = LinkLabel(MailAddress(), texts);
+  webLink = LinkLabel(QString::fromLatin1(AuthorWebLink), texts);
+  SetUnderlined(mailLink, true);
+  SetUnderlined(webLink, true);
+  mailLink->installEventFilter(this);
+  webLink->installEventFilter(this);
   auto* grid = new QGridLayout(texts);
   grid->setContentsMargins(0, 0, 0, 0);
   grid->addWidget(team, 0, 0, 1, 2);
   grid->addWidget(about, 1, 0, 1, 2);
   grid->addWidget(new QLabel(QStringLiteral("Mail:"), texts), 2, 0);
-  grid->addWidget(Label2, 2, 1);
+  grid->addWidget(mailLink, 2, 1);
   grid->addWidget(new QLabel(QStringLiteral("Web:"), texts), 3, 0);
-  grid->addWidget(Label3, 3, 1);
+  grid->addWidget(webLink, 3, 1);
   const QSize textSize = texts->sizeHint();
   const int textLeft = IconLeft + IconWidth + 10;
   texts->setGeometry(textLeft, IconTop + 4, textSize.width(), textSize.height());
   const int panelWidth = textLeft + textSize.width() + 10;
   const int panelHeight = std::max(IconTop + IconHeight + 3, IconTop + 4 + textSize.height() + 6);
-  Panel1->setGeometry(8, 8, panelWidth, panelHeight);
+  framePanel->setGeometry(8, 8, panelWidth, panelHeight);
 
-  OKButton = new QPushButton(QStringLiteral("OK"), this);
-  OKButton->setDefault(true);
-  const QSize buttonSize = OKButton->sizeHint().expandedTo(QSize(75, 25));
-  OKButton->setGeometry(8 + (panelWidth - buttonSize.width()) / 2, 8 + panelHeight + 10, buttonSize.width(),
+  okButton = new QPushButton(QStringLiteral("OK"), this);
+  okButton->setDefault(true);
+  const QSize buttonSize = okButton->sizeHint().expandedTo(QSize(75, 25));
+  okButton->setGeometry(8 + (panelWidth - buttonSize.width()) / 2, 8 + panelHeight + 10, buttonSize.width(),
                         buttonSize.height());
-  connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+  connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
 
-  setFixedSize(panelWidth + 16, OKButton->geometry().bottom() + 11);
+  setFixedSize(panelWidth + 16, okButton->geometry().bottom() + 11);
   CentreOnScreen(*this);
 
   animation_.setInterval(AnimationPause);
-  connect(&animation_, &QTimer::timeout, this, &TAboutBox1::AnimationStep);
+  connect(&animation_, &QTimer::timeout, this, &AuthorDialog::AnimationStep);
 }
 
-void TAboutBox1::Label2Click() { OpenLink(QString::fromLatin1(AuthorMailLink)); }
+void AuthorDialog::onMailLinkClicked() { OpenLink(QString::fromLatin1(AuthorMailLink)); }
 
-void TAboutBox1::Label3Click() { OpenLink(QString::fromLatin1(AuthorWebLink)); }
+void AuthorDialog::onWebLinkClicked() { OpenLink(QString::fromLatin1(AuthorWebLink)); }
 
-void TAboutBox1::SetUnderlined(QLabel* label, bool underlined) {
+void AuthorDialog::SetUnderlined(QLabel* label, bool underlined) {
   QFont font = label->font();
   font.setUnderline(underlined);
   label->setFont(font);
 }
 
-void TAboutBox1::FormMouseMove() {
+void AuthorDialog::ClearHighlights() {
   setCursor(Qt::ArrowCursor);
-  SetUnderlined(Label2, false);
-  SetUnderlined(Label3, false);
+  SetUnderlined(mailLink, false);
+  SetUnderlined(webLink, false);
 }
 
 // The picture shrinks around a fixed centre, 80 steps from 79 by 94 down to 0 by 15
 // pixels, and grows back in 81 steps to 80 by 95, one step every 10 milliseconds. A timer
 // drives it, so the service goes on serving meanwhile.
-void TAboutBox1::iconClick() {
+void AuthorDialog::onPictureClicked() {
   if (animation_.isActive()) return;
   step_ = 0;
   animation_.start();
 }
 
-void TAboutBox1::AnimationStep() {
+void AuthorDialog::AnimationStep() {
   const int i = step_ < 80 ? step_ + 1 : AnimationSteps - 1 - step_;
   const int width = IconWidth - i;
   const int height = IconHeight - i;
-  icon->setGeometry(42 - width / 2, 50 - height / 2, width, height);
-  icon->repaint();
+  pictureLabel->setGeometry(42 - width / 2, 50 - height / 2, width, height);
+  pictureLabel->repaint();
   if (++step_ == AnimationSteps) {
     animation_.stop();
-    icon->repaint();
+    pictureLabel->repaint();
   }
 }
 
-void TAboutBox1::FormPaint() {
+void AuthorDialog::PaintTiles() {
   QPainter painter(this);
-  const QPixmap tile = Image1->pixmap();
+  const QPixmap tile = backgroundTile->pixmap();
   const QRect outer = frameGeometry();
   for (int m = 0; m <= outer.width() / TilePitch; ++m) {
     for (int n = 0; n <= outer.height() / TilePitch; ++n) painter.drawPixmap(TilePitch * m, TilePitch * n, tile);
   }
 }
 
-void TAboutBox1::paintEvent(QPaintEvent*) { FormPaint(); }
+void AuthorDialog::paintEvent(QPaintEvent*) { PaintTiles(); }
 
-void TAboutBox1::mouseMoveEvent(QMouseEvent*) { FormMouseMove(); }
+void AuthorDialog::mouseMoveEvent(QMouseEvent*) { ClearHighlights(); }
 
-bool TAboutBox1::eventFilter(QObject* watched, QEvent* event) {
+bool AuthorDialog::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseMove) {
-    if (watched == Label2 || watched == Label3) {
-      // Label2MouseMove, Label3MouseMove; taken here, so the box beneath does not see it.
+    if (watched == mailLink || watched == webLink) {
+      // A link under the mouse is underlined; the move is taken here, so the box beneath
+      // does not see it and take the underline away again.
       SetUnderlined(static_cast<QLabel*>(watched), true);
       return true;
     } else {
-      FormMouseMove();
+      ClearHighlights();
     }
   } else if (event->type() == QEvent::MouseButtonPress) {
-    if (watched == Label2) Label2Click();
-    if (watched == Label3) Label3Click();
-    if (watched == icon) iconClick();
+    if (watched == mailLink) onMailLinkClicked();
+    if (watched == webLink) onWebLinkClicked();
+    if (watched == pictureLabel) onPictureClicked();
   }
   return QDialog::eventFilter(watched, event);
 }
