@@ -43,8 +43,8 @@ void AppendPart(std::string& out, std::string_view prefix, std::uint16_t value) 
   out.append(digits, static_cast<std::size_t>(end - digits));
 }
 
-// FtnToInternet appending to out: every Message-ID and From value of an overview is built
-// with it, so it builds in place.
+// The Internet domain form of an FTN address (text that holds none stays as it is), appended
+// to out: every Message-ID and From value of an overview is built with it, so it builds in place.
 void AppendInternetForm(std::string& out, std::string_view text) {
   std::size_t first = 0;
   std::size_t last = text.size();
@@ -143,12 +143,6 @@ bool IsFtnAddress(const std::string& text) {
   if (text.empty()) return false;
   const FtnAddress address = ParseFtnAddress(text);
   return address.Zone != 0 && address.Net != 0;
-}
-
-std::string FtnToInternet(const std::string& text) {
-  std::string out;
-  AppendInternetForm(out, text);
-  return out;
 }
 
 std::string MessageIdOf(const std::string& msgId) {

@@ -19,7 +19,6 @@ inline constexpr const char* FtnInternetDomain = "fidonet.org";
 
 FtnAddress ParseFtnAddress(std::string_view text);
 bool IsFtnAddress(const std::string& text);
-std::string FtnToInternet(const std::string& text);
 // The two directions of the gate's one mapping between FTN MSGIDs and Message-IDs.
 // MessageIdOf: MSGID "2:5080/448.46 d682bc34" gives <d682bc34@p46.f448.n5080.z2.fidonet.org>.
 std::string MessageIdOf(const std::string& msgId);

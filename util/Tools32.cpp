@@ -11,7 +11,6 @@ namespace {
 // At most this many occurrences are replaced by one ReplaceAll call.
 constexpr int MaxReplacements = 255;
 
-bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Skips separators from pos; gives the first position (0-based) not in the set, or size.
@@ -41,14 +40,6 @@ void ReplaceAll(std::string& text, std::string_view find, std::string_view repla
     if (at == std::string::npos) return;
     text.replace(at, find.size(), replacement);
   }
-}
-
-void TrimBlanks(std::string& text) {
-  std::size_t first = 0;
-  while (first < text.size() && IsBlankOrTab(text[first])) ++first;
-  std::size_t last = text.size();
-  while (last > first && IsBlankOrTab(text[last - 1])) --last;
-  text = text.substr(first, last - first);
 }
 
 std::string PadRight(const std::string& text, int width) {

@@ -22,7 +22,6 @@ struct CharSet {
 std::string Spaces(int count);
 std::string RepeatChar(char c, int count);
 void ReplaceAll(std::string& text, std::string_view find, std::string_view replacement);
-void TrimBlanks(std::string& text);
 std::string PadRight(const std::string& text, int width);
 int FieldCount(std::string_view text, const CharSet& separators);
 int FieldPosition(int n, std::string_view text, const CharSet& separators);

@@ -41,7 +41,8 @@ TEST(Fido, ParseAndInternetForms) {
     EXPECT_EQ(a.Node, c.node) << c.text;
     EXPECT_EQ(a.Point, c.point) << c.text;
     EXPECT_EQ(IsFtnAddress(c.text), c.usable) << c.text;
-    EXPECT_EQ(FtnToInternet(c.text), c.internet) << c.text;
+    // The Internet form, as a From value without reply address shows it.
+    EXPECT_EQ(FromValue("A", "", "", c.text), "\"A\" <A@" + c.internet + ">") << c.text;
   }
 }
 

@@ -55,19 +55,6 @@ TEST(Tools32, ReplaceAllIsBoundedAndSeesItsOwnInsertions) {
   EXPECT_EQ(untouched, "ac");
 }
 
-TEST(Tools32, TrimBlanksRemovesOnlyBlanksAndTabs) {
-  const struct {
-    std::string in, out;
-  } cases[] = {
-      {" \tabc\t ", "abc"}, {"abc\r", "abc\r"}, {" \t \t", ""}, {"", ""}, {"\ra b\n", "\ra b\n"},
-  };
-  for (const auto& c : cases) {
-    std::string text = c.in;
-    TrimBlanks(text);
-    EXPECT_EQ(text, c.out) << c.in;
-  }
-}
-
 TEST(Tools32, PaddingAndRepeats) {
   EXPECT_EQ(PadRight("ECHO", 6), "ECHO  ");
   EXPECT_EQ(PadRight("LONGER", 4), "LONGER");
