@@ -26,6 +26,12 @@ using Strings = std::vector<std::string>;
 
 const char* const Date = "14 Nov 2023 22:13:20 +0000";  // 1700000000 with the zone at UTC
 
+// The number of files the process has open: no command leaves a base file open.
+std::size_t OpenFileCount() {
+  const std::filesystem::directory_iterator files("/proc/self/fd");
+  return static_cast<std::size_t>(std::distance(begin(files), end(files)));
+}
+
 FixtureMessage Message(std::string from, std::string fromAddr, std::string msgId,
                        std::string subject, Strings body = {"Text."}, std::string origin = "") {
   FixtureMessage m;
@@ -367,6 +373,7 @@ TEST_F(ReadingTest, HeaderValuesOverRanges) {
 // The base files stay open for one command only: a base a tosser replaced between two
 // commands is read anew by the next one.
 TEST_F(ReadingTest, EachCommandReadsTheBaseAsItIsNow) {
+  const std::size_t openFiles = OpenFileCount();
   First("GROUP RU.OLD");
   ASSERT_EQ(Ask("XHDR SUBJECT 1-9").size(), 5u);
   const std::string old = dir.File("ruold");
@@ -374,9 +381,7 @@ TEST_F(ReadingTest, EachCommandReadsTheBaseAsItIsNow) {
   std::filesystem::remove(old + ".sqi");
   ASSERT_TRUE(fixtures::WriteSquishBase(old, {Message("New", "2:5020/4", "2:5020/4 0201", "Fresh")}));
   EXPECT_EQ(Ask("XHDR SUBJECT 1-9"), (Strings{"221 header follows", "1 Fresh", "."}));
-  for (const NNServ& slot : slots) {
-    for (const ByteFile& file : slot.OpenBase.Files) EXPECT_FALSE(IsByteFileOpen(file));
-  }
+  EXPECT_EQ(OpenFileCount(), openFiles);
 }
 
 // A connection that ends at any yield of a multi-line reply gets nothing more, and the
@@ -384,6 +389,7 @@ TEST_F(ReadingTest, EachCommandReadsTheBaseAsItIsNow) {
 TEST_F(ReadingTest, PeerClosingAtAnyPointOfAReply) {
   const char* const commands[] = {"LIST", "LIST NEWSGROUPS", "GROUP RU.TEST", "ARTICLE 1",
                                   "XOVER 1-9", "XHDR FROM 1-9"};
+  const std::size_t openFiles = OpenFileCount();
   for (const char* command : commands) {
     First("GROUP RU.TEST");
     const Strings whole = Ask(command);
@@ -414,10 +420,8 @@ TEST_F(ReadingTest, PeerClosingAtAnyPointOfAReply) {
       EXPECT_EQ(SlotForSocket(slots, victim), nullptr);
       PeerClosed(slots, victim);
       PeerClosed(slots, other);
-      for (const NNServ& slot : slots) {
-        EXPECT_FALSE(slot.Busy);
-        for (const ByteFile& file : slot.OpenBase.Files) EXPECT_FALSE(IsByteFileOpen(file));
-      }
+      for (const NNServ& slot : slots) EXPECT_FALSE(slot.Busy);
+      EXPECT_EQ(OpenFileCount(), openFiles);
     }
   }
 }
