@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "bases/AreaList.h"
+#include "bases/CodePage.h"
 #include "server/NntpSrv.h"
 #include "support/FakeServer.h"
 #include "tools/fixtures/AreasBbsWriter.h"
@@ -368,6 +369,31 @@ TEST_F(ReadingTest, HeaderValuesOverRanges) {
   }
   First("GROUP RU.OLD");
   EXPECT_EQ(Ask("XHDR SUBJECT 2-5"), (Strings{"221 header follows", "2 Squish two", "3 Squish three", "."}));
+}
+
+// A message read for an article comes in the article code page: names, subject and text of
+// both kinds, and a JAM message's MSGID subfield, but not the value of Squish's MSGID kludge.
+TEST(ArticleReading, MessagesComeInTheArticleCodePage) {
+  fixtures::TempDir dir;
+  FixtureMessage m = Message("\x88\xA2\xA0\xAD", "2:5020/1", "2:5020/1 \xAD\xE0", "\x8D\xAD", {"\xAD\xE0 x"});
+  m.To = "\x80\xAB\xEF";
+  ASSERT_TRUE(fixtures::WriteJamBase(dir.File("jam"), {m}));
+  ASSERT_TRUE(fixtures::WriteSquishBase(dir.File("squish"), {m}));
+  for (const ArticleEncoding encoding : {ArticleEncoding::Koi8R, ArticleEncoding::Win1251}) {
+    Settings.Encoding = encoding;
+    for (const char kind : {'J', 'S'}) {
+      SCOPED_TRACE(std::string(1, kind) + (encoding == ArticleEncoding::Koi8R ? " KOI8-R" : " Windows-1251"));
+      BaseReader base(dir.File(kind == 'J' ? "jam" : "squish"), ReadMode::AsAsked);
+      const StoredMessage read = ReadArticleMessage(base, kind, ArticleOffset(base, kind, 1)).value();
+      EXPECT_EQ(read.From, ReadingConversion(m.From));
+      EXPECT_EQ(read.To, ReadingConversion(m.To));
+      EXPECT_EQ(read.Subject, ReadingConversion(m.Subject));
+      EXPECT_EQ(read.Text.front(), ReadingConversion(m.Body.front()));
+      EXPECT_EQ(read.MsgId, kind == 'J' ? ReadingConversion(m.MsgId) : m.MsgId);
+      EXPECT_EQ(ReadArticleHeader(base, kind, ArticleOffset(base, kind, 1)).value().Subject, read.Subject);
+    }
+  }
+  Settings = SettingsRecord();
 }
 
 // The base files stay open for one command only: a base a tosser replaced between two
