@@ -32,12 +32,23 @@ std::int64_t ReadHeaderAndSubfields(BaseReader& base, std::int64_t headerOffset)
 }
 
 // The fields of the fixed header and the subfields in the record buffer.
-StoredMessage HeaderFields(const std::vector<unsigned char>& buffer, std::int64_t subfieldLen) {
-  StoredMessage message;
+void TakeHeaderFields(const std::vector<unsigned char>& buffer, std::int64_t subfieldLen, StoredMessage& message) {
+  ClearHeaderFields(message);
   message.Written = UnixToDateTime(static_cast<std::int32_t>(LoadU32(buffer.data() + JamDateWrittenAt)));
   message.ReplyTo = LoadU32(buffer.data() + JamReplyToAt);
   ParseJamSubfields(buffer.data() + JamHeaderSize, static_cast<std::size_t>(subfieldLen), message);
-  return message;
+}
+
+// The header fields and subfields of the message at offset; false, with message empty,
+// when the fixed header is not all in the file.
+bool ReadHeaderFields(BaseReader& base, std::int64_t headerOffset, StoredMessage& message) {
+  const std::int64_t subfieldLen = ReadHeaderAndSubfields(base, headerOffset);
+  if (subfieldLen < 0) {
+    message = StoredMessage();
+    return false;
+  }
+  TakeHeaderFields(base.RecordBuffer(), subfieldLen, message);
+  return true;
 }
 
 }  // namespace
@@ -49,24 +60,26 @@ std::int64_t JamHeaderOffset(BaseReader& base, std::int32_t article) {
   return offset == JamNoHeader ? -1 : offset;
 }
 
-std::optional<StoredMessage> ReadJamHeader(BaseReader& base, std::int64_t headerOffset) {
-  const std::int64_t subfieldLen = ReadHeaderAndSubfields(base, headerOffset);
-  if (subfieldLen < 0) return std::nullopt;
-  return HeaderFields(base.RecordBuffer(), subfieldLen);
+bool ReadJamHeader(BaseReader& base, std::int64_t headerOffset, StoredMessage& message) {
+  if (!ReadHeaderFields(base, headerOffset, message)) return false;
+  message.Text.clear();
+  return true;
 }
 
-std::optional<StoredMessage> ReadJamMessage(BaseReader& base, std::int64_t headerOffset) {
-  std::optional<StoredMessage> message = ReadJamHeader(base, headerOffset);
-  if (!message) return message;
+bool ReadJamMessage(BaseReader& base, std::int64_t headerOffset, StoredMessage& message) {
+  if (!ReadHeaderFields(base, headerOffset, message)) return false;
   ByteFile* file = base.File(BaseFileKind::Text, ".jdt");
-  if (file == nullptr) return message;
+  if (file == nullptr) {
+    message.Text.clear();
+    return true;
+  }
   const std::vector<unsigned char>& header = base.RecordBuffer();
   const std::uint64_t txtOffset = LoadU32(header.data() + JamTxtOffsetAt);
   const std::uint64_t txtLen = LoadU32(header.data() + JamTxtLenAt);
   std::vector<unsigned char>& text = base.TextBuffer();
   const std::size_t held = ReadOn(*file, txtOffset, text, 0, txtLen);
-  message->Text = MessageTextToLines(reinterpret_cast<const char*>(text.data()), held);
-  return message;
+  MessageTextToLines(reinterpret_cast<const char*>(text.data()), held, message.Text);
+  return true;
 }
 
 }  // namespace drav

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 
 #include "bases/BaseReader.h"
 #include "bases/StoredMessage.h"
@@ -12,10 +11,11 @@ namespace drav {
 
 std::int32_t JamMsgCount(BaseReader& base);
 std::int64_t JamHeaderOffset(BaseReader& base, std::int32_t article);
-// The message whose header is at that offset: its header fields and subfields, and with
-// ReadJamMessage its text as well (none when the .jdt file cannot be opened); no message
-// when the fixed header is not all in the file.
-std::optional<StoredMessage> ReadJamHeader(BaseReader& base, std::int64_t headerOffset);
-std::optional<StoredMessage> ReadJamMessage(BaseReader& base, std::int64_t headerOffset);
+// Reads the message whose header is at that offset into message: its header fields and
+// subfields, and with ReadJamMessage its text lines as well (none when the .jdt file cannot
+// be opened). The strings message holds are reused, so a walk over many messages allocates
+// little. False, with message empty, when the fixed header is not all in the file.
+bool ReadJamHeader(BaseReader& base, std::int64_t headerOffset, StoredMessage& message);
+bool ReadJamMessage(BaseReader& base, std::int64_t headerOffset, StoredMessage& message);
 
 }  // namespace drav

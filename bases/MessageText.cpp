@@ -10,17 +10,19 @@
 
 namespace drav {
 
-LineList MessageTextToLines(const char* text, std::size_t length) {
+void MessageTextToLines(const char* text, std::size_t length, LineList& lines) {
   // Each line ends at a CR; LF bytes are dropped wherever they stand, and bytes after the
   // last CR make no line.
-  LineList lines;
+  std::size_t count = 0;
   const char* const end = text + length;
   // Most texts hold no LF at all: one look over the whole text spares a search per line.
   const bool anyLf = length > 0 && std::memchr(text, '\n', length) != nullptr;
   for (const char* at = text; length > 0 && at < end;) {
     const char* const cr = static_cast<const char*>(std::memchr(at, '\r', static_cast<std::size_t>(end - at)));
     if (cr == nullptr) break;
-    std::string& line = lines.emplace_back();
+    if (count == lines.size()) lines.emplace_back();
+    std::string& line = lines[count++];
+    line.clear();
     if (!anyLf) line.assign(at, static_cast<std::size_t>(cr - at));
     while (anyLf && at < cr) {
       const char* const lf = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(cr - at)));
@@ -30,7 +32,7 @@ LineList MessageTextToLines(const char* text, std::size_t length) {
     }
     at = cr + 1;
   }
-  return lines;
+  lines.resize(count);
 }
 
 namespace {

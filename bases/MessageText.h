@@ -9,8 +9,9 @@
 
 namespace drav {
 
-// The lines of a text whose lines end with CR, as stored (LF bytes dropped).
-LineList MessageTextToLines(const char* text, std::size_t length);
+// Makes lines the lines of a text whose lines end with CR, as stored (LF bytes dropped).
+// The strings already in lines are reused, so reading message after message allocates little.
+void MessageTextToLines(const char* text, std::size_t length, LineList& lines);
 // Sets the fields of message that subfields give (addresses, names, MSGID, subject and the
 // reply kludges) from a block of subfields, a later subfield of a kind replacing an earlier.
 void ParseJamSubfields(const unsigned char* block, std::size_t length, StoredMessage& message);

@@ -86,15 +86,14 @@ bool ReadFrame(ByteFile& file, std::int64_t offset, bool withText,
 }
 
 // The message fields from the headers and control information of a frame in buffer.
-StoredMessage HeaderFields(const std::vector<unsigned char>& buffer, const SquishFrame& frame) {
+void TakeHeaderFields(const std::vector<unsigned char>& buffer, const SquishFrame& frame, StoredMessage& message) {
   const unsigned char* xmsg = buffer.data() + SquishFrameSize;
-  StoredMessage message;
+  ClearHeaderFields(message);
   message.From = FixedText(xmsg + XmsgFromAt, XmsgNameSize);
   message.To = FixedText(xmsg + XmsgToAt, XmsgNameSize);
   message.Subject = FixedText(xmsg + XmsgSubjAt, XmsgSubjSize);
   TakeMsgIdKludge(message, xmsg + SquishXmsgSize, frame.controlLength);
   message.Written = EncodeDateTime(DosDateParts(LoadU16(xmsg + XmsgDateAt), LoadU16(xmsg + XmsgTimeAt)));
-  return message;
 }
 
 // Drops the lines after the last origin line (the SEEN-BY and PATH lines of echomail).
@@ -107,19 +106,23 @@ void DropLinesAfterOrigin(LineList& text) {
   }
 }
 
-std::optional<StoredMessage> ReadSquish(BaseReader& base, std::int64_t frameOffset, bool withText) {
-  if (frameOffset < 0) return std::nullopt;
-  ByteFile* file = base.File(BaseFileKind::Header, SquishFormat.headerExtension);
-  if (file == nullptr) return std::nullopt;
+bool ReadSquish(BaseReader& base, std::int64_t frameOffset, bool withText, StoredMessage& message) {
+  ByteFile* file = frameOffset < 0 ? nullptr : base.File(BaseFileKind::Header, SquishFormat.headerExtension);
   std::vector<unsigned char>& buffer = base.RecordBuffer();
   SquishFrame frame;
-  if (!ReadFrame(*file, frameOffset, withText, buffer, frame)) return std::nullopt;
-  StoredMessage message = HeaderFields(buffer, frame);
-  if (!withText) return message;
+  if (file == nullptr || !ReadFrame(*file, frameOffset, withText, buffer, frame)) {
+    message = StoredMessage();
+    return false;
+  }
+  TakeHeaderFields(buffer, frame, message);
+  if (!withText) {
+    message.Text.clear();
+    return true;
+  }
   const auto* text = reinterpret_cast<const char*>(buffer.data() + SquishFrameSize + SquishXmsgSize + frame.controlLength);
-  message.Text = MessageTextToLines(text, frame.textLength);
+  MessageTextToLines(text, frame.textLength, message.Text);
   DropLinesAfterOrigin(message.Text);
-  return message;
+  return true;
 }
 
 }  // namespace
@@ -130,12 +133,12 @@ std::int64_t SquishFrameOffset(BaseReader& base, std::int32_t article) {
   return MessageOffset(base, article, SquishFormat);
 }
 
-std::optional<StoredMessage> ReadSquishHeader(BaseReader& base, std::int64_t frameOffset) {
-  return ReadSquish(base, frameOffset, false);
+bool ReadSquishHeader(BaseReader& base, std::int64_t frameOffset, StoredMessage& message) {
+  return ReadSquish(base, frameOffset, false, message);
 }
 
-std::optional<StoredMessage> ReadSquishMessage(BaseReader& base, std::int64_t frameOffset) {
-  return ReadSquish(base, frameOffset, true);
+bool ReadSquishMessage(BaseReader& base, std::int64_t frameOffset, StoredMessage& message) {
+  return ReadSquish(base, frameOffset, true, message);
 }
 
 }  // namespace drav

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 
 #include "bases/BaseReader.h"
 #include "bases/StoredMessage.h"
@@ -12,9 +11,11 @@ namespace drav {
 
 std::int32_t SquishMsgCount(BaseReader& base);
 std::int64_t SquishFrameOffset(BaseReader& base, std::int32_t article);
-// The message of the frame at that offset, with its header only or with its text (the
-// lines up to the last origin line); none when its fixed headers are not all in the file.
-std::optional<StoredMessage> ReadSquishHeader(BaseReader& base, std::int64_t frameOffset);
-std::optional<StoredMessage> ReadSquishMessage(BaseReader& base, std::int64_t frameOffset);
+// Reads the message of the frame at that offset into message, with its header only (no text
+// lines) or with its text (the lines up to the last origin line). The strings message holds
+// are reused, so a walk over many messages allocates little. False, with message empty,
+// when the frame's fixed headers are not all in the file.
+bool ReadSquishHeader(BaseReader& base, std::int64_t frameOffset, StoredMessage& message);
+bool ReadSquishMessage(BaseReader& base, std::int64_t frameOffset, StoredMessage& message);
 
 }  // namespace drav

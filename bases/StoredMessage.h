@@ -27,4 +27,13 @@ struct StoredMessage {
   LineList Text;           // the text lines; empty when only the header was read
 };
 
+// Empties every field but the text lines, keeping the strings' storage for the next message.
+inline void ClearHeaderFields(StoredMessage& message) {
+  for (std::string* field : {&message.From, &message.To, &message.Subject, &message.FromAddr, &message.ToAddr,
+                             &message.MsgId, &message.RfcReplyTo, &message.ReplyAddr})
+    field->clear();
+  message.Written = 0;
+  message.ReplyTo = 0;
+}
+
 }  // namespace drav

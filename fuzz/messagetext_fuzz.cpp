@@ -10,7 +10,8 @@
 using namespace drav;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const LineList lines = MessageTextToLines(reinterpret_cast<const char*>(data), size);
+  LineList lines;
+  MessageTextToLines(reinterpret_cast<const char*>(data), size, lines);
   for (const ArticleEncoding encoding : {ArticleEncoding::Koi8R, ArticleEncoding::Win1251}) {
     Settings.Encoding = encoding;
     for (std::string line : lines) ReadingConversionInPlace(line);

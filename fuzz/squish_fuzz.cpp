@@ -19,10 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fixtures::WriteWholeFile(path + ".sqi", files[1]);
   Settings.Encoding = size % 2 == 0 ? ArticleEncoding::Koi8R : ArticleEncoding::Win1251;
   BaseReader base(path, size % 3 == 0 ? ReadMode::AsAsked : ReadMode::InBlocks);
+  StoredMessage message;  // one for all reads, as a command walking a range keeps one
   for (const std::int32_t n : fixtures::ArticleNumbers(SquishMsgCount(base))) {
     const std::int64_t offset = SquishFrameOffset(base, n);
-    (void)ReadArticleHeader(base, 'S', offset);
-    (void)ReadArticleMessage(base, 'S', offset);
+    ReadArticleHeader(base, 'S', offset, message);
+    ReadArticleMessage(base, 'S', offset, message);
   }
   return 0;
 }

@@ -28,9 +28,7 @@ std::string HeaderLine(std::string_view name, std::string_view value) {
 
 void LoadText(BaseReader& base, ArticleSource& source) {
   if (source.textLoaded) return;
-  if (std::optional<StoredMessage> whole = ReadArticleMessage(base, source.kind, source.offset)) {
-    source.message = std::move(*whole);
-  }
+  ReadArticleMessage(base, source.kind, source.offset, source.message);
   source.textLoaded = true;
 }
 
@@ -108,12 +106,9 @@ bool CmdArticle(NNServ& slot, ServerComponent& server, const std::string& line) 
   if (number <= count && number >= FirstArticleNo) {
     source.offset = ArticleOffset(base, source.kind, number);
   }
-  std::optional<StoredMessage> message;
-  if (source.offset != -1) message = ReadArticleMessage(base, source.kind, source.offset);
-  if (!message) {
+  if (source.offset == -1 || !ReadArticleMessage(base, source.kind, source.offset, source.message)) {
     return SendReply(slot, server, 423, "no such article number in this group");
   }
-  source.message = std::move(*message);
   const ArticleHead head = DeriveArticleHead(base, source, SenderAddress::MsgIdWordOrOrigin);
   LineList& text = source.message.Text;
 

@@ -18,18 +18,18 @@ std::int32_t NoteCount(NNServ& slot, std::int32_t count) {
 // The message in the article code page. Names, subject and text are converted; so are a
 // JAM message's subfields, but not the values taken from kludges (Squish's MSGID kludge,
 // JAM's REPLYADDR and RFC-REPLY-TO), which stand as stored.
-std::optional<StoredMessage> ForReading(std::optional<StoredMessage> message, char kind) {
-  if (!message) return message;
-  ReadingConversionInPlace(message->From);
-  ReadingConversionInPlace(message->To);
-  ReadingConversionInPlace(message->Subject);
+bool ForReading(bool read, char kind, StoredMessage& message) {
+  if (!read) return false;
+  ReadingConversionInPlace(message.From);
+  ReadingConversionInPlace(message.To);
+  ReadingConversionInPlace(message.Subject);
   if (kind == 'J') {
-    ReadingConversionInPlace(message->FromAddr);
-    ReadingConversionInPlace(message->ToAddr);
-    ReadingConversionInPlace(message->MsgId);
+    ReadingConversionInPlace(message.FromAddr);
+    ReadingConversionInPlace(message.ToAddr);
+    ReadingConversionInPlace(message.MsgId);
   }
-  for (std::string& line : message->Text) ReadingConversionInPlace(line);
-  return message;
+  for (std::string& line : message.Text) ReadingConversionInPlace(line);
+  return true;
 }
 
 }  // namespace
@@ -47,12 +47,14 @@ std::int64_t ArticleOffset(BaseReader& base, char kind, std::int32_t article) {
   return kind == 'J' ? JamHeaderOffset(base, article) : SquishFrameOffset(base, article);
 }
 
-std::optional<StoredMessage> ReadArticleHeader(BaseReader& base, char kind, std::int64_t offset) {
-  return ForReading(kind == 'J' ? ReadJamHeader(base, offset) : ReadSquishHeader(base, offset), kind);
+bool ReadArticleHeader(BaseReader& base, char kind, std::int64_t offset, StoredMessage& message) {
+  return ForReading(kind == 'J' ? ReadJamHeader(base, offset, message) : ReadSquishHeader(base, offset, message),
+                    kind, message);
 }
 
-std::optional<StoredMessage> ReadArticleMessage(BaseReader& base, char kind, std::int64_t offset) {
-  return ForReading(kind == 'J' ? ReadJamMessage(base, offset) : ReadSquishMessage(base, offset), kind);
+bool ReadArticleMessage(BaseReader& base, char kind, std::int64_t offset, StoredMessage& message) {
+  return ForReading(kind == 'J' ? ReadJamMessage(base, offset, message) : ReadSquishMessage(base, offset, message),
+                    kind, message);
 }
 
 }  // namespace drav

@@ -42,18 +42,19 @@ bool CmdNext(NNServ& slot, ServerComponent& server) {
   BaseReader base(slot.BasePath, ReadMode::InBlocks);
   const std::int32_t count = MessageCount(slot, base, kind);
   std::int64_t next = std::max<std::int64_t>(std::int64_t{slot.ArticleNo} + 1, FirstArticleNo);
-  std::optional<StoredMessage> message;
+  StoredMessage message;
+  bool found = false;
   for (; next <= count; ++next) {
     const std::int64_t offset = ArticleOffset(base, kind, static_cast<std::int32_t>(next));
-    if (offset != -1) message = ReadArticleHeader(base, kind, offset);
-    if (message) break;
+    found = offset != -1 && ReadArticleHeader(base, kind, offset, message);
+    if (found) break;
     server.LetEventsRun();
     if (!StillServes(slot, socket)) return true;
   }
-  if (!message) return SendReply(slot, server, 421, "no next article in this group");
+  if (!found) return SendReply(slot, server, 421, "no next article in this group");
   slot.ArticleNo = static_cast<std::int32_t>(next);
   std::string text = std::to_string(slot.ArticleNo) + ' ';
-  AppendHeaderValue(text, MessageIdOf(message->MsgId));
+  AppendHeaderValue(text, MessageIdOf(message.MsgId));
   text += " article retrieved - request text separately";
   return SendReply(slot, server, 223, text);
 }

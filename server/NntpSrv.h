@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -77,13 +76,14 @@ std::int32_t MessageCount(NNServ& slot, BaseReader& base, char kind);
 // selected group's own base for its tag), read from a base opened for the count alone.
 std::int32_t AreaMessageCount(NNServ& slot, char kind, AreaWalk& walk, std::size_t index, const std::string& tag);
 std::int64_t ArticleOffset(BaseReader& base, char kind, std::int32_t article);
-// The message at that offset, its fields and text in the article code page of the
-// Encoding setting; none when the base holds no readable message there.
-std::optional<StoredMessage> ReadArticleHeader(BaseReader& base, char kind, std::int64_t offset);
-std::optional<StoredMessage> ReadArticleMessage(BaseReader& base, char kind, std::int64_t offset);
+// Reads the message at that offset into message (its storage reused), the fields and text
+// in the article code page of the Encoding setting; false when the base holds no readable
+// message there.
+bool ReadArticleHeader(BaseReader& base, char kind, std::int64_t offset, StoredMessage& message);
+bool ReadArticleMessage(BaseReader& base, char kind, std::int64_t offset, StoredMessage& message);
 
 // An article's message as read, and where it lies, so that the head derivation can read its
-// text when it needs the origin line.
+// text when it needs the origin line. A command walking a range keeps one for all of it.
 struct ArticleSource {
   char kind = 'S';
   std::int64_t offset = -1;

@@ -45,18 +45,17 @@ void AppendTab(std::string& line) { line.push_back('\t'); }
 
 // Adds the overview line of article i to Reply; an article the base holds no message for
 // is left out.
-void XoverLine(NNServ& slot, BaseReader& base, char kind, std::int32_t i) {
-  const std::int64_t offset = ArticleOffset(base, kind, i);
-  if (offset == -1) return;
+void XoverLine(NNServ& slot, BaseReader& base, ArticleSource& source, std::int32_t i) {
+  source.offset = ArticleOffset(base, source.kind, i);
   // The whole message is read, so that the line count is this article's own.
-  std::optional<StoredMessage> message = ReadArticleMessage(base, kind, offset);
-  if (!message) return;
-  ArticleSource source{kind, offset, std::move(*message), true};
+  if (source.offset == -1 || !ReadArticleMessage(base, source.kind, source.offset, source.message)) return;
+  source.textLoaded = true;
   const ArticleHead head =
-      DeriveArticleHead(base, source, kind == 'J' ? SenderAddress::FtnWordElseOrigin : SenderAddress::AsRead);
+      DeriveArticleHead(base, source, source.kind == 'J' ? SenderAddress::FtnWordElseOrigin : SenderAddress::AsRead);
+  const StoredMessage& message = source.message;
   std::string line = std::to_string(i);
   AppendTab(line);
-  AppendOverviewField(line, source.message.Subject);
+  AppendOverviewField(line, message.Subject);
   AppendTab(line);
   AppendOverviewField(line, head.From);
   AppendTab(line);
@@ -64,31 +63,33 @@ void XoverLine(NNServ& slot, BaseReader& base, char kind, std::int32_t i) {
   AppendTab(line);
   AppendOverviewField(line, head.MessageId);
   AppendTab(line);
-  line += std::to_string(source.message.ReplyTo);
+  line += std::to_string(message.ReplyTo);
   AppendTab(line);
-  line += std::to_string(source.message.Text.size());
+  line += std::to_string(message.Text.size());
   AppendTab(line);
   slot.Reply.push_back(std::move(line));
 }
 
 // The value of one header of article i; empty when the base holds no message for it.
-std::string XhdrValue(NNServ& slot, BaseReader& base, char kind, std::int32_t i, HeaderField field) {
-  const std::int64_t offset = ArticleOffset(base, kind, i);
-  if (offset == -1) return std::string();
+std::string XhdrValue(NNServ& slot, BaseReader& base, ArticleSource& source, std::int32_t i, HeaderField field) {
+  source.offset = ArticleOffset(base, source.kind, i);
+  if (source.offset == -1) return std::string();
   if (field == HeaderField::Newsgroups) return slot.Group;
   // Only the line count needs the text.
-  std::optional<StoredMessage> message = field == HeaderField::Lines ? ReadArticleMessage(base, kind, offset)
-                                                                     : ReadArticleHeader(base, kind, offset);
-  if (!message) return std::string();
-  ArticleSource source{kind, offset, std::move(*message), field == HeaderField::Lines};
+  source.textLoaded = field == HeaderField::Lines;
+  const bool read = source.textLoaded ? ReadArticleMessage(base, source.kind, source.offset, source.message)
+                                      : ReadArticleHeader(base, source.kind, source.offset, source.message);
+  if (!read) return std::string();
+  const StoredMessage& message = source.message;
   switch (field) {
     case HeaderField::From:
-      return DeriveArticleHead(base, source, kind == 'J' ? SenderAddress::FtnWordElseOrigin : SenderAddress::MsgIdWord)
+      return DeriveArticleHead(base, source,
+                               source.kind == 'J' ? SenderAddress::FtnWordElseOrigin : SenderAddress::MsgIdWord)
           .From;
-    case HeaderField::Subject: return source.message.Subject;
-    case HeaderField::Date: return ArticleDate(source.message);
-    case HeaderField::Lines: return std::to_string(source.message.Text.size());
-    case HeaderField::MessageId: return MessageIdOf(source.message.MsgId);
+    case HeaderField::Subject: return message.Subject;
+    case HeaderField::Date: return ArticleDate(message);
+    case HeaderField::Lines: return std::to_string(message.Text.size());
+    case HeaderField::MessageId: return MessageIdOf(message.MsgId);
     case HeaderField::Newsgroups:
     case HeaderField::None: break;
   }
@@ -97,9 +98,9 @@ std::string XhdrValue(NNServ& slot, BaseReader& base, char kind, std::int32_t i,
 
 // Sends the line of article i for one header; nothing when the value is empty or the base
 // holds no message for it.
-void XhdrLine(NNServ& slot, ServerComponent& server, BaseReader& base, char kind, std::int32_t i,
+void XhdrLine(NNServ& slot, ServerComponent& server, BaseReader& base, ArticleSource& source, std::int32_t i,
               HeaderField field) {
-  const std::string value = XhdrValue(slot, base, kind, i, field);
+  const std::string value = XhdrValue(slot, base, source, i, field);
   if (value.empty()) return;
   std::string line = std::to_string(i);
   line.push_back(' ');
@@ -129,7 +130,8 @@ bool CmdXover(NNServ& slot, ServerComponent& server, const std::string& line) {
   SendReply(slot, server, 224, "data follows");
   const char kind = GroupBaseKind(slot.Group);
   BaseReader base(slot.BasePath, ReadMode::InBlocks);
-  if (!VisitRange(slot, server, base, kind, range, [&](std::int32_t i) { XoverLine(slot, base, kind, i); })) {
+  ArticleSource source{kind, -1, {}, false};  // one for the whole range, its storage reused article after article
+  if (!VisitRange(slot, server, base, kind, range, [&](std::int32_t i) { XoverLine(slot, base, source, i); })) {
     return true;
   }
   slot.Reply.emplace_back(".");
@@ -145,9 +147,10 @@ bool CmdXhdr(NNServ& slot, ServerComponent& server, const std::string& line) {
   SendReply(slot, server, 221, "header follows");
   const char kind = GroupBaseKind(slot.Group);
   BaseReader base(slot.BasePath, ReadMode::InBlocks);
+  ArticleSource source{kind, -1, {}, false};  // one for the whole range, its storage reused article after article
   if (field != HeaderField::None &&
       !VisitRange(slot, server, base, kind, range,
-                  [&](std::int32_t i) { XhdrLine(slot, server, base, kind, i, field); })) {
+                  [&](std::int32_t i) { XhdrLine(slot, server, base, source, i, field); })) {
     return true;
   }
   return SendLine(slot, server, ".");

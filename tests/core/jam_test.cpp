@@ -31,6 +31,14 @@ FixtureMessage Message(const std::string& subject) {
   return m;
 }
 
+// What a read gives, as an optional: none when the reader gives no message.
+std::optional<StoredMessage> ReadWith(bool (*read)(BaseReader&, std::int64_t, StoredMessage&), BaseReader& base,
+                                      std::int64_t offset) {
+  StoredMessage message;
+  if (!read(base, offset, message)) return std::nullopt;
+  return message;
+}
+
 class JamTest : public ::testing::Test {
  protected:
   void SetUp() override { path_ = dir_.File("Jam"); }
@@ -48,7 +56,7 @@ class JamTest : public ::testing::Test {
   }
   std::optional<StoredMessage> Read(int n) {
     BaseReader base(path_, ReadMode::AsAsked);
-    return ReadJamMessage(base, JamHeaderOffset(base, n));
+    return ReadWith(ReadJamMessage, base, JamHeaderOffset(base, n));
   }
 
   TempDir dir_;
@@ -109,7 +117,7 @@ TEST_F(JamTest, HeaderReadGivesTheFieldsAsStoredAndNoText) {
   reply.ReplyTo = 1;
   Write({Message("a"), reply});
   BaseReader base(path_, ReadMode::AsAsked);
-  const StoredMessage m = ReadJamHeader(base, JamHeaderOffset(base, 2)).value();
+  const StoredMessage m = ReadWith(ReadJamHeader, base, JamHeaderOffset(base, 2)).value();
   EXPECT_EQ(m.Written, UnixToDateTime(1012562370));
   EXPECT_EQ(m.ReplyTo, 1u);
   EXPECT_EQ(m.From, "\x88\xA2\xA0\xAD");
@@ -119,6 +127,42 @@ TEST_F(JamTest, HeaderReadGivesTheFieldsAsStoredAndNoText) {
   EXPECT_EQ(m.ToAddr, "2:5020/2");
   EXPECT_EQ(m.MsgId, "2:5020/1.7 abcdef01");
   EXPECT_EQ(m.ReplyAddr, "someone@example.org");
+  EXPECT_TRUE(m.Text.empty());
+}
+
+// A read into a message that held another leaves nothing of it: the fields a subfield
+// does not give are empty, a header read has no text, and a read that finds no message
+// empties the message.
+TEST_F(JamTest, AReadKeepsNothingOfTheMessageBefore) {
+  FixtureMessage bare = Message("bare");
+  bare.FromAddr = bare.ToAddr = bare.MsgId = bare.ReplyAddr = "";
+  bare.Body = {"one"};
+  bare.Origin.clear();
+  bare.SeenBy.clear();
+  bare.Path.clear();
+  FixtureMessage reply = Message("Re: a");
+  reply.ReplyTo = 1;
+  Write({reply, bare});
+  BaseReader base(path_, ReadMode::AsAsked);
+  StoredMessage m;
+  ASSERT_TRUE(ReadJamMessage(base, JamHeaderOffset(base, 1), m));
+  ASSERT_EQ(m.ReplyTo, 1u);
+  ASSERT_TRUE(ReadJamMessage(base, JamHeaderOffset(base, 2), m));
+  EXPECT_EQ(m.Subject, "bare");
+  EXPECT_EQ(m.FromAddr, "");
+  EXPECT_EQ(m.ToAddr, "");
+  EXPECT_EQ(m.MsgId, "");
+  EXPECT_EQ(m.ReplyAddr, "");
+  EXPECT_EQ(m.ReplyTo, 0u);
+  EXPECT_EQ(m.Text, LineList{"one"});
+  ASSERT_TRUE(ReadJamHeader(base, JamHeaderOffset(base, 1), m));
+  EXPECT_EQ(m.Subject, "Re: a");
+  EXPECT_TRUE(m.Text.empty());
+  ASSERT_TRUE(ReadJamMessage(base, JamHeaderOffset(base, 1), m));
+  EXPECT_FALSE(ReadJamMessage(base, 0xFFFFFFF0ll, m));
+  EXPECT_EQ(m.Subject, "");
+  EXPECT_EQ(m.From, "");
+  EXPECT_EQ(m.ReplyTo, 0u);
   EXPECT_TRUE(m.Text.empty());
 }
 
@@ -165,7 +209,7 @@ TEST_F(JamTest, DamagedLengthsAreCutToTheFiles) {
   ASSERT_TRUE(TruncateFile(Jhr(), layout_.HeaderOffsets[1] + 40));
   EXPECT_EQ(Read(2), std::nullopt);
   BaseReader base(path_, ReadMode::AsAsked);
-  EXPECT_EQ(ReadJamHeader(base, 0xFFFFFFF0ll), std::nullopt);
+  EXPECT_EQ(ReadWith(ReadJamHeader, base, 0xFFFFFFF0ll), std::nullopt);
 }
 
 TEST(JamCrc, IsTheCrc32WithoutTheFinalInversionOverLowerCase) {

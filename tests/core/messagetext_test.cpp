@@ -26,7 +26,12 @@ StoredMessage Parse(const std::string& block) {
   return message;
 }
 
-LineList Lines(const std::string& text, std::size_t length) { return MessageTextToLines(text.data(), length); }
+// The lines of a text, read into a list that holds a line of an earlier text.
+LineList Lines(const std::string& text, std::size_t length) {
+  LineList lines = {"old"};
+  MessageTextToLines(text.data(), length, lines);
+  return lines;
+}
 LineList Lines(const std::string& text) { return Lines(text, text.size()); }
 
 TEST(MessageText, LinesEndAtCrAndLfIsDropped) {
@@ -44,10 +49,16 @@ TEST(MessageText, LinesEndAtCrAndLfIsDropped) {
   for (const auto& c : cases) EXPECT_EQ(Lines(c.text), c.lines) << c.text;
 }
 
-TEST(MessageText, LinesKeepTheStoredBytes) {
-  const std::string text = "first line of a long text\rsecond\r\x8D\xAD\xE0 third\r";
-  EXPECT_EQ(Lines(text), (LineList{"first line of a long text", "second", "\x8D\xAD\xE0 third"}));
-  EXPECT_TRUE(Lines(text, 0).empty());
+TEST(MessageText, ANewTextKeepsNothingOfTheOneBeforeAndTheStoredBytes) {
+  const std::string longer = "first line of a long text\rsecond\r\x8D\xAD\xE0 third\r";
+  const std::string shorter = "one\r";
+  LineList lines;
+  MessageTextToLines(longer.data(), longer.size(), lines);
+  EXPECT_EQ(lines, (LineList{"first line of a long text", "second", "\x8D\xAD\xE0 third"}));
+  MessageTextToLines(shorter.data(), shorter.size(), lines);
+  EXPECT_EQ(lines, LineList{"one"});
+  MessageTextToLines(longer.data(), 0, lines);
+  EXPECT_TRUE(lines.empty());
 }
 
 TEST(MessageText, SubfieldsFillTheEightFields) {

@@ -384,13 +384,16 @@ TEST(ArticleReading, MessagesComeInTheArticleCodePage) {
     for (const char kind : {'J', 'S'}) {
       SCOPED_TRACE(std::string(1, kind) + (encoding == ArticleEncoding::Koi8R ? " KOI8-R" : " Windows-1251"));
       BaseReader base(dir.File(kind == 'J' ? "jam" : "squish"), ReadMode::AsAsked);
-      const StoredMessage read = ReadArticleMessage(base, kind, ArticleOffset(base, kind, 1)).value();
+      StoredMessage read;
+      ASSERT_TRUE(ReadArticleMessage(base, kind, ArticleOffset(base, kind, 1), read));
       EXPECT_EQ(read.From, ReadingConversion(m.From));
       EXPECT_EQ(read.To, ReadingConversion(m.To));
       EXPECT_EQ(read.Subject, ReadingConversion(m.Subject));
       EXPECT_EQ(read.Text.front(), ReadingConversion(m.Body.front()));
       EXPECT_EQ(read.MsgId, kind == 'J' ? ReadingConversion(m.MsgId) : m.MsgId);
-      EXPECT_EQ(ReadArticleHeader(base, kind, ArticleOffset(base, kind, 1)).value().Subject, read.Subject);
+      StoredMessage header;
+      ASSERT_TRUE(ReadArticleHeader(base, kind, ArticleOffset(base, kind, 1), header));
+      EXPECT_EQ(header.Subject, read.Subject);
     }
   }
   Settings = SettingsRecord();

@@ -28,6 +28,14 @@ FixtureMessage Message(const std::string& subject) {
   return m;
 }
 
+// What a read gives, as an optional: none when the reader gives no message.
+std::optional<StoredMessage> ReadWith(bool (*read)(BaseReader&, std::int64_t, StoredMessage&), BaseReader& base,
+                                      std::int64_t offset) {
+  StoredMessage message;
+  if (!read(base, offset, message)) return std::nullopt;
+  return message;
+}
+
 class SquishTest : public ::testing::Test {
  protected:
   void SetUp() override { path_ = dir_.File("Area"); }
@@ -44,15 +52,15 @@ class SquishTest : public ::testing::Test {
   }
   std::optional<StoredMessage> Read(int n) {
     BaseReader base(path_, ReadMode::AsAsked);
-    return ReadSquishMessage(base, SquishFrameOffset(base, n));
+    return ReadWith(ReadSquishMessage, base, SquishFrameOffset(base, n));
   }
   std::optional<StoredMessage> ReadHeader(int n) {
     BaseReader base(path_, ReadMode::AsAsked);
-    return ReadSquishHeader(base, SquishFrameOffset(base, n));
+    return ReadWith(ReadSquishHeader, base, SquishFrameOffset(base, n));
   }
   std::optional<StoredMessage> ReadAt(std::int64_t offset) {
     BaseReader base(path_, ReadMode::AsAsked);
-    return ReadSquishMessage(base, offset);
+    return ReadWith(ReadSquishMessage, base, offset);
   }
 
   TempDir dir_;
@@ -75,7 +83,7 @@ TEST_F(SquishTest, NoBaseHasNoCount) {
   EXPECT_EQ(SquishFrameOffset(none, 1), -1);
   BaseReader missing(dir_.File("missing"), ReadMode::AsAsked);
   EXPECT_EQ(SquishMsgCount(missing), -1);
-  EXPECT_EQ(ReadSquishMessage(missing, layout_.FrameOffsets[0]), std::nullopt);
+  EXPECT_EQ(ReadWith(ReadSquishMessage, missing, layout_.FrameOffsets[0]), std::nullopt);
 }
 
 TEST_F(SquishTest, CountIsCutToTheIndexRecords) {
@@ -119,6 +127,30 @@ TEST_F(SquishTest, HeaderReadGivesTheFieldsAsStoredAndNoText) {
   EXPECT_EQ(m->ReplyAddr, "");
   EXPECT_EQ(m->ReplyTo, 0u);
   EXPECT_TRUE(m->Text.empty());
+}
+
+// A read into a message that held another (a JAM one, with its text) leaves nothing of it,
+// and a read that finds no message empties it.
+TEST_F(SquishTest, AReadKeepsNothingOfTheMessageBefore) {
+  Write({Message("one")});
+  BaseReader base(path_, ReadMode::AsAsked);
+  StoredMessage m;
+  m.ToAddr = m.RfcReplyTo = m.ReplyAddr = "from a JAM message";
+  m.ReplyTo = 7;
+  m.Text = {"kept", "lines"};
+  ASSERT_TRUE(ReadSquishHeader(base, layout_.FrameOffsets[0], m));
+  EXPECT_EQ(m.Subject, "one");
+  EXPECT_EQ(m.ToAddr, "");
+  EXPECT_EQ(m.RfcReplyTo, "");
+  EXPECT_EQ(m.ReplyAddr, "");
+  EXPECT_EQ(m.ReplyTo, 0u);
+  EXPECT_TRUE(m.Text.empty());
+  ASSERT_TRUE(ReadSquishMessage(base, layout_.FrameOffsets[0], m));
+  EXPECT_EQ(m.Text.size(), 4u);
+  EXPECT_FALSE(ReadSquishMessage(base, 0xFFFFFFFFll, m));
+  EXPECT_EQ(m.Subject, "");
+  EXPECT_EQ(m.MsgId, "");
+  EXPECT_TRUE(m.Text.empty());
 }
 
 TEST_F(SquishTest, NamesOfFullWidthAndKludgeVariants) {
@@ -193,7 +225,7 @@ TEST_F(SquishTest, NoMessageForNoOffset) {
   Write({Message("s")});
   EXPECT_EQ(ReadAt(-1), std::nullopt);
   BaseReader base(path_, ReadMode::AsAsked);
-  EXPECT_EQ(ReadSquishHeader(base, -1), std::nullopt);
+  EXPECT_EQ(ReadWith(ReadSquishHeader, base, -1), std::nullopt);
 }
 
 TEST_F(SquishTest, DamagedLengthsAreCutToTheFile) {
