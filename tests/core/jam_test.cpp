@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "fido/UnixDate.h"
+#include "support/ReadMessage.h"
 #include "tools/fixtures/FixtureFiles.h"
 #include "tools/fixtures/JamWriter.h"
 #include "tools/fixtures/SquishWriter.h"
@@ -13,6 +14,7 @@ namespace drav {
 namespace {
 
 using namespace fixtures;
+using test::ReadMessage;
 
 FixtureMessage Message(const std::string& subject) {
   FixtureMessage m;
@@ -29,14 +31,6 @@ FixtureMessage Message(const std::string& subject) {
   m.SeenBy = {"5020/1"};
   m.Path = {"5020/1"};
   return m;
-}
-
-// What a read gives, as an optional: none when the reader gives no message.
-std::optional<StoredMessage> ReadWith(bool (*read)(BaseReader&, std::int64_t, StoredMessage&), BaseReader& base,
-                                      std::int64_t offset) {
-  StoredMessage message;
-  if (!read(base, offset, message)) return std::nullopt;
-  return message;
 }
 
 class JamTest : public ::testing::Test {
@@ -56,7 +50,7 @@ class JamTest : public ::testing::Test {
   }
   std::optional<StoredMessage> Read(int n) {
     BaseReader base(path_, ReadMode::AsAsked);
-    return ReadWith(ReadJamMessage, base, JamHeaderOffset(base, n));
+    return ReadMessage(ReadJamMessage, base, JamHeaderOffset(base, n));
   }
 
   TempDir dir_;
@@ -117,7 +111,7 @@ TEST_F(JamTest, HeaderReadGivesTheFieldsAsStoredAndNoText) {
   reply.ReplyTo = 1;
   Write({Message("a"), reply});
   BaseReader base(path_, ReadMode::AsAsked);
-  const StoredMessage m = ReadWith(ReadJamHeader, base, JamHeaderOffset(base, 2)).value();
+  const StoredMessage m = ReadMessage(ReadJamHeader, base, JamHeaderOffset(base, 2)).value();
   EXPECT_EQ(m.Written, UnixToDateTime(1012562370));
   EXPECT_EQ(m.ReplyTo, 1u);
   EXPECT_EQ(m.From, "\x88\xA2\xA0\xAD");
@@ -209,7 +203,7 @@ TEST_F(JamTest, DamagedLengthsAreCutToTheFiles) {
   ASSERT_TRUE(TruncateFile(Jhr(), layout_.HeaderOffsets[1] + 40));
   EXPECT_EQ(Read(2), std::nullopt);
   BaseReader base(path_, ReadMode::AsAsked);
-  EXPECT_EQ(ReadWith(ReadJamHeader, base, 0xFFFFFFF0ll), std::nullopt);
+  EXPECT_EQ(ReadMessage(ReadJamHeader, base, 0xFFFFFFF0ll), std::nullopt);
 }
 
 TEST(JamCrc, IsTheCrc32WithoutTheFinalInversionOverLowerCase) {

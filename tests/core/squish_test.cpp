@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "fido/DateTime.h"
+#include "support/ReadMessage.h"
 #include "tools/fixtures/FixtureFiles.h"
 #include "tools/fixtures/SquishWriter.h"
 
@@ -12,6 +13,7 @@ namespace drav {
 namespace {
 
 using namespace fixtures;
+using test::ReadMessage;
 
 FixtureMessage Message(const std::string& subject) {
   FixtureMessage m;
@@ -26,14 +28,6 @@ FixtureMessage Message(const std::string& subject) {
   m.SeenBy = {"2/3 5"};
   m.Path = {"2/3"};
   return m;
-}
-
-// What a read gives, as an optional: none when the reader gives no message.
-std::optional<StoredMessage> ReadWith(bool (*read)(BaseReader&, std::int64_t, StoredMessage&), BaseReader& base,
-                                      std::int64_t offset) {
-  StoredMessage message;
-  if (!read(base, offset, message)) return std::nullopt;
-  return message;
 }
 
 class SquishTest : public ::testing::Test {
@@ -52,15 +46,15 @@ class SquishTest : public ::testing::Test {
   }
   std::optional<StoredMessage> Read(int n) {
     BaseReader base(path_, ReadMode::AsAsked);
-    return ReadWith(ReadSquishMessage, base, SquishFrameOffset(base, n));
+    return ReadMessage(ReadSquishMessage, base, SquishFrameOffset(base, n));
   }
   std::optional<StoredMessage> ReadHeader(int n) {
     BaseReader base(path_, ReadMode::AsAsked);
-    return ReadWith(ReadSquishHeader, base, SquishFrameOffset(base, n));
+    return ReadMessage(ReadSquishHeader, base, SquishFrameOffset(base, n));
   }
   std::optional<StoredMessage> ReadAt(std::int64_t offset) {
     BaseReader base(path_, ReadMode::AsAsked);
-    return ReadWith(ReadSquishMessage, base, offset);
+    return ReadMessage(ReadSquishMessage, base, offset);
   }
 
   TempDir dir_;
@@ -83,7 +77,7 @@ TEST_F(SquishTest, NoBaseHasNoCount) {
   EXPECT_EQ(SquishFrameOffset(none, 1), -1);
   BaseReader missing(dir_.File("missing"), ReadMode::AsAsked);
   EXPECT_EQ(SquishMsgCount(missing), -1);
-  EXPECT_EQ(ReadWith(ReadSquishMessage, missing, layout_.FrameOffsets[0]), std::nullopt);
+  EXPECT_EQ(ReadMessage(ReadSquishMessage, missing, layout_.FrameOffsets[0]), std::nullopt);
 }
 
 TEST_F(SquishTest, CountIsCutToTheIndexRecords) {
@@ -225,7 +219,7 @@ TEST_F(SquishTest, NoMessageForNoOffset) {
   Write({Message("s")});
   EXPECT_EQ(ReadAt(-1), std::nullopt);
   BaseReader base(path_, ReadMode::AsAsked);
-  EXPECT_EQ(ReadWith(ReadSquishHeader, base, -1), std::nullopt);
+  EXPECT_EQ(ReadMessage(ReadSquishHeader, base, -1), std::nullopt);
 }
 
 TEST_F(SquishTest, DamagedLengthsAreCutToTheFile) {
