@@ -179,11 +179,6 @@ void ReadingConversionInPlace(std::string& text) {
   TranslateInPlace(text, WinReadTable);
 }
 
-void ReadingConversionInto(std::string& target, std::string_view text) {
-  target.assign(text);
-  ReadingConversionInPlace(target);
-}
-
 std::string PostingConversion(std::string_view text) {
   return Settings.Encoding == ArticleEncoding::Win1251 ? WinToOem(text) : KoiToOem(text);
 }

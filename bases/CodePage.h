@@ -16,9 +16,6 @@ std::string WinToOem(std::string_view text);
 std::string ReadingConversion(std::string_view text);
 // The same conversion of a text in place, without an allocation.
 void ReadingConversionInPlace(std::string& text);
-// The conversion of the text into target, whose storage is reused: a field filled anew for
-// every message of a walk costs no allocation once it has grown.
-void ReadingConversionInto(std::string& target, std::string_view text);
 // The article code page that the Encoding setting selects to CP866.
 std::string PostingConversion(std::string_view text);
 

@@ -1,25 +1,21 @@
-// Readers of JAM message bases (.jhr headers, .jdx index, .jdt text), filling a slot's
-// JamHeader, message fields and text. Offsets are file offsets; -1 means no such message.
+// Reader of JAM message bases (.jhr headers, .jdx index, .jdt text): message counts, header
+// offsets and stored messages. Offsets are file offsets; -1 means there is no such message.
 #pragma once
 
 #include <cstdint>
-#include <string>
 
-#include "bases/AreaList.h"
-#include "server/NNServ.h"
+#include "bases/BaseReader.h"
+#include "bases/StoredMessage.h"
 
 namespace drav {
 
-std::int32_t JamMsgCount(NNServ& slot, const std::string& tag);
-// The count of entry index of the area list, met in a walk over the list (as JamMsgCount of its tag).
-std::int32_t JamAreaCount(NNServ& slot, AreaWalk& walk, std::size_t index, const std::string& tag);
-std::int32_t JamLastNo(NNServ& slot, const std::string& tag);
-std::int64_t JamHeaderOffset(NNServ& slot, std::int32_t article);
-void ReadJamHeader(NNServ& slot, std::int64_t headerOffset);
-void ReadJamMessage(NNServ& slot, std::int64_t headerOffset);
-
-// Fields of the fixed JAM message header kept in the slot.
-std::uint32_t JamDateWritten(const NNServ& slot);
-std::uint32_t JamReplyTo(const NNServ& slot);
+std::int32_t JamMsgCount(BaseReader& base);
+std::int64_t JamHeaderOffset(BaseReader& base, std::int32_t article);
+// Reads the message whose header is at that offset into message: its header fields and
+// subfields, and with ReadJamMessage its text lines as well (none when the .jdt file cannot
+// be opened). The strings message holds are reused, so a walk over many messages allocates
+// little. False, with message empty, when the fixed header is not all in the file.
+bool ReadJamHeader(BaseReader& base, std::int64_t headerOffset, StoredMessage& message);
+bool ReadJamMessage(BaseReader& base, std::int64_t headerOffset, StoredMessage& message);
 
 }  // namespace drav

@@ -1,20 +1,18 @@
-// Stored message text (lines ended by CR) to the article lines of a slot, and the
-// subfields of a JAM message header to the slot's message fields.
+// Stored message text (lines ended by CR) to text lines, and the subfields of a JAM
+// message header to the fields of a stored message.
 #include "bases/MessageText.h"
 
 #include <cstring>
 #include <string_view>
 
 #include "bases/BaseRecords.h"
-#include "bases/CodePage.h"
 #include "util/Tools32.h"
 
 namespace drav {
 
-void MessageTextToLines(NNServ& slot, const char* text, std::size_t length) {
+void MessageTextToLines(const char* text, std::size_t length, LineList& lines) {
   // Each line ends at a CR; LF bytes are dropped wherever they stand, and bytes after the
-  // last CR make no line. The strings of the lines before are reused where there are some,
-  // so reading message after message allocates little.
+  // last CR make no line.
   std::size_t count = 0;
   const char* const end = text + length;
   // Most texts hold no LF at all: one look over the whole text spares a search per line.
@@ -22,8 +20,8 @@ void MessageTextToLines(NNServ& slot, const char* text, std::size_t length) {
   for (const char* at = text; length > 0 && at < end;) {
     const char* const cr = static_cast<const char*>(std::memchr(at, '\r', static_cast<std::size_t>(end - at)));
     if (cr == nullptr) break;
-    if (count == slot.Text.size()) slot.Text.emplace_back();
-    std::string& line = slot.Text[count++];
+    if (count == lines.size()) lines.emplace_back();
+    std::string& line = lines[count++];
     line.clear();
     if (!anyLf) line.assign(at, static_cast<std::size_t>(cr - at));
     while (anyLf && at < cr) {
@@ -32,10 +30,9 @@ void MessageTextToLines(NNServ& slot, const char* text, std::size_t length) {
       line.append(at, static_cast<std::size_t>(stop - at));
       at = lf == nullptr ? cr : lf + 1;
     }
-    ReadingConversionInPlace(line);
     at = cr + 1;
   }
-  slot.Text.resize(count);
+  lines.resize(count);
 }
 
 namespace {
@@ -50,15 +47,7 @@ bool TakeKludge(std::string_view kludge, std::string_view name, std::string& val
 
 }  // namespace
 
-void ParseJamSubfields(NNServ& slot, const unsigned char* block, std::size_t length) {
-  slot.MsgRfcReplyTo.clear();
-  slot.MsgReplyAddr.clear();
-  slot.MsgFromAddr.clear();
-  slot.MsgToAddr.clear();
-  slot.MsgFrom.clear();
-  slot.MsgTo.clear();
-  slot.MsgSubject.clear();
-  slot.MsgId.clear();
+void ParseJamSubfields(const unsigned char* block, std::size_t length, StoredMessage& message) {
   std::size_t at = 0;
   while (at < length) {
     if (length - at < JamSubfieldHeadSize) return;
@@ -67,14 +56,14 @@ void ParseJamSubfields(NNServ& slot, const unsigned char* block, std::size_t len
     if (datLen > length - at - JamSubfieldHeadSize) return;
     const std::string_view data(reinterpret_cast<const char*>(block + at + JamSubfieldHeadSize), datLen);
     switch (loId) {
-      case 0: ReadingConversionInto(slot.MsgFromAddr, data); break;
-      case 1: ReadingConversionInto(slot.MsgToAddr, data); break;
-      case 2: ReadingConversionInto(slot.MsgFrom, data); break;
-      case 3: ReadingConversionInto(slot.MsgTo, data); break;
-      case 4: ReadingConversionInto(slot.MsgId, data); break;
-      case 6: ReadingConversionInto(slot.MsgSubject, data); break;
+      case 0: message.FromAddr.assign(data); break;
+      case 1: message.ToAddr.assign(data); break;
+      case 2: message.From.assign(data); break;
+      case 3: message.To.assign(data); break;
+      case 4: message.MsgId.assign(data); break;
+      case 6: message.Subject.assign(data); break;
       case 2000:
-        if (!TakeKludge(data, "RFC-REPLY-TO:", slot.MsgRfcReplyTo)) TakeKludge(data, "REPLYADDR:", slot.MsgReplyAddr);
+        if (!TakeKludge(data, "RFC-REPLY-TO:", message.RfcReplyTo)) TakeKludge(data, "REPLYADDR:", message.ReplyAddr);
         break;
       default: break;
     }

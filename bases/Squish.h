@@ -1,20 +1,21 @@
-// Readers of Squish message bases (.sqd frames, .sqi index), filling a slot's message
-// fields and text. Offsets are file offsets; -1 means there is no such message.
+// Reader of Squish message bases (.sqd frames, .sqi index): message counts, frame offsets
+// and stored messages. Offsets are file offsets; -1 means there is no such message.
 #pragma once
 
 #include <cstdint>
-#include <string>
 
-#include "bases/AreaList.h"
-#include "server/NNServ.h"
+#include "bases/BaseReader.h"
+#include "bases/StoredMessage.h"
 
 namespace drav {
 
-std::int32_t SquishMsgCount(NNServ& slot, const std::string& tag);
-// The count of entry index of the area list, met in a walk over the list (as SquishMsgCount of its tag).
-std::int32_t SquishAreaCount(NNServ& slot, AreaWalk& walk, std::size_t index, const std::string& tag);
-std::int64_t SquishFrameOffset(NNServ& slot, std::int32_t article);
-void ReadSquishHeader(NNServ& slot, std::int64_t frameOffset);
-void ReadSquishMessage(NNServ& slot, std::int64_t frameOffset);
+std::int32_t SquishMsgCount(BaseReader& base);
+std::int64_t SquishFrameOffset(BaseReader& base, std::int32_t article);
+// Reads the message of the frame at that offset into message, with its header only (no text
+// lines) or with its text (the lines up to the last origin line). The strings message holds
+// are reused, so a walk over many messages allocates little. False, with message empty,
+// when the frame's fixed headers are not all in the file.
+bool ReadSquishHeader(BaseReader& base, std::int64_t frameOffset, StoredMessage& message);
+bool ReadSquishMessage(BaseReader& base, std::int64_t frameOffset, StoredMessage& message);
 
 }  // namespace drav

@@ -486,7 +486,7 @@ def compare_builds(nntpbench, fixture, this_dravd, other_dravd, messages, work):
             cases.append(setup + ["--command", f"XHDR {header} 1-{messages}"])
         cases.append(setup + ["--scenario", "articles", "--count", str(min(messages, 3000)),
                               "--pipeline", "50"])
-        # What an earlier ARTICLE left in the slot shows in the overview's line counts.
+        # An earlier ARTICLE of the connection must change nothing in the overview (its line counts).
         cases.append(setup + ["--setup", "ARTICLE 5", "--command", f"XOVER 1-{messages}"])
     cases = [c if "--scenario" in c else ["--scenario", "command"] + c for c in cases]
     differ = 0

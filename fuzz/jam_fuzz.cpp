@@ -1,9 +1,10 @@
 // Fuzzes the JAM reader: the input is a .jhr, a .jdx and a .jdt file (see FuzzFiles.h); the
-// count, the index look-up and both reads run on the article numbers the base claims (the
-// first 256 and the last ones).
+// count, the index look-up and both reads (with the messages' conversion to the article
+// code page) run on the article numbers the base claims (the first 256 and the last ones).
 #include <cstdint>
 
 #include "bases/Jam.h"
+#include "server/NntpSrv.h"
 #include "tools/fixtures/FixtureFiles.h"
 #include "tools/fixtures/FuzzFiles.h"
 #include "util/Settings.h"
@@ -12,23 +13,18 @@ using namespace drav;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const fixtures::TempDir dir;
-  static const std::string base = dir.File("base");
+  static const std::string path = dir.File("base");
   const std::vector<std::string> files = fixtures::SplitFuzzInput(data, size, 3);
-  fixtures::WriteWholeFile(base + ".jhr", files[0]);
-  fixtures::WriteWholeFile(base + ".jdx", files[1]);
-  fixtures::WriteWholeFile(base + ".jdt", files[2]);
+  fixtures::WriteWholeFile(path + ".jhr", files[0]);
+  fixtures::WriteWholeFile(path + ".jdx", files[1]);
+  fixtures::WriteWholeFile(path + ".jdt", files[2]);
   Settings.Encoding = size % 2 == 0 ? ArticleEncoding::Koi8R : ArticleEncoding::Win1251;
-  NNServ slot;
-  slot.Group = "FUZZ";
-  slot.BasePath = base;
-  const std::int32_t count = JamMsgCount(slot, "fuzz");
-  if (JamLastNo(slot, "FUZZ") != count) __builtin_trap();
-  for (const std::int32_t n : fixtures::ArticleNumbers(count)) {
-    const std::int64_t offset = JamHeaderOffset(slot, n);
-    ReadJamHeader(slot, offset);
-    ReadJamMessage(slot, offset);
+  BaseReader base(path, size % 3 == 0 ? ReadMode::AsAsked : ReadMode::InBlocks);
+  StoredMessage message;  // one for all reads, as a command walking a range keeps one
+  for (const std::int32_t n : fixtures::ArticleNumbers(JamMsgCount(base))) {
+    const std::int64_t offset = JamHeaderOffset(base, n);
+    ReadArticleHeader(base, 'J', offset, message);
+    ReadArticleMessage(base, 'J', offset, message);
   }
-  (void)JamDateWritten(slot);
-  (void)JamReplyTo(slot);
   return 0;
 }

@@ -1,17 +1,20 @@
-// Fuzzes stored message text to article lines over arbitrary bytes, in both code pages.
+// Fuzzes stored message text to text lines over arbitrary bytes, and the lines' conversion
+// to both article code pages.
 #include <cstdint>
+#include <string>
 
+#include "bases/CodePage.h"
 #include "bases/MessageText.h"
 #include "util/Settings.h"
 
 using namespace drav;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  NNServ slot;
-  const char* text = reinterpret_cast<const char*>(data);
-  Settings.Encoding = ArticleEncoding::Koi8R;
-  MessageTextToLines(slot, text, size);
-  Settings.Encoding = ArticleEncoding::Win1251;
-  MessageTextToLines(slot, text, size);
+  LineList lines;
+  MessageTextToLines(reinterpret_cast<const char*>(data), size, lines);
+  for (const ArticleEncoding encoding : {ArticleEncoding::Koi8R, ArticleEncoding::Win1251}) {
+    Settings.Encoding = encoding;
+    for (std::string line : lines) ReadingConversionInPlace(line);
+  }
   return 0;
 }

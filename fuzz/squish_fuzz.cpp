@@ -1,9 +1,10 @@
 // Fuzzes the Squish reader: the input is a .sqd and a .sqi file (see FuzzFiles.h); the
-// count, the index look-up and both reads run on the article numbers the base claims (the
-// first 256 and the last ones).
+// count, the index look-up and both reads (with the messages' conversion to the article
+// code page) run on the article numbers the base claims (the first 256 and the last ones).
 #include <cstdint>
 
 #include "bases/Squish.h"
+#include "server/NntpSrv.h"
 #include "tools/fixtures/FixtureFiles.h"
 #include "tools/fixtures/FuzzFiles.h"
 #include "util/Settings.h"
@@ -12,18 +13,17 @@ using namespace drav;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const fixtures::TempDir dir;
-  static const std::string base = dir.File("base");
+  static const std::string path = dir.File("base");
   const std::vector<std::string> files = fixtures::SplitFuzzInput(data, size, 2);
-  fixtures::WriteWholeFile(base + ".sqd", files[0]);
-  fixtures::WriteWholeFile(base + ".sqi", files[1]);
+  fixtures::WriteWholeFile(path + ".sqd", files[0]);
+  fixtures::WriteWholeFile(path + ".sqi", files[1]);
   Settings.Encoding = size % 2 == 0 ? ArticleEncoding::Koi8R : ArticleEncoding::Win1251;
-  NNServ slot;
-  slot.Group = "FUZZ";
-  slot.BasePath = base;
-  for (const std::int32_t n : fixtures::ArticleNumbers(SquishMsgCount(slot, "fuzz"))) {
-    const std::int64_t offset = SquishFrameOffset(slot, n);
-    ReadSquishHeader(slot, offset);
-    ReadSquishMessage(slot, offset);
+  BaseReader base(path, size % 3 == 0 ? ReadMode::AsAsked : ReadMode::InBlocks);
+  StoredMessage message;  // one for all reads, as a command walking a range keeps one
+  for (const std::int32_t n : fixtures::ArticleNumbers(SquishMsgCount(base))) {
+    const std::int64_t offset = SquishFrameOffset(base, n);
+    ReadArticleHeader(base, 'S', offset, message);
+    ReadArticleMessage(base, 'S', offset, message);
   }
   return 0;
 }

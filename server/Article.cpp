@@ -1,9 +1,8 @@
 // ARTICLE, and the head derivation that ARTICLE, XOVER and XHDR share: the article date,
 // the sender address when the base gives none, the Message-ID and the From value.
 #include "bases/AreaList.h"
-#include "bases/Jam.h"
 #include "fido/Fido.h"
-#include "fido/UnixDate.h"
+#include "fido/DateTime.h"
 #include "server/NntpSrv.h"
 #include "util/Settings.h"
 #include "util/Tools32.h"
@@ -27,9 +26,9 @@ std::string HeaderLine(std::string_view name, std::string_view value) {
   return line;
 }
 
-void LoadText(NNServ& slot, ArticleSource& source) {
+void LoadText(BaseReader& base, ArticleSource& source) {
   if (source.textLoaded) return;
-  ReadArticleMessage(slot, source.kind, source.offset);
+  ReadArticleMessage(base, source.kind, source.offset, source.message);
   source.textLoaded = true;
 }
 
@@ -61,39 +60,34 @@ bool FindOriginAddress(const LineList& text, std::string& address) {
   return false;
 }
 
-void SetArticleDate(NNServ& slot, char kind) {
-  if (kind != 'J') return;  // the Squish header reader sets the date itself
-  slot.MsgDate =
-      Rfc822Date(UnixToDateTime(static_cast<std::int32_t>(JamDateWritten(slot))));
-}
+std::string ArticleDate(const StoredMessage& message) { return Rfc822Date(message.Written); }
 
-void FillSenderAddress(NNServ& slot, ArticleSource& source, SenderAddress rule) {
-  if (rule == SenderAddress::AsRead || !slot.MsgFromAddr.empty()) return;
-  std::string word = ExtractField(1, slot.MsgId, CharSet(" "));
+void FillSenderAddress(BaseReader& base, ArticleSource& source, SenderAddress rule) {
+  if (rule == SenderAddress::AsRead || !source.message.FromAddr.empty()) return;
+  std::string word = ExtractField(1, source.message.MsgId, CharSet(" "));
   if (rule == SenderAddress::MsgIdWord || IsFtnAddress(word)) {
-    slot.MsgFromAddr = std::move(word);
+    source.message.FromAddr = std::move(word);
     return;
   }
-  // Reading the whole message refills the fields as stored: the address is empty again.
-  LoadText(slot, source);
+  // Reading the whole message gives the fields as stored: the address is empty again.
+  LoadText(base, source);
   std::string origin;
-  if (FindOriginAddress(slot.Text, origin)) {
-    slot.MsgFromAddr = std::move(origin);
+  if (FindOriginAddress(source.message.Text, origin)) {
+    source.message.FromAddr = std::move(origin);
   } else {
-    slot.MsgFromAddr = rule == SenderAddress::MsgIdWordOrOrigin ? std::move(word) : std::string();
+    source.message.FromAddr = rule == SenderAddress::MsgIdWordOrOrigin ? std::move(word) : std::string();
   }
 }
 
-std::string PrepareHeadFields(NNServ& slot, ArticleSource& source, SenderAddress rule) {
-  SetArticleDate(slot, source.kind);
-  FillSenderAddress(slot, source, rule);
-  slot.MsgId = MessageIdOf(slot.MsgId);
-  return FromValue(slot.MsgFrom, slot.MsgReplyAddr, slot.MsgRfcReplyTo, slot.MsgFromAddr);
+ArticleHead DeriveArticleHead(BaseReader& base, ArticleSource& source, SenderAddress rule) {
+  FillSenderAddress(base, source, rule);
+  const StoredMessage& message = source.message;
+  return ArticleHead{FromValue(message.From, message.ReplyAddr, message.RfcReplyTo, message.FromAddr),
+                     MessageIdOf(message.MsgId), ArticleDate(message)};
 }
 
 bool CmdArticle(NNServ& slot, ServerComponent& server, const std::string& line) {
   slot.Reply.clear();
-  slot.Text.clear();
   const std::string argument = UpperAscii(ArgumentsAfter(line, 7));
   if (slot.Group.empty()) return SendReply(slot, server, 412, "no newsgroup has been selected");
   std::int32_t number = 0;
@@ -106,53 +100,52 @@ bool CmdArticle(NNServ& slot, ServerComponent& server, const std::string& line) 
   }
   // The number asked for becomes the current article, also when it is refused below.
   slot.ArticleNo = number;
-  ArticleSource source{GroupBaseKind(slot.Group), -1, true};
-  const std::int32_t count = MessageCount(slot, source.kind, slot.Group);
-  if (number <= count && number >= slot.FirstNo) {
-    source.offset = ArticleOffset(slot, source.kind, number);
+  BaseReader base(slot.BasePath, ReadMode::InBlocks);
+  ArticleSource source{GroupBaseKind(slot.Group), -1, {}, true};
+  const std::int32_t count = MessageCount(slot, base, source.kind);
+  if (number <= count && number >= FirstArticleNo) {
+    source.offset = ArticleOffset(base, source.kind, number);
   }
-  if (source.offset == -1) {
+  if (source.offset == -1 || !ReadArticleMessage(base, source.kind, source.offset, source.message)) {
     return SendReply(slot, server, 423, "no such article number in this group");
   }
-  ReadArticleMessage(slot, source.kind, source.offset);
-  const std::string from = PrepareHeadFields(slot, source, SenderAddress::MsgIdWordOrOrigin);
+  const ArticleHead head = DeriveArticleHead(base, source, SenderAddress::MsgIdWordOrOrigin);
+  LineList& text = source.message.Text;
 
   LineList& reply = slot.Reply;
-  reply.reserve(slot.Text.size() + 14);
+  reply.reserve(text.size() + 14);
   std::string first = "220 " + std::to_string(number) + ' ';
-  AppendHeaderValue(first, slot.MsgId);
+  AppendHeaderValue(first, head.MessageId);
   first += " article retrieved - head and body follow";
   reply.push_back(std::move(first));
-  reply.push_back(HeaderLine("From: ", from));
-  reply.push_back(HeaderLine("Subject: ", slot.MsgSubject));
+  reply.push_back(HeaderLine("From: ", head.From));
+  reply.push_back(HeaderLine("Subject: ", source.message.Subject));
   reply.push_back(HeaderLine("Newsgroups: ", slot.Group));
-  reply.push_back(HeaderLine("Message-ID: ", slot.MsgId));
-  reply.push_back(HeaderLine("Date: ", slot.MsgDate));
+  reply.push_back(HeaderLine("Message-ID: ", head.MessageId));
+  reply.push_back(HeaderLine("Date: ", head.Date));
   reply.emplace_back("MIME-Version: 1.0");
   reply.emplace_back(Settings.Encoding == ArticleEncoding::Koi8R
                          ? "Content-Type: text/plain; charset=koi8-r"
                          : "Content-Type: text/plain; charset=Windows-1251");
   reply.emplace_back("Content-Transfer-Encoding: 8bit");
   // The body is the text with two lines in front: who wrote to whom, and an empty line.
-  reply.push_back("Lines: " + std::to_string(slot.Text.size() + 2));
+  reply.push_back("Lines: " + std::to_string(text.size() + 2));
   reply.emplace_back();
 
   const SocketId socket = slot.Socket;
   server.LetEventsRun();
   if (!StillServes(slot, socket)) {
     reply.clear();
-    slot.Text.clear();
     return true;
   }
-  std::string intro = HeaderLine("", slot.MsgFrom);
+  std::string intro = HeaderLine("", source.message.From);
   intro += " wrote to ";
-  AppendHeaderValue(intro, slot.MsgTo);
+  AppendHeaderValue(intro, source.message.To);
   intro += ':';
   reply.push_back(BodyLine(std::move(intro)));
   reply.emplace_back();
-  for (std::string& text : slot.Text) reply.push_back(BodyLine(std::move(text)));
+  for (std::string& textLine : text) reply.push_back(BodyLine(std::move(textLine)));
   reply.emplace_back(".");
-  slot.Text.clear();
   return true;
 }
 

@@ -2,7 +2,6 @@
 // with the slot busy while its handler works; MODE READER's answer waits one second.
 #include <array>
 
-#include "bases/BaseRecords.h"
 #include "fido/DateTime.h"
 #include "fido/PktProc.h"
 #include "server/NntpSrv.h"
@@ -25,7 +24,6 @@ struct CommandRow {
 
 void EndModeReaderPause(NNServ& slot, ServerComponent& server, SocketId socket) {
   if (StillServes(slot, socket)) CmdModeReader(slot, server, slot.LastCommand);
-  CloseBaseFiles(slot);
   // The pause kept the slot busy, so it cannot have passed to another connection.
   if (slot.Socket != socket) return;
   slot.Busy = false;
@@ -123,8 +121,6 @@ void DispatchCommand(NNServ& slot, ServerComponent& server, SocketId socket) {
   } else {
     outcome = HandleOneLine(slot, server);
   }
-  // Also when the connection ended meanwhile: the slot stays busy, so its files are still ours.
-  CloseBaseFiles(slot);
   if (outcome == Outcome::Later) return;
   // Busy is ours to clear: a busy slot is never given to another connection.
   if (slot.Socket == socket) slot.Busy = false;

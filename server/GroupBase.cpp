@@ -1,37 +1,60 @@
-// The base reader of a group's kind: JAM for 'J', Squish otherwise, so that every command
-// reads both kinds of base through the same four calls.
+// The base readers of a group's kind: JAM for 'J', Squish otherwise, so that every command
+// reads both kinds of base through the same calls, and gets messages in the article code page.
+#include "bases/CodePage.h"
 #include "bases/Jam.h"
 #include "bases/Squish.h"
 #include "server/NntpSrv.h"
+#include "util/Tools32.h"
 
 namespace drav {
 
-std::int32_t MessageCount(NNServ& slot, char kind, const std::string& tag) {
-  return kind == 'J' ? JamMsgCount(slot, tag) : SquishMsgCount(slot, tag);
+namespace {
+
+std::int32_t NoteCount(NNServ& slot, std::int32_t count) {
+  if (count >= 0) slot.FirstNo = FirstArticleNo;
+  return count;
+}
+
+// The message in the article code page. Names, subject and text are converted; so are a
+// JAM message's subfields, but not the values taken from kludges (Squish's MSGID kludge,
+// JAM's REPLYADDR and RFC-REPLY-TO), which stand as stored.
+bool ForReading(bool read, char kind, StoredMessage& message) {
+  if (!read) return false;
+  ReadingConversionInPlace(message.From);
+  ReadingConversionInPlace(message.To);
+  ReadingConversionInPlace(message.Subject);
+  if (kind == 'J') {
+    ReadingConversionInPlace(message.FromAddr);
+    ReadingConversionInPlace(message.ToAddr);
+    ReadingConversionInPlace(message.MsgId);
+  }
+  for (std::string& line : message.Text) ReadingConversionInPlace(line);
+  return true;
+}
+
+}  // namespace
+
+std::int32_t MessageCount(NNServ& slot, BaseReader& base, char kind) {
+  return NoteCount(slot, kind == 'J' ? JamMsgCount(base) : SquishMsgCount(base));
 }
 
 std::int32_t AreaMessageCount(NNServ& slot, char kind, AreaWalk& walk, std::size_t index, const std::string& tag) {
-  return kind == 'J' ? JamAreaCount(slot, walk, index, tag) : SquishAreaCount(slot, walk, index, tag);
+  BaseReader base(UpperAscii(tag) == slot.Group ? slot.BasePath : WalkAreaPath(walk, index, tag), ReadMode::InBlocks);
+  return MessageCount(slot, base, kind);
 }
 
-std::int64_t ArticleOffset(NNServ& slot, char kind, std::int32_t article) {
-  return kind == 'J' ? JamHeaderOffset(slot, article) : SquishFrameOffset(slot, article);
+std::int64_t ArticleOffset(BaseReader& base, char kind, std::int32_t article) {
+  return kind == 'J' ? JamHeaderOffset(base, article) : SquishFrameOffset(base, article);
 }
 
-void ReadArticleHeader(NNServ& slot, char kind, std::int64_t offset) {
-  if (kind == 'J') {
-    ReadJamHeader(slot, offset);
-  } else {
-    ReadSquishHeader(slot, offset);
-  }
+bool ReadArticleHeader(BaseReader& base, char kind, std::int64_t offset, StoredMessage& message) {
+  return ForReading(kind == 'J' ? ReadJamHeader(base, offset, message) : ReadSquishHeader(base, offset, message),
+                    kind, message);
 }
 
-void ReadArticleMessage(NNServ& slot, char kind, std::int64_t offset) {
-  if (kind == 'J') {
-    ReadJamMessage(slot, offset);
-  } else {
-    ReadSquishMessage(slot, offset);
-  }
+bool ReadArticleMessage(BaseReader& base, char kind, std::int64_t offset, StoredMessage& message) {
+  return ForReading(kind == 'J' ? ReadJamMessage(base, offset, message) : ReadSquishMessage(base, offset, message),
+                    kind, message);
 }
 
 }  // namespace drav

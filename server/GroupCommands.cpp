@@ -18,14 +18,15 @@ bool CmdGroup(NNServ& slot, ServerComponent& server, const std::string& line) {
   slot.Group = name;
   slot.BasePath = path;
   slot.ArticleNo = 0;
-  const std::int32_t count = MessageCount(slot, GroupBaseKind(name), name);
+  BaseReader base(path, ReadMode::InBlocks);
+  const std::int32_t count = MessageCount(slot, base, GroupBaseKind(name));
   if (count <= 0) {
     slot.Reply.push_back("211 0 0 0 " + name);
   } else {
     // The last article number is the count: numbers are positions in the index.
     char numbers[48];
     std::snprintf(numbers, sizeof numbers, "211 %d %d %d ", static_cast<int>(count),
-                  static_cast<int>(slot.FirstNo), static_cast<int>(count));
+                  static_cast<int>(FirstArticleNo), static_cast<int>(count));
     slot.Reply.push_back(numbers + name);
   }
   return SendLines(slot, server, slot.Reply);
@@ -38,21 +39,22 @@ bool CmdNext(NNServ& slot, ServerComponent& server) {
   }
   const SocketId socket = slot.Socket;
   const char kind = GroupBaseKind(slot.Group);
-  const std::int32_t count = MessageCount(slot, kind, slot.Group);
-  std::int64_t next = std::max<std::int64_t>(std::int64_t{slot.ArticleNo} + 1, slot.FirstNo);
-  std::int64_t offset = -1;
+  BaseReader base(slot.BasePath, ReadMode::InBlocks);
+  const std::int32_t count = MessageCount(slot, base, kind);
+  std::int64_t next = std::max<std::int64_t>(std::int64_t{slot.ArticleNo} + 1, FirstArticleNo);
+  StoredMessage message;
+  bool found = false;
   for (; next <= count; ++next) {
-    offset = ArticleOffset(slot, kind, static_cast<std::int32_t>(next));
-    if (offset != -1) break;
+    const std::int64_t offset = ArticleOffset(base, kind, static_cast<std::int32_t>(next));
+    found = offset != -1 && ReadArticleHeader(base, kind, offset, message);
+    if (found) break;
     server.LetEventsRun();
     if (!StillServes(slot, socket)) return true;
   }
-  if (offset == -1) return SendReply(slot, server, 421, "no next article in this group");
+  if (!found) return SendReply(slot, server, 421, "no next article in this group");
   slot.ArticleNo = static_cast<std::int32_t>(next);
-  ReadArticleHeader(slot, kind, offset);
-  slot.MsgId = MessageIdOf(slot.MsgId);
   std::string text = std::to_string(slot.ArticleNo) + ' ';
-  AppendHeaderValue(text, slot.MsgId);
+  AppendHeaderValue(text, MessageIdOf(message.MsgId));
   text += " article retrieved - request text separately";
   return SendReply(slot, server, 223, text);
 }

@@ -6,36 +6,21 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "fido/DateTime.h"
 #include "server/ServerComponent.h"
-#include "util/FileOp32.h"
+#include "util/LineList.h"
 
 namespace drav {
-
-using LineList = std::vector<std::string>;
-
-inline constexpr int JamHeaderSize = 76;
-
-// The files of the base a slot's command reads, opened by the readers when first needed and
-// closed when the command ends, so that the next command sees what a tosser changed since.
-enum class BaseFileKind { Header, Index, Text };  // .jhr or .sqd; .jdx or .sqi; .jdt
-struct BaseFiles {
-  std::string Path;               // the base they belong to, without extension
-  std::array<ByteFile, 3> Files;  // by BaseFileKind
-  std::vector<unsigned char> IndexBlock;  // index bytes read ahead, from IndexBlockAt on
-  std::uint64_t IndexBlockAt = 0;
-};
 
 struct NNServ {
   std::string Group;            // selected newsgroup (upper-case tag); empty when none
   std::int32_t ArticleNo = 0;   // current article; 0 when none
-  std::int32_t FirstNo = 0;     // 1 once a message count was read
+  std::int32_t FirstNo = 0;     // the first article number LIST shows for a base it cannot
+                                // count: 1 once the slot counted any base, 0 before
   std::string BasePath;         // base of the selected group, without extension
   std::string LastCommand;      // "[S] " in front while a multi-line reply goes out
-  std::array<std::uint8_t, JamHeaderSize> JamHeader{};  // last JAM message header, as stored
-  LineList Text;                // lines of the article being read or posted
+  LineList Text;                // lines of the article being posted
   LineList Reply;               // lines of a multi-line reply waiting to be sent
   std::string PeerIP;
   std::string PeerHost;
@@ -48,17 +33,7 @@ struct NNServ {
   bool Posting = false;         // receiving the article that follows a POST
   std::size_t PostBytes = 0;    // bytes of the article received so far, line ends included
   bool PostAllowed = false;
-  std::string MsgFrom;
-  std::string MsgTo;
-  std::string MsgSubject;
-  std::string MsgFromAddr;
-  std::string MsgToAddr;
-  std::string MsgId;
-  std::string MsgRfcReplyTo;
-  std::string MsgReplyAddr;
   bool Busy = false;            // the dispatcher is handling an event of this slot
-  std::string MsgDate;
-  BaseFiles OpenBase;           // open only while a command runs
 };
 
 inline constexpr int SlotCount = 8;

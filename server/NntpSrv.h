@@ -9,6 +9,8 @@
 #include <utility>
 
 #include "bases/AreaList.h"
+#include "bases/BaseReader.h"
+#include "bases/StoredMessage.h"
 #include "server/NNServ.h"
 #include "server/ServerComponent.h"
 
@@ -66,35 +68,48 @@ bool CmdArticle(NNServ& slot, ServerComponent& server, const std::string& line);
 bool CmdXover(NNServ& slot, ServerComponent& server, const std::string& line);
 bool CmdXhdr(NNServ& slot, ServerComponent& server, const std::string& line);
 
-// The base reader of a group's kind ('J' JAM, otherwise Squish), so the commands read
-// both kinds alike. Offsets of -1 mean the index gives no message for that number.
-std::int32_t MessageCount(NNServ& slot, char kind, const std::string& tag);
-// The same for entry index of the area list met in a walk over the list in order.
+// The readers of a group's kind ('J' JAM, otherwise Squish) over a base a command opened
+// for its own length, so the commands read both kinds alike. Offsets of -1 mean the index
+// gives no message for that number. A base counted is noted in the slot's FirstNo.
+std::int32_t MessageCount(NNServ& slot, BaseReader& base, char kind);
+// The count of entry index of the area list met in a walk over the list in order (the
+// selected group's own base for its tag), read from a base opened for the count alone.
 std::int32_t AreaMessageCount(NNServ& slot, char kind, AreaWalk& walk, std::size_t index, const std::string& tag);
-std::int64_t ArticleOffset(NNServ& slot, char kind, std::int32_t article);
-void ReadArticleHeader(NNServ& slot, char kind, std::int64_t offset);
-void ReadArticleMessage(NNServ& slot, char kind, std::int64_t offset);
+std::int64_t ArticleOffset(BaseReader& base, char kind, std::int32_t article);
+// Reads the message at that offset into message (its storage reused), the fields and text
+// in the article code page of the Encoding setting; false when the base holds no readable
+// message there.
+bool ReadArticleHeader(BaseReader& base, char kind, std::int64_t offset, StoredMessage& message);
+bool ReadArticleMessage(BaseReader& base, char kind, std::int64_t offset, StoredMessage& message);
 
-// The article whose message fields a base reader has just filled, and whether Text holds
-// its text lines yet; the head derivation reads the whole message only when it needs them.
+// An article's message as read, and where it lies, so that the head derivation can read its
+// text when it needs the origin line. A command walking a range keeps one for all of it.
 struct ArticleSource {
   char kind = 'S';
   std::int64_t offset = -1;
-  bool textLoaded = false;
+  StoredMessage message;
+  bool textLoaded = false;  // message holds the text lines
 };
 
 // How the head derivation finds the sender address when the base gives none.
 enum class SenderAddress {
-  AsRead,              // kept as the reader left it
+  AsRead,              // kept as the reader gave it
   MsgIdWord,           // the first word of the MSGID value
   MsgIdWordOrOrigin,   // that word; when it is no FTN address, the origin line, if any
   FtnWordElseOrigin,   // that word when it is an FTN address, else the origin line or nothing
 };
 
+// The head values the article commands derive from a message.
+struct ArticleHead {
+  std::string From;       // the From value
+  std::string MessageId;  // the Message-ID
+  std::string Date;
+};
+
 // Shared by the article commands.
-void SetArticleDate(NNServ& slot, char kind);
-void FillSenderAddress(NNServ& slot, ArticleSource& source, SenderAddress rule);
-std::string PrepareHeadFields(NNServ& slot, ArticleSource& source, SenderAddress rule);
+std::string ArticleDate(const StoredMessage& message);
+void FillSenderAddress(BaseReader& base, ArticleSource& source, SenderAddress rule);
+ArticleHead DeriveArticleHead(BaseReader& base, ArticleSource& source, SenderAddress rule);
 // The address of the topmost " * Origin:" line; false when the text has none.
 bool FindOriginAddress(const LineList& text, std::string& address);
 std::pair<std::int32_t, std::int32_t> ParseRange(const std::string& text);

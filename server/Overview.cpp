@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "bases/AreaList.h"
-#include "bases/Jam.h"
 #include "fido/Fido.h"
 #include "server/NntpSrv.h"
 #include "util/Tools32.h"
@@ -28,13 +27,13 @@ HeaderField HeaderNamed(const std::string& name) {
 // Visits every article number of the range that lies inside the group (numbers outside it
 // give nothing), letting events run before each; false when the connection ended meanwhile.
 template <typename Visit>
-bool VisitRange(NNServ& slot, ServerComponent& server, char kind, const std::string& range,
+bool VisitRange(NNServ& slot, ServerComponent& server, BaseReader& base, char kind, const std::string& range,
                 Visit visit) {
   const SocketId socket = slot.Socket;
   const auto [first, last] = ParseRange(range);
-  const std::int32_t count = MessageCount(slot, kind, slot.Group);
+  const std::int32_t count = MessageCount(slot, base, kind);
   const std::int64_t end = std::min<std::int64_t>(last, count);
-  for (std::int64_t i = std::max<std::int64_t>(first, slot.FirstNo); i <= end; ++i) {
+  for (std::int64_t i = std::max<std::int64_t>(first, FirstArticleNo); i <= end; ++i) {
     server.LetEventsRun();
     if (!StillServes(slot, socket)) return false;
     visit(static_cast<std::int32_t>(i));
@@ -44,69 +43,64 @@ bool VisitRange(NNServ& slot, ServerComponent& server, char kind, const std::str
 
 void AppendTab(std::string& line) { line.push_back('\t'); }
 
-// Adds the overview line of article i to Reply; an article the index gives no message for
+// Adds the overview line of article i to Reply; an article the base holds no message for
 // is left out.
-void XoverLine(NNServ& slot, char kind, std::int32_t i) {
-  ArticleSource source{kind, ArticleOffset(slot, kind, i), true};
-  if (source.offset == -1) return;
+void XoverLine(NNServ& slot, BaseReader& base, ArticleSource& source, std::int32_t i) {
+  source.offset = ArticleOffset(base, source.kind, i);
   // The whole message is read, so that the line count is this article's own.
-  ReadArticleMessage(slot, kind, source.offset);
-  const std::string from = PrepareHeadFields(
-      slot, source, kind == 'J' ? SenderAddress::FtnWordElseOrigin : SenderAddress::AsRead);
+  if (source.offset == -1 || !ReadArticleMessage(base, source.kind, source.offset, source.message)) return;
+  source.textLoaded = true;
+  const ArticleHead head =
+      DeriveArticleHead(base, source, source.kind == 'J' ? SenderAddress::FtnWordElseOrigin : SenderAddress::AsRead);
+  const StoredMessage& message = source.message;
   std::string line = std::to_string(i);
   AppendTab(line);
-  AppendOverviewField(line, slot.MsgSubject);
+  AppendOverviewField(line, message.Subject);
   AppendTab(line);
-  AppendOverviewField(line, from);
+  AppendOverviewField(line, head.From);
   AppendTab(line);
-  AppendOverviewField(line, slot.MsgDate);
+  AppendOverviewField(line, head.Date);
   AppendTab(line);
-  AppendOverviewField(line, slot.MsgId);
+  AppendOverviewField(line, head.MessageId);
   AppendTab(line);
-  line += std::to_string(kind == 'J' ? JamReplyTo(slot) : 0);
+  line += std::to_string(message.ReplyTo);
   AppendTab(line);
-  line += std::to_string(slot.Text.size());
+  line += std::to_string(message.Text.size());
   AppendTab(line);
   slot.Reply.push_back(std::move(line));
 }
 
-// Sends the line of article i for one header; nothing when the value is empty or the
-// index gives no message.
-void XhdrLine(NNServ& slot, ServerComponent& server, char kind, std::int32_t i,
-              HeaderField field) {
-  ArticleSource source{kind, ArticleOffset(slot, kind, i), false};
-  if (source.offset == -1) return;
-  std::string value;
+// The value of one header of article i; empty when the base holds no message for it.
+std::string XhdrValue(NNServ& slot, BaseReader& base, ArticleSource& source, std::int32_t i, HeaderField field) {
+  source.offset = ArticleOffset(base, source.kind, i);
+  if (source.offset == -1) return std::string();
+  if (field == HeaderField::Newsgroups) return slot.Group;
+  // Only the line count needs the text.
+  source.textLoaded = field == HeaderField::Lines;
+  const bool read = source.textLoaded ? ReadArticleMessage(base, source.kind, source.offset, source.message)
+                                      : ReadArticleHeader(base, source.kind, source.offset, source.message);
+  if (!read) return std::string();
+  const StoredMessage& message = source.message;
   switch (field) {
     case HeaderField::From:
-      ReadArticleHeader(slot, kind, source.offset);
-      value = PrepareHeadFields(
-          slot, source, kind == 'J' ? SenderAddress::FtnWordElseOrigin : SenderAddress::MsgIdWord);
-      break;
-    case HeaderField::Subject:
-      ReadArticleHeader(slot, kind, source.offset);
-      value = slot.MsgSubject;
-      break;
+      return DeriveArticleHead(base, source,
+                               source.kind == 'J' ? SenderAddress::FtnWordElseOrigin : SenderAddress::MsgIdWord)
+          .From;
+    case HeaderField::Subject: return message.Subject;
+    case HeaderField::Date: return ArticleDate(message);
+    case HeaderField::Lines: return std::to_string(message.Text.size());
+    case HeaderField::MessageId: return MessageIdOf(message.MsgId);
     case HeaderField::Newsgroups:
-      value = slot.Group;
-      break;
-    case HeaderField::Date:
-      ReadArticleHeader(slot, kind, source.offset);
-      SetArticleDate(slot, kind);
-      value = slot.MsgDate;
-      break;
-    case HeaderField::Lines:
-      ReadArticleMessage(slot, kind, source.offset);
-      value = std::to_string(slot.Text.size());
-      break;
-    case HeaderField::MessageId:
-      ReadArticleHeader(slot, kind, source.offset);
-      slot.MsgId = MessageIdOf(slot.MsgId);
-      value = slot.MsgId;
-      break;
-    case HeaderField::None:
-      return;
+    case HeaderField::None: break;
   }
+  return std::string();
+}
+
+// Sends the line of article i for one header; nothing when the value is empty or the base
+// holds no message for it.
+void XhdrLine(NNServ& slot, ServerComponent& server, BaseReader& base, ArticleSource& source, std::int32_t i,
+              HeaderField field) {
+  const std::string value = XhdrValue(slot, base, source, i, field);
   if (value.empty()) return;
   std::string line = std::to_string(i);
   line.push_back(' ');
@@ -135,7 +129,9 @@ bool CmdXover(NNServ& slot, ServerComponent& server, const std::string& line) {
   if (slot.Group.empty()) return SendReply(slot, server, 412, "no newsgroup has been selected");
   SendReply(slot, server, 224, "data follows");
   const char kind = GroupBaseKind(slot.Group);
-  if (!VisitRange(slot, server, kind, range, [&](std::int32_t i) { XoverLine(slot, kind, i); })) {
+  BaseReader base(slot.BasePath, ReadMode::InBlocks);
+  ArticleSource source{kind, -1, {}, false};  // one for the whole range, its storage reused article after article
+  if (!VisitRange(slot, server, base, kind, range, [&](std::int32_t i) { XoverLine(slot, base, source, i); })) {
     return true;
   }
   slot.Reply.emplace_back(".");
@@ -150,9 +146,11 @@ bool CmdXhdr(NNServ& slot, ServerComponent& server, const std::string& line) {
   const std::string range = ExtractField(2, argument, blank);
   SendReply(slot, server, 221, "header follows");
   const char kind = GroupBaseKind(slot.Group);
+  BaseReader base(slot.BasePath, ReadMode::InBlocks);
+  ArticleSource source{kind, -1, {}, false};  // one for the whole range, its storage reused article after article
   if (field != HeaderField::None &&
-      !VisitRange(slot, server, kind, range,
-                  [&](std::int32_t i) { XhdrLine(slot, server, kind, i, field); })) {
+      !VisitRange(slot, server, base, kind, range,
+                  [&](std::int32_t i) { XhdrLine(slot, server, base, source, i, field); })) {
     return true;
   }
   return SendLine(slot, server, ".");

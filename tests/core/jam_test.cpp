@@ -1,21 +1,20 @@
 // Tests of the JAM reader against bases made by the fixture writer: counts, index look-ups,
-// the stored header, subfields, text and damaged files.
+// stored messages with their header fields, subfields and text, and damaged files.
 #include "bases/Jam.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
-#include "bases/AreaList.h"
+#include "fido/UnixDate.h"
+#include "support/ReadMessage.h"
 #include "tools/fixtures/FixtureFiles.h"
 #include "tools/fixtures/JamWriter.h"
 #include "tools/fixtures/SquishWriter.h"
-#include "util/Settings.h"
 
 namespace drav {
 namespace {
 
 using namespace fixtures;
+using test::ReadMessage;
 
 FixtureMessage Message(const std::string& subject) {
   FixtureMessage m;
@@ -36,25 +35,27 @@ FixtureMessage Message(const std::string& subject) {
 
 class JamTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    path_ = dir_.File("Jam");
-    slot_.Group = "JAM";
-    slot_.BasePath = path_;
-  }
-  void TearDown() override {
-    Settings = SettingsRecord();
-    AreaList.clear();
-    AreaKinds.clear();
-  }
+  void SetUp() override { path_ = dir_.File("Jam"); }
   void Write(const std::vector<FixtureMessage>& messages) { ASSERT_TRUE(WriteJamBase(path_, messages, &layout_)); }
   std::string Jhr() const { return path_ + ".jhr"; }
   std::uint64_t Header(int n, std::uint64_t field) const { return layout_.HeaderOffsets[n - 1] + field; }
-  void Read(int n) { ReadJamMessage(slot_, JamHeaderOffset(slot_, n)); }
+  // Each of these opens the base for itself, as a command does.
+  std::int32_t Count(const std::string& path) {
+    BaseReader base(path, ReadMode::AsAsked);
+    return JamMsgCount(base);
+  }
+  std::int64_t Offset(int n) {
+    BaseReader base(path_, ReadMode::AsAsked);
+    return JamHeaderOffset(base, n);
+  }
+  std::optional<StoredMessage> Read(int n) {
+    BaseReader base(path_, ReadMode::AsAsked);
+    return ReadMessage(ReadJamMessage, base, JamHeaderOffset(base, n));
+  }
 
   TempDir dir_;
   std::string path_;
   JamLayout layout_;
-  NNServ slot_;
 };
 
 // The index is read in blocks while the files are open: look-ups across block bounds, in
@@ -66,27 +67,21 @@ TEST_F(JamTest, IndexLookUpsAcrossReadAheadBlocks) {
   std::vector<int> order;
   for (int n = 1; n <= count + 1; ++n) order.push_back(n);
   for (int n = count; n >= 0; n -= 7) order.push_back(n);
+  BaseReader base(path_, ReadMode::InBlocks);
   for (int n : order) {
     SCOPED_TRACE(n);
     const std::int64_t expected = n < 1 || n > count || n == 701 ? std::int64_t{-1} : std::int64_t{layout_.HeaderOffsets[n - 1]};
-    EXPECT_EQ(JamHeaderOffset(slot_, n), expected);
+    EXPECT_EQ(JamHeaderOffset(base, n), expected);
   }
 }
 
-TEST_F(JamTest, CountsAndLastNumberAgreeAndSquishAreasHaveNone) {
+TEST_F(JamTest, CountsAndSquishBasesHaveNone) {
   Write({Message("a"), Message("b")});
   ASSERT_TRUE(WriteSquishBase(dir_.File("Sq"), {Message("s")}));
-  AreaList = {"JAM\t" + path_, "SQ\t" + dir_.File("Sq")};
-  AreaKinds = {"J", "S"};
-  slot_.Group.clear();
-  EXPECT_EQ(JamMsgCount(slot_, "jam"), 2);
-  EXPECT_EQ(JamLastNo(slot_, "jam"), 2);
-  EXPECT_EQ(slot_.FirstNo, 1);
-  slot_.FirstNo = 0;
-  EXPECT_EQ(JamMsgCount(slot_, "SQ"), -1);
-  EXPECT_EQ(JamLastNo(slot_, "SQ"), -1);
-  EXPECT_EQ(JamMsgCount(slot_, "NOSUCH"), -1);
-  EXPECT_EQ(slot_.FirstNo, 0);
+  EXPECT_EQ(Count(path_), 2);
+  EXPECT_EQ(Count(dir_.File("Sq")), -1);
+  EXPECT_EQ(Count(dir_.File("missing")), -1);
+  EXPECT_EQ(Count(""), -1);
 }
 
 TEST_F(JamTest, ArticleNumbersFollowTheIndexUpToTheCount) {
@@ -94,77 +89,102 @@ TEST_F(JamTest, ArticleNumbersFollowTheIndexUpToTheCount) {
   for (int n = 1; n <= 7; ++n) seven.push_back(Message("m" + std::to_string(n)));
   Write(seven);
   ASSERT_TRUE(PatchU32(Jhr(), 12, 5));  // ActiveMsgs 5, seven index records
-  EXPECT_EQ(JamMsgCount(slot_, "JAM"), 5);
-  for (int n = 1; n <= 5; ++n) EXPECT_EQ(JamHeaderOffset(slot_, n), layout_.HeaderOffsets[n - 1]);
-  for (int n : {0, 6, 7}) EXPECT_EQ(JamHeaderOffset(slot_, n), -1) << n;
+  EXPECT_EQ(Count(path_), 5);
+  for (int n = 1; n <= 5; ++n) EXPECT_EQ(Offset(n), layout_.HeaderOffsets[n - 1]);
+  for (int n : {0, 6, 7}) EXPECT_EQ(Offset(n), -1) << n;
   ASSERT_TRUE(PatchU32(Jhr(), 12, 0xDEADBEEFu));  // a garbage count: the index's seven
-  EXPECT_EQ(JamMsgCount(slot_, "JAM"), 7);
-  EXPECT_EQ(JamHeaderOffset(slot_, 7), layout_.HeaderOffsets[6]);
-  EXPECT_EQ(JamHeaderOffset(slot_, 8), -1);
+  EXPECT_EQ(Count(path_), 7);
+  EXPECT_EQ(Offset(7), layout_.HeaderOffsets[6]);
+  EXPECT_EQ(Offset(8), -1);
 }
 
 TEST_F(JamTest, DeletedIndexRecordMeansNoMessage) {
   Write({Message("a"), Message("b")});
   ASSERT_TRUE(PatchU32(path_ + ".jdx", 8 + 4, 0xFFFFFFFFu));
-  EXPECT_EQ(JamHeaderOffset(slot_, 2), -1);
-  Read(1);
-  slot_.Text = {"kept"};
-  Read(2);
-  EXPECT_EQ(slot_.MsgSubject, "a");
-  EXPECT_EQ(slot_.Text, LineList{"kept"});
+  EXPECT_EQ(Offset(2), -1);
+  EXPECT_EQ(Read(1).value().Subject, "a");
+  EXPECT_EQ(Read(2), std::nullopt);
 }
 
-TEST_F(JamTest, HeaderReadKeepsTheHeaderAndFillsTheFields) {
+TEST_F(JamTest, HeaderReadGivesTheFieldsAsStoredAndNoText) {
   FixtureMessage reply = Message("Re: a");
   reply.ReplyTo = 1;
   Write({Message("a"), reply});
-  slot_.Text = {"kept"};
-  ReadJamHeader(slot_, JamHeaderOffset(slot_, 2));
-  const std::string jhr = ReadWholeFile(Jhr());
-  EXPECT_EQ(0, std::memcmp(slot_.JamHeader.data(), jhr.data() + layout_.HeaderOffsets[1], JamHeaderSize));
-  EXPECT_EQ(JamDateWritten(slot_), 1012562370u);
-  EXPECT_EQ(JamReplyTo(slot_), 1u);
-  EXPECT_EQ(slot_.MsgFrom, "\xE9\xD7\xC1\xCE");
-  EXPECT_EQ(slot_.MsgTo, "All");
-  EXPECT_EQ(slot_.MsgSubject, "Re: a");
-  EXPECT_EQ(slot_.MsgFromAddr, "2:5020/1.7");
-  EXPECT_EQ(slot_.MsgToAddr, "2:5020/2");
-  EXPECT_EQ(slot_.MsgId, "2:5020/1.7 abcdef01");
-  EXPECT_EQ(slot_.MsgReplyAddr, "someone@example.org");
-  EXPECT_EQ(slot_.Text, LineList{"kept"});
+  BaseReader base(path_, ReadMode::AsAsked);
+  const StoredMessage m = ReadMessage(ReadJamHeader, base, JamHeaderOffset(base, 2)).value();
+  EXPECT_EQ(m.Written, UnixToDateTime(1012562370));
+  EXPECT_EQ(m.ReplyTo, 1u);
+  EXPECT_EQ(m.From, "\x88\xA2\xA0\xAD");
+  EXPECT_EQ(m.To, "All");
+  EXPECT_EQ(m.Subject, "Re: a");
+  EXPECT_EQ(m.FromAddr, "2:5020/1.7");
+  EXPECT_EQ(m.ToAddr, "2:5020/2");
+  EXPECT_EQ(m.MsgId, "2:5020/1.7 abcdef01");
+  EXPECT_EQ(m.ReplyAddr, "someone@example.org");
+  EXPECT_TRUE(m.Text.empty());
 }
 
-TEST_F(JamTest, MessageReadGivesTheTextInBothCodePages) {
+// A read into a message that held another leaves nothing of it: the fields a subfield
+// does not give are empty, a header read has no text, and a read that finds no message
+// empties the message.
+TEST_F(JamTest, AReadKeepsNothingOfTheMessageBefore) {
+  FixtureMessage bare = Message("bare");
+  bare.FromAddr = bare.ToAddr = bare.MsgId = bare.ReplyAddr = "";
+  bare.Body = {"one"};
+  bare.Origin.clear();
+  bare.SeenBy.clear();
+  bare.Path.clear();
+  FixtureMessage reply = Message("Re: a");
+  reply.ReplyTo = 1;
+  Write({reply, bare});
+  BaseReader base(path_, ReadMode::AsAsked);
+  StoredMessage m;
+  ASSERT_TRUE(ReadJamMessage(base, JamHeaderOffset(base, 1), m));
+  ASSERT_EQ(m.ReplyTo, 1u);
+  ASSERT_TRUE(ReadJamMessage(base, JamHeaderOffset(base, 2), m));
+  EXPECT_EQ(m.Subject, "bare");
+  EXPECT_EQ(m.FromAddr, "");
+  EXPECT_EQ(m.ToAddr, "");
+  EXPECT_EQ(m.MsgId, "");
+  EXPECT_EQ(m.ReplyAddr, "");
+  EXPECT_EQ(m.ReplyTo, 0u);
+  EXPECT_EQ(m.Text, LineList{"one"});
+  ASSERT_TRUE(ReadJamHeader(base, JamHeaderOffset(base, 1), m));
+  EXPECT_EQ(m.Subject, "Re: a");
+  EXPECT_TRUE(m.Text.empty());
+  ASSERT_TRUE(ReadJamMessage(base, JamHeaderOffset(base, 1), m));
+  EXPECT_FALSE(ReadJamMessage(base, 0xFFFFFFF0ll, m));
+  EXPECT_EQ(m.Subject, "");
+  EXPECT_EQ(m.From, "");
+  EXPECT_EQ(m.ReplyTo, 0u);
+  EXPECT_TRUE(m.Text.empty());
+}
+
+TEST_F(JamTest, MessageReadGivesTheTextAsStored) {
   Write({Message("a")});
-  Read(1);
-  EXPECT_EQ(slot_.Text, (LineList{"Line one", "H\xCE", "--- test", " * Origin: Test (2:5020/1.7)"}));
-  Settings.Encoding = ArticleEncoding::Win1251;
-  Read(1);
-  EXPECT_EQ(slot_.Text[1], "\xCD\xED");
-  EXPECT_EQ(slot_.MsgFrom, "\xC8\xE2\xE0\xED");
+  const StoredMessage m = Read(1).value();
+  EXPECT_EQ(m.Text, (LineList{"Line one", "\x8D\xAD", "--- test", " * Origin: Test (2:5020/1.7)"}));
+  EXPECT_EQ(m.From, "\x88\xA2\xA0\xAD");
 }
 
 TEST_F(JamTest, EmptySubfieldsAndEmptyText) {
   Write({Message("a")});
   ASSERT_TRUE(PatchU32(Jhr(), Header(1, 8), 0));   // SubfieldLen
   ASSERT_TRUE(PatchU32(Jhr(), Header(1, 64), 0));  // TxtLen
-  slot_.MsgSubject = slot_.MsgReplyAddr = "old";
-  Read(1);
-  EXPECT_EQ(slot_.MsgSubject, "");
-  EXPECT_EQ(slot_.MsgReplyAddr, "");
-  EXPECT_EQ(slot_.MsgFrom, "");
-  EXPECT_TRUE(slot_.Text.empty());
+  const StoredMessage m = Read(1).value();
+  EXPECT_EQ(m.Subject, "");
+  EXPECT_EQ(m.ReplyAddr, "");
+  EXPECT_EQ(m.From, "");
+  EXPECT_TRUE(m.Text.empty());
 }
 
-TEST_F(JamTest, MissingTextFileLeavesFieldsAndText) {
+TEST_F(JamTest, MissingTextFileGivesTheHeaderWithoutText) {
   Write({Message("a")});
   std::remove((path_ + ".jdt").c_str());
-  slot_.MsgSubject = "old";
-  slot_.Text = {"old"};
-  Read(1);
-  EXPECT_EQ(JamDateWritten(slot_), 1012562370u);
-  EXPECT_EQ(slot_.MsgSubject, "old");
-  EXPECT_EQ(slot_.Text, LineList{"old"});
+  const StoredMessage m = Read(1).value();
+  EXPECT_EQ(m.Written, UnixToDateTime(1012562370));
+  EXPECT_EQ(m.Subject, "a");
+  EXPECT_TRUE(m.Text.empty());
 }
 
 TEST_F(JamTest, DamagedLengthsAreCutToTheFiles) {
@@ -173,19 +193,17 @@ TEST_F(JamTest, DamagedLengthsAreCutToTheFiles) {
   ASSERT_TRUE(PatchU32(Jhr(), Header(2, 8), 0xFFFFFFF0u));
   // TxtLen far past the end of the text file: the text up to its end.
   ASSERT_TRUE(PatchU32(Jhr(), Header(2, 64), 0xFFFFFFF0u));
-  Read(2);
-  EXPECT_EQ(slot_.MsgSubject, "b");
-  EXPECT_EQ(slot_.Text.back(), " * Origin: Test (2:5020/1.7)");
+  StoredMessage m = Read(2).value();
+  EXPECT_EQ(m.Subject, "b");
+  EXPECT_EQ(m.Text.back(), " * Origin: Test (2:5020/1.7)");
   // TxtOffset past the end of the text file: no text.
   ASSERT_TRUE(PatchU32(Jhr(), Header(2, 60), 0xFFFFFFF0u));
-  Read(2);
-  EXPECT_TRUE(slot_.Text.empty());
+  EXPECT_TRUE(Read(2).value().Text.empty());
   // A header cut by the end of the file, or past it, is absent.
-  slot_.MsgSubject = "previous";
   ASSERT_TRUE(TruncateFile(Jhr(), layout_.HeaderOffsets[1] + 40));
-  Read(2);
-  ReadJamHeader(slot_, 0xFFFFFFF0ll);
-  EXPECT_EQ(slot_.MsgSubject, "previous");
+  EXPECT_EQ(Read(2), std::nullopt);
+  BaseReader base(path_, ReadMode::AsAsked);
+  EXPECT_EQ(ReadMessage(ReadJamHeader, base, 0xFFFFFFF0ll), std::nullopt);
 }
 
 TEST(JamCrc, IsTheCrc32WithoutTheFinalInversionOverLowerCase) {

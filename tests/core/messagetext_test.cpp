@@ -1,11 +1,10 @@
-// Tests of stored message text to article lines and of the JAM subfield walk, in both
-// article code pages.
+// Tests of stored message text to text lines and of the JAM subfield walk; both keep the
+// bytes as stored (CP866).
 #include "bases/MessageText.h"
 
 #include <gtest/gtest.h>
 
 #include "tools/fixtures/FixtureFiles.h"
-#include "util/Settings.h"
 
 namespace drav {
 namespace {
@@ -21,17 +20,21 @@ std::string Subfield(std::uint16_t id, const std::string& data) {
   return out + data;
 }
 
-void Parse(NNServ& slot, const std::string& block) {
-  ParseJamSubfields(slot, reinterpret_cast<const unsigned char*>(block.data()), block.size());
+StoredMessage Parse(const std::string& block) {
+  StoredMessage message;
+  ParseJamSubfields(reinterpret_cast<const unsigned char*>(block.data()), block.size(), message);
+  return message;
 }
 
-class MessageText : public ::testing::Test {
- protected:
-  void TearDown() override { Settings = SettingsRecord(); }
-  NNServ slot_;
-};
+// The lines of a text, read into a list that holds a line of an earlier text.
+LineList Lines(const std::string& text, std::size_t length) {
+  LineList lines = {"old"};
+  MessageTextToLines(text.data(), length, lines);
+  return lines;
+}
+LineList Lines(const std::string& text) { return Lines(text, text.size()); }
 
-TEST_F(MessageText, LinesEndAtCrAndLfIsDropped) {
+TEST(MessageText, LinesEndAtCrAndLfIsDropped) {
   const struct {
     std::string text;
     LineList lines;
@@ -43,86 +46,67 @@ TEST_F(MessageText, LinesEndAtCrAndLfIsDropped) {
       {"no line end", {}},
       {std::string("\x01MSGID: 2:5020/1 12345678\rx\0y\t\r", 31), {"\x01MSGID: 2:5020/1 12345678", std::string("x\0y\t", 4)}},
   };
-  for (const auto& c : cases) {
-    slot_.Text = {"old"};
-    MessageTextToLines(slot_, c.text.data(), c.text.size());
-    EXPECT_EQ(slot_.Text, c.lines) << c.text;
-  }
+  for (const auto& c : cases) EXPECT_EQ(Lines(c.text), c.lines) << c.text;
 }
 
-TEST_F(MessageText, ANewTextKeepsNothingOfTheOneBefore) {
+TEST(MessageText, ANewTextKeepsNothingOfTheOneBeforeAndTheStoredBytes) {
   const std::string longer = "first line of a long text\rsecond\r\x8D\xAD\xE0 third\r";
   const std::string shorter = "one\r";
-  MessageTextToLines(slot_, longer.data(), longer.size());
-  EXPECT_EQ(slot_.Text, (LineList{"first line of a long text", "second", "H\xCE\xD2 third"}));
-  MessageTextToLines(slot_, shorter.data(), shorter.size());
-  EXPECT_EQ(slot_.Text, LineList{"one"});
-  MessageTextToLines(slot_, longer.data(), 0);
-  EXPECT_TRUE(slot_.Text.empty());
+  LineList lines;
+  MessageTextToLines(longer.data(), longer.size(), lines);
+  EXPECT_EQ(lines, (LineList{"first line of a long text", "second", "\x8D\xAD\xE0 third"}));
+  MessageTextToLines(shorter.data(), shorter.size(), lines);
+  EXPECT_EQ(lines, LineList{"one"});
+  MessageTextToLines(longer.data(), 0, lines);
+  EXPECT_TRUE(lines.empty());
 }
 
-TEST_F(MessageText, LinesAreConvertedToTheArticleCodePage) {
-  const std::string text = "\x8D\xAD\xE0\r";  // CP866 capital EN, small en, small er
-  MessageTextToLines(slot_, text.data(), text.size());
-  EXPECT_EQ(slot_.Text, LineList{"H\xCE\xD2"});
-  Settings.Encoding = ArticleEncoding::Win1251;
-  MessageTextToLines(slot_, text.data(), text.size());
-  EXPECT_EQ(slot_.Text, LineList{"\xCD\xED\xF0"});
-}
-
-TEST_F(MessageText, SubfieldsFillTheEightFields) {
-  slot_.MsgReplyAddr = "stale";
-  slot_.MsgRfcReplyTo = "stale";
-  Parse(slot_, Subfield(0, "2:5020/1.7") + Subfield(1, "2:5020/2") + Subfield(2, "First") + Subfield(2, "\x88\xA2\xA0\xAD") +
+TEST(MessageText, SubfieldsFillTheEightFields) {
+  const StoredMessage m = Parse(Subfield(0, "2:5020/1.7") + Subfield(1, "2:5020/2") + Subfield(2, "First") + Subfield(2, "\x88\xA2\xA0\xAD") +
                    Subfield(3, "All") + Subfield(4, "2:5020/1.7 abcdef01") + Subfield(5, "reply id") +
                    Subfield(6, "Subject") + Subfield(7, "PID") + Subfield(2000, "replyaddr:  Someone  ") +
                    Subfield(2001, "5020/1"));
-  EXPECT_EQ(slot_.MsgFromAddr, "2:5020/1.7");
-  EXPECT_EQ(slot_.MsgToAddr, "2:5020/2");
-  EXPECT_EQ(slot_.MsgFrom, "\xE9\xD7\xC1\xCE");  // the second SENDERNAME, in KOI8-R
-  EXPECT_EQ(slot_.MsgTo, "All");
-  EXPECT_EQ(slot_.MsgId, "2:5020/1.7 abcdef01");
-  EXPECT_EQ(slot_.MsgSubject, "Subject");
-  EXPECT_EQ(slot_.MsgReplyAddr, "Someone");
-  EXPECT_EQ(slot_.MsgRfcReplyTo, "");
+  EXPECT_EQ(m.FromAddr, "2:5020/1.7");
+  EXPECT_EQ(m.ToAddr, "2:5020/2");
+  EXPECT_EQ(m.From, "\x88\xA2\xA0\xAD");  // the second SENDERNAME, as stored
+  EXPECT_EQ(m.To, "All");
+  EXPECT_EQ(m.MsgId, "2:5020/1.7 abcdef01");
+  EXPECT_EQ(m.Subject, "Subject");
+  EXPECT_EQ(m.ReplyAddr, "Someone");
+  EXPECT_EQ(m.RfcReplyTo, "");
 }
 
-TEST_F(MessageText, OnlyTheTwoReplyKludgesAreTaken) {
-  Parse(slot_, Subfield(2000, "RFC-REPLY-TO: <a@b.c>") + Subfield(2000, "TZUTC: 0300") + Subfield(2000, "REPLYADD"));
-  EXPECT_EQ(slot_.MsgRfcReplyTo, "<a@b.c>");
-  EXPECT_EQ(slot_.MsgReplyAddr, "");
+TEST(MessageText, OnlyTheTwoReplyKludgesAreTaken) {
+  const StoredMessage m = Parse(Subfield(2000, "RFC-REPLY-TO: <a@b.c>") + Subfield(2000, "TZUTC: 0300") + Subfield(2000, "REPLYADD"));
+  EXPECT_EQ(m.RfcReplyTo, "<a@b.c>");
+  EXPECT_EQ(m.ReplyAddr, "");
 }
 
-TEST_F(MessageText, LongSubjectIsTakenWholeAndTheWalkGoesOn) {
+TEST(MessageText, LongSubjectIsTakenWholeAndTheWalkGoesOn) {
   const std::string subject(300, 'x');
-  Parse(slot_, Subfield(6, subject) + Subfield(3, "After"));
-  EXPECT_EQ(slot_.MsgSubject, subject);
-  EXPECT_EQ(slot_.MsgTo, "After");
+  const StoredMessage m = Parse(Subfield(6, subject) + Subfield(3, "After"));
+  EXPECT_EQ(m.Subject, subject);
+  EXPECT_EQ(m.To, "After");
 }
 
-TEST_F(MessageText, WalkStopsAtASubfieldReachingPastTheBlock) {
+TEST(MessageText, WalkStopsAtASubfieldReachingPastTheBlock) {
   std::string block = Subfield(2, "Sender") + Subfield(3, "Receiver");
   block.pop_back();  // DatLen of the RECEIVERNAME now reaches one byte past the block
-  Parse(slot_, block);
-  EXPECT_EQ(slot_.MsgFrom, "Sender");
-  EXPECT_EQ(slot_.MsgTo, "");
-  Parse(slot_, Subfield(2, "Sender") + "\x06\x00\x00");  // a cut subfield header
-  EXPECT_EQ(slot_.MsgFrom, "Sender");
+  const StoredMessage cutData = Parse(block);
+  EXPECT_EQ(cutData.From, "Sender");
+  EXPECT_EQ(cutData.To, "");
+  EXPECT_EQ(Parse(Subfield(2, "Sender") + "\x06\x00\x00").From, "Sender");  // a cut subfield header
   std::string huge;
   PutU16(huge, 6);
   PutU16(huge, 0);
   PutU32(huge, 0xFFFFFFF8u);
-  Parse(slot_, Subfield(2, "Sender") + huge + "tail");
-  EXPECT_EQ(slot_.MsgSubject, "");
+  EXPECT_EQ(Parse(Subfield(2, "Sender") + huge + "tail").Subject, "");
 }
 
-TEST_F(MessageText, EmptyBlockEmptiesAllFields) {
-  for (std::string* field : {&slot_.MsgFrom, &slot_.MsgTo, &slot_.MsgSubject, &slot_.MsgFromAddr, &slot_.MsgToAddr,
-                             &slot_.MsgId, &slot_.MsgRfcReplyTo, &slot_.MsgReplyAddr})
-    *field = "old";
-  Parse(slot_, "");
-  for (const std::string* field : {&slot_.MsgFrom, &slot_.MsgTo, &slot_.MsgSubject, &slot_.MsgFromAddr,
-                                   &slot_.MsgToAddr, &slot_.MsgId, &slot_.MsgRfcReplyTo, &slot_.MsgReplyAddr})
+TEST(MessageText, EmptyBlockGivesNoFields) {
+  const StoredMessage m = Parse("");
+  for (const std::string* field : {&m.From, &m.To, &m.Subject, &m.FromAddr, &m.ToAddr, &m.MsgId, &m.RfcReplyTo,
+                                   &m.ReplyAddr})
     EXPECT_EQ(*field, "");
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "bases/AreaList.h"
+#include "bases/CodePage.h"
 #include "server/NntpSrv.h"
 #include "support/FakeServer.h"
 #include "tools/fixtures/AreasBbsWriter.h"
@@ -25,6 +26,12 @@ using test::Lines;
 using Strings = std::vector<std::string>;
 
 const char* const Date = "14 Nov 2023 22:13:20 +0000";  // 1700000000 with the zone at UTC
+
+// The number of files the process has open: no command leaves a base file open.
+std::size_t OpenFileCount() {
+  const std::filesystem::directory_iterator files("/proc/self/fd");
+  return static_cast<std::size_t>(std::distance(begin(files), end(files)));
+}
 
 FixtureMessage Message(std::string from, std::string fromAddr, std::string msgId,
                        std::string subject, Strings body = {"Text."}, std::string origin = "") {
@@ -364,9 +371,38 @@ TEST_F(ReadingTest, HeaderValuesOverRanges) {
   EXPECT_EQ(Ask("XHDR SUBJECT 2-5"), (Strings{"221 header follows", "2 Squish two", "3 Squish three", "."}));
 }
 
+// A message read for an article comes in the article code page: names, subject and text of
+// both kinds, and a JAM message's MSGID subfield, but not the value of Squish's MSGID kludge.
+TEST(ArticleReading, MessagesComeInTheArticleCodePage) {
+  fixtures::TempDir dir;
+  FixtureMessage m = Message("\x88\xA2\xA0\xAD", "2:5020/1", "2:5020/1 \xAD\xE0", "\x8D\xAD", {"\xAD\xE0 x"});
+  m.To = "\x80\xAB\xEF";
+  ASSERT_TRUE(fixtures::WriteJamBase(dir.File("jam"), {m}));
+  ASSERT_TRUE(fixtures::WriteSquishBase(dir.File("squish"), {m}));
+  for (const ArticleEncoding encoding : {ArticleEncoding::Koi8R, ArticleEncoding::Win1251}) {
+    Settings.Encoding = encoding;
+    for (const char kind : {'J', 'S'}) {
+      SCOPED_TRACE(std::string(1, kind) + (encoding == ArticleEncoding::Koi8R ? " KOI8-R" : " Windows-1251"));
+      BaseReader base(dir.File(kind == 'J' ? "jam" : "squish"), ReadMode::AsAsked);
+      StoredMessage read;
+      ASSERT_TRUE(ReadArticleMessage(base, kind, ArticleOffset(base, kind, 1), read));
+      EXPECT_EQ(read.From, ReadingConversion(m.From));
+      EXPECT_EQ(read.To, ReadingConversion(m.To));
+      EXPECT_EQ(read.Subject, ReadingConversion(m.Subject));
+      EXPECT_EQ(read.Text.front(), ReadingConversion(m.Body.front()));
+      EXPECT_EQ(read.MsgId, kind == 'J' ? ReadingConversion(m.MsgId) : m.MsgId);
+      StoredMessage header;
+      ASSERT_TRUE(ReadArticleHeader(base, kind, ArticleOffset(base, kind, 1), header));
+      EXPECT_EQ(header.Subject, read.Subject);
+    }
+  }
+  Settings = SettingsRecord();
+}
+
 // The base files stay open for one command only: a base a tosser replaced between two
 // commands is read anew by the next one.
 TEST_F(ReadingTest, EachCommandReadsTheBaseAsItIsNow) {
+  const std::size_t openFiles = OpenFileCount();
   First("GROUP RU.OLD");
   ASSERT_EQ(Ask("XHDR SUBJECT 1-9").size(), 5u);
   const std::string old = dir.File("ruold");
@@ -374,9 +410,7 @@ TEST_F(ReadingTest, EachCommandReadsTheBaseAsItIsNow) {
   std::filesystem::remove(old + ".sqi");
   ASSERT_TRUE(fixtures::WriteSquishBase(old, {Message("New", "2:5020/4", "2:5020/4 0201", "Fresh")}));
   EXPECT_EQ(Ask("XHDR SUBJECT 1-9"), (Strings{"221 header follows", "1 Fresh", "."}));
-  for (const NNServ& slot : slots) {
-    for (const ByteFile& file : slot.OpenBase.Files) EXPECT_FALSE(IsByteFileOpen(file));
-  }
+  EXPECT_EQ(OpenFileCount(), openFiles);
 }
 
 // A connection that ends at any yield of a multi-line reply gets nothing more, and the
@@ -384,6 +418,7 @@ TEST_F(ReadingTest, EachCommandReadsTheBaseAsItIsNow) {
 TEST_F(ReadingTest, PeerClosingAtAnyPointOfAReply) {
   const char* const commands[] = {"LIST", "LIST NEWSGROUPS", "GROUP RU.TEST", "ARTICLE 1",
                                   "XOVER 1-9", "XHDR FROM 1-9"};
+  const std::size_t openFiles = OpenFileCount();
   for (const char* command : commands) {
     First("GROUP RU.TEST");
     const Strings whole = Ask(command);
@@ -414,10 +449,8 @@ TEST_F(ReadingTest, PeerClosingAtAnyPointOfAReply) {
       EXPECT_EQ(SlotForSocket(slots, victim), nullptr);
       PeerClosed(slots, victim);
       PeerClosed(slots, other);
-      for (const NNServ& slot : slots) {
-        EXPECT_FALSE(slot.Busy);
-        for (const ByteFile& file : slot.OpenBase.Files) EXPECT_FALSE(IsByteFileOpen(file));
-      }
+      for (const NNServ& slot : slots) EXPECT_FALSE(slot.Busy);
+      EXPECT_EQ(OpenFileCount(), openFiles);
     }
   }
 }

@@ -1,20 +1,19 @@
 // Tests of the Squish reader against bases made by the fixture writer: counts, index
-// look-ups, header fields, text with the origin-line trimming, dates and damaged files.
+// look-ups, stored messages with the origin-line trimming, dates and damaged files.
 #include "bases/Squish.h"
 
 #include <gtest/gtest.h>
 
-#include "bases/AreaList.h"
-#include "bases/BaseRecords.h"
 #include "fido/DateTime.h"
+#include "support/ReadMessage.h"
 #include "tools/fixtures/FixtureFiles.h"
 #include "tools/fixtures/SquishWriter.h"
-#include "util/Settings.h"
 
 namespace drav {
 namespace {
 
 using namespace fixtures;
+using test::ReadMessage;
 
 FixtureMessage Message(const std::string& subject) {
   FixtureMessage m;
@@ -33,84 +32,119 @@ FixtureMessage Message(const std::string& subject) {
 
 class SquishTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    path_ = dir_.File("Area");
-    slot_.Group = "AREA";
-    slot_.BasePath = path_;
-  }
-  void TearDown() override {
-    Settings = SettingsRecord();
-    AreaList.clear();
-    AreaKinds.clear();
-  }
+  void SetUp() override { path_ = dir_.File("Area"); }
   void Write(const std::vector<FixtureMessage>& messages) { ASSERT_TRUE(WriteSquishBase(path_, messages, &layout_)); }
   std::string Sqd() const { return path_ + ".sqd"; }
-  // Offset of a field of message n's XMSG in the .sqd file.
-  std::uint64_t Xmsg(int n, std::uint64_t field) const { return layout_.FrameOffsets[n - 1] + 28 + field; }
-  void Read(int n) { ReadSquishMessage(slot_, SquishFrameOffset(slot_, n)); }
+  // Each of these opens the base for itself, as a command does.
+  std::int32_t Count() {
+    BaseReader base(path_, ReadMode::AsAsked);
+    return SquishMsgCount(base);
+  }
+  std::int64_t Offset(int n) {
+    BaseReader base(path_, ReadMode::AsAsked);
+    return SquishFrameOffset(base, n);
+  }
+  std::optional<StoredMessage> Read(int n) {
+    BaseReader base(path_, ReadMode::AsAsked);
+    return ReadMessage(ReadSquishMessage, base, SquishFrameOffset(base, n));
+  }
+  std::optional<StoredMessage> ReadHeader(int n) {
+    BaseReader base(path_, ReadMode::AsAsked);
+    return ReadMessage(ReadSquishHeader, base, SquishFrameOffset(base, n));
+  }
+  std::optional<StoredMessage> ReadAt(std::int64_t offset) {
+    BaseReader base(path_, ReadMode::AsAsked);
+    return ReadMessage(ReadSquishMessage, base, offset);
+  }
 
   TempDir dir_;
   std::string path_;
   SquishLayout layout_;
-  NNServ slot_;
 };
 
 TEST_F(SquishTest, CountAndArticleNumbersFollowTheIndex) {
   Write({Message("one"), Message("two"), Message("three")});
-  slot_.FirstNo = 0;
-  EXPECT_EQ(SquishMsgCount(slot_, "area"), 3);
-  EXPECT_EQ(slot_.FirstNo, 1);
-  for (int n = 1; n <= 3; ++n) EXPECT_EQ(SquishFrameOffset(slot_, n), layout_.FrameOffsets[n - 1]);
-  EXPECT_EQ(SquishFrameOffset(slot_, 0), -1);
-  EXPECT_EQ(SquishFrameOffset(slot_, 4), -1);
+  EXPECT_EQ(Count(), 3);
+  for (int n = 1; n <= 3; ++n) EXPECT_EQ(Offset(n), layout_.FrameOffsets[n - 1]);
+  EXPECT_EQ(Offset(0), -1);
+  EXPECT_EQ(Offset(4), -1);
 }
 
-TEST_F(SquishTest, CountOfOtherTagsComesFromTheAreaList) {
+TEST_F(SquishTest, NoBaseHasNoCount) {
   Write({Message("one")});
-  AreaList = {"OTHER\t" + path_};
-  AreaKinds = {"S"};
-  slot_.Group.clear();
-  slot_.FirstNo = 0;
-  EXPECT_EQ(SquishMsgCount(slot_, "NOSUCH"), -1);
-  EXPECT_EQ(slot_.FirstNo, 0);
-  EXPECT_EQ(SquishMsgCount(slot_, "other"), 1);
-  EXPECT_EQ(slot_.FirstNo, 1);
-  AreaList = {"OTHER\t" + dir_.File("missing")};
-  EXPECT_EQ(SquishMsgCount(slot_, "OTHER"), -1);
+  BaseReader none("", ReadMode::AsAsked);
+  EXPECT_EQ(SquishMsgCount(none), -1);
+  EXPECT_EQ(SquishFrameOffset(none, 1), -1);
+  BaseReader missing(dir_.File("missing"), ReadMode::AsAsked);
+  EXPECT_EQ(SquishMsgCount(missing), -1);
+  EXPECT_EQ(ReadMessage(ReadSquishMessage, missing, layout_.FrameOffsets[0]), std::nullopt);
 }
 
 TEST_F(SquishTest, CountIsCutToTheIndexRecords) {
   Write({Message("one"), Message("two"), Message("three")});
   ASSERT_TRUE(PatchU32(Sqd(), 4, 1000));  // num_msg far above the three index records
-  EXPECT_EQ(SquishMsgCount(slot_, "AREA"), 3);
+  EXPECT_EQ(Count(), 3);
   ASSERT_TRUE(PatchU32(Sqd(), 4, 2));  // fewer than the index holds: the header's count
-  EXPECT_EQ(SquishMsgCount(slot_, "AREA"), 2);
-  EXPECT_EQ(SquishFrameOffset(slot_, 3), -1);
+  EXPECT_EQ(Count(), 2);
+  EXPECT_EQ(Offset(3), -1);
   ASSERT_TRUE(PatchU32(Sqd(), 4, 3));
   ASSERT_TRUE(TruncateFile(path_ + ".sqi", 12 * 2 + 5));  // two whole records and a cut one
-  EXPECT_EQ(SquishMsgCount(slot_, "AREA"), 2);
-  EXPECT_EQ(SquishFrameOffset(slot_, 3), -1);
+  EXPECT_EQ(Count(), 2);
+  EXPECT_EQ(Offset(3), -1);
   std::remove((path_ + ".sqi").c_str());
-  // The files stay open for one command; the next command opens them anew.
-  CloseBaseFiles(slot_);
-  EXPECT_EQ(SquishMsgCount(slot_, "AREA"), 0);
-  EXPECT_EQ(SquishFrameOffset(slot_, 1), -1);
+  EXPECT_EQ(Count(), 0);
+  EXPECT_EQ(Offset(1), -1);
 }
 
-TEST_F(SquishTest, HeaderReadFillsTheFieldsAndClearsTheJamOnes) {
+// A reader in blocks sees the base as it was when it first read it; the next reader sees
+// what changed since.
+TEST_F(SquishTest, AReaderInBlocksKeepsTheBaseItFirstRead) {
+  Write({Message("one"), Message("two")});
+  BaseReader before(path_, ReadMode::InBlocks);
+  ASSERT_EQ(SquishMsgCount(before), 2);
+  ASSERT_TRUE(PatchU32(Sqd(), 4, 1));
+  EXPECT_EQ(SquishMsgCount(before), 2);
+  EXPECT_EQ(Count(), 1);
+}
+
+TEST_F(SquishTest, HeaderReadGivesTheFieldsAsStoredAndNoText) {
   Write({Message("Hello \x8D")});
-  slot_.MsgToAddr = slot_.MsgRfcReplyTo = slot_.MsgReplyAddr = "from a JAM message";
-  slot_.Text = {"kept"};
-  ReadSquishHeader(slot_, SquishFrameOffset(slot_, 1));
-  EXPECT_EQ(slot_.MsgFrom, "Ivan Petrov");
-  EXPECT_EQ(slot_.MsgTo, "All");
-  EXPECT_EQ(slot_.MsgSubject, "Hello H");
-  EXPECT_EQ(slot_.MsgFromAddr, "1:2/3.4");
-  EXPECT_EQ(slot_.MsgId, "1:2/3.4 1a2b3c4d");
-  EXPECT_EQ(slot_.MsgToAddr, "");
-  EXPECT_EQ(slot_.MsgRfcReplyTo, "");
-  EXPECT_EQ(slot_.MsgReplyAddr, "");
-  EXPECT_EQ(slot_.Text, LineList{"kept"});
+  const std::optional<StoredMessage> m = ReadHeader(1);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->From, "Ivan Petrov");
+  EXPECT_EQ(m->To, "All");
+  EXPECT_EQ(m->Subject, "Hello \x8D");
+  EXPECT_EQ(m->FromAddr, "1:2/3.4");
+  EXPECT_EQ(m->MsgId, "1:2/3.4 1a2b3c4d");
+  EXPECT_EQ(m->ToAddr, "");
+  EXPECT_EQ(m->RfcReplyTo, "");
+  EXPECT_EQ(m->ReplyAddr, "");
+  EXPECT_EQ(m->ReplyTo, 0u);
+  EXPECT_TRUE(m->Text.empty());
+}
+
+// A read into a message that held another (a JAM one, with its text) leaves nothing of it,
+// and a read that finds no message empties it.
+TEST_F(SquishTest, AReadKeepsNothingOfTheMessageBefore) {
+  Write({Message("one")});
+  BaseReader base(path_, ReadMode::AsAsked);
+  StoredMessage m;
+  m.ToAddr = m.RfcReplyTo = m.ReplyAddr = "from a JAM message";
+  m.ReplyTo = 7;
+  m.Text = {"kept", "lines"};
+  ASSERT_TRUE(ReadSquishHeader(base, layout_.FrameOffsets[0], m));
+  EXPECT_EQ(m.Subject, "one");
+  EXPECT_EQ(m.ToAddr, "");
+  EXPECT_EQ(m.RfcReplyTo, "");
+  EXPECT_EQ(m.ReplyAddr, "");
+  EXPECT_EQ(m.ReplyTo, 0u);
+  EXPECT_TRUE(m.Text.empty());
+  ASSERT_TRUE(ReadSquishMessage(base, layout_.FrameOffsets[0], m));
+  EXPECT_EQ(m.Text.size(), 4u);
+  EXPECT_FALSE(ReadSquishMessage(base, 0xFFFFFFFFll, m));
+  EXPECT_EQ(m.Subject, "");
+  EXPECT_EQ(m.MsgId, "");
+  EXPECT_TRUE(m.Text.empty());
 }
 
 TEST_F(SquishTest, NamesOfFullWidthAndKludgeVariants) {
@@ -124,36 +158,33 @@ TEST_F(SquishTest, NamesOfFullWidthAndKludgeVariants) {
   lastKludge.MsgId.clear();
   lastKludge.Kludges = {"MSGID: 2:5020/1"};  // the last kludge, right before the NUL
   Write({full, noMsgId, lastKludge});
-  Read(1);
-  EXPECT_EQ(slot_.MsgFrom, std::string(36, 'F'));
-  EXPECT_EQ(slot_.MsgTo, "Short");
-  EXPECT_EQ(slot_.MsgSubject, std::string(72, 'S'));
-  Read(2);
-  EXPECT_EQ(slot_.MsgFromAddr, "");
-  EXPECT_EQ(slot_.MsgId, "");
-  Read(3);
-  EXPECT_EQ(slot_.MsgFromAddr, "2:5020/1");
-  EXPECT_EQ(slot_.MsgId, "2:5020/1");
+  const StoredMessage first = Read(1).value();
+  EXPECT_EQ(first.From, std::string(36, 'F'));
+  EXPECT_EQ(first.To, "Short");
+  EXPECT_EQ(first.Subject, std::string(72, 'S'));
+  const StoredMessage second = Read(2).value();
+  EXPECT_EQ(second.FromAddr, "");
+  EXPECT_EQ(second.MsgId, "");
+  const StoredMessage third = Read(3).value();
+  EXPECT_EQ(third.FromAddr, "2:5020/1");
+  EXPECT_EQ(third.MsgId, "2:5020/1");
 }
 
 TEST_F(SquishTest, TextEndsAtTheOriginLine) {
   FixtureMessage noOrigin = Message("s");
   noOrigin.Origin.clear();
   Write({Message("s"), noOrigin});
-  Read(1);
-  EXPECT_EQ(slot_.Text, (LineList{"Hello.", "", "--- test", " * Origin: Test node (1:2/3.4)"}));
-  Read(2);
-  EXPECT_EQ(slot_.Text, (LineList{"Hello.", "", "--- test", "SEEN-BY: 2/3 5", "\x01PATH: 2/3"}));
+  EXPECT_EQ(Read(1).value().Text, (LineList{"Hello.", "", "--- test", " * Origin: Test node (1:2/3.4)"}));
+  EXPECT_EQ(Read(2).value().Text, (LineList{"Hello.", "", "--- test", "SEEN-BY: 2/3 5", "\x01PATH: 2/3"}));
 }
 
-TEST_F(SquishTest, TextInWindows1251) {
+TEST_F(SquishTest, TextAsStored) {
   FixtureMessage m = Message("\x8D\xAD");
   m.Body = {"\xAD\xE0"};
   Write({m});
-  Settings.Encoding = ArticleEncoding::Win1251;
-  Read(1);
-  EXPECT_EQ(slot_.MsgSubject, "\xCD\xED");
-  EXPECT_EQ(slot_.Text.front(), "\xED\xF0");
+  const StoredMessage read = Read(1).value();
+  EXPECT_EQ(read.Subject, "\x8D\xAD");
+  EXPECT_EQ(read.Text.front(), "\xAD\xE0");
 }
 
 TEST_F(SquishTest, DosDatesGiveLocalDatesAndBadFieldsAreClamped) {
@@ -176,23 +207,19 @@ TEST_F(SquishTest, DosDatesGiveLocalDatesAndBadFieldsAreClamped) {
     messages.push_back(m);
   }
   Write(messages);
+  std::string date;
   for (int n = 1; n <= static_cast<int>(std::size(cases)); ++n) {
-    ReadSquishHeader(slot_, SquishFrameOffset(slot_, n));
-    EXPECT_EQ(slot_.MsgDate, Rfc822Date(EncodeDateTime(cases[n - 1].parts))) << n;
+    date = Rfc822Date(ReadHeader(n).value().Written);
+    EXPECT_EQ(date, Rfc822Date(EncodeDateTime(cases[n - 1].parts))) << n;
   }
-  EXPECT_EQ(slot_.MsgDate.rfind("28 Feb 2001 00:00:00", 0), 0u) << slot_.MsgDate;
+  EXPECT_EQ(date.rfind("28 Feb 2001 00:00:00", 0), 0u) << date;
 }
 
-TEST_F(SquishTest, NothingChangesForNoMessageOrAMissingFile) {
+TEST_F(SquishTest, NoMessageForNoOffset) {
   Write({Message("s")});
-  slot_.MsgFrom = "previous";
-  slot_.Text = {"previous"};
-  ReadSquishMessage(slot_, -1);
-  EXPECT_EQ(slot_.MsgFrom, "previous");
-  slot_.BasePath = dir_.File("missing");
-  ReadSquishMessage(slot_, layout_.FrameOffsets[0]);
-  EXPECT_EQ(slot_.MsgFrom, "previous");
-  EXPECT_EQ(slot_.Text, LineList{"previous"});
+  EXPECT_EQ(ReadAt(-1), std::nullopt);
+  BaseReader base(path_, ReadMode::AsAsked);
+  EXPECT_EQ(ReadMessage(ReadSquishHeader, base, -1), std::nullopt);
 }
 
 TEST_F(SquishTest, DamagedLengthsAreCutToTheFile) {
@@ -201,28 +228,24 @@ TEST_F(SquishTest, DamagedLengthsAreCutToTheFile) {
   const std::uint64_t size = ReadWholeFile(Sqd()).size();
   // msg_length of the last frame reaches far past the end: the text is what the file holds.
   ASSERT_TRUE(PatchU32(Sqd(), frame2 + 16, 0xFFFFFFF0u));
-  Read(2);
-  EXPECT_EQ(slot_.MsgSubject, "two");
-  EXPECT_EQ(slot_.Text.back(), " * Origin: Test node (1:2/3.4)");
+  StoredMessage m = Read(2).value();
+  EXPECT_EQ(m.Subject, "two");
+  EXPECT_EQ(m.Text.back(), " * Origin: Test node (1:2/3.4)");
   // msg_length below 238 + clen: no text.
   ASSERT_TRUE(PatchU32(Sqd(), frame2 + 16, 10));
-  Read(2);
-  EXPECT_EQ(slot_.MsgSubject, "two");
-  EXPECT_TRUE(slot_.Text.empty());
+  m = Read(2).value();
+  EXPECT_EQ(m.Subject, "two");
+  EXPECT_TRUE(m.Text.empty());
   // clen past the end of the file: control information up to the end, no text.
   ASSERT_TRUE(PatchU32(Sqd(), frame2 + 20, 0x7FFFFFFFu));
-  Read(2);
-  EXPECT_EQ(slot_.MsgId, "1:2/3.4 1a2b3c4d");
-  EXPECT_TRUE(slot_.Text.empty());
+  m = Read(2).value();
+  EXPECT_EQ(m.MsgId, "1:2/3.4 1a2b3c4d");
+  EXPECT_TRUE(m.Text.empty());
   // A frame whose headers are cut by the end of the file, or lie past it, is absent.
-  slot_.MsgSubject = "previous";
   ASSERT_TRUE(TruncateFile(Sqd(), frame2 + 100));
-  Read(2);
-  EXPECT_EQ(slot_.MsgSubject, "previous");
-  ReadSquishMessage(slot_, static_cast<std::int64_t>(size) + 1000);
-  EXPECT_EQ(slot_.MsgSubject, "previous");
-  ReadSquishMessage(slot_, 0xFFFFFFFFll);
-  EXPECT_EQ(slot_.MsgSubject, "previous");
+  EXPECT_EQ(Read(2), std::nullopt);
+  EXPECT_EQ(ReadAt(static_cast<std::int64_t>(size) + 1000), std::nullopt);
+  EXPECT_EQ(ReadAt(0xFFFFFFFFll), std::nullopt);
 }
 
 }  // namespace
