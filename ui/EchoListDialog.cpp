@@ -10,6 +10,7 @@
 
 #include "Placement.h"
 #include "bases/AreaList.h"
+#include "bases/BaseReader.h"
 #include "bases/Jam.h"
 #include "bases/Squish.h"
 #include "util/Tools32.h"
@@ -31,16 +32,15 @@ std::vector<std::string> EchoListLines(bool withCounts) {
   LoadAreaList();
   std::vector<std::string> lines;
   const std::size_t count = std::min(AreaList.size(), AreaKinds.size());
-  // The counts come through a scratch slot of empty fields, so no connection's state changes.
-  NNServ scratch;
   for (std::size_t i = 0; i < count; ++i) {
     const std::string& kind = AreaKinds[i];
     const std::string tag = AreaTag(AreaList[i]);
     std::string line = "[" + kind + "] " + tag;
-    if (withCounts && kind == "J") {
-      line = "[J] " + PadRight(tag, TagWidth) + std::to_string(JamMsgCount(scratch, tag));
-    } else if (withCounts && kind == "S") {
-      line = "[S] " + PadRight(tag, TagWidth) + std::to_string(SquishMsgCount(scratch, tag));
+    if (withCounts && (kind == "J" || kind == "S")) {
+      // The base of the first area with the tag, opened for its count alone.
+      BaseReader base(FindAreaPath(tag), ReadMode::AsAsked);
+      const std::int32_t messages = kind == "J" ? JamMsgCount(base) : SquishMsgCount(base);
+      line = "[" + kind + "] " + PadRight(tag, TagWidth) + std::to_string(messages);
     }
     lines.push_back(line);
   }
