@@ -156,21 +156,21 @@ void FinishPost(NNServ& slot, ServerComponent& server) {
   slot.Text.clear();
   slot.PostBytes = 0;
   if (refusal.empty()) {
-    SendReply(slot, server, 240, "article successfully received");
+    SendReply(slot, server, ReplyCode::ArticleReceived, "article successfully received");
   } else {
-    SendReply(slot, server, 441, "posting failed: " + refusal);
+    SendReply(slot, server, ReplyCode::PostingFailed, "posting failed: " + refusal);
   }
 }
 
 }  // namespace
 
-bool CmdPost(NNServ& slot, ServerComponent& server) {
+void CmdPost(NNServ& slot, ServerComponent& server) {
   if (!slot.Posting) {
     if (!slot.PostAllowed) {
-      SendReply(slot, server, 440, "posting not allowed");
-      return true;
+      SendReply(slot, server, ReplyCode::PostingNotPermitted, "posting not allowed");
+      return;
     }
-    SendReply(slot, server, 340, "posting allowed, continue pls");
+    SendReply(slot, server, ReplyCode::SendArticle, "posting allowed, continue pls");
     slot.InLine.clear();
     slot.Posting = true;
     slot.Text.clear();
@@ -181,11 +181,10 @@ bool CmdPost(NNServ& slot, ServerComponent& server) {
   while (slot.Connected && ReadLine(slot, server, line, &tooLong)) {
     if (line == ".") {
       FinishPost(slot, server);
-      return true;
+      return;
     }
     TakeArticleLine(slot, line, tooLong);
   }
-  return true;
 }
 
 }  // namespace drav

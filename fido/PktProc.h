@@ -21,6 +21,6 @@ inline constexpr const char* PostWorkFile = "post.msg";
 using PostingClockFunction = TDateTime (*)();
 inline PostingClockFunction PostingClock = Now;
 
-bool CmdPost(NNServ& slot, ServerComponent& server);
+void CmdPost(NNServ& slot, ServerComponent& server);
 
 }  // namespace drav

@@ -86,15 +86,15 @@ ArticleHead DeriveArticleHead(BaseReader& base, ArticleSource& source, SenderAdd
                      MessageIdOf(message.MsgId), ArticleDate(message)};
 }
 
-bool CmdArticle(NNServ& slot, ServerComponent& server, const std::string& line) {
+void CmdArticle(NNServ& slot, ServerComponent& server, const std::string& line) {
   slot.Reply.clear();
   const std::string argument = UpperAscii(ArgumentsAfter(line, 7));
-  if (slot.Group.empty()) return SendReply(slot, server, 412, "no newsgroup has been selected");
+  if (slot.Group.empty()) return SendReply(slot, server, ReplyCode::NoGroupSelected, "no newsgroup has been selected");
   std::int32_t number = 0;
   if (!ReadInteger(argument, number)) number = 0;
   if (argument.empty()) {
     if (slot.ArticleNo == 0) {
-      return SendReply(slot, server, 420, "no current article has been selected");
+      return SendReply(slot, server, ReplyCode::NoCurrentArticle, "no current article has been selected");
     }
     number = slot.ArticleNo;
   }
@@ -107,14 +107,14 @@ bool CmdArticle(NNServ& slot, ServerComponent& server, const std::string& line) 
     source.offset = ArticleOffset(base, source.kind, number);
   }
   if (source.offset == -1 || !ReadArticleMessage(base, source.kind, source.offset, source.message)) {
-    return SendReply(slot, server, 423, "no such article number in this group");
+    return SendReply(slot, server, ReplyCode::NoSuchArticleNumber, "no such article number in this group");
   }
   const ArticleHead head = DeriveArticleHead(base, source, SenderAddress::MsgIdWordOrOrigin);
   LineList& text = source.message.Text;
 
   LineList& reply = slot.Reply;
   reply.reserve(text.size() + 14);
-  std::string first = "220 " + std::to_string(number) + ' ';
+  std::string first = ReplyStart(ReplyCode::ArticleFollows) + std::to_string(number) + ' ';
   AppendHeaderValue(first, head.MessageId);
   first += " article retrieved - head and body follow";
   reply.push_back(std::move(first));
@@ -136,7 +136,7 @@ bool CmdArticle(NNServ& slot, ServerComponent& server, const std::string& line) 
   server.LetEventsRun();
   if (!StillServes(slot, socket)) {
     reply.clear();
-    return true;
+    return;
   }
   std::string intro = HeaderLine("", source.message.From);
   intro += " wrote to ";
@@ -146,7 +146,6 @@ bool CmdArticle(NNServ& slot, ServerComponent& server, const std::string& line) 
   reply.emplace_back();
   for (std::string& textLine : text) reply.push_back(BodyLine(std::move(textLine)));
   reply.emplace_back(".");
-  return true;
 }
 
 }  // namespace drav

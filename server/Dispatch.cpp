@@ -45,18 +45,18 @@ Outcome RunArticle(NNServ& slot, ServerComponent& server, const std::string& lin
 }
 
 Outcome RunQuit(NNServ& slot, ServerComponent& server, const std::string&) {
-  SendReply(slot, server, 205, "bored. bye!");
+  SendReply(slot, server, ReplyCode::ClosingConnection, "bored. bye!");
   CloseSlot(slot, server);
   return Outcome::Done;
 }
 
-template <bool (*Command)(NNServ&, ServerComponent&, const std::string&)>
+template <void (*Command)(NNServ&, ServerComponent&, const std::string&)>
 Outcome Run(NNServ& slot, ServerComponent& server, const std::string& line) {
   Command(slot, server, line);
   return Outcome::Done;
 }
 
-template <bool (*Command)(NNServ&, ServerComponent&)>
+template <void (*Command)(NNServ&, ServerComponent&)>
 Outcome RunBare(NNServ& slot, ServerComponent& server, const std::string&) {
   Command(slot, server);
   return Outcome::Done;
@@ -91,7 +91,7 @@ Outcome HandleOneLine(NNServ& slot, ServerComponent& server) {
   bool tooLong = false;
   if (!ReadLine(slot, server, line, &tooLong)) return Outcome::Done;
   if (tooLong) {
-    SendReply(slot, server, 500, "Command not recognized");
+    SendReply(slot, server, ReplyCode::UnknownCommand, "Command not recognized");
     return Outcome::Done;
   }
   const std::string command = UpperAscii(TrimControls(line));
@@ -99,7 +99,7 @@ Outcome HandleOneLine(NNServ& slot, ServerComponent& server) {
   slot.LastCommand = command;
   const CommandRow* row = FindCommand(command);
   if (row == nullptr) {
-    SendReply(slot, server, 500, "Command not recognized");
+    SendReply(slot, server, ReplyCode::UnknownCommand, "Command not recognized");
     return Outcome::Done;
   }
   return row->run(slot, server, command);

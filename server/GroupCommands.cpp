@@ -10,32 +10,30 @@
 
 namespace drav {
 
-bool CmdGroup(NNServ& slot, ServerComponent& server, const std::string& line) {
+void CmdGroup(NNServ& slot, ServerComponent& server, const std::string& line) {
   slot.Reply.clear();
   const std::string name = UpperAscii(ArgumentsAfter(line, 6));
   const std::string path = name.empty() ? std::string() : FindAreaPath(name);
-  if (path.empty()) return SendReply(slot, server, 411, "no such newsgroup");
+  if (path.empty()) return SendReply(slot, server, ReplyCode::NoSuchGroup, "no such newsgroup");
   slot.Group = name;
   slot.BasePath = path;
   slot.ArticleNo = 0;
   BaseReader base(path, ReadMode::InBlocks);
   const std::int32_t count = MessageCount(slot, base, GroupBaseKind(name));
   if (count <= 0) {
-    slot.Reply.push_back("211 0 0 0 " + name);
+    slot.Reply.push_back(ReplyStart(ReplyCode::GroupSelected) + "0 0 0 " + name);
   } else {
     // The last article number is the count: numbers are positions in the index.
-    char numbers[48];
-    std::snprintf(numbers, sizeof numbers, "211 %d %d %d ", static_cast<int>(count),
-                  static_cast<int>(FirstArticleNo), static_cast<int>(count));
-    slot.Reply.push_back(numbers + name);
+    slot.Reply.push_back(ReplyStart(ReplyCode::GroupSelected) + std::to_string(count) + ' ' +
+                         std::to_string(FirstArticleNo) + ' ' + std::to_string(count) + ' ' + name);
   }
-  return SendLines(slot, server, slot.Reply);
+  SendLines(slot, server, slot.Reply);
 }
 
-bool CmdNext(NNServ& slot, ServerComponent& server) {
-  if (slot.Group.empty()) return SendReply(slot, server, 412, "no newsgroup selected");
+void CmdNext(NNServ& slot, ServerComponent& server) {
+  if (slot.Group.empty()) return SendReply(slot, server, ReplyCode::NoGroupSelected, "no newsgroup selected");
   if (slot.ArticleNo == 0) {
-    return SendReply(slot, server, 420, "no current article has been selected");
+    return SendReply(slot, server, ReplyCode::NoCurrentArticle, "no current article has been selected");
   }
   const SocketId socket = slot.Socket;
   const char kind = GroupBaseKind(slot.Group);
@@ -49,14 +47,14 @@ bool CmdNext(NNServ& slot, ServerComponent& server) {
     found = offset != -1 && ReadArticleHeader(base, kind, offset, message);
     if (found) break;
     server.LetEventsRun();
-    if (!StillServes(slot, socket)) return true;
+    if (!StillServes(slot, socket)) return;
   }
-  if (!found) return SendReply(slot, server, 421, "no next article in this group");
+  if (!found) return SendReply(slot, server, ReplyCode::NoNextArticle, "no next article in this group");
   slot.ArticleNo = static_cast<std::int32_t>(next);
   std::string text = std::to_string(slot.ArticleNo) + ' ';
   AppendHeaderValue(text, MessageIdOf(message.MsgId));
   text += " article retrieved - request text separately";
-  return SendReply(slot, server, 223, text);
+  SendReply(slot, server, ReplyCode::ArticleSelected, text);
 }
 
 }  // namespace drav

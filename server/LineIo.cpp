@@ -62,27 +62,24 @@ bool ReadLine(NNServ& slot, ServerComponent& server, std::string& line, bool* to
   return false;
 }
 
-bool SendLine(NNServ& slot, ServerComponent& server, std::string_view text) {
-  if (!slot.Connected) return true;
+void SendLine(NNServ& slot, ServerComponent& server, std::string_view text) {
+  if (!slot.Connected) return;
   // One buffer for every line: a reply line costs no allocation once it has grown.
   static std::string data;
   data.assign(text);
   data.append("\r\n");
   SendAll(slot, server, slot.Socket, data);
-  return true;
 }
 
-bool SendReply(NNServ& slot, ServerComponent& server, int code, std::string_view text) {
-  char number[16];
-  const int length = std::snprintf(number, sizeof number, "%d ", code);
-  std::string line(number, static_cast<std::size_t>(length));
+void SendReply(NNServ& slot, ServerComponent& server, ReplyCode code, std::string_view text) {
+  std::string line = ReplyStart(code);
   line.append(text);
-  return SendLine(slot, server, line);
+  SendLine(slot, server, line);
 }
 
-bool SendLines(NNServ& slot, ServerComponent& server, const LineList& lines) {
+void SendLines(NNServ& slot, ServerComponent& server, const LineList& lines) {
   const SocketId socket = slot.Socket;
-  if (!StillServes(slot, socket)) return true;
+  if (!StillServes(slot, socket)) return;
   slot.LastCommand.insert(0, "[S] ");
   // Once the slot no longer serves this connection the remaining lines are dropped.
   for (std::size_t i = 0; i < lines.size() && StillServes(slot, socket); ++i) {
@@ -92,7 +89,6 @@ bool SendLines(NNServ& slot, ServerComponent& server, const LineList& lines) {
   if (StillServes(slot, socket) && slot.LastCommand.starts_with("[S] ")) {
     slot.LastCommand.erase(0, 4);
   }
-  return true;
 }
 
 }  // namespace drav

@@ -20,9 +20,9 @@ bool TakeArea(std::size_t i, std::string& tag, char& kind) {
 
 }  // namespace
 
-bool CmdList(NNServ& slot, ServerComponent& server, const std::string&) {
+void CmdList(NNServ& slot, ServerComponent& server, const std::string&) {
   const SocketId socket = slot.Socket;
-  SendReply(slot, server, 215, "list of newsgroups follows");
+  SendReply(slot, server, ReplyCode::ListFollows, "list of newsgroups follows");
   slot.Reply.clear();
   const char* flag = slot.PostAllowed ? "y" : "n";
   const std::size_t areas = AreaList.size();
@@ -30,24 +30,23 @@ bool CmdList(NNServ& slot, ServerComponent& server, const std::string&) {
   char kind = 'S';
   AreaWalk walk;
   for (std::size_t i = 0; i < areas; ++i) {
-    if (!StillServes(slot, socket)) return true;
+    if (!StillServes(slot, socket)) return;
     if (!TakeArea(i, tag, kind)) break;
     const std::int32_t last = AreaMessageCount(slot, kind, walk, i, tag);
     char numbers[32];
     std::snprintf(numbers, sizeof numbers, " %d %d ", static_cast<int>(last),
                   static_cast<int>(slot.FirstNo));
     server.LetEventsRun();
-    if (!StillServes(slot, socket)) return true;
+    if (!StillServes(slot, socket)) return;
     slot.Reply.push_back(tag + numbers + flag);
   }
   slot.Reply.emplace_back(".");
   SendLines(slot, server, slot.Reply);
-  return true;
 }
 
-bool CmdListNewsgroups(NNServ& slot, ServerComponent& server, const std::string&) {
+void CmdListNewsgroups(NNServ& slot, ServerComponent& server, const std::string&) {
   const SocketId socket = slot.Socket;
-  SendReply(slot, server, 215, "list of newsgroups follows");
+  SendReply(slot, server, ReplyCode::ListFollows, "list of newsgroups follows");
   slot.Reply.clear();
   const std::size_t areas = AreaList.size();
   std::string tag;
@@ -61,20 +60,19 @@ bool CmdListNewsgroups(NNServ& slot, ServerComponent& server, const std::string&
   }
   slot.Reply.emplace_back(".");
   SendLines(slot, server, slot.Reply);
-  return true;
 }
 
-bool CmdListExtensions(NNServ& slot, ServerComponent& server, const std::string&) {
-  return SendReply(slot, server, 501, "syntax error");
+void CmdListExtensions(NNServ& slot, ServerComponent& server, const std::string&) {
+  SendReply(slot, server, ReplyCode::SyntaxError, "syntax error");
 }
 
-bool CmdModeReader(NNServ& slot, ServerComponent& server, const std::string&) {
-  return SendReply(slot, server, slot.PostAllowed ? 200 : 201, "Ok");
+void CmdModeReader(NNServ& slot, ServerComponent& server, const std::string&) {
+  SendReply(slot, server, slot.PostAllowed ? ReplyCode::PostingAllowed : ReplyCode::PostingProhibited, "Ok");
 }
 
-bool CmdNewgroups(NNServ& slot, ServerComponent& server, const std::string&) {
-  SendReply(slot, server, 231, "list of new newsgroups follows");
-  return SendLine(slot, server, ".");
+void CmdNewgroups(NNServ& slot, ServerComponent& server, const std::string&) {
+  SendReply(slot, server, ReplyCode::NewGroupsFollow, "list of new newsgroups follows");
+  SendLine(slot, server, ".");
 }
 
 }  // namespace drav

@@ -14,7 +14,8 @@ void AcceptConnection(SlotTable& slots, ServerComponent& server, SocketId socket
   }
   if (free == nullptr) {
     // Holding the connection open without a word would leak sockets without bound.
-    static constexpr std::string_view tooMany = "400 too many connections, try again later\r\n";
+    const std::string tooMany =
+        ReplyStart(ReplyCode::ServiceUnavailable) + "too many connections, try again later\r\n";
     server.Send(socket, tooMany.data(), tooMany.size());
     server.CloseClient(socket);
     return;

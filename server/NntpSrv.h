@@ -12,6 +12,7 @@
 #include "bases/BaseReader.h"
 #include "bases/StoredMessage.h"
 #include "server/NNServ.h"
+#include "server/ReplyCodes.h"
 #include "server/ServerComponent.h"
 
 namespace drav {
@@ -48,25 +49,25 @@ void DataArrived(SlotTable& slots, ServerComponent& server, SocketId socket);
 // MaxLineLength (a line of a posted article: than the article's bound), only its first bytes
 // up to that length are given and *tooLong is set.
 bool ReadLine(NNServ& slot, ServerComponent& server, std::string& line, bool* tooLong = nullptr);
-bool SendLine(NNServ& slot, ServerComponent& server, std::string_view text);
-bool SendReply(NNServ& slot, ServerComponent& server, int code, std::string_view text);
-bool SendLines(NNServ& slot, ServerComponent& server, const LineList& lines);
+void SendLine(NNServ& slot, ServerComponent& server, std::string_view text);
+void SendReply(NNServ& slot, ServerComponent& server, ReplyCode code, std::string_view text);
+void SendLines(NNServ& slot, ServerComponent& server, const LineList& lines);
 void DispatchCommand(NNServ& slot, ServerComponent& server, SocketId socket);
 // Handles, one command at a time, the lines that arrived while the slot was busy: the
 // listener raises a data event only when new bytes arrive.
 void ServeWaitingLines(NNServ& slot, ServerComponent& server, SocketId socket);
 
 // Command handlers.
-bool CmdList(NNServ& slot, ServerComponent& server, const std::string& line);
-bool CmdListNewsgroups(NNServ& slot, ServerComponent& server, const std::string& line);
-bool CmdListExtensions(NNServ& slot, ServerComponent& server, const std::string& line);
-bool CmdModeReader(NNServ& slot, ServerComponent& server, const std::string& line);
-bool CmdNewgroups(NNServ& slot, ServerComponent& server, const std::string& line);
-bool CmdGroup(NNServ& slot, ServerComponent& server, const std::string& line);
-bool CmdNext(NNServ& slot, ServerComponent& server);
-bool CmdArticle(NNServ& slot, ServerComponent& server, const std::string& line);
-bool CmdXover(NNServ& slot, ServerComponent& server, const std::string& line);
-bool CmdXhdr(NNServ& slot, ServerComponent& server, const std::string& line);
+void CmdList(NNServ& slot, ServerComponent& server, const std::string& line);
+void CmdListNewsgroups(NNServ& slot, ServerComponent& server, const std::string& line);
+void CmdListExtensions(NNServ& slot, ServerComponent& server, const std::string& line);
+void CmdModeReader(NNServ& slot, ServerComponent& server, const std::string& line);
+void CmdNewgroups(NNServ& slot, ServerComponent& server, const std::string& line);
+void CmdGroup(NNServ& slot, ServerComponent& server, const std::string& line);
+void CmdNext(NNServ& slot, ServerComponent& server);
+void CmdArticle(NNServ& slot, ServerComponent& server, const std::string& line);
+void CmdXover(NNServ& slot, ServerComponent& server, const std::string& line);
+void CmdXhdr(NNServ& slot, ServerComponent& server, const std::string& line);
 
 // The readers of a group's kind ('J' JAM, otherwise Squish) over a base a command opened
 // for its own length, so the commands read both kinds alike. Offsets of -1 mean the index

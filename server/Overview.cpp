@@ -123,37 +123,37 @@ std::pair<std::int32_t, std::int32_t> ParseRange(const std::string& text) {
   return {first, last};
 }
 
-bool CmdXover(NNServ& slot, ServerComponent& server, const std::string& line) {
+void CmdXover(NNServ& slot, ServerComponent& server, const std::string& line) {
   slot.Reply.clear();
   const std::string range = ArgumentsAfter(line, 6);
-  if (slot.Group.empty()) return SendReply(slot, server, 412, "no newsgroup has been selected");
-  SendReply(slot, server, 224, "data follows");
+  if (slot.Group.empty()) return SendReply(slot, server, ReplyCode::NoGroupSelected, "no newsgroup has been selected");
+  SendReply(slot, server, ReplyCode::OverviewFollows, "data follows");
   const char kind = GroupBaseKind(slot.Group);
   BaseReader base(slot.BasePath, ReadMode::InBlocks);
   ArticleSource source{kind, -1, {}, false};  // one for the whole range, its storage reused article after article
   if (!VisitRange(slot, server, base, kind, range, [&](std::int32_t i) { XoverLine(slot, base, source, i); })) {
-    return true;
+    return;
   }
   slot.Reply.emplace_back(".");
-  return SendLines(slot, server, slot.Reply);
+  SendLines(slot, server, slot.Reply);
 }
 
-bool CmdXhdr(NNServ& slot, ServerComponent& server, const std::string& line) {
+void CmdXhdr(NNServ& slot, ServerComponent& server, const std::string& line) {
   const std::string argument = ArgumentsAfter(line, 4);
-  if (slot.Group.empty()) return SendReply(slot, server, 412, "no newsgroup has been selected");
+  if (slot.Group.empty()) return SendReply(slot, server, ReplyCode::NoGroupSelected, "no newsgroup has been selected");
   const CharSet blank(" ");
   const HeaderField field = HeaderNamed(UpperAscii(ExtractField(1, argument, blank)));
   const std::string range = ExtractField(2, argument, blank);
-  SendReply(slot, server, 221, "header follows");
+  SendReply(slot, server, ReplyCode::HeadersFollow, "header follows");
   const char kind = GroupBaseKind(slot.Group);
   BaseReader base(slot.BasePath, ReadMode::InBlocks);
   ArticleSource source{kind, -1, {}, false};  // one for the whole range, its storage reused article after article
   if (field != HeaderField::None &&
       !VisitRange(slot, server, base, kind, range,
                   [&](std::int32_t i) { XhdrLine(slot, server, base, source, i, field); })) {
-    return true;
+    return;
   }
-  return SendLine(slot, server, ".");
+  SendLine(slot, server, ".");
 }
 
 }  // namespace drav

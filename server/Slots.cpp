@@ -59,9 +59,9 @@ void GreetPeer(NNServ& slot, ServerComponent& server) {
   char greeting[160];
   std::snprintf(greeting, sizeof greeting, "DRAV news server %s ready -%s posting allowed %d/%d",
                 VersionText, post ? "" : " no", static_cast<int>(slot.SlotNo), SlotCount);
-  SendReply(slot, server, post ? 200 : 201, greeting);
+  SendReply(slot, server, post ? ReplyCode::PostingAllowed : ReplyCode::PostingProhibited, greeting);
   if (!allowed) {
-    SendReply(slot, server, 550, "You are not allowed to use this server. Bye!");
+    SendReply(slot, server, ReplyCode::AccessDenied, "You are not allowed to use this server. Bye!");
     CloseSlot(slot, server);
   }
   slot.PostAllowed = post;

@@ -1,0 +1,38 @@
+// The reply codes the service answers with, named for what they mean (RFC 3977, and RFC 2980
+// for the X commands); every reply line starts with one of them.
+#pragma once
+
+#include <string>
+
+namespace drav {
+
+enum class ReplyCode {
+  PostingAllowed = 200,
+  PostingProhibited = 201,
+  ClosingConnection = 205,
+  GroupSelected = 211,
+  ListFollows = 215,
+  ArticleFollows = 220,
+  HeadersFollow = 221,
+  ArticleSelected = 223,
+  OverviewFollows = 224,
+  NewGroupsFollow = 231,
+  ArticleReceived = 240,
+  SendArticle = 340,
+  ServiceUnavailable = 400,
+  NoSuchGroup = 411,
+  NoGroupSelected = 412,
+  NoCurrentArticle = 420,
+  NoNextArticle = 421,
+  NoSuchArticleNumber = 423,
+  PostingNotPermitted = 440,
+  PostingFailed = 441,
+  UnknownCommand = 500,
+  SyntaxError = 501,
+  AccessDenied = 550,
+};
+
+// The start of a reply line: the code's three digits and a blank.
+inline std::string ReplyStart(ReplyCode code) { return std::to_string(static_cast<int>(code)) + ' '; }
+
+}  // namespace drav
