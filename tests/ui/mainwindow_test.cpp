@@ -1,7 +1,10 @@
 // Tests of the main window over real connections on 127.0.0.1: lamps and grid following the
-// slots, selection, hover, Disconnect, Stop, Start and Restart, errors, and minimising.
+// slots, selection, hover, Disconnect, Stop, Start and Restart, errors (also an unreadable
+// areas file), and minimising.
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -50,15 +53,23 @@ class MainWindowTest : public QObject {
   QColor Outline(int lamp) const { return form_->lamps[lamp - 1]->Outline(); }
   QString Cell(int row) const { return form_->connectionGrid->item(row, 1)->text(); }
   QString Panel(int panel) const { return form_->statusPanels[panel]->text(); }
+  QString ReadableAreasFile() const { return config_.filePath(QStringLiteral("areas.bbs")); }
+
+  // Stores the settings every window of the suite starts with, naming the given areas file.
+  static void StoreSettings(const QString& areasFile) {
+    // Port 0: the system picks a free port each time the listener opens.
+    Settings.Port = std::string(1, '0');  // built so, as GCC 12 warns falsely on the literal
+    Settings.AreasBbsPath = areasFile.toStdString();
+    SaveSettings();
+  }
 
  private slots:
   void initTestCase() {
     QVERIFY(config_.isValid());
     uitest::UseConfigDirectory(config_);
-    // Port 0: the system picks a free port each time the listener opens.
-    Settings.Port = std::string(1, '0');  // built so, as GCC 12 warns falsely on the literal
-    Settings.AreasBbsPath = config_.filePath(QStringLiteral("areas.bbs")).toStdString();
-    SaveSettings();
+    QFile areas(ReadableAreasFile());
+    QVERIFY(areas.open(QIODevice::WriteOnly));
+    StoreSettings(ReadableAreasFile());
   }
 
   void init() {
@@ -216,6 +227,29 @@ class MainWindowTest : public QObject {
     QVERIFY(!Panel(1).isEmpty());
     QTest::mouseClick(form_->statusBarWidget, Qt::LeftButton);
     QCOMPARE(Panel(1), QString());
+  }
+
+  void unreadableAreasFileStandsInTheStatusBar_data() {
+    QTest::addColumn<QString>("areasFile");
+    QTest::addColumn<QString>("statusText");
+    const QString missing = config_.filePath(QStringLiteral("missing/areas.bbs"));
+    const QString directory = config_.filePath(QStringLiteral("directory/areas.bbs"));
+    QVERIFY(QDir().mkpath(directory));
+    QTest::newRow("readable") << ReadableAreasFile() << QString();
+    QTest::newRow("missing") << missing
+                             << "cannot read areas file " + missing + ": No such file or directory";
+    QTest::newRow("directory") << directory << "cannot read areas file " + directory + ": Is a directory";
+  }
+
+  void unreadableAreasFileStandsInTheStatusBar() {
+    QFETCH(QString, areasFile);
+    QFETCH(QString, statusText);
+    form_.reset();
+    StoreSettings(areasFile);
+    form_ = std::make_unique<MainWindow>();
+    StoreSettings(ReadableAreasFile());
+    QVERIFY(form_->Service().Listening());
+    QCOMPARE(Panel(1), statusText);
   }
 
   void onTopKeepsTheWindowAbove() {
