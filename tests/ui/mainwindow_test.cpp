@@ -22,12 +22,11 @@
 #include "SettingsDialog.h"
 #include "SlotLamp.h"
 #include "UiTestSupport.h"
+#include "qt/LoopbackReader.h"
 #include "ui/Config.h"
 #include "util/Settings.h"
 
 namespace drav {
-
-using uitest::NewsClient;
 
 namespace {
 
@@ -98,9 +97,9 @@ class MainWindowTest : public QObject {
   }
 
   void lampsFollowConnections() {
-    NewsClient first(Port());
+    LoopbackReader first(Port());
     QVERIFY(first.Greeted());
-    NewsClient second(Port());
+    LoopbackReader second(Port());
     QVERIFY(second.Greeted());
     QTRY_COMPARE(Fill(1), Lime);
     QTRY_COMPARE(Fill(2), Lime);
@@ -113,7 +112,7 @@ class MainWindowTest : public QObject {
     // The peer closes: the lamp goes out at once; a freed slot has no last command.
     first.Send("QUIT");
     QVERIFY(first.ReadLine().startsWith("205"));
-    QVERIFY(first.Ended());
+    QVERIFY(first.WaitForEnd());
     QTRY_COMPARE(Fill(1), Maroon);
     QCOMPARE(Fill(2), Lime);
     QTRY_COMPARE(Cell(1), QString());
@@ -121,9 +120,9 @@ class MainWindowTest : public QObject {
   }
 
   void selectionAndDisconnect() {
-    NewsClient first(Port());
+    LoopbackReader first(Port());
     QVERIFY(first.Greeted());
-    NewsClient second(Port());
+    LoopbackReader second(Port());
     QVERIFY(second.Greeted());
     second.Send("HELLO THERE");
     QVERIFY(second.ReadLine().startsWith("500"));
@@ -142,7 +141,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(Outline(5), Gray);
 
     form_->disconnectAction->trigger();
-    QVERIFY(second.Ended());
+    QVERIFY(second.WaitForEnd());
     QTRY_COMPARE(Fill(2), Maroon);
     QVERIFY(first.Open());
     QVERIFY(Slot(1).Connected);
@@ -154,9 +153,9 @@ class MainWindowTest : public QObject {
   }
 
   void stopFreesEverySlotAndKeepsTheGrid() {
-    NewsClient first(Port());
+    LoopbackReader first(Port());
     QVERIFY(first.Greeted());
-    NewsClient second(Port());
+    LoopbackReader second(Port());
     QVERIFY(second.Greeted());
     first.Send("FROBNICATE");
     QVERIFY(first.ReadLine().startsWith("500"));
@@ -167,43 +166,43 @@ class MainWindowTest : public QObject {
     form_->stopAction->trigger();
     QVERIFY(form_->startAction->isEnabled());
     QVERIFY(!form_->stopAction->isEnabled());
-    QVERIFY(first.Ended());
-    QVERIFY(second.Ended());
+    QVERIFY(first.WaitForEnd());
+    QVERIFY(second.WaitForEnd());
     for (const NNServ& slot : form_->Service().Slots()) QVERIFY(!slot.Connected);
     QTRY_COMPARE(Fill(1), Maroon);
     QCOMPARE(Fill(2), Maroon);
     QCOMPARE(Cell(1), QStringLiteral("FROBNICATE"));
     QCOMPARE(Cell(2), peer);
-    NewsClient refused(oldPort);
+    LoopbackReader refused(oldPort);
     QVERIFY(refused.Refused());
 
     form_->startAction->trigger();
     QVERIFY(!form_->startAction->isEnabled());
     QVERIFY(form_->stopAction->isEnabled());
-    NewsClient again(Port());
+    LoopbackReader again(Port());
     QVERIFY(again.Greeted());
     QTRY_COMPARE(Fill(1), Lime);
   }
 
   void restartEndsConnectionsAndAcceptsAgain() {
-    NewsClient first(Port());
+    LoopbackReader first(Port());
     QVERIFY(first.Greeted());
     QTRY_COMPARE(Fill(1), Lime);
     form_->restartAction->trigger();
     QVERIFY(!form_->startAction->isEnabled());
     QVERIFY(form_->stopAction->isEnabled());
-    QVERIFY(first.Ended());
+    QVERIFY(first.WaitForEnd());
     QTRY_COMPARE(Fill(1), Maroon);
     // The window goes on painting through the pause; then the service listens again.
     QVERIFY(form_->refreshTimer->isActive());
     QTRY_VERIFY_WITH_TIMEOUT(form_->Service().Listening(), uitest::DeadlineMs);
-    NewsClient again(Port());
+    LoopbackReader again(Port());
     QVERIFY(again.Greeted());
     QTRY_COMPARE(Fill(1), Lime);
   }
 
   void hoverHighlightsForASecond() {
-    NewsClient first(Port());
+    LoopbackReader first(Port());
     QVERIFY(first.Greeted());
     QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);
@@ -279,7 +278,7 @@ class MainWindowTest : public QObject {
     QVERIFY(form_->Service().Listening());
     QVERIFY(!form_->startAction->isEnabled());
     QVERIFY(form_->stopAction->isEnabled());
-    NewsClient reader(newPort.toUShort());
+    LoopbackReader reader(newPort.toUShort());
     QVERIFY(reader.Greeted());
   }
 
