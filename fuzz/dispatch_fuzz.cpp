@@ -15,7 +15,7 @@
 
 #include "bases/AreaList.h"
 #include "server/NntpSrv.h"
-#include "support/FakeServer.h"
+#include "tools/fixtures/MemoryTransport.h"
 #include "tools/fixtures/AreasBbsWriter.h"
 #include "tools/fixtures/FixtureFiles.h"
 #include "tools/fixtures/FixtureMessage.h"
@@ -28,7 +28,7 @@ namespace {
 using drav::SlotTable;
 using drav::SocketId;
 using drav::fixtures::FixtureMessage;
-using drav::test::FakeServer;
+using drav::fixtures::MemoryTransport;
 
 // Messages whose stored texts try to break the framing of the replies that carry them.
 std::vector<FixtureMessage> HostileMessages() {
@@ -179,7 +179,7 @@ class Session {
         fake_.Feed(Current(), bytes);
         break;
       case 12: {
-        FakeServer::Connection& peer = fake_.Peer(Current());
+        MemoryTransport::Connection& peer = fake_.Peer(Current());
         peer.sendLimit = 1 + (control >> 4) * 97;
         peer.stalledSends = control >> 6;
         fake_.Arrive(slots_, Current(), bytes);
@@ -230,7 +230,7 @@ class Session {
   }
 
   std::uint8_t options_;
-  FakeServer fake_;
+  MemoryTransport fake_;
   SlotTable slots_;
   std::vector<SocketId> sockets_;
   std::string pending_;

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVariant>
 
+#include "util/FileOp32.h"
+
 namespace drav {
 
 namespace {
@@ -51,6 +53,14 @@ bool OpenSettingsKey(SettingsKey& key) {
   if (key.store->status() != QSettings::NoError) return false;
   TakeHandWrittenValues(*key.store);
   return true;
+}
+
+std::string SettingsStoreProblem(const SettingsKey& key) {
+  if (!key.store || key.store->status() == QSettings::NoError) return {};
+  const std::string file = key.store->fileName().toLocal8Bit().toStdString();
+  std::string reason = UnreadableReason(file);
+  if (reason.empty()) reason = "not in the settings file format";
+  return "cannot read settings store " + file + ": " + reason;
 }
 
 std::string ReadSettingString(SettingsKey& key, const std::string& name) {

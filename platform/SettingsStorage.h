@@ -20,6 +20,9 @@ struct SettingsKey {
 
 // Opens the key, creating it when missing; false when the storage cannot be used.
 bool OpenSettingsKey(SettingsKey& key);
+// Why an opened key's store could not be read, as "cannot read settings store FILE: REASON"
+// with the system's reason; empty when it was read (or did not exist yet).
+std::string SettingsStoreProblem(const SettingsKey& key);
 // An absent value reads as the empty text.
 std::string ReadSettingString(SettingsKey& key, const std::string& name);
 // A boolean is stored as the integer 0 or 1; false when the value is absent or is not one.

@@ -7,6 +7,7 @@
 #include "util/Masks.h"
 #include "util/Settings.h"
 #include "util/Tools32.h"
+#include "util/Version.h"
 
 namespace drav {
 

@@ -10,6 +10,7 @@
 
 #include "Artwork.h"
 #include "Placement.h"
+#include "util/Version.h"
 
 namespace drav {
 
@@ -27,7 +28,7 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
   QPalette red = productLabel->palette();
   red.setColor(QPalette::WindowText, QColor(255, 0, 0));
   productLabel->setPalette(red);
-  versionLabel = new QLabel(QStringLiteral("Version 0.4.1beta"), framePanel);
+  versionLabel = new QLabel(QStringLiteral("Version ") + QString::fromLatin1(ReleaseText), framePanel);
   makerLabel = new QLabel(QStringLiteral("Made by the DRAV developers"), framePanel);
   QFont bold = makerLabel->font();
   bold.setBold(true);

@@ -37,9 +37,10 @@ std::string AbsoluteDirectory(const std::string& path) {
 
 }  // namespace
 
-void LoadSettings() {
+std::string LoadSettings() {
   SettingsKey key;
   OpenSettingsKey(key);
+  const std::string problem = SettingsStoreProblem(key);
   SettingsRecord loaded;
 
   if (!ReadSettingBool(key, "UseFQDN", loaded.UseFQDN)) {
@@ -64,6 +65,7 @@ void LoadSettings() {
 
   CloseSettingsKey(key);
   Settings = loaded;
+  return problem;
 }
 
 void SaveSettings() {

@@ -29,7 +29,6 @@
 #include "Service.h"
 #include "SettingsDialog.h"
 #include "SlotLamp.h"
-#include "bases/AreaList.h"
 #include "util/Settings.h"
 
 namespace drav {
@@ -77,6 +76,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   });
 
   connect(service_, &NewsService::socketError, this, &MainWindow::ShowError);
+  connect(service_, &NewsService::configurationProblem, this, &MainWindow::ShowError);
   connect(service_, &NewsService::slotActive, this, &MainWindow::ShowActiveSlot);
 
   StartService();
@@ -227,8 +227,7 @@ void MainWindow::BuildMenus() {
 }
 
 void MainWindow::StartService() {
-  LoadSettings();
-  LoadAreaList();
+  service_->LoadConfiguration();
   // A listener that cannot open reports through the error event.
   service_->Start();
 }

@@ -1,12 +1,12 @@
-// The news service as both programs run it: the listener's events routed into the slot
-// table, and the operator's Start, Stop, Restart, port move and Disconnect.
+// The news service as both programs run it: its configuration loaded, the listener's events
+// routed into the slot table, and the operator's Start, Stop, Restart, port move and Disconnect.
 #include "ui/Service.h"
 
 #include <QTimer>
 
-#include "bases/AreaList.h"
 #include "platform/TcpServer.h"
 #include "server/NntpSrv.h"
+#include "ui/AreasFile.h"
 #include "ui/Config.h"
 #include "util/Settings.h"
 
@@ -43,6 +43,12 @@ void NewsService::ChoosePort() {
   portChosen_ = true;
 }
 
+void NewsService::LoadConfiguration() {
+  for (const std::string& problem : {LoadSettings(), LoadAreasFile()}) {
+    if (!problem.empty()) emit configurationProblem(QString::fromLocal8Bit(problem));
+  }
+}
+
 bool NewsService::Start() {
   ++restartTicket_;
   ChoosePort();
@@ -58,8 +64,7 @@ void NewsService::Stop() {
 void NewsService::Restart() {
   Stop();
   ChoosePort();
-  LoadSettings();
-  LoadAreaList();
+  LoadConfiguration();
   const std::uint64_t ticket = restartTicket_;
   QTimer::singleShot(RestartPauseMs, this, [this, ticket] {
     if (ticket != restartTicket_) return;

@@ -1,5 +1,5 @@
 // The news service as both programs run it: the listener, the slot table and the event
-// routing, with Start, Stop, Restart, a move to a new port and Disconnect.
+// routing, with loading its configuration, Start, Stop, Restart, a port move and Disconnect.
 #pragma once
 
 #include <QObject>
@@ -21,13 +21,16 @@ class NewsService : public QObject {
   explicit NewsService(QObject* parent = nullptr);
   ~NewsService() override;
 
+  // Puts the stored settings and the area list from the areas file in force; emits
+  // configurationProblem for each of the two that cannot be read.
+  void LoadConfiguration();
   // Opens the listener on its port; until a port has been chosen (by an earlier Start or by
   // MoveToPort) that is the Port setting in force. False (and LastError) when it cannot;
   // true when already listening.
   bool Start();
   // Closes the listener (every client without close events) and frees all slots.
   void Stop();
-  // Stop, reload settings and areas, wait one second (events go on running), open again
+  // Stop, LoadConfiguration, wait one second (events go on running), open again
   // on the port the listener already had; emits restarted when the listener is open again
   // (or failed to open). A Start, Stop, MoveToPort or a later Restart during the wait
   // takes the place of the reopening.
@@ -52,6 +55,8 @@ class NewsService : public QObject {
  signals:
   // A socket error or a failed open, as text.
   void socketError(const QString& text);
+  // A file of the configuration that cannot be read: which file and the system's reason.
+  void configurationProblem(const QString& text);
   // A slot's connection delivered data (after its command was handled).
   void slotActive(int slotNo);
   void restarted(bool listening);

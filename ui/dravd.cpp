@@ -1,5 +1,6 @@
-// dravd: the news service without windows, for headless nodes. Socket errors go to standard
-// error; SIGHUP restarts the service, SIGINT and SIGTERM end it.
+// dravd: the news service without windows, for headless nodes. Socket errors and unreadable
+// configuration files go to standard error; SIGHUP restarts the service, SIGINT and SIGTERM
+// end it.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -11,7 +12,6 @@
 #include <cstdio>
 
 #include "bases/AreaList.h"
-#include "ui/Config.h"
 #include "ui/Service.h"
 
 namespace {
@@ -63,10 +63,10 @@ int main(int argc, char** argv) {
   // the service as SIGXFSZ does by default.
   signal(SIGXFSZ, SIG_IGN);
 
-  drav::LoadSettings();
-  drav::LoadAreaList();
   drav::NewsService service;
   QObject::connect(&service, &drav::NewsService::socketError, &PrintError);
+  QObject::connect(&service, &drav::NewsService::configurationProblem, &PrintError);
+  service.LoadConfiguration();
   QObject::connect(&service, &drav::NewsService::restarted, [&service](bool listening) {
     if (!listening) {
       QCoreApplication::exit(1);

@@ -47,6 +47,16 @@ bool FileExists(const std::string& name) {
   return FileSizeOf(name) >= 0;
 }
 
+std::string UnreadableReason(const std::string& name) {
+  const int descriptor = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return std::strerror(errno);
+  char byte = 0;
+  const ssize_t got = ::read(descriptor, &byte, 1);
+  const int readError = errno;
+  ::close(descriptor);
+  return got < 0 ? std::strerror(readError) : std::string();
+}
+
 std::int64_t FileSizeOf(const std::string& name) {
   struct stat status {};
   if (name.empty() || ::stat(name.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return -1;

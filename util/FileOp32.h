@@ -19,6 +19,9 @@ inline constexpr char PathSeparator = '/';
 void AddBackslash(std::string& path);
 std::string WithBackslash(std::string path);
 bool FileExists(const std::string& name);
+// Why the file of that name cannot be read, as the system words it ("No such file or
+// directory", "Is a directory"); empty when its first byte (if any) can be read.
+std::string UnreadableReason(const std::string& name);
 // Size in bytes of the regular file of that name, or -1 when there is none.
 std::int64_t FileSizeOf(const std::string& name);
 // The full path of a file or directory name, expanded against the current directory and

@@ -1,12 +1,12 @@
-// The twelve process-wide settings, named by their stored value names, and the version text.
+// The twelve process-wide settings, named by their stored value names, and the version texts.
 // They hold the built-in defaults until the configuration store loads them.
 #pragma once
 
 #include <string>
 
-namespace drav {
+#include "util/Version.h"
 
-inline constexpr const char* VersionText = "0.4.1beta(squish)";
+namespace drav {
 
 enum class ArticleEncoding { Koi8R, Win1251 };
 

@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "server/NntpSrv.h"
-#include "support/FakeServer.h"
+#include "support/ServiceTestSupport.h"
+#include "tools/fixtures/MemoryTransport.h"
 #include "util/Settings.h"
 
 namespace drav {
 namespace {
 
-using test::FakeServer;
+using fixtures::MemoryTransport;
 using test::Lines;
 
 const std::string Refusal = "550 You are not allowed to use this server. Bye!";
@@ -72,7 +73,7 @@ class AccessTest : public testing::TestWithParam<AccessCase> {
     Settings.DenyAddrMask = c.deny;
     Settings.PostAddrMask = c.post;
   }
-  FakeServer fake;
+  MemoryTransport fake;
   SlotTable slots;
 };
 
@@ -112,7 +113,7 @@ TEST(RefusedPeer, NeverReachesACommandHandler) {
   test::ResetService(slots);
   Settings.UseFQDN = false;
   Settings.DenyAddrMask = "10.6.6.*";
-  FakeServer fake;
+  MemoryTransport fake;
   const SocketId socket = fake.Connect("10.6.6.6", "evil.example.org");
   fake.Feed(socket, "POST\r\nNewsgroups: A\r\n\r\nbody\r\n.\r\n");
   AcceptConnection(slots, fake, socket);

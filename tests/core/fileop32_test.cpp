@@ -1,5 +1,5 @@
-// Tests of the file helpers: the trailing separator, the four opening behaviours, and
-// line and block reads on real files in a temporary directory.
+// Tests of the file helpers: the trailing separator, the four opening behaviours, why a file
+// cannot be read, and line and block reads on real files in a temporary directory.
 #include "util/FileOp32.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +90,23 @@ TEST_F(FileOp32, OpensFailOnMissingFilesAndBadNames) {
   EXPECT_FALSE(FileExists(""));
   Write(Path("here"), "x");
   EXPECT_TRUE(FileExists(Path("here")));
+}
+
+TEST_F(FileOp32, UnreadableReasonGivesTheSystemsWords) {
+  Write(Path("empty"), "");
+  Write(Path("text"), "AREA\r\n");
+  fs::create_directories(Path("directory"));
+  const struct {
+    std::string name;
+    std::string reason;
+  } cases[] = {
+      {Path("text"), ""},
+      {Path("empty"), ""},
+      {Path("missing"), "No such file or directory"},
+      {Path("directory"), "Is a directory"},
+      {"", "No such file or directory"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(UnreadableReason(c.name), c.reason) << c.name;
 }
 
 TEST_F(FileOp32, ReadsLinesEndingInLfOrCrLf) {

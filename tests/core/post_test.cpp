@@ -17,14 +17,15 @@
 #include "fido/FtnMessage.h"
 #include "fido/PktProc.h"
 #include "server/NntpSrv.h"
-#include "support/FakeServer.h"
+#include "support/ServiceTestSupport.h"
+#include "tools/fixtures/MemoryTransport.h"
 #include "util/Settings.h"
 
 namespace drav {
 namespace {
 
 namespace fs = std::filesystem;
-using test::FakeServer;
+using fixtures::MemoryTransport;
 
 // 2001-01-22 00:19:25 on the local clock, 0x3A6B7C8D seconds since 1970.
 TDateTime FixedClock() { return EncodeDateTime({2001, 1, 22, 0, 19, 25}); }
@@ -145,7 +146,7 @@ class PostTest : public ::testing::Test {
 
   fs::path dir, previous, inbound;
   SlotTable slots;
-  FakeServer server;
+  MemoryTransport server;
   SocketId socket = 0;
 };
 

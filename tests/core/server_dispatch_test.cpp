@@ -1,15 +1,16 @@
-// The line reader, the dispatcher and the reply writer through the in-memory listener:
+// The line reader, the dispatcher and the reply writer through the transport in memory:
 // line framing byte by byte, the command table, long lines, partial sends and closes.
 #include <gtest/gtest.h>
 
 #include "server/NntpSrv.h"
-#include "support/FakeServer.h"
+#include "support/ServiceTestSupport.h"
+#include "tools/fixtures/MemoryTransport.h"
 #include "util/Settings.h"
 
 namespace drav {
 namespace {
 
-using test::FakeServer;
+using fixtures::MemoryTransport;
 using test::Lines;
 using Strings = std::vector<std::string>;
 
@@ -25,7 +26,7 @@ class DispatchTest : public ::testing::Test {
     fake.TakeOutput(peer);
   }
   SlotTable slots;
-  FakeServer fake;
+  MemoryTransport fake;
   SocketId peer = 0;
 };
 

@@ -10,7 +10,8 @@
 #include "bases/AreaList.h"
 #include "bases/CodePage.h"
 #include "server/NntpSrv.h"
-#include "support/FakeServer.h"
+#include "support/ServiceTestSupport.h"
+#include "tools/fixtures/MemoryTransport.h"
 #include "tools/fixtures/AreasBbsWriter.h"
 #include "tools/fixtures/FixtureFiles.h"
 #include "tools/fixtures/JamWriter.h"
@@ -21,7 +22,7 @@ namespace drav {
 namespace {
 
 using fixtures::FixtureMessage;
-using test::FakeServer;
+using fixtures::MemoryTransport;
 using test::Lines;
 using Strings = std::vector<std::string>;
 
@@ -124,7 +125,7 @@ class ReadingTest : public ::testing::Test {
 
   fixtures::TempDir dir;
   SlotTable slots;
-  FakeServer fake;
+  MemoryTransport fake;
   SocketId peer = 0;
 };
 

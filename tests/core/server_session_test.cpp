@@ -1,15 +1,16 @@
-// Connection lifecycle through the in-memory listener: greeting and access masks, the slot
+// Connection lifecycle through the transport in memory: greeting and access masks, the slot
 // table's eight places and the ninth connection, QUIT, peer closes and MODE READER's pause.
 #include <gtest/gtest.h>
 
 #include "server/NntpSrv.h"
-#include "support/FakeServer.h"
+#include "support/ServiceTestSupport.h"
+#include "tools/fixtures/MemoryTransport.h"
 #include "util/Settings.h"
 
 namespace drav {
 namespace {
 
-using test::FakeServer;
+using fixtures::MemoryTransport;
 using test::Lines;
 using Strings = std::vector<std::string>;
 
@@ -22,7 +23,7 @@ class SessionTest : public ::testing::Test {
  protected:
   void SetUp() override { test::ResetService(slots); }
   SlotTable slots;
-  FakeServer fake;
+  MemoryTransport fake;
 };
 
 struct MaskCase {

@@ -1,12 +1,12 @@
 # Shared helpers for DRAV's end-to-end tests: a temporary node with its bases and settings,
-# a running dravd on a free loopback port, a raw line client, and a small test runner.
+# a running dravd on a free loopback port, the tests' newsreader, and a small test runner.
 """End-to-end test helpers.
 
     import drav_e2e as e2e
 
     def test_list(node, server):
-        with e2e.LineClient(server.port) as c:
-            assert c.greeting.startswith(b"200 ")
+        with e2e.connect(server.port) as c:
+            assert c.greeting[0] == 200
 
     results = e2e.Results()
     with e2e.Node() as node:
@@ -48,14 +48,24 @@ start_dravd(node, port, **settings)
                             starts dravd without waiting and without retrying (for tests of
                             failed starts); gives the Dravd
 
-LineClient(port, timeout=DEADLINE)   a raw connection to 127.0.0.1 (a context manager)
-  .greeting                 the first line, without CR LF (bytes)
-  .send_line(text)          sends text (str in Latin-1, or bytes) and CR LF
-  .command(text)            send_line, then read_line
-  .read_line()              one line without CR LF; raises EOFError when the server closed
-  .read_block()             the lines of a multi-line reply up to ".", dot-doubling undone
-  .at_eof()                 True when the server has closed (waits up to the deadline)
-  .close(reset=False)       closes; reset sends a TCP reset instead of a normal close
+NewsReader(port, timeout=DEADLINE, host="127.0.0.1", rcvbuf=None)
+                            the one newsreader of the Python tests: a raw connection (a
+                            context manager) whose every read has a deadline and whose reply
+                            lines are checked for their framing (FramingError); reads raise
+                            Closed when the server closed, TimeoutError past the deadline
+  .send(data)               sends text (str in Latin-1, or bytes) as it is
+  .command(text)            sends text and CR LF
+  .raw_line()               the next line without CR LF
+  .status()                 the next reply line as (code, text)
+  .block()                  the lines of a multi-line reply up to ".", dot-doubling undone
+  .greet()                  reads the greeting as (code, text); also kept in .greeting
+  .ask(text, multi_codes=())  command, then (code, text, lines); lines for a code in multi_codes
+  .ask_line(text)           command, then the reply's first line as it came
+  .at_eof(deadline=None)    True once the server has closed (by the deadline; default timeout)
+  .reset()                  ends the connection with a TCP reset
+  .close()                  closes normally
+connect(port, timeout=DEADLINE, **options)
+                            a NewsReader that has read its greeting
 
 wait_until(condition, timeout=DEADLINE, what="")   polls; raises AssertionError on time-out
 Results()                   collects test results
@@ -64,6 +74,7 @@ Results()                   collects test results
   .finish()                 prints 'N passed, N failed'; gives the exit status (0: all passed)
 """
 import os
+import re
 import shutil
 import signal
 import socket
@@ -248,12 +259,138 @@ def start_dravd(node, port, **settings):
     return server
 
 
-class LineClient:
-    def __init__(self, port, timeout=DEADLINE, host="127.0.0.1"):
+STATUS_LINE = re.compile(rb"^[1-5][0-9][0-9] [^\r\n]*$")
+
+
+class FramingError(AssertionError):
+    """A reply that breaks the NNTP wire form."""
+
+
+class Closed(ConnectionError):
+    """The server closed the connection (or it broke) before a reply was complete."""
+
+
+class NewsReader:
+    """One raw connection with a receive buffer, a deadline on every read, and every reply
+    line checked for its framing (code, CR LF, the final ".", dot-doubling) as it is read."""
+
+    def __init__(self, port, timeout=DEADLINE, host="127.0.0.1", rcvbuf=None):
         self.timeout = timeout
-        self.sock = socket.create_connection((host, port), timeout=timeout)
-        self.buffer = b""
-        self.greeting = self.read_line()
+        self.sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        if rcvbuf is not None:
+            self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, rcvbuf)
+        self.sock.settimeout(timeout)
+        self.sock.connect((host, port))
+        self.buffer = bytearray()
+        self.eof = False
+        self.greeting = None
+
+    # Raw bytes.
+    def send(self, data):
+        if isinstance(data, str):
+            data = data.encode("latin-1")
+        self.sock.sendall(data)
+
+    def command(self, line):
+        self.send(line + "\r\n")
+
+    def _fill(self, deadline):
+        if self.eof:
+            raise Closed("connection closed by the server")
+        remaining = deadline - time.monotonic()
+        if remaining <= 0:
+            raise TimeoutError("no complete reply within %.0f s" % self.timeout)
+        self.sock.settimeout(remaining)
+        try:
+            chunk = self.sock.recv(1 << 16)
+        except socket.timeout as err:
+            raise TimeoutError("no complete reply within %.0f s" % self.timeout) from err
+        except (ConnectionResetError, BrokenPipeError) as err:
+            self.eof = True
+            raise Closed(str(err)) from err
+        if not chunk:
+            self.eof = True
+            raise Closed("connection closed by the server")
+        self.buffer += chunk
+
+    def raw_line(self, deadline=None):
+        """The next line without its CR LF; any bare CR or LF is a framing fault."""
+        deadline = deadline or time.monotonic() + self.timeout
+        start = 0
+        while True:
+            end = self.buffer.find(b"\n", start)
+            if end >= 0:
+                break
+            start = len(self.buffer)
+            self._fill(deadline)
+        line = bytes(self.buffer[:end + 1])
+        del self.buffer[:end + 1]
+        if not line.endswith(b"\r\n"):
+            raise FramingError("line not ended by CR LF: %r" % line[-80:])
+        body = line[:-2]
+        if b"\r" in body:
+            raise FramingError("bare CR inside a line: %r" % body[:120])
+        return body
+
+    def status(self, deadline=None):
+        line = self.raw_line(deadline)
+        if not STATUS_LINE.match(line):
+            raise FramingError("not a reply line: %r" % line[:120])
+        return int(line[:3]), line[4:]
+
+    def block(self, deadline=None):
+        """The lines of a multi-line reply up to its final ".", dot-doubling undone."""
+        deadline = deadline or time.monotonic() + self.timeout
+        lines = []
+        while True:
+            line = self.raw_line(deadline)
+            if line == b".":
+                return lines
+            if line.startswith(b"."):
+                if not line.startswith(b".."):
+                    raise FramingError("leading dot not doubled: %r" % line[:80])
+                line = line[1:]
+            lines.append(line)
+
+    def greet(self):
+        self.greeting = self.status()
+        return self.greeting
+
+    def ask(self, line, multi_codes=()):
+        """Sends a command; gives (code, text, lines) with lines for a multi-line reply."""
+        self.command(line)
+        code, text = self.status()
+        lines = self.block() if code in multi_codes else None
+        return code, text, lines
+
+    def ask_line(self, line):
+        """Sends a command; gives the first line of its reply as it came, without CR LF."""
+        self.command(line)
+        return self.raw_line()
+
+    def at_eof(self, deadline=None):
+        """True once the server has closed the connection (bytes still arriving are read)."""
+        deadline = deadline or time.monotonic() + self.timeout
+        try:
+            while True:
+                self._fill(deadline)
+        except Closed:
+            return True
+        except TimeoutError:
+            return False
+
+    def reset(self):
+        """Ends the connection with a reset (SO_LINGER 0) instead of an orderly close."""
+        try:
+            self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        finally:
+            self.sock.close()
+
+    def close(self):
+        try:
+            self.sock.close()
+        except OSError:
+            pass
 
     def __enter__(self):
         return self
@@ -261,53 +398,16 @@ class LineClient:
     def __exit__(self, *exc):
         self.close()
 
-    def send_line(self, text):
-        if isinstance(text, str):
-            text = text.encode("latin-1")
-        self.sock.sendall(text + b"\r\n")
 
-    def command(self, text):
-        self.send_line(text)
-        return self.read_line()
-
-    def _fill(self):
-        chunk = self.sock.recv(65536)
-        if not chunk:
-            raise EOFError("the server closed the connection")
-        self.buffer += chunk
-
-    def read_line(self):
-        while b"\r\n" not in self.buffer:
-            self._fill()
-        line, self.buffer = self.buffer.split(b"\r\n", 1)
-        return line
-
-    def read_block(self):
-        lines = []
-        while True:
-            line = self.read_line()
-            if line == b".":
-                return lines
-            lines.append(line[1:] if line.startswith(b"..") else line)
-
-    def at_eof(self):
-        try:
-            while True:
-                self._fill()
-        except EOFError:
-            return True
-        except ConnectionResetError:
-            return True
-        except socket.timeout:
-            return False
-
-    def close(self, reset=False):
-        if self.sock is None:
-            return
-        if reset:
-            self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
-        self.sock.close()
-        self.sock = None
+def connect(port, timeout=DEADLINE, **options):
+    """A NewsReader that has read its greeting (closed again when none came)."""
+    reader = NewsReader(port, timeout=timeout, **options)
+    try:
+        reader.greet()
+    except Exception:
+        reader.close()
+        raise
+    return reader
 
 
 class Results:

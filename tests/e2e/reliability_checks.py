@@ -4,7 +4,8 @@ import re
 import threading
 
 from reliability_bases import article_body, base_exists, served_text, stored_messages
-from reliability_nntp import Closed, FramingError, check_overview, split_article
+from drav_e2e import Closed, FramingError
+from reliability_nntp import check_overview, split_article
 
 MESSAGE_ID = re.compile(rb"^<[^<>\s]*>$")
 

@@ -6,9 +6,10 @@ import random
 import shutil
 import threading
 
+from drav_e2e import Closed, FramingError
 from reliability_checks import check, check_article, check_group, check_list, check_xover, run_steps
 from reliability_load import article_lines, send_article
-from reliability_nntp import Closed, FramingError, check_overview, split_article
+from reliability_nntp import check_overview, split_article
 from reliability_node import EXTENSIONS, session, wait_for
 
 MULTI = (215, 220, 221, 224)

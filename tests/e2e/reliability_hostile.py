@@ -2,8 +2,8 @@
 # with CR, LF and TAB, body lines of lone dots and fake replies; served without breaking it.
 import os
 
+from drav_e2e import Closed, FramingError
 from reliability_checks import check, check_article, check_xhdr_subject, check_xover
-from reliability_nntp import Closed, FramingError
 from reliability_node import session
 
 MULTI = (215, 220, 221, 224)

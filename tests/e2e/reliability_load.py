@@ -4,9 +4,9 @@ import random
 import threading
 import time
 
+from drav_e2e import Closed, FramingError, NewsReader
 from reliability_checks import (check, check_article, check_group, check_list, check_list_newsgroups,
                                 check_xhdr_subject, check_xover)
-from reliability_nntp import Client, Closed, FramingError
 from reliability_node import session
 
 MULTI = (215, 220, 221, 224)
@@ -206,7 +206,7 @@ def churn(node, stats, deadline, rounds=60):
 
 
 def knock_once(node):
-    with Client(node.port, timeout=30) as extra:
+    with NewsReader(node.port, timeout=30) as extra:
         code, text = extra.status()
         check(code == 400 and text == b"too many connections, try again later",
               "an extra connection got %d %r", code, text)
@@ -219,7 +219,7 @@ def burst(node, stats, count=40):
     clients = []
     try:
         for _ in range(count):
-            clients.append(Client(node.port, timeout=30))
+            clients.append(NewsReader(node.port, timeout=30))
         for extra in clients:
             code, text = extra.status()
             check(code == 400, "a connection of a burst got %d %r", code, text)

@@ -7,7 +7,6 @@ import signal
 import socket
 
 import drav_e2e as e2e
-from reliability_nntp import Client
 
 BUILD = e2e.BUILD_DIR
 SANITIZED = "asan" in os.path.basename(os.path.normpath(BUILD))
@@ -155,10 +154,4 @@ class Node:
 
 def session(node, timeout=60.0):
     """A greeted connection."""
-    client = Client(node.port, timeout=timeout)
-    try:
-        client.greet()
-    except Exception:
-        client.close()
-        raise
-    return client
+    return e2e.connect(node.port, timeout=timeout)

@@ -6,8 +6,9 @@ import signal
 import socket
 import time
 
+from drav_e2e import Closed, NewsReader
 from reliability_checks import check, check_list, run_steps
-from reliability_nntp import Client, Closed, check_overview
+from reliability_nntp import check_overview
 from reliability_node import session, wait_for
 
 MULTI = (215, 220, 221, 224, 231)
@@ -19,7 +20,7 @@ def all_slots_free(node, deadline=60):
         clients = []
         try:
             for _ in range(8):
-                c = Client(node.port, timeout=30)
+                c = NewsReader(node.port, timeout=30)
                 clients.append(c)
                 if c.status()[0] not in (200, 201):
                     return False
@@ -73,7 +74,7 @@ def stalled_reader(node, area, stats, sanitized):
         kernel_buffer = int(f.read().split()[2])
     replies = kernel_buffer // reply_bytes + 3
     base_rss = node.rss_kib()
-    stalled = Client(node.port, timeout=60, rcvbuf=4096)
+    stalled = NewsReader(node.port, timeout=60, rcvbuf=4096)
     stalled.greet()
     stalled.command("GROUP " + area.tag)
     stalled.send(("XOVER 1-%d\r\n" % area.count) * replies)
@@ -157,7 +158,7 @@ def edge_arguments(node, area, stats):
 def reset_before_greeting(node, stats, count=30):
     """Peers that reset while their address is still being looked up, before any greeting."""
     for _ in range(count):
-        c = Client(node.port, timeout=30)
+        c = NewsReader(node.port, timeout=30)
         c.reset()
         stats.add("faults survived")
     all_slots_free(node)
@@ -168,7 +169,7 @@ def half_closed(node, area, stats):
     in the middle of an article. The server answers or not, but frees the slot."""
     for script in (b"", b"LIST\r\n", b"GROUP " + area.tag.encode() + b"\r\nXOVER 1-200\r\n",
                    b"POST\r\nSubject: half\r\n\r\nbody"):
-        c = Client(node.port, timeout=60)
+        c = NewsReader(node.port, timeout=60)
         c.send(script)
         c.sock.shutdown(socket.SHUT_WR)
         try:

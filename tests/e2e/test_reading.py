@@ -1,11 +1,10 @@
 # Reading news from a running dravd over 127.0.0.1 with python3's nntplib as the newsreader
-# (raw sockets where nntplib cannot express a case): listings, reading, limits, restarts.
+# (drav_e2e.NewsReader where nntplib cannot express a case): listings, reading, limits, restarts.
 import nntplib
 import os
 import signal
 import socket
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import drav_e2e as e2e  # noqa: E402
@@ -103,9 +102,9 @@ def test_greeting_and_mode_reader(node, server):
 
 
 def test_mode_reader_pause_holds_up_only_its_connection(node, server):
-    with e2e.LineClient(server.port) as waiting, e2e.LineClient(server.port) as other:
-        waiting.send_line("MODE READER")
-        assert other.command("LIST EXTENSIONS") == b"501 syntax error"
+    with e2e.connect(server.port) as waiting, e2e.connect(server.port) as other:
+        waiting.command("MODE READER")
+        assert other.ask_line("LIST EXTENSIONS") == b"501 syntax error"
         waiting.sock.setblocking(False)
         try:
             early = waiting.sock.recv(100)
@@ -113,7 +112,7 @@ def test_mode_reader_pause_holds_up_only_its_connection(node, server):
             early = None
         waiting.sock.settimeout(e2e.DEADLINE)
         assert early is None, "MODE READER answered before the other connection: %r" % early
-        assert waiting.read_line() == b"200 Ok"
+        assert waiting.raw_line() == b"200 Ok"
 
 
 def test_list_and_list_newsgroups(node, server):
@@ -188,12 +187,12 @@ def test_group_next_and_article_in_koi8r(node, server):
 
 
 def test_article_dot_doubling_on_the_wire(node, server):
-    with e2e.LineClient(server.port) as c:
-        assert c.command("GROUP RU.TEST") == b"211 3 1 3 RU.TEST"
-        assert c.command("ARTICLE 1").startswith(b"220 1 ")
+    with e2e.connect(server.port) as c:
+        assert c.ask_line("GROUP RU.TEST") == b"211 3 1 3 RU.TEST"
+        assert c.ask_line("ARTICLE 1").startswith(b"220 1 ")
         lines = []
         while True:
-            line = c.read_line()
+            line = c.raw_line()
             if line == b".":
                 break
             lines.append(line)
@@ -215,10 +214,10 @@ def test_xover_and_xhdr(node, server):
             ("1", served("Привет всем")), ("2", served("Re: Привет всем")), ("3", served("Третье письмо"))]
         _, ids = s.xhdr("MESSAGE-ID", "3")
         assert ids == [("3", "<0003abcd@p0.f1.n5020.z2.fidonet.org>")]
-    with e2e.LineClient(server.port) as c:
-        c.command("GROUP RU.OLD")
-        assert c.command("XOVER 1-3") == b"224 data follows"
-        lines = c.read_block()
+    with e2e.connect(server.port) as c:
+        c.ask_line("GROUP RU.OLD")
+        assert c.ask_line("XOVER 1-3") == b"224 data follows"
+        lines = c.block()
         assert len(lines) == 3
         for number, line in enumerate(lines, 1):
             fields = line.split(b"\t")
@@ -229,8 +228,8 @@ def test_xover_and_xhdr(node, server):
 def test_quit(node, server):
     s = reader(server)
     assert s.quit() == "205 bored. bye!"
-    with e2e.LineClient(server.port) as c:
-        assert c.command("QUIT") == b"205 bored. bye!"
+    with e2e.connect(server.port) as c:
+        assert c.ask_line("QUIT") == b"205 bored. bye!"
         assert c.at_eof()
 
 
@@ -238,19 +237,21 @@ def test_eight_connections_and_a_ninth(node, server):
     clients = []
     try:
         for slot in range(1, 9):
-            clients.append(e2e.LineClient(server.port))
-            assert clients[-1].greeting == greeting(slot).encode(), clients[-1].greeting
-        with e2e.LineClient(server.port) as ninth:
-            assert ninth.greeting == b"400 too many connections, try again later"
+            clients.append(e2e.NewsReader(server.port))
+            welcome = clients[-1].raw_line()
+            assert welcome == greeting(slot).encode(), welcome
+        with e2e.NewsReader(server.port) as ninth:
+            assert ninth.raw_line() == b"400 too many connections, try again later"
             assert ninth.at_eof()
         clients[2].close()
 
         # Once the server has seen the third connection end, its slot serves the next one.
         def third_slot_free():
-            with e2e.LineClient(server.port) as c:
-                if c.greeting.startswith(b"400 "):
+            with e2e.NewsReader(server.port) as c:
+                welcome = c.raw_line()
+                if welcome.startswith(b"400 "):
                     return False
-                assert c.greeting == greeting(3).encode(), c.greeting
+                assert welcome == greeting(3).encode(), welcome
                 return True
         e2e.wait_until(third_slot_free, what="slot 3 to be free again")
     finally:
@@ -268,33 +269,29 @@ def test_peer_leaving_in_the_middle_of_long_replies(node, server):
     ]
     for commands in replies:
         for _ in range(2):
-            c = e2e.LineClient(server.port)
+            c = e2e.connect(server.port)
             for command in commands:
-                c.send_line(command)
-                c.read_line()
-            c.close(reset=True)
+                c.ask_line(command)
+            c.reset()
     assert server.alive()
-    with e2e.LineClient(server.port) as c:
-        assert c.greeting == greeting(1).encode()
-        assert c.command("LIST") == b"215 list of newsgroups follows"
-        assert len(c.read_block()) == AREAS
-        c.command("GROUP BIG.AREA")
-        assert c.command("XOVER 1-%d" % BIG_COUNT) == b"224 data follows"
-        assert len(c.read_block()) == BIG_COUNT
+    with e2e.NewsReader(server.port) as c:
+        assert c.raw_line() == greeting(1).encode()
+        assert c.ask_line("LIST") == b"215 list of newsgroups follows"
+        assert len(c.block()) == AREAS
+        c.ask_line("GROUP BIG.AREA")
+        assert c.ask_line("XOVER 1-%d" % BIG_COUNT) == b"224 data follows"
+        assert len(c.block()) == BIG_COUNT
 
 
 def test_sighup_restarts_with_reloaded_settings(node, server):
-    idle = e2e.LineClient(server.port)
-    cut = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    cut.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
-    cut.settimeout(e2e.DEADLINE)
-    cut.connect(("127.0.0.1", server.port))
+    idle = e2e.connect(server.port)
+    cut = e2e.NewsReader(server.port, rcvbuf=4096)
     # A huge article whose reader stops reading once it is well into the body: the server is
     # still sending it when the restart closes the listener.
-    cut.sendall(b"GROUP HUGE.AREA\r\nARTICLE 1\r\n")
+    cut.send(b"GROUP HUGE.AREA\r\nARTICLE 1\r\n")
     received = 0
     while received < 200000:
-        chunk = cut.recv(65536)
+        chunk = cut.sock.recv(65536)
         assert chunk, "the server closed the huge article's connection"
         received += len(chunk)
     node.write_settings(Encoding="WIN")
@@ -309,7 +306,7 @@ def test_sighup_restarts_with_reloaded_settings(node, server):
         check_article_one(info.lines, "cp1251", b"Windows-1251")
     # The restart cut the huge article short.
     while True:
-        chunk = cut.recv(1 << 20)
+        chunk = cut.sock.recv(1 << 20)
         if not chunk:
             break
         received += len(chunk)
@@ -324,9 +321,10 @@ def test_sighup_restarts_with_reloaded_settings(node, server):
 
 def test_refused_peer(node):
     with e2e.Dravd(node, AllowAddrMask="10.*") as refusing:
-        with e2e.LineClient(refusing.port) as c:
-            assert c.greeting == greeting(1, post=False).encode(), c.greeting
-            assert c.read_line() == b"550 You are not allowed to use this server. Bye!"
+        with e2e.NewsReader(refusing.port) as c:
+            welcome = c.raw_line()
+            assert welcome == greeting(1, post=False).encode(), welcome
+            assert c.raw_line() == b"550 You are not allowed to use this server. Bye!"
             assert c.at_eof()
         refusing.signal(signal.SIGINT)
         assert refusing.wait_exit() == 0

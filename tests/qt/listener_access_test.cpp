@@ -19,7 +19,7 @@
 #include "platform/TcpServer.h"
 #include "qt/LoopbackReader.h"
 #include "server/NntpSrv.h"
-#include "support/FakeServer.h"
+#include "support/ServiceTestSupport.h"
 #include "ui/Config.h"
 #include "util/Settings.h"
 

@@ -1,14 +1,11 @@
-// What the window tests share: settings kept in a temporary configuration directory, and a
-// newsreader connection over 127.0.0.1 whose lines and end the tests wait for.
+// What the window tests share: settings kept in a temporary configuration directory, the
+// deadline of their waits and a free port (their newsreader is qt/LoopbackReader.h).
 #pragma once
 
-#include <QByteArray>
 #include <QSettings>
 #include <QString>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QTest>
 
 namespace drav::uitest {
 
@@ -32,32 +29,5 @@ inline quint16 FreePort() {
   probe.listen(QHostAddress::LocalHost, 0);
   return probe.serverPort();
 }
-
-class NewsClient {
- public:
-  explicit NewsClient(quint16 port) { socket_.connectToHost(QHostAddress(QHostAddress::LocalHost), port); }
-
-  // The next whole line from the server without its end; empty when none came in time.
-  QByteArray ReadLine() {
-    if (!QTest::qWaitFor([this] { return socket_.canReadLine(); }, DeadlineMs)) return {};
-    return socket_.readLine().trimmed();
-  }
-  // Waits for the greeting; true when it is a 200 or 201 line.
-  bool Greeted() {
-    const QByteArray line = ReadLine();
-    return line.startsWith("200 ") || line.startsWith("201 ");
-  }
-  void Send(const QByteArray& line) { socket_.write(line + "\r\n"); }
-  // True once the connection has ended (closed by the server or refused).
-  bool Ended() {
-    return QTest::qWaitFor([this] { return socket_.state() == QAbstractSocket::UnconnectedState; },
-                           DeadlineMs);
-  }
-  bool Refused() { return Ended() && socket_.error() == QAbstractSocket::ConnectionRefusedError; }
-  bool Open() const { return socket_.state() == QAbstractSocket::ConnectedState; }
-
- private:
-  QTcpSocket socket_;
-};
 
 }  // namespace drav::uitest

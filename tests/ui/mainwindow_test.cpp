@@ -1,7 +1,10 @@
 // Tests of the main window over real connections on 127.0.0.1: lamps and grid following the
-// slots, selection, hover, Disconnect, Stop, Start and Restart, errors, and minimising.
+// slots, selection, hover, Disconnect, Stop, Start and Restart, errors (also an unreadable
+// areas file), and minimising.
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,12 +22,11 @@
 #include "SettingsDialog.h"
 #include "SlotLamp.h"
 #include "UiTestSupport.h"
+#include "qt/LoopbackReader.h"
 #include "ui/Config.h"
 #include "util/Settings.h"
 
 namespace drav {
-
-using uitest::NewsClient;
 
 namespace {
 
@@ -50,15 +52,23 @@ class MainWindowTest : public QObject {
   QColor Outline(int lamp) const { return form_->lamps[lamp - 1]->Outline(); }
   QString Cell(int row) const { return form_->connectionGrid->item(row, 1)->text(); }
   QString Panel(int panel) const { return form_->statusPanels[panel]->text(); }
+  QString ReadableAreasFile() const { return config_.filePath(QStringLiteral("areas.bbs")); }
+
+  // Stores the settings every window of the suite starts with, naming the given areas file.
+  static void StoreSettings(const QString& areasFile) {
+    // Port 0: the system picks a free port each time the listener opens.
+    Settings.Port = std::string(1, '0');  // built so, as GCC 12 warns falsely on the literal
+    Settings.AreasBbsPath = areasFile.toStdString();
+    SaveSettings();
+  }
 
  private slots:
   void initTestCase() {
     QVERIFY(config_.isValid());
     uitest::UseConfigDirectory(config_);
-    // Port 0: the system picks a free port each time the listener opens.
-    Settings.Port = std::string(1, '0');  // built so, as GCC 12 warns falsely on the literal
-    Settings.AreasBbsPath = config_.filePath(QStringLiteral("areas.bbs")).toStdString();
-    SaveSettings();
+    QFile areas(ReadableAreasFile());
+    QVERIFY(areas.open(QIODevice::WriteOnly));
+    StoreSettings(ReadableAreasFile());
   }
 
   void init() {
@@ -87,9 +97,9 @@ class MainWindowTest : public QObject {
   }
 
   void lampsFollowConnections() {
-    NewsClient first(Port());
+    LoopbackReader first(Port());
     QVERIFY(first.Greeted());
-    NewsClient second(Port());
+    LoopbackReader second(Port());
     QVERIFY(second.Greeted());
     QTRY_COMPARE(Fill(1), Lime);
     QTRY_COMPARE(Fill(2), Lime);
@@ -102,7 +112,7 @@ class MainWindowTest : public QObject {
     // The peer closes: the lamp goes out at once; a freed slot has no last command.
     first.Send("QUIT");
     QVERIFY(first.ReadLine().startsWith("205"));
-    QVERIFY(first.Ended());
+    QVERIFY(first.WaitForEnd());
     QTRY_COMPARE(Fill(1), Maroon);
     QCOMPARE(Fill(2), Lime);
     QTRY_COMPARE(Cell(1), QString());
@@ -110,9 +120,9 @@ class MainWindowTest : public QObject {
   }
 
   void selectionAndDisconnect() {
-    NewsClient first(Port());
+    LoopbackReader first(Port());
     QVERIFY(first.Greeted());
-    NewsClient second(Port());
+    LoopbackReader second(Port());
     QVERIFY(second.Greeted());
     second.Send("HELLO THERE");
     QVERIFY(second.ReadLine().startsWith("500"));
@@ -131,7 +141,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(Outline(5), Gray);
 
     form_->disconnectAction->trigger();
-    QVERIFY(second.Ended());
+    QVERIFY(second.WaitForEnd());
     QTRY_COMPARE(Fill(2), Maroon);
     QVERIFY(first.Open());
     QVERIFY(Slot(1).Connected);
@@ -143,9 +153,9 @@ class MainWindowTest : public QObject {
   }
 
   void stopFreesEverySlotAndKeepsTheGrid() {
-    NewsClient first(Port());
+    LoopbackReader first(Port());
     QVERIFY(first.Greeted());
-    NewsClient second(Port());
+    LoopbackReader second(Port());
     QVERIFY(second.Greeted());
     first.Send("FROBNICATE");
     QVERIFY(first.ReadLine().startsWith("500"));
@@ -156,43 +166,43 @@ class MainWindowTest : public QObject {
     form_->stopAction->trigger();
     QVERIFY(form_->startAction->isEnabled());
     QVERIFY(!form_->stopAction->isEnabled());
-    QVERIFY(first.Ended());
-    QVERIFY(second.Ended());
+    QVERIFY(first.WaitForEnd());
+    QVERIFY(second.WaitForEnd());
     for (const NNServ& slot : form_->Service().Slots()) QVERIFY(!slot.Connected);
     QTRY_COMPARE(Fill(1), Maroon);
     QCOMPARE(Fill(2), Maroon);
     QCOMPARE(Cell(1), QStringLiteral("FROBNICATE"));
     QCOMPARE(Cell(2), peer);
-    NewsClient refused(oldPort);
+    LoopbackReader refused(oldPort);
     QVERIFY(refused.Refused());
 
     form_->startAction->trigger();
     QVERIFY(!form_->startAction->isEnabled());
     QVERIFY(form_->stopAction->isEnabled());
-    NewsClient again(Port());
+    LoopbackReader again(Port());
     QVERIFY(again.Greeted());
     QTRY_COMPARE(Fill(1), Lime);
   }
 
   void restartEndsConnectionsAndAcceptsAgain() {
-    NewsClient first(Port());
+    LoopbackReader first(Port());
     QVERIFY(first.Greeted());
     QTRY_COMPARE(Fill(1), Lime);
     form_->restartAction->trigger();
     QVERIFY(!form_->startAction->isEnabled());
     QVERIFY(form_->stopAction->isEnabled());
-    QVERIFY(first.Ended());
+    QVERIFY(first.WaitForEnd());
     QTRY_COMPARE(Fill(1), Maroon);
     // The window goes on painting through the pause; then the service listens again.
     QVERIFY(form_->refreshTimer->isActive());
     QTRY_VERIFY_WITH_TIMEOUT(form_->Service().Listening(), uitest::DeadlineMs);
-    NewsClient again(Port());
+    LoopbackReader again(Port());
     QVERIFY(again.Greeted());
     QTRY_COMPARE(Fill(1), Lime);
   }
 
   void hoverHighlightsForASecond() {
-    NewsClient first(Port());
+    LoopbackReader first(Port());
     QVERIFY(first.Greeted());
     QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);
@@ -216,6 +226,29 @@ class MainWindowTest : public QObject {
     QVERIFY(!Panel(1).isEmpty());
     QTest::mouseClick(form_->statusBarWidget, Qt::LeftButton);
     QCOMPARE(Panel(1), QString());
+  }
+
+  void unreadableAreasFileStandsInTheStatusBar_data() {
+    QTest::addColumn<QString>("areasFile");
+    QTest::addColumn<QString>("statusText");
+    const QString missing = config_.filePath(QStringLiteral("missing/areas.bbs"));
+    const QString directory = config_.filePath(QStringLiteral("directory/areas.bbs"));
+    QVERIFY(QDir().mkpath(directory));
+    QTest::newRow("readable") << ReadableAreasFile() << QString();
+    QTest::newRow("missing") << missing
+                             << "cannot read areas file " + missing + ": No such file or directory";
+    QTest::newRow("directory") << directory << "cannot read areas file " + directory + ": Is a directory";
+  }
+
+  void unreadableAreasFileStandsInTheStatusBar() {
+    QFETCH(QString, areasFile);
+    QFETCH(QString, statusText);
+    form_.reset();
+    StoreSettings(areasFile);
+    form_ = std::make_unique<MainWindow>();
+    StoreSettings(ReadableAreasFile());
+    QVERIFY(form_->Service().Listening());
+    QCOMPARE(Panel(1), statusText);
   }
 
   void onTopKeepsTheWindowAbove() {
@@ -245,7 +278,7 @@ class MainWindowTest : public QObject {
     QVERIFY(form_->Service().Listening());
     QVERIFY(!form_->startAction->isEnabled());
     QVERIFY(form_->stopAction->isEnabled());
-    NewsClient reader(newPort.toUShort());
+    LoopbackReader reader(newPort.toUShort());
     QVERIFY(reader.Greeted());
   }
 

@@ -18,12 +18,11 @@
 #include "Service.h"
 #include "SettingsDialog.h"
 #include "UiTestSupport.h"
+#include "qt/LoopbackReader.h"
 #include "ui/Config.h"
 #include "util/Settings.h"
 
 namespace drav {
-
-using uitest::NewsClient;
 
 namespace {
 
@@ -115,7 +114,7 @@ class SettingsDialogTest : public QObject {
   }
 
   void okWithANewPortMovesTheListener() {
-    NewsClient reader(Service().ListeningPort());
+    LoopbackReader reader(Service().ListeningPort());
     QVERIFY(reader.Greeted());
     const QString newPort = QString::number(uitest::FreePort());
     ShowDialog();
@@ -125,12 +124,12 @@ class SettingsDialogTest : public QObject {
     dialog_->okButton->click();
 
     QVERIFY(!dialog_->isVisible());
-    QVERIFY(reader.Ended());
+    QVERIFY(reader.WaitForEnd());
     QVERIFY(Service().Listening());
     QCOMPARE(Service().Port(), newPort);
     QCOMPARE(QString::number(Service().ListeningPort()), newPort);
     for (const NNServ& slot : Service().Slots()) QVERIFY(!slot.Connected);
-    NewsClient moved(newPort.toUShort());
+    LoopbackReader moved(newPort.toUShort());
     QVERIFY(moved.Greeted());
     QCOMPARE(QString::fromStdString(Settings.Port), newPort);
     QVERIFY(Settings.Encoding == ArticleEncoding::Win1251);
@@ -146,12 +145,12 @@ class SettingsDialogTest : public QObject {
     dialog_->portEdit->setText(newPort);
     dialog_->okButton->click();
     QVERIFY(Service().Listening());
-    NewsClient reader(newPort.toUShort());
+    LoopbackReader reader(newPort.toUShort());
     QVERIFY(reader.Greeted());
   }
 
   void okWithTheSamePortKeepsConnections() {
-    NewsClient reader(Service().ListeningPort());
+    LoopbackReader reader(Service().ListeningPort());
     QVERIFY(reader.Greeted());
     QTRY_VERIFY(Service().Slots()[0].Connected);
     ShowDialog();
@@ -171,7 +170,7 @@ class SettingsDialogTest : public QObject {
     // The first reader is still served, and a second one is accepted on the same listener.
     reader.Send("FROBNICATE");
     QVERIFY(reader.ReadLine().startsWith("500"));
-    NewsClient second(Service().ListeningPort());
+    LoopbackReader second(Service().ListeningPort());
     QVERIFY(second.Greeted());
     QVERIFY(Service().Slots()[0].Connected);
   }

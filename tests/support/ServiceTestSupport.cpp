@@ -1,0 +1,32 @@
+// The service core's test helpers: a reset to built-in settings, no areas and fresh slots,
+// and a line splitter for what the service sent.
+#include "support/ServiceTestSupport.h"
+
+#include "bases/AreaList.h"
+#include "server/NntpSrv.h"
+#include "util/Settings.h"
+
+namespace drav::test {
+
+void ResetService(SlotTable& slots) {
+  Settings = SettingsRecord{};
+  AreaList.clear();
+  AreaKinds.clear();
+  InitSlotTable(slots);
+}
+
+std::vector<std::string> Lines(std::string_view output) {
+  std::vector<std::string> lines;
+  while (!output.empty()) {
+    const std::size_t end = output.find("\r\n");
+    if (end == std::string_view::npos) {
+      lines.emplace_back(output);
+      break;
+    }
+    lines.emplace_back(output.substr(0, end));
+    output.remove_prefix(end + 2);
+  }
+  return lines;
+}
+
+}  // namespace drav::test
