@@ -49,7 +49,7 @@ def build(build_dir, jobs):
 
 
 def tool(build_dir, name):
-    for sub in ("tools", "bench", "ui"):
+    for sub in ("tools", "bench", "bin", "ui"):
         path = os.path.join(build_dir, sub, name)
         if os.path.exists(path):
             return path

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "bases/AreaList.h"
+#include "msgbase/area_list.h"
 #include "tools/fixtures/FixtureFiles.h"
-#include "util/Settings.h"
+#include "core/settings.h"
 
 using namespace drav;
 

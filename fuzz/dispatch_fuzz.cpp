@@ -13,15 +13,15 @@
 #include <string_view>
 #include <vector>
 
-#include "bases/AreaList.h"
-#include "server/NntpSrv.h"
+#include "msgbase/area_list.h"
+#include "nntp/service_core.h"
 #include "tools/fixtures/MemoryTransport.h"
 #include "tools/fixtures/AreasBbsWriter.h"
 #include "tools/fixtures/FixtureFiles.h"
 #include "tools/fixtures/FixtureMessage.h"
 #include "tools/fixtures/JamWriter.h"
 #include "tools/fixtures/SquishWriter.h"
-#include "util/Settings.h"
+#include "core/settings.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "bases/CodePage.h"
-#include "bases/MessageText.h"
-#include "util/Settings.h"
+#include "core/code_page.h"
+#include "msgbase/message_text.h"
+#include "core/settings.h"
 
 using namespace drav;
 

@@ -3,11 +3,11 @@
 // code page) run on the article numbers the base claims (the first 256 and the last ones).
 #include <cstdint>
 
-#include "bases/Squish.h"
-#include "server/NntpSrv.h"
+#include "msgbase/squish_reader.h"
+#include "nntp/service_core.h"
 #include "tools/fixtures/FixtureFiles.h"
 #include "tools/fixtures/FuzzFiles.h"
-#include "util/Settings.h"
+#include "core/settings.h"
 
 using namespace drav;
 

@@ -1,7 +1,7 @@
 // Fuzzes the walk of JAM subfields over arbitrary bytes.
 #include <cstdint>
 
-#include "bases/MessageText.h"
+#include "msgbase/message_text.h"
 
 using namespace drav;
 

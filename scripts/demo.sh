@@ -24,4 +24,4 @@ Point a newsreader at the news server 127.0.0.1, port 1119, for example:
   python3 -c "import nntplib; s = nntplib.NNTP('127.0.0.1', 1119); print(s.list()[1])"
 Ctrl-C ends the server.
 TEXT
-exec "$top/build/ui/dravd"
+exec "$top/build/bin/dravd"

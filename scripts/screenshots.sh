@@ -53,7 +53,7 @@ PY
 reader=$!
 
 mkdir -p "$top/docs"
-(cd "$work/demo" && xvfb-run -a -s "-screen 0 1024x768x24" "$top/build/ui/dravshots" "$top/docs")
+(cd "$work/demo" && xvfb-run -a -s "-screen 0 1024x768x24" "$top/build/bin/dravshots" "$top/docs")
 touch "$work/done"
 wait "$reader"
 reader=""

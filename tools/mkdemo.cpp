@@ -24,7 +24,7 @@
 #include "tools/fixtures/FixtureMessage.h"
 #include "tools/fixtures/JamWriter.h"
 #include "tools/fixtures/SquishWriter.h"
-#include "util/FileOp32.h"
+#include "core/files.h"
 
 namespace {
 

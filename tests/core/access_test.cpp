@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "server/NntpSrv.h"
+#include "nntp/service_core.h"
 #include "support/ServiceTestSupport.h"
 #include "tools/fixtures/MemoryTransport.h"
-#include "util/Settings.h"
+#include "core/settings.h"
 
 namespace drav {
 namespace {

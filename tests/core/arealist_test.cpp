@@ -1,11 +1,11 @@
 // Tests of the area list: which areas.bbs lines become areas, their tags, paths and kinds,
 // and the look-ups by tag, against real base files in a temporary directory.
-#include "bases/AreaList.h"
+#include "msgbase/area_list.h"
 
 #include <gtest/gtest.h>
 
 #include "tools/fixtures/FixtureFiles.h"
-#include "util/Settings.h"
+#include "core/settings.h"
 
 namespace drav {
 namespace {

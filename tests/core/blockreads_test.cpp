@@ -5,7 +5,7 @@
 #include <random>
 
 #include "tools/fixtures/FixtureFiles.h"
-#include "util/FileOp32.h"
+#include "core/files.h"
 
 namespace drav {
 namespace {

@@ -1,10 +1,10 @@
 // Tests of the code page conversions: the KOI8-R pair with its eight special positions,
 // the Windows-1251 pair with look-alikes and '?', the capital EN rule and the NUL cut.
-#include "bases/CodePage.h"
+#include "core/code_page.h"
 
 #include <gtest/gtest.h>
 
-#include "util/Settings.h"
+#include "core/settings.h"
 
 namespace drav {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "fido/FtnMessage.h"
+#include "ftn/ftn_message.h"
 
 namespace drav {
 namespace {

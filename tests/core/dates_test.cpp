@@ -7,8 +7,8 @@
 #include <ctime>
 #include <optional>
 
-#include "fido/DateTime.h"
-#include "fido/UnixDate.h"
+#include "core/date_time.h"
+#include "core/unix_time.h"
 
 namespace drav {
 namespace {

@@ -1,6 +1,6 @@
 // Tests of the FTN address functions: parsing with its partial results, the usable-address
 // test, the Internet domain form, Message-IDs and From values.
-#include "fido/Fido.h"
+#include "ftn/ftn_address.h"
 
 #include <gtest/gtest.h>
 

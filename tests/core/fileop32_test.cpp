@@ -1,6 +1,6 @@
 // Tests of the file helpers: the trailing separator, the four opening behaviours, why a file
 // cannot be read, and line and block reads on real files in a temporary directory.
-#include "util/FileOp32.h"
+#include "core/files.h"
 
 #include <gtest/gtest.h>
 

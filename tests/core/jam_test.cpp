@@ -1,10 +1,10 @@
 // Tests of the JAM reader against bases made by the fixture writer: counts, index look-ups,
 // stored messages with their header fields, subfields and text, and damaged files.
-#include "bases/Jam.h"
+#include "msgbase/jam_reader.h"
 
 #include <gtest/gtest.h>
 
-#include "fido/UnixDate.h"
+#include "core/unix_time.h"
 #include "support/ReadMessage.h"
 #include "tools/fixtures/FixtureFiles.h"
 #include "tools/fixtures/JamWriter.h"

@@ -1,6 +1,6 @@
 // Tests of the wildcard masks: the "?" pattern search and the first-occurrence matching
 // of "*"-separated pieces, on short and on long texts.
-#include "util/Masks.h"
+#include "core/wildmat.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Tests of stored message text to text lines and of the JAM subfield walk; both keep the
 // bytes as stored (CP866).
-#include "bases/MessageText.h"
+#include "msgbase/message_text.h"
 
 #include <gtest/gtest.h>
 

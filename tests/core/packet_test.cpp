@@ -9,7 +9,7 @@
 #include <iterator>
 #include <string>
 
-#include "fido/FtnMessage.h"
+#include "ftn/ftn_message.h"
 
 namespace drav {
 namespace {

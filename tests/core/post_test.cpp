@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "bases/AreaList.h"
-#include "fido/FtnMessage.h"
-#include "fido/PktProc.h"
-#include "server/NntpSrv.h"
+#include "msgbase/area_list.h"
+#include "ftn/ftn_message.h"
+#include "nntp/cmd_post.h"
+#include "nntp/service_core.h"
 #include "support/ServiceTestSupport.h"
 #include "tools/fixtures/MemoryTransport.h"
-#include "util/Settings.h"
+#include "core/settings.h"
 
 namespace drav {
 namespace {

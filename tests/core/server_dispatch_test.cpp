@@ -2,10 +2,10 @@
 // line framing byte by byte, the command table, long lines, partial sends and closes.
 #include <gtest/gtest.h>
 
-#include "server/NntpSrv.h"
+#include "nntp/service_core.h"
 #include "support/ServiceTestSupport.h"
 #include "tools/fixtures/MemoryTransport.h"
-#include "util/Settings.h"
+#include "core/settings.h"
 
 namespace drav {
 namespace {

@@ -7,16 +7,16 @@
 #include <ctime>
 #include <filesystem>
 
-#include "bases/AreaList.h"
-#include "bases/CodePage.h"
-#include "server/NntpSrv.h"
+#include "msgbase/area_list.h"
+#include "core/code_page.h"
+#include "nntp/service_core.h"
 #include "support/ServiceTestSupport.h"
 #include "tools/fixtures/MemoryTransport.h"
 #include "tools/fixtures/AreasBbsWriter.h"
 #include "tools/fixtures/FixtureFiles.h"
 #include "tools/fixtures/JamWriter.h"
 #include "tools/fixtures/SquishWriter.h"
-#include "util/Settings.h"
+#include "core/settings.h"
 
 namespace drav {
 namespace {

@@ -2,10 +2,10 @@
 // table's eight places and the ninth connection, QUIT, peer closes and MODE READER's pause.
 #include <gtest/gtest.h>
 
-#include "server/NntpSrv.h"
+#include "nntp/service_core.h"
 #include "support/ServiceTestSupport.h"
 #include "tools/fixtures/MemoryTransport.h"
-#include "util/Settings.h"
+#include "core/settings.h"
 
 namespace drav {
 namespace {

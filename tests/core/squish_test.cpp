@@ -1,10 +1,10 @@
 // Tests of the Squish reader against bases made by the fixture writer: counts, index
 // look-ups, stored messages with the origin-line trimming, dates and damaged files.
-#include "bases/Squish.h"
+#include "msgbase/squish_reader.h"
 
 #include <gtest/gtest.h>
 
-#include "fido/DateTime.h"
+#include "core/date_time.h"
 #include "support/ReadMessage.h"
 #include "tools/fixtures/FixtureFiles.h"
 #include "tools/fixtures/SquishWriter.h"

@@ -1,6 +1,6 @@
 // Tests of the text tools: fields over separator sets, trimming, padding, the bounded
 // replacing, fixed-width numbers and the shared case and integer helpers.
-#include "util/Tools32.h"
+#include "core/text_fields.h"
 
 #include <gtest/gtest.h>
 

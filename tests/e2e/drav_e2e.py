@@ -197,7 +197,7 @@ class Dravd:
         self._out = self.node.path("dravd.%d.out" % port)
         self._err = self.node.path("dravd.%d.err" % port)
         with open(self._out, "wb") as out, open(self._err, "wb") as err:
-            self.proc = subprocess.Popen([program("ui/dravd")], cwd=self.node.dir, env=self.node.env(),
+            self.proc = subprocess.Popen([program("bin/dravd")], cwd=self.node.dir, env=self.node.env(),
                                          stdin=subprocess.DEVNULL, stdout=out, stderr=err)
         self.pid = self.proc.pid
 

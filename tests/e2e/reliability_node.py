@@ -10,7 +10,7 @@ import drav_e2e as e2e
 
 BUILD = e2e.BUILD_DIR
 SANITIZED = "asan" in os.path.basename(os.path.normpath(BUILD))
-DRAVD = e2e.program("ui/dravd")
+DRAVD = e2e.program("bin/dravd")
 MKBASE = e2e.program("tools/mkbase")
 
 FIDO_ADDRESS = "2:5020/1042"

@@ -39,7 +39,7 @@ def test_unreadable_settings_store_is_named_with_the_reason():
         os.makedirs(node.settings_file)
         errors = node.path("dravd.err")
         with open(errors, "wb") as err:
-            proc = subprocess.Popen([e2e.program("ui/dravd")], cwd=node.dir, env=node.env(),
+            proc = subprocess.Popen([e2e.program("bin/dravd")], cwd=node.dir, env=node.env(),
                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err)
         expected = "dravd: cannot read settings store %s: Is a directory" % node.settings_file
 

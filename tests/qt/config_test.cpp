@@ -11,8 +11,8 @@
 #include <map>
 #include <optional>
 
-#include "ui/Config.h"
-#include "util/Settings.h"
+#include "service/config_store.h"
+#include "core/settings.h"
 
 namespace drav {
 namespace {

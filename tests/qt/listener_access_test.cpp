@@ -16,12 +16,12 @@
 #include <ostream>
 #include <string>
 
-#include "platform/TcpServer.h"
+#include "qt/tcp_server.h"
 #include "qt/LoopbackReader.h"
-#include "server/NntpSrv.h"
+#include "nntp/service_core.h"
 #include "support/ServiceTestSupport.h"
-#include "ui/Config.h"
-#include "util/Settings.h"
+#include "service/config_store.h"
+#include "core/settings.h"
 
 namespace drav {
 namespace {

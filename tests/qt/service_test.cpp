@@ -10,10 +10,10 @@
 #include <QTest>
 #include <memory>
 
-#include "platform/TcpServer.h"
+#include "qt/tcp_server.h"
 #include "qt/LoopbackReader.h"
-#include "ui/Service.h"
-#include "util/Settings.h"
+#include "service/news_service.h"
+#include "core/settings.h"
 
 namespace drav {
 namespace {

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/TcpServer.h"
+#include "qt/tcp_server.h"
 
 namespace drav {
 namespace {

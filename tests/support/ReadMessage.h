@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "bases/BaseReader.h"
-#include "bases/StoredMessage.h"
+#include "msgbase/base_reader.h"
+#include "msgbase/stored_message.h"
 
 namespace drav::test {
 

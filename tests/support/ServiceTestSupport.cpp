@@ -2,9 +2,9 @@
 // and a line splitter for what the service sent.
 #include "support/ServiceTestSupport.h"
 
-#include "bases/AreaList.h"
-#include "server/NntpSrv.h"
-#include "util/Settings.h"
+#include "msgbase/area_list.h"
+#include "nntp/service_core.h"
+#include "core/settings.h"
 
 namespace drav::test {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "server/NNServ.h"
+#include "nntp/session.h"
 
 namespace drav::test {
 

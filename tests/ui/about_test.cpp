@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "AboutDialog.h"
-#include "AuthorDialog.h"
+#include "desktop/about_dialog.h"
+#include "desktop/author_dialog.h"
 
 namespace drav {
 

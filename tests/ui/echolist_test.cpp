@@ -9,12 +9,12 @@
 #include <cstdio>
 #include <string>
 
-#include "EchoListDialog.h"
+#include "desktop/echo_list_dialog.h"
 #include "tools/fixtures/AreasBbsWriter.h"
 #include "tools/fixtures/FixtureMessage.h"
 #include "tools/fixtures/JamWriter.h"
 #include "tools/fixtures/SquishWriter.h"
-#include "util/Settings.h"
+#include "core/settings.h"
 
 namespace drav {
 

@@ -14,13 +14,13 @@
 #include <memory>
 #include <tuple>
 
-#include "MainWindow.h"
-#include "Service.h"
-#include "SettingsDialog.h"
+#include "desktop/main_window.h"
+#include "service/news_service.h"
+#include "desktop/settings_dialog.h"
 #include "UiTestSupport.h"
 #include "qt/LoopbackReader.h"
-#include "ui/Config.h"
-#include "util/Settings.h"
+#include "service/config_store.h"
+#include "core/settings.h"
 
 namespace drav {
 

@@ -1,0 +1,13 @@
+// Seconds since 1970 (on the local clock, no zone applied) to date-time values and back.
+#pragma once
+
+#include <cstdint>
+
+#include "core/date_time.h"
+
+namespace drav {
+
+TDateTime UnixToDateTime(std::int32_t seconds);
+std::int32_t DateTimeToUnix(TDateTime value);
+
+}  // namespace drav

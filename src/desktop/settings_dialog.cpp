@@ -1,0 +1,271 @@
+// The settings dialog: the twelve settings on two tabs, edited on a copy; Ok gives the edited
+// copy back to be put in force, Save to be put in force and stored.
+#include "desktop/settings_dialog.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "desktop/main_window.h"
+#include "desktop/placement.h"
+#include "core/files.h"
+
+namespace drav {
+
+namespace {
+
+QString FromSetting(const std::string& value) { return QString::fromStdString(value); }
+
+std::string ToSetting(const QLineEdit* edit) { return edit->text().toStdString(); }
+
+QLineEdit* BoldEdit(const QColor& colour, QWidget* parent) {
+  auto* edit = new QLineEdit(parent);
+  QFont font = edit->font();
+  font.setBold(true);
+  edit->setFont(font);
+  QPalette palette = edit->palette();
+  palette.setColor(QPalette::Text, colour);
+  edit->setPalette(palette);
+  return edit;
+}
+
+// The key's text when it types one printable character; keys that type nothing (arrows,
+// Delete, short cuts) are never filtered.
+bool TypesCharacter(const QKeyEvent& key, QChar& typed) {
+  const QString text = key.text();
+  if (text.size() != 1 || text[0].unicode() < 0x20 || text[0].unicode() == 0x7f) return false;
+  typed = text[0];
+  return true;
+}
+
+// The key filters give true for a key that is to be discarded: the port takes digits only,
+// the addresses ".", "/", the digits and ":" (the codes 46 to 58).
+bool RejectsPortKey(const QKeyEvent& key) {
+  QChar typed;
+  return TypesCharacter(key, typed) && (typed.unicode() < '0' || typed.unicode() > '9');
+}
+
+bool RejectsAddressKey(const QKeyEvent& key) {
+  QChar typed;
+  return TypesCharacter(key, typed) && (typed.unicode() < '.' || typed.unicode() > ':');
+}
+
+// The full path of a directory with one trailing separator; an empty text stays empty.
+QString AbsoluteDirectory(const QString& text) {
+  if (text.isEmpty()) return text;
+  return FromSetting(WithBackslash(ExpandFullPath(text.toStdString())));
+}
+
+}  // namespace
+
+SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent) {
+  setWindowTitle(QStringLiteral("Settings"));
+  UseDialogFrame(*this);
+
+  tabs = new QTabWidget(this);
+  networkingPage = BuildNetworkingPage();
+  generalPage = BuildGeneralPage();
+  tabs->addTab(networkingPage, QStringLiteral("Networking"));
+  tabs->addTab(generalPage, QStringLiteral("General"));
+  tabs->setCurrentWidget(generalPage);
+
+  saveButton = new QPushButton(QStringLiteral("Save"), this);
+  saveButton->setEnabled(false);
+  okButton = new QPushButton(QStringLiteral("Ok"), this);
+  okButton->setDefault(true);
+  connect(okButton, &QPushButton::clicked, this, &SettingsDialog::onOkClicked);
+  connect(saveButton, &QPushButton::clicked, this, &SettingsDialog::onSaveClicked);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(saveButton);
+  buttons->addWidget(okButton);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(tabs);
+  layout->addLayout(buttons);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+
+  openAreasFileDialog = new QFileDialog(this, QStringLiteral("Search the areas.bbs file"));
+  openAreasFileDialog->setFileMode(QFileDialog::ExistingFile);
+  // The file systems here tell letter cases apart; the usual spellings both match.
+  openAreasFileDialog->setNameFilter(QStringLiteral("areas.bbs file (areas.bbs AREAS.BBS)"));
+  connect(browseAreasBbsButton, &QToolButton::clicked, this, &SettingsDialog::onBrowseAreasBbsClicked);
+
+  for (QLineEdit* edit : {portEdit, areasBbsPathEdit, allowMaskEdit, denyMaskEdit, postMaskEdit, workPathEdit,
+                          gateAddressEdit, mailerInboundEdit, postingFlagEdit, pktAddressEdit}) {
+    connect(edit, &QLineEdit::textChanged, this, &SettingsDialog::EnableSave);
+  }
+  for (QRadioButton* choice : {koi8Choice, windowsChoice, fqdnMaskChoice, ipMaskChoice}) {
+    connect(choice, &QRadioButton::clicked, this, &SettingsDialog::EnableSave);
+  }
+  for (QLineEdit* edit : {portEdit, workPathEdit, gateAddressEdit, mailerInboundEdit, pktAddressEdit}) {
+    edit->installEventFilter(this);
+  }
+  CentreOnScreen(*this);
+}
+
+QWidget* SettingsDialog::BuildNetworkingPage() {
+  auto* page = new QWidget;
+  auto* grid = new QGridLayout(page);
+  allowMaskEdit = BoldEdit(QColor(0, 128, 0), page);
+  denyMaskEdit = BoldEdit(QColor(255, 0, 0), page);
+  postMaskEdit = BoldEdit(QColor(0, 0, 255), page);
+  grid->addWidget(new QLabel(QStringLiteral("Allow address mask"), page), 0, 0);
+  grid->addWidget(allowMaskEdit, 0, 1, 1, 3);
+  grid->addWidget(new QLabel(QStringLiteral("Deny address mask"), page), 1, 0);
+  grid->addWidget(denyMaskEdit, 1, 1, 1, 3);
+  grid->addWidget(new QLabel(QStringLiteral("Post allow address mask"), page), 2, 0);
+  grid->addWidget(postMaskEdit, 2, 1, 1, 3);
+
+  auto* maskType = new QGroupBox(QStringLiteral("Mask type"), page);
+  auto* maskLayout = new QHBoxLayout(maskType);
+  fqdnMaskChoice = new QRadioButton(QStringLiteral("FQDN"), maskType);
+  ipMaskChoice = new QRadioButton(QStringLiteral("IP Address"), maskType);
+  maskLayout->addWidget(fqdnMaskChoice);
+  maskLayout->addWidget(ipMaskChoice);
+  grid->addWidget(maskType, 3, 0, 1, 4);
+
+  gateAddressEdit = new QLineEdit(page);
+  gateAddressEdit->setToolTip(QStringLiteral("Address of gate"));
+  pktAddressEdit = new QLineEdit(page);
+  pktAddressEdit->setToolTip(QStringLiteral("Pkt origination address"));
+  grid->addWidget(new QLabel(QStringLiteral("Fido 4D address\nof gate"), page), 4, 0);
+  grid->addWidget(gateAddressEdit, 4, 1);
+  grid->addWidget(new QLabel(QStringLiteral("Pkt origination\naddress"), page), 4, 2);
+  grid->addWidget(pktAddressEdit, 4, 3);
+  grid->setRowStretch(5, 1);
+  return page;
+}
+
+QWidget* SettingsDialog::BuildGeneralPage() {
+  auto* page = new QWidget;
+  auto* grid = new QGridLayout(page);
+  areasBbsPathEdit = new QLineEdit(page);
+  areasBbsPathEdit->setMinimumWidth(260);
+  browseAreasBbsButton = new QToolButton(page);
+  browseAreasBbsButton->setText(QStringLiteral("..."));
+  grid->addWidget(new QLabel(QStringLiteral("AREAS.BBS path"), page), 0, 0);
+  grid->addWidget(areasBbsPathEdit, 0, 1);
+  grid->addWidget(browseAreasBbsButton, 0, 2);
+  workPathEdit = new QLineEdit(page);
+  mailerInboundEdit = new QLineEdit(page);
+  postingFlagEdit = new QLineEdit(page);
+  grid->addWidget(new QLabel(QStringLiteral("Working directory"), page), 1, 0);
+  grid->addWidget(workPathEdit, 1, 1, 1, 2);
+  grid->addWidget(new QLabel(QStringLiteral("Mailer inbound"), page), 2, 0);
+  grid->addWidget(mailerInboundEdit, 2, 1, 1, 2);
+  grid->addWidget(new QLabel(QStringLiteral("Posting flag"), page), 3, 0);
+  grid->addWidget(postingFlagEdit, 3, 1, 1, 2);
+
+  auto* encoding = new QGroupBox(QStringLiteral(" Encoding "), page);
+  auto* encodingLayout = new QVBoxLayout(encoding);
+  koi8Choice = new QRadioButton(QStringLiteral("Koi-8r codepage (default)"), encoding);
+  windowsChoice = new QRadioButton(QStringLiteral("Windows codepage"), encoding);
+  encodingLayout->addWidget(koi8Choice);
+  encodingLayout->addWidget(windowsChoice);
+  grid->addWidget(encoding, 4, 0, 1, 3);
+
+  portEdit = new QLineEdit(page);
+  portEdit->setMaximumWidth(80);
+  grid->addWidget(new QLabel(QStringLiteral("NNTP Port"), page), 5, 0);
+  grid->addWidget(portEdit, 5, 1, Qt::AlignLeft);
+  grid->setRowStretch(6, 1);
+  return page;
+}
+
+void SettingsDialog::Edit(const SettingsRecord& current, const QString& listenerPort) {
+  copy_ = current;
+  // Filling the fields is no change of the operator's; Save stays as it was.
+  filling_ = true;
+  (copy_.Encoding == ArticleEncoding::Koi8R ? koi8Choice : windowsChoice)->setChecked(true);
+  (copy_.UseFQDN ? fqdnMaskChoice : ipMaskChoice)->setChecked(true);
+  portEdit->setText(listenerPort);
+  areasBbsPathEdit->setText(FromSetting(copy_.AreasBbsPath));
+  gateAddressEdit->setText(FromSetting(copy_.FidoAddress));
+  pktAddressEdit->setText(FromSetting(copy_.PktAddress));
+  workPathEdit->setText(FromSetting(copy_.WorkPath));
+  mailerInboundEdit->setText(FromSetting(copy_.MailerInbound));
+  allowMaskEdit->setText(FromSetting(copy_.AllowAddrMask));
+  denyMaskEdit->setText(FromSetting(copy_.DenyAddrMask));
+  postMaskEdit->setText(FromSetting(copy_.PostAddrMask));
+  postingFlagEdit->setText(FromSetting(copy_.PostFlag));
+  filling_ = false;
+}
+
+bool SettingsDialog::GateAddressGiven() {
+  if (!gateAddressEdit->text().isEmpty()) return true;
+  QMessageBox message(QMessageBox::NoIcon, QString::fromLatin1(ApplicationTitle),
+                      QStringLiteral("Fido address field can't be empty"), QMessageBox::Ok, this);
+  message.exec();
+  return false;
+}
+
+// Every field but the packet origination address, which only Save takes.
+void SettingsDialog::ReadFields() {
+  copy_.Port = ToSetting(portEdit);
+  copy_.Encoding = koi8Choice->isChecked() ? ArticleEncoding::Koi8R : ArticleEncoding::Win1251;
+  copy_.UseFQDN = fqdnMaskChoice->isChecked();
+  copy_.WorkPath = ToSetting(workPathEdit);
+  copy_.MailerInbound = ToSetting(mailerInboundEdit);
+  copy_.AreasBbsPath = ToSetting(areasBbsPathEdit);
+  copy_.AllowAddrMask = ToSetting(allowMaskEdit);
+  copy_.DenyAddrMask = ToSetting(denyMaskEdit);
+  copy_.PostAddrMask = ToSetting(postMaskEdit);
+  copy_.PostFlag = ToSetting(postingFlagEdit);
+  copy_.FidoAddress = ToSetting(gateAddressEdit);
+}
+
+void SettingsDialog::onOkClicked() {
+  if (!GateAddressGiven()) return;
+  ReadFields();
+  emit applyRequested(copy_);
+  accept();
+}
+
+void SettingsDialog::onSaveClicked() {
+  if (!GateAddressGiven()) return;
+  ReadFields();
+  copy_.PktAddress = pktAddressEdit->text().isEmpty() ? copy_.FidoAddress : ToSetting(pktAddressEdit);
+  emit saveRequested(copy_);
+  saveButton->setEnabled(false);
+}
+
+void SettingsDialog::onBrowseAreasBbsClicked() {
+  const QFileInfo current(areasBbsPathEdit->text());
+  openAreasFileDialog->setDirectory(current.absolutePath());
+  openAreasFileDialog->selectFile(QStringLiteral("areas.bbs"));
+  if (openAreasFileDialog->exec() != QDialog::Accepted || openAreasFileDialog->selectedFiles().isEmpty()) return;
+  areasBbsPathEdit->setText(QDir::toNativeSeparators(openAreasFileDialog->selectedFiles().first()));
+}
+
+void SettingsDialog::EnableSave() {
+  if (!filling_) saveButton->setEnabled(true);
+}
+
+bool SettingsDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    const auto& key = static_cast<const QKeyEvent&>(*event);
+    if (watched == portEdit && RejectsPortKey(key)) return true;
+    if ((watched == gateAddressEdit || watched == pktAddressEdit) && RejectsAddressKey(key)) return true;
+  } else if (event->type() == QEvent::FocusOut) {
+    if (watched == workPathEdit || watched == mailerInboundEdit) {
+      auto* edit = static_cast<QLineEdit*>(watched);
+      edit->setText(AbsoluteDirectory(edit->text()));
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+}  // namespace drav

@@ -1,0 +1,71 @@
+// FTN echomail as the posting gate writes it: the packed message, the posted article turned
+// into one, and the type 2+ packet that carries such messages to the tosser.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/date_time.h"
+#include "ftn/ftn_address.h"
+
+namespace drav {
+
+// The FTN-to-UUCP gateway named in the REPLYTO kludge of every posted message: a clearly
+// placeholder 4D address beside the built-in default FidoAddress.
+inline constexpr const char* UucpGateAddress = "2:5020/9999.98";
+
+inline constexpr std::size_t PacketHeaderSize = 58;
+
+// The widths of a packed message's names and subject, their closing zero byte included.
+inline constexpr std::size_t FtnNameLength = 36;
+inline constexpr std::size_t FtnSubjectLength = 72;
+
+// One packed message: the names and subject in CP866, and the message text line by line.
+struct FtnMessage {
+  std::string ToName = "All";
+  std::string FromName = "Anon Sender";
+  std::string Subject;
+  std::vector<std::string> Text;
+};
+
+// A posted article as the gate takes it: the message without its AREA line, and every
+// group its Newsgroups headers name, in their order, each once.
+struct PostedArticle {
+  FtnMessage message;
+  std::vector<std::string> newsgroups;
+};
+
+// Turns the received article (lines in CP866, the terminating "." last) into the message:
+// names and subject cut to their fields, MSGID and REPLY mapped from Message-ID and
+// References (newMsgId when there is no usable Message-ID), the body kept from making
+// kludges, tearline and origin line with the gate's address last.
+PostedArticle ConvertArticle(const std::vector<std::string>& article, const std::string& fidoAddress,
+                             const std::string& newMsgId);
+// The message as it goes to one area: the AREA line with the tag, then the message text.
+FtnMessage EchomailMessage(const FtnMessage& message, const std::string& areaTag);
+// The first bytes of a value that fit a field of the width with its closing zero byte.
+std::string CutToField(std::string_view value, std::size_t width);
+
+// Writes a packet of the messages from orig to dest, dated when, to path, which must not
+// exist yet; gives false (and leaves no file behind) when the file cannot be created or
+// written in full.
+bool WritePacket(const std::string& path, const FtnAddress& orig, const FtnAddress& dest,
+                 const DateTimeParts& when, const std::vector<FtnMessage>& messages);
+
+// The date of a packed message, "05 Mar 99  14:07:09".
+std::string FtnDateText(const DateTimeParts& when);
+
+// The 58 bytes of a type 2+ packet header, and the packed message header from its type
+// word to the end of the subject; 16-bit fields least significant byte first.
+std::string PacketHeader(const FtnAddress& orig, const FtnAddress& dest,
+                         const DateTimeParts& when);
+std::string PackedMessageHeader(const FtnAddress& orig, const FtnAddress& dest,
+                                const std::string& dateText, const FtnMessage& message);
+
+// The packet's name for a time in seconds: eight upper-case hexadecimal digits and ".pkt".
+std::string PacketFileName(std::uint32_t seconds);
+
+}  // namespace drav

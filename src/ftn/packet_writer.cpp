@@ -1,0 +1,130 @@
+// The FTN packet writer: a type 2+ packet header, one packed message and the end of the
+// packet, written to a new file in full or not at all.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "ftn/ftn_message.h"
+#include "core/text_fields.h"
+
+namespace drav {
+
+namespace {
+
+void PutWord(std::string& bytes, unsigned value) {
+  bytes += static_cast<char>(value & 0xFF);
+  bytes += static_cast<char>((value >> 8) & 0xFF);
+}
+
+void PutZeros(std::string& bytes, std::size_t count) { bytes.append(count, '\0'); }
+
+// A name or subject field: as many of its bytes as fit beside the closing zero byte.
+void PutField(std::string& bytes, const std::string& value, std::size_t width) {
+  bytes += CutToField(value, width);
+  bytes += '\0';
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    done += static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string FtnDateText(const DateTimeParts& when) {
+  return ZeroPad(when.Day, 2) + " " + MonthNames[when.Month] + " " +
+         ZeroPad(when.Year % 100, 2) + "  " + ZeroPad(when.Hour, 2) + ":" +
+         ZeroPad(when.Minute, 2) + ":" + ZeroPad(when.Second, 2);
+}
+
+std::string PacketHeader(const FtnAddress& orig, const FtnAddress& dest,
+                         const DateTimeParts& when) {
+  std::string bytes;
+  bytes.reserve(PacketHeaderSize);
+  PutWord(bytes, orig.Node);
+  PutWord(bytes, dest.Node);
+  PutWord(bytes, static_cast<unsigned>(when.Year));
+  PutWord(bytes, static_cast<unsigned>(when.Month - 1));
+  PutWord(bytes, static_cast<unsigned>(when.Day));
+  PutWord(bytes, static_cast<unsigned>(when.Hour));
+  PutWord(bytes, static_cast<unsigned>(when.Minute));
+  PutWord(bytes, static_cast<unsigned>(when.Second));
+  PutWord(bytes, 0);  // baud
+  PutWord(bytes, 2);  // packet type
+  PutWord(bytes, orig.Net);
+  PutWord(bytes, dest.Net);
+  PutZeros(bytes, 2);  // product code (low byte), major revision
+  PutZeros(bytes, 8);  // password
+  PutWord(bytes, orig.Zone);
+  PutWord(bytes, dest.Zone);
+  PutWord(bytes, 0);       // auxiliary net
+  PutWord(bytes, 0x0100);  // capability word, bytes swapped
+  PutZeros(bytes, 2);      // product code (high byte), minor revision
+  PutWord(bytes, 0x0001);  // capability word: type 2+
+  PutWord(bytes, orig.Zone);
+  PutWord(bytes, dest.Zone);
+  PutWord(bytes, orig.Point);
+  PutWord(bytes, dest.Point);
+  PutZeros(bytes, 4);  // product data
+  return bytes;
+}
+
+std::string PackedMessageHeader(const FtnAddress& orig, const FtnAddress& dest,
+                                const std::string& dateText, const FtnMessage& message) {
+  std::string bytes;
+  PutWord(bytes, 2);  // message type
+  PutWord(bytes, orig.Node);
+  PutWord(bytes, dest.Node);
+  PutWord(bytes, orig.Net);
+  PutWord(bytes, dest.Net);
+  PutWord(bytes, 0);  // attribute
+  PutWord(bytes, 0);  // cost
+  std::string date = dateText.substr(0, 19);
+  date.resize(20, '\0');  // 19 characters and a zero byte
+  bytes += date;
+  PutField(bytes, message.ToName, FtnNameLength);
+  PutField(bytes, message.FromName, FtnNameLength);
+  PutField(bytes, message.Subject, FtnSubjectLength);
+  return bytes;
+}
+
+std::string PacketFileName(std::uint32_t seconds) {
+  char name[16];
+  std::snprintf(name, sizeof name, "%08X.pkt", static_cast<unsigned>(seconds));
+  return name;
+}
+
+bool WritePacket(const std::string& path, const FtnAddress& orig, const FtnAddress& dest,
+                 const DateTimeParts& when, const std::vector<FtnMessage>& messages) {
+  // One time serves the packet and the message dates, so they agree.
+
+  std::string bytes = PacketHeader(orig, dest, when);
+  for (const FtnMessage& message : messages) {
+    bytes += PackedMessageHeader(orig, dest, FtnDateText(when), message);
+    for (const std::string& line : message.Text) {
+      bytes += line;
+      bytes += '\r';
+    }
+    PutZeros(bytes, 1);  // end of the message text
+  }
+  PutZeros(bytes, 2);  // end of the packet
+
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  const bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  const bool closed = ::close(fd) == 0;
+  if (written && closed) return true;
+  ::unlink(path.c_str());
+  return false;
+}
+
+}  // namespace drav

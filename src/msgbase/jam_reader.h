@@ -1,0 +1,21 @@
+// Reader of JAM message bases (.jhr headers, .jdx index, .jdt text): message counts, header
+// offsets and stored messages. Offsets are file offsets; -1 means there is no such message.
+#pragma once
+
+#include <cstdint>
+
+#include "msgbase/base_reader.h"
+#include "msgbase/stored_message.h"
+
+namespace drav {
+
+std::int32_t JamMsgCount(BaseReader& base);
+std::int64_t JamHeaderOffset(BaseReader& base, std::int32_t article);
+// Reads the message whose header is at that offset into message: its header fields and
+// subfields, and with ReadJamMessage its text lines as well (none when the .jdt file cannot
+// be opened). The strings message holds are reused, so a walk over many messages allocates
+// little. False, with message empty, when the fixed header is not all in the file.
+bool ReadJamHeader(BaseReader& base, std::int64_t headerOffset, StoredMessage& message);
+bool ReadJamMessage(BaseReader& base, std::int64_t headerOffset, StoredMessage& message);
+
+}  // namespace drav

@@ -1,0 +1,74 @@
+// Stored message text (lines ended by CR) to text lines, and the subfields of a JAM
+// message header to the fields of a stored message.
+#include "msgbase/message_text.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "msgbase/base_records.h"
+#include "core/text_fields.h"
+
+namespace drav {
+
+void MessageTextToLines(const char* text, std::size_t length, LineList& lines) {
+  // Each line ends at a CR; LF bytes are dropped wherever they stand, and bytes after the
+  // last CR make no line.
+  std::size_t count = 0;
+  const char* const end = text + length;
+  // Most texts hold no LF at all: one look over the whole text spares a search per line.
+  const bool anyLf = length > 0 && std::memchr(text, '\n', length) != nullptr;
+  for (const char* at = text; length > 0 && at < end;) {
+    const char* const cr = static_cast<const char*>(std::memchr(at, '\r', static_cast<std::size_t>(end - at)));
+    if (cr == nullptr) break;
+    if (count == lines.size()) lines.emplace_back();
+    std::string& line = lines[count++];
+    line.clear();
+    if (!anyLf) line.assign(at, static_cast<std::size_t>(cr - at));
+    while (anyLf && at < cr) {
+      const char* const lf = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(cr - at)));
+      const char* const stop = lf == nullptr ? cr : lf;
+      line.append(at, static_cast<std::size_t>(stop - at));
+      at = lf == nullptr ? cr : lf + 1;
+    }
+    at = cr + 1;
+  }
+  lines.resize(count);
+}
+
+namespace {
+
+// The value of an FTS kludge when its name (matched in any case) is `name`: the rest of
+// the kludge without the bytes 0x00 to 0x20 at either end.
+bool TakeKludge(std::string_view kludge, std::string_view name, std::string& value) {
+  if (kludge.size() < name.size() || UpperAscii(kludge.substr(0, name.size())) != name) return false;
+  value = TrimControls(kludge.substr(name.size()));
+  return true;
+}
+
+}  // namespace
+
+void ParseJamSubfields(const unsigned char* block, std::size_t length, StoredMessage& message) {
+  std::size_t at = 0;
+  while (at < length) {
+    if (length - at < JamSubfieldHeadSize) return;
+    const std::uint16_t loId = LoadU16(block + at);
+    const std::uint32_t datLen = LoadU32(block + at + 4);
+    if (datLen > length - at - JamSubfieldHeadSize) return;
+    const std::string_view data(reinterpret_cast<const char*>(block + at + JamSubfieldHeadSize), datLen);
+    switch (loId) {
+      case 0: message.FromAddr.assign(data); break;
+      case 1: message.ToAddr.assign(data); break;
+      case 2: message.From.assign(data); break;
+      case 3: message.To.assign(data); break;
+      case 4: message.MsgId.assign(data); break;
+      case 6: message.Subject.assign(data); break;
+      case 2000:
+        if (!TakeKludge(data, "RFC-REPLY-TO:", message.RfcReplyTo)) TakeKludge(data, "REPLYADDR:", message.ReplyAddr);
+        break;
+      default: break;
+    }
+    at += JamSubfieldHeadSize + datLen;
+  }
+}
+
+}  // namespace drav

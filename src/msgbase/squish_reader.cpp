@@ -1,0 +1,144 @@
+// Squish base reader: message counts from the .sqd base header, frame offsets from the .sqi
+// index, and stored messages from the .sqd frames.
+#include "msgbase/squish_reader.h"
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+#include "msgbase/base_records.h"
+#include "msgbase/message_text.h"
+#include "core/date_time.h"
+#include "core/files.h"
+
+namespace drav {
+
+namespace {
+
+constexpr BaseFormat SquishFormat{".sqd", SquishNumMsgAt, ".sqi", SquishIndexSize, SquishIndexOfsAt};
+
+// A name or subject field of the message header: up to its first NUL, or the whole field.
+std::string_view FixedText(const unsigned char* field, std::size_t size) {
+  const auto* end = std::find(field, field + size, 0);
+  return std::string_view(reinterpret_cast<const char*>(field), static_cast<std::size_t>(end - field));
+}
+
+bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int DaysInMonth(int year, int month) {
+  static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && IsLeapYear(year) ? 29 : days[month - 1];
+}
+
+// The date and time fields of a DOS date stamp. Fields out of range are clamped into it
+// (month and day 0 to 1, month above 12 to 12, a day past the month's end to its last day,
+// hour to 23, minute to 59, seconds 60 and 62 to 59), so every stamp gives a real date.
+DateTimeParts DosDateParts(std::uint16_t date, std::uint16_t time) {
+  DateTimeParts parts;
+  parts.Year = 1980 + (date >> 9);
+  parts.Month = std::clamp((date >> 5) & 0x0F, 1, 12);
+  parts.Day = std::clamp(date & 0x1F, 1, DaysInMonth(parts.Year, parts.Month));
+  parts.Hour = std::min(time >> 11, 23);
+  parts.Minute = std::min((time >> 5) & 0x3F, 59);
+  parts.Second = std::min(2 * (time & 0x1F), 59);
+  return parts;
+}
+
+// FromAddr and MsgId from the MSGID kludge of the control information, which ends at its
+// first NUL byte.
+void TakeMsgIdKludge(StoredMessage& message, const unsigned char* control, std::size_t length) {
+  const std::string_view info(reinterpret_cast<const char*>(control),
+                              static_cast<std::size_t>(std::find(control, control + length, 0) - control));
+  static constexpr std::string_view kludge = "\x01MSGID:";
+  const std::size_t at = info.find(kludge);
+  if (at == std::string_view::npos) return;
+  const std::size_t start = at + kludge.size() + 1;
+  if (start >= info.size()) return;
+  const std::string_view rest = info.substr(start);
+  message.FromAddr = std::string(rest.substr(0, rest.find(' ')));
+  message.MsgId = std::string(rest.substr(0, rest.find('\x01')));
+}
+
+// The fixed headers of a frame, and where its control information and text lie in the
+// buffer (each cut to what the file holds).
+struct SquishFrame {
+  std::size_t controlLength = 0;
+  std::size_t textLength = 0;
+};
+
+// Reads the frame at offset into buffer: its headers and control information, and with
+// withText its text as well. False when the fixed headers are not all in the file.
+bool ReadFrame(ByteFile& file, std::int64_t offset, bool withText,
+               std::vector<unsigned char>& buffer, SquishFrame& frame) {
+  const std::uint64_t at = static_cast<std::uint64_t>(offset);
+  constexpr std::size_t headers = SquishFrameSize + SquishXmsgSize;
+  const std::size_t have = ReadAhead(file, at, buffer);
+  if (have < headers) return false;
+  const std::uint64_t msgLength = LoadU32(buffer.data() + SquishMsgLengthAt);
+  const std::uint64_t clen = LoadU32(buffer.data() + SquishClenAt);
+  const std::uint64_t textLength = msgLength >= SquishXmsgSize + clen ? msgLength - SquishXmsgSize - clen : 0;
+  const std::uint64_t wanted = headers + clen + (withText ? textLength : 0);
+  const std::size_t held = ReadOn(file, at, buffer, have, wanted);
+  if (held < headers) return false;
+  frame.controlLength = static_cast<std::size_t>(std::min<std::uint64_t>(clen, held - headers));
+  frame.textLength = withText ? held - headers - frame.controlLength : 0;
+  return true;
+}
+
+// The message fields from the headers and control information of a frame in buffer.
+void TakeHeaderFields(const std::vector<unsigned char>& buffer, const SquishFrame& frame, StoredMessage& message) {
+  const unsigned char* xmsg = buffer.data() + SquishFrameSize;
+  ClearHeaderFields(message);
+  message.From = FixedText(xmsg + XmsgFromAt, XmsgNameSize);
+  message.To = FixedText(xmsg + XmsgToAt, XmsgNameSize);
+  message.Subject = FixedText(xmsg + XmsgSubjAt, XmsgSubjSize);
+  TakeMsgIdKludge(message, xmsg + SquishXmsgSize, frame.controlLength);
+  message.Written = EncodeDateTime(DosDateParts(LoadU16(xmsg + XmsgDateAt), LoadU16(xmsg + XmsgTimeAt)));
+}
+
+// Drops the lines after the last origin line (the SEEN-BY and PATH lines of echomail).
+void DropLinesAfterOrigin(LineList& text) {
+  for (std::size_t n = text.size(); n > 0; --n) {
+    if (text[n - 1].find(" * Origin:") != std::string::npos) {
+      text.resize(n);
+      return;
+    }
+  }
+}
+
+bool ReadSquish(BaseReader& base, std::int64_t frameOffset, bool withText, StoredMessage& message) {
+  ByteFile* file = frameOffset < 0 ? nullptr : base.File(BaseFileKind::Header, SquishFormat.headerExtension);
+  std::vector<unsigned char>& buffer = base.RecordBuffer();
+  SquishFrame frame;
+  if (file == nullptr || !ReadFrame(*file, frameOffset, withText, buffer, frame)) {
+    message = StoredMessage();
+    return false;
+  }
+  TakeHeaderFields(buffer, frame, message);
+  if (!withText) {
+    message.Text.clear();
+    return true;
+  }
+  const auto* text = reinterpret_cast<const char*>(buffer.data() + SquishFrameSize + SquishXmsgSize + frame.controlLength);
+  MessageTextToLines(text, frame.textLength, message.Text);
+  DropLinesAfterOrigin(message.Text);
+  return true;
+}
+
+}  // namespace
+
+std::int32_t SquishMsgCount(BaseReader& base) { return CountMessages(base, SquishFormat); }
+
+std::int64_t SquishFrameOffset(BaseReader& base, std::int32_t article) {
+  return MessageOffset(base, article, SquishFormat);
+}
+
+bool ReadSquishHeader(BaseReader& base, std::int64_t frameOffset, StoredMessage& message) {
+  return ReadSquish(base, frameOffset, false, message);
+}
+
+bool ReadSquishMessage(BaseReader& base, std::int64_t frameOffset, StoredMessage& message) {
+  return ReadSquish(base, frameOffset, true, message);
+}
+
+}  // namespace drav

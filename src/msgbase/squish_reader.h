@@ -1,0 +1,21 @@
+// Reader of Squish message bases (.sqd frames, .sqi index): message counts, frame offsets
+// and stored messages. Offsets are file offsets; -1 means there is no such message.
+#pragma once
+
+#include <cstdint>
+
+#include "msgbase/base_reader.h"
+#include "msgbase/stored_message.h"
+
+namespace drav {
+
+std::int32_t SquishMsgCount(BaseReader& base);
+std::int64_t SquishFrameOffset(BaseReader& base, std::int32_t article);
+// Reads the message of the frame at that offset into message, with its header only (no text
+// lines) or with its text (the lines up to the last origin line). The strings message holds
+// are reused, so a walk over many messages allocates little. False, with message empty,
+// when the frame's fixed headers are not all in the file.
+bool ReadSquishHeader(BaseReader& base, std::int64_t frameOffset, StoredMessage& message);
+bool ReadSquishMessage(BaseReader& base, std::int64_t frameOffset, StoredMessage& message);
+
+}  // namespace drav

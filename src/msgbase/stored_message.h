@@ -1,0 +1,39 @@
+// One message as a base reader gives it: the header fields, the ids and addresses of its
+// kludges or subfields, its date and, when the whole message was read, its text lines.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/date_time.h"
+#include "core/line_list.h"
+
+namespace drav {
+
+// The values stand as the base stores them: names, subject and text in CP866. A JAM message
+// gives its subfields (addresses, MSGID, the REPLYADDR and RFC-REPLY-TO kludges); a Squish
+// message gives the address and value of its MSGID kludge and no other addresses.
+struct StoredMessage {
+  std::string From;
+  std::string To;
+  std::string Subject;
+  std::string FromAddr;    // the sender's FTN address, when the base gives one
+  std::string ToAddr;
+  std::string MsgId;       // the MSGID value, "address serial"
+  std::string RfcReplyTo;  // JAM: the value of an RFC-REPLY-TO kludge
+  std::string ReplyAddr;   // JAM: the value of a REPLYADDR kludge
+  TDateTime Written = 0;   // when the message was written
+  std::uint32_t ReplyTo = 0;  // JAM: the number of the message this one answers; 0 for none
+  LineList Text;           // the text lines; empty when only the header was read
+};
+
+// Empties every field but the text lines, keeping the strings' storage for the next message.
+inline void ClearHeaderFields(StoredMessage& message) {
+  for (std::string* field : {&message.From, &message.To, &message.Subject, &message.FromAddr, &message.ToAddr,
+                             &message.MsgId, &message.RfcReplyTo, &message.ReplyAddr})
+    field->clear();
+  message.Written = 0;
+  message.ReplyTo = 0;
+}
+
+}  // namespace drav

@@ -1,0 +1,159 @@
+// XOVER and XHDR: overview lines and single header values for a range of articles,
+// derived from the message bases as ARTICLE derives its head.
+#include <algorithm>
+
+#include "msgbase/area_list.h"
+#include "ftn/ftn_address.h"
+#include "nntp/service_core.h"
+#include "core/text_fields.h"
+
+namespace drav {
+
+namespace {
+
+// The header names XHDR serves.
+enum class HeaderField { None, From, Subject, Newsgroups, Date, Lines, MessageId };
+
+HeaderField HeaderNamed(const std::string& name) {
+  if (name == "FROM") return HeaderField::From;
+  if (name == "SUBJECT") return HeaderField::Subject;
+  if (name == "NEWSGROUPS") return HeaderField::Newsgroups;
+  if (name == "DATE") return HeaderField::Date;
+  if (name == "LINES") return HeaderField::Lines;
+  if (name == "MESSAGE-ID") return HeaderField::MessageId;
+  return HeaderField::None;
+}
+
+// Visits every article number of the range that lies inside the group (numbers outside it
+// give nothing), letting events run before each; false when the connection ended meanwhile.
+template <typename Visit>
+bool VisitRange(NNServ& slot, ServerComponent& server, BaseReader& base, char kind, const std::string& range,
+                Visit visit) {
+  const SocketId socket = slot.Socket;
+  const auto [first, last] = ParseRange(range);
+  const std::int32_t count = MessageCount(slot, base, kind);
+  const std::int64_t end = std::min<std::int64_t>(last, count);
+  for (std::int64_t i = std::max<std::int64_t>(first, FirstArticleNo); i <= end; ++i) {
+    server.LetEventsRun();
+    if (!StillServes(slot, socket)) return false;
+    visit(static_cast<std::int32_t>(i));
+  }
+  return true;
+}
+
+void AppendTab(std::string& line) { line.push_back('\t'); }
+
+// Adds the overview line of article i to Reply; an article the base holds no message for
+// is left out.
+void XoverLine(NNServ& slot, BaseReader& base, ArticleSource& source, std::int32_t i) {
+  source.offset = ArticleOffset(base, source.kind, i);
+  // The whole message is read, so that the line count is this article's own.
+  if (source.offset == -1 || !ReadArticleMessage(base, source.kind, source.offset, source.message)) return;
+  source.textLoaded = true;
+  const ArticleHead head =
+      DeriveArticleHead(base, source, source.kind == 'J' ? SenderAddress::FtnWordElseOrigin : SenderAddress::AsRead);
+  const StoredMessage& message = source.message;
+  std::string line = std::to_string(i);
+  AppendTab(line);
+  AppendOverviewField(line, message.Subject);
+  AppendTab(line);
+  AppendOverviewField(line, head.From);
+  AppendTab(line);
+  AppendOverviewField(line, head.Date);
+  AppendTab(line);
+  AppendOverviewField(line, head.MessageId);
+  AppendTab(line);
+  line += std::to_string(message.ReplyTo);
+  AppendTab(line);
+  line += std::to_string(message.Text.size());
+  AppendTab(line);
+  slot.Reply.push_back(std::move(line));
+}
+
+// The value of one header of article i; empty when the base holds no message for it.
+std::string XhdrValue(NNServ& slot, BaseReader& base, ArticleSource& source, std::int32_t i, HeaderField field) {
+  source.offset = ArticleOffset(base, source.kind, i);
+  if (source.offset == -1) return std::string();
+  if (field == HeaderField::Newsgroups) return slot.Group;
+  // Only the line count needs the text.
+  source.textLoaded = field == HeaderField::Lines;
+  const bool read = source.textLoaded ? ReadArticleMessage(base, source.kind, source.offset, source.message)
+                                      : ReadArticleHeader(base, source.kind, source.offset, source.message);
+  if (!read) return std::string();
+  const StoredMessage& message = source.message;
+  switch (field) {
+    case HeaderField::From:
+      return DeriveArticleHead(base, source,
+                               source.kind == 'J' ? SenderAddress::FtnWordElseOrigin : SenderAddress::MsgIdWord)
+          .From;
+    case HeaderField::Subject: return message.Subject;
+    case HeaderField::Date: return ArticleDate(message);
+    case HeaderField::Lines: return std::to_string(message.Text.size());
+    case HeaderField::MessageId: return MessageIdOf(message.MsgId);
+    case HeaderField::Newsgroups:
+    case HeaderField::None: break;
+  }
+  return std::string();
+}
+
+// Sends the line of article i for one header; nothing when the value is empty or the base
+// holds no message for it.
+void XhdrLine(NNServ& slot, ServerComponent& server, BaseReader& base, ArticleSource& source, std::int32_t i,
+              HeaderField field) {
+  const std::string value = XhdrValue(slot, base, source, i, field);
+  if (value.empty()) return;
+  std::string line = std::to_string(i);
+  line.push_back(' ');
+  AppendHeaderValue(line, value);
+  SendLine(slot, server, line);
+}
+
+}  // namespace
+
+std::pair<std::int32_t, std::int32_t> ParseRange(const std::string& text) {
+  const std::string_view range(text);
+  std::int32_t first = 0;
+  std::int32_t last = 0;
+  const std::size_t dash = range.find('-');
+  const bool read = dash == std::string_view::npos
+                        ? ReadInteger(range, first) && ReadInteger(range, last)
+                        : ReadInteger(range.substr(0, dash), first) &&
+                              ReadInteger(range.substr(dash + 1), last);
+  if (!read) return {0, 0};
+  return {first, last};
+}
+
+void CmdXover(NNServ& slot, ServerComponent& server, const std::string& line) {
+  slot.Reply.clear();
+  const std::string range = ArgumentsAfter(line, 6);
+  if (slot.Group.empty()) return SendReply(slot, server, ReplyCode::NoGroupSelected, "no newsgroup has been selected");
+  SendReply(slot, server, ReplyCode::OverviewFollows, "data follows");
+  const char kind = GroupBaseKind(slot.Group);
+  BaseReader base(slot.BasePath, ReadMode::InBlocks);
+  ArticleSource source{kind, -1, {}, false};  // one for the whole range, its storage reused article after article
+  if (!VisitRange(slot, server, base, kind, range, [&](std::int32_t i) { XoverLine(slot, base, source, i); })) {
+    return;
+  }
+  slot.Reply.emplace_back(".");
+  SendLines(slot, server, slot.Reply);
+}
+
+void CmdXhdr(NNServ& slot, ServerComponent& server, const std::string& line) {
+  const std::string argument = ArgumentsAfter(line, 4);
+  if (slot.Group.empty()) return SendReply(slot, server, ReplyCode::NoGroupSelected, "no newsgroup has been selected");
+  const CharSet blank(" ");
+  const HeaderField field = HeaderNamed(UpperAscii(ExtractField(1, argument, blank)));
+  const std::string range = ExtractField(2, argument, blank);
+  SendReply(slot, server, ReplyCode::HeadersFollow, "header follows");
+  const char kind = GroupBaseKind(slot.Group);
+  BaseReader base(slot.BasePath, ReadMode::InBlocks);
+  ArticleSource source{kind, -1, {}, false};  // one for the whole range, its storage reused article after article
+  if (field != HeaderField::None &&
+      !VisitRange(slot, server, base, kind, range,
+                  [&](std::int32_t i) { XhdrLine(slot, server, base, source, i, field); })) {
+    return;
+  }
+  SendLine(slot, server, ".");
+}
+
+}  // namespace drav

@@ -1,0 +1,190 @@
+// The POST command: collects the article up to its "." line, keeps a copy in the work file,
+// writes it as an FTN packet into the mailer inbound and touches the posting flag file.
+#include "nntp/cmd_post.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "msgbase/area_list.h"
+#include "core/code_page.h"
+#include "ftn/ftn_message.h"
+#include "core/unix_time.h"
+#include "nntp/service_core.h"
+#include "core/files.h"
+#include "core/settings.h"
+#include "core/text_fields.h"
+
+namespace drav {
+
+namespace {
+
+// How many taken names the packet name search passes over before it gives up, and how
+// many leftover temporary names of an earlier process with the same id are passed over.
+constexpr int MaxNameAttempts = 65536;
+constexpr int MaxTemporaryAttempts = 100;
+
+// One article line as it arrived, with the doubled leading dot of the wire undone, into
+// Text in CP866. Past the size limit, or after a line longer than the line reader keeps,
+// the article is dropped but still read to its end.
+void TakeArticleLine(NNServ& slot, std::string_view line, bool tooLong) {
+  if (!line.empty() && line.front() == '.') line.remove_prefix(1);
+  slot.PostBytes += line.size() + 2;
+  if (tooLong || slot.PostBytes > MaxArticleBytes) {
+    slot.PostBytes = MaxArticleBytes + 1;
+    slot.Text.clear();
+    return;
+  }
+  slot.Text.push_back(PostingConversion(line));
+}
+
+// The work file's path: in WorkPath, or in the current directory when none is set.
+std::string WorkFilePath() { return Settings.WorkPath + PostWorkFile; }
+
+// The work file gets the article's lines under a temporary name first, so a failed write
+// never leaves half a file under the real name.
+bool SaveWorkFile(const LineList& text) {
+  const std::string path = WorkFilePath();
+  const std::string temporary = path + ".tmp";
+  TextFile file;
+  if (!OpenTextWrite(file, temporary)) return false;
+  bool written = true;
+  for (const std::string& line : text) {
+    if (!WriteTextLine(file, line)) {
+      written = false;
+      break;
+    }
+  }
+  written = CloseTextFile(file) && written;
+  if (written && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
+  std::remove(temporary.c_str());
+  return false;
+}
+
+// Writes the packet under a name of this process's own that no tosser picks up.
+bool WriteTemporaryPacket(const std::vector<FtnMessage>& messages, const DateTimeParts& when,
+                          std::string& path) {
+  const FtnAddress orig = ParseFtnAddress(Settings.PktAddress);
+  const FtnAddress dest = ParseFtnAddress(Settings.FidoAddress);
+  static unsigned serial = 0;
+  for (int attempt = 0; attempt < MaxTemporaryAttempts; ++attempt) {
+    path = Settings.MailerInbound + "drav" + std::to_string(::getpid()) + "-" +
+           std::to_string(++serial) + ".tmp";
+    if (WritePacket(path, orig, dest, when, messages)) return true;
+    if (!FileExists(path)) return false;
+  }
+  return false;
+}
+
+// Gives the finished packet the first free name from the time on; link never replaces
+// an existing file, so a name taken meanwhile moves the search on to the next number.
+bool PublishPacket(const std::string& temporary, std::uint32_t seconds) {
+  for (int attempt = 0; attempt < MaxNameAttempts; ++attempt, ++seconds) {
+    const std::string name = Settings.MailerInbound + PacketFileName(seconds);
+    if (::link(temporary.c_str(), name.c_str()) == 0) {
+      ::unlink(temporary.c_str());
+      return true;
+    }
+    if (errno != EEXIST) break;
+  }
+  ::unlink(temporary.c_str());
+  return false;
+}
+
+// A MSGID of the gate's own, for an article that brings no usable Message-ID.
+std::string NewGateMsgId() {
+  static MsgIdSerials serials;
+  const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
+  const double seconds = std::chrono::duration<double>(sinceEpoch).count();
+  return NewMsgId(Settings.FidoAddress, NextMsgIdSerial(serials, seconds));
+}
+
+// The tags of the carried areas the article names, as the area list writes them, each once.
+std::vector<std::string> CarriedAreaTags(const std::vector<std::string>& newsgroups) {
+  std::vector<std::string> tags;
+  for (const std::string& group : newsgroups) {
+    const std::string tag = UpperAscii(group);
+    if (FindAreaPath(tag).empty()) continue;
+    if (std::find(tags.begin(), tags.end(), tag) == tags.end()) tags.push_back(tag);
+  }
+  return tags;
+}
+
+// One message per carried area, all in one packet.
+bool WritePostedPacket(const FtnMessage& message, const std::vector<std::string>& tags) {
+  const TDateTime now = PostingClock();
+  std::vector<FtnMessage> messages;
+  for (const std::string& tag : tags) messages.push_back(EchomailMessage(message, tag));
+  std::string temporary;
+  return WriteTemporaryPacket(messages, DecodeDateTime(now), temporary) &&
+         PublishPacket(temporary, static_cast<std::uint32_t>(DateTimeToUnix(now)));
+}
+
+// Each post appends the flag file's own path as one line; the file is created if needed.
+void TouchPostFlag() {
+  const std::string& flag = Settings.PostFlag;
+  if (flag.empty()) return;
+  TextFile file;
+  if (!OpenTextAppend(file, flag) && !OpenTextWrite(file, flag)) return;
+  WriteTextLine(file, flag);
+  CloseTextFile(file);
+}
+
+// Posts the complete article; gives the reason it was refused, empty when it was posted in
+// full. Nothing is left of a refused post.
+std::string PostArticle(const LineList& article) {
+  const PostedArticle posted = ConvertArticle(article, Settings.FidoAddress, NewGateMsgId());
+  const std::vector<std::string> tags = CarriedAreaTags(posted.newsgroups);
+  if (tags.empty()) return "no such newsgroup";
+  if (!SaveWorkFile(article)) return "work file not written";
+  if (!WritePostedPacket(posted.message, tags)) return "packet not written";
+  TouchPostFlag();
+  return std::string();
+}
+
+// The article is complete: it is posted in full, or nothing is left of it.
+void FinishPost(NNServ& slot, ServerComponent& server) {
+  slot.Text.emplace_back(".");
+  const std::string refusal =
+      slot.PostBytes <= MaxArticleBytes ? PostArticle(slot.Text) : "article too long";
+  slot.Posting = false;
+  slot.Text.clear();
+  slot.PostBytes = 0;
+  if (refusal.empty()) {
+    SendReply(slot, server, ReplyCode::ArticleReceived, "article successfully received");
+  } else {
+    SendReply(slot, server, ReplyCode::PostingFailed, "posting failed: " + refusal);
+  }
+}
+
+}  // namespace
+
+void CmdPost(NNServ& slot, ServerComponent& server) {
+  if (!slot.Posting) {
+    if (!slot.PostAllowed) {
+      SendReply(slot, server, ReplyCode::PostingNotPermitted, "posting not allowed");
+      return;
+    }
+    SendReply(slot, server, ReplyCode::SendArticle, "posting allowed, continue pls");
+    slot.InLine.clear();
+    slot.Posting = true;
+    slot.Text.clear();
+    slot.PostBytes = 0;
+  }
+  std::string line;
+  bool tooLong = false;
+  while (slot.Connected && ReadLine(slot, server, line, &tooLong)) {
+    if (line == ".") {
+      FinishPost(slot, server);
+      return;
+    }
+    TakeArticleLine(slot, line, tooLong);
+  }
+}
+
+}  // namespace drav

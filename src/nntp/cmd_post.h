@@ -1,0 +1,26 @@
+// The POST command: the article collected up to its "." line and posted through the gate,
+// with the bounds and the work file it keeps.
+#pragma once
+
+#include <cstddef>
+
+#include "core/date_time.h"
+#include "nntp/session.h"
+#include "nntp/transport.h"
+
+namespace drav {
+
+// A posted article longer than this (its lines with their line ends) is dropped.
+inline constexpr std::size_t MaxArticleBytes = 1024 * 1024;
+
+// The name of the work file in WorkPath that keeps a copy of the last posted article.
+inline constexpr const char* PostWorkFile = "post.msg";
+
+// The clock the posting gate reads for packet names, packet dates and message dates.
+// Tests put a fixed clock in its place; nullptr is never stored.
+using PostingClockFunction = TDateTime (*)();
+inline PostingClockFunction PostingClock = Now;
+
+void CmdPost(NNServ& slot, ServerComponent& server);
+
+}  // namespace drav

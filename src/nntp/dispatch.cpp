@@ -1,0 +1,129 @@
+// The command dispatcher: one command line per call, matched against the command table,
+// with the slot busy while its handler works; MODE READER's answer waits one second.
+#include <array>
+
+#include "core/date_time.h"
+#include "nntp/cmd_post.h"
+#include "nntp/service_core.h"
+#include "core/text_fields.h"
+
+namespace drav {
+
+namespace {
+
+// Whether the slot's handling ends with the handler, or goes on later (the slot stays busy).
+enum class Outcome { Done, Later };
+
+using Handler = Outcome (*)(NNServ& slot, ServerComponent& server, const std::string& line);
+
+struct CommandRow {
+  std::string_view word;
+  bool wholeLine;  // the line must equal the word; otherwise it must begin with it
+  Handler run;
+};
+
+void EndModeReaderPause(NNServ& slot, ServerComponent& server, SocketId socket) {
+  if (StillServes(slot, socket)) CmdModeReader(slot, server, slot.LastCommand);
+  // The pause kept the slot busy, so it cannot have passed to another connection.
+  if (slot.Socket != socket) return;
+  slot.Busy = false;
+  ServeWaitingLines(slot, server, socket);
+}
+
+// The pause before MODE READER's answer delays only this connection.
+Outcome StartModeReaderPause(NNServ& slot, ServerComponent& server, const std::string&) {
+  const SocketId socket = slot.Socket;
+  server.RunLater(1000, [&slot, &server, socket] { EndModeReaderPause(slot, server, socket); });
+  return Outcome::Later;
+}
+
+Outcome RunArticle(NNServ& slot, ServerComponent& server, const std::string& line) {
+  CmdArticle(slot, server, line);
+  SendLines(slot, server, slot.Reply);
+  slot.Reply.clear();
+  return Outcome::Done;
+}
+
+Outcome RunQuit(NNServ& slot, ServerComponent& server, const std::string&) {
+  SendReply(slot, server, ReplyCode::ClosingConnection, "bored. bye!");
+  CloseSlot(slot, server);
+  return Outcome::Done;
+}
+
+template <void (*Command)(NNServ&, ServerComponent&, const std::string&)>
+Outcome Run(NNServ& slot, ServerComponent& server, const std::string& line) {
+  Command(slot, server, line);
+  return Outcome::Done;
+}
+
+template <void (*Command)(NNServ&, ServerComponent&)>
+Outcome RunBare(NNServ& slot, ServerComponent& server, const std::string&) {
+  Command(slot, server);
+  return Outcome::Done;
+}
+
+constexpr std::array<CommandRow, 12> CommandTable{{
+    {"NEXT", true, RunBare<CmdNext>},
+    {"ARTICLE", false, RunArticle},
+    {"XOVER", false, Run<CmdXover>},
+    {"XHDR", false, Run<CmdXhdr>},
+    {"LIST NEWSGROUPS", false, Run<CmdListNewsgroups>},
+    {"LIST EXTENSIONS", false, Run<CmdListExtensions>},
+    {"LIST", true, Run<CmdList>},
+    {"NEWGROUPS", false, Run<CmdNewgroups>},
+    {"MODE READER", true, StartModeReaderPause},
+    {"QUIT", true, RunQuit},
+    {"GROUP", false, Run<CmdGroup>},
+    {"POST", true, RunBare<CmdPost>},
+}};
+
+const CommandRow* FindCommand(const std::string& line) {
+  for (const CommandRow& row : CommandTable) {
+    if (row.wholeLine ? line == row.word : line.starts_with(row.word)) return &row;
+  }
+  return nullptr;
+}
+
+// Reads one command line and runs its handler; gives whether the handling goes on later.
+Outcome HandleOneLine(NNServ& slot, ServerComponent& server) {
+  slot.LastActive = Now();
+  std::string line;
+  bool tooLong = false;
+  if (!ReadLine(slot, server, line, &tooLong)) return Outcome::Done;
+  if (tooLong) {
+    SendReply(slot, server, ReplyCode::UnknownCommand, "Command not recognized");
+    return Outcome::Done;
+  }
+  const std::string command = UpperAscii(TrimControls(line));
+  if (command.empty()) return Outcome::Done;
+  slot.LastCommand = command;
+  const CommandRow* row = FindCommand(command);
+  if (row == nullptr) {
+    SendReply(slot, server, ReplyCode::UnknownCommand, "Command not recognized");
+    return Outcome::Done;
+  }
+  return row->run(slot, server, command);
+}
+
+}  // namespace
+
+std::string ArgumentsAfter(const std::string& line, std::size_t count) {
+  if (line.size() <= count) return std::string();
+  return TrimControls(std::string_view(line).substr(count));
+}
+
+void DispatchCommand(NNServ& slot, ServerComponent& server, SocketId socket) {
+  if (!StillServes(slot, socket) || slot.Busy) return;
+  slot.Busy = true;
+  Outcome outcome = Outcome::Done;
+  if (slot.Posting) {
+    CmdPost(slot, server);
+  } else {
+    outcome = HandleOneLine(slot, server);
+  }
+  if (outcome == Outcome::Later) return;
+  // Busy is ours to clear: a busy slot is never given to another connection.
+  if (slot.Socket == socket) slot.Busy = false;
+}
+
+}  // namespace drav

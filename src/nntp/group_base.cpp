@@ -1,0 +1,60 @@
+// The base readers of a group's kind: JAM for 'J', Squish otherwise, so that every command
+// reads both kinds of base through the same calls, and gets messages in the article code page.
+#include "core/code_page.h"
+#include "msgbase/jam_reader.h"
+#include "msgbase/squish_reader.h"
+#include "nntp/service_core.h"
+#include "core/text_fields.h"
+
+namespace drav {
+
+namespace {
+
+std::int32_t NoteCount(NNServ& slot, std::int32_t count) {
+  if (count >= 0) slot.FirstNo = FirstArticleNo;
+  return count;
+}
+
+// The message in the article code page. Names, subject and text are converted; so are a
+// JAM message's subfields, but not the values taken from kludges (Squish's MSGID kludge,
+// JAM's REPLYADDR and RFC-REPLY-TO), which stand as stored.
+bool ForReading(bool read, char kind, StoredMessage& message) {
+  if (!read) return false;
+  ReadingConversionInPlace(message.From);
+  ReadingConversionInPlace(message.To);
+  ReadingConversionInPlace(message.Subject);
+  if (kind == 'J') {
+    ReadingConversionInPlace(message.FromAddr);
+    ReadingConversionInPlace(message.ToAddr);
+    ReadingConversionInPlace(message.MsgId);
+  }
+  for (std::string& line : message.Text) ReadingConversionInPlace(line);
+  return true;
+}
+
+}  // namespace
+
+std::int32_t MessageCount(NNServ& slot, BaseReader& base, char kind) {
+  return NoteCount(slot, kind == 'J' ? JamMsgCount(base) : SquishMsgCount(base));
+}
+
+std::int32_t AreaMessageCount(NNServ& slot, char kind, AreaWalk& walk, std::size_t index, const std::string& tag) {
+  BaseReader base(UpperAscii(tag) == slot.Group ? slot.BasePath : WalkAreaPath(walk, index, tag), ReadMode::InBlocks);
+  return MessageCount(slot, base, kind);
+}
+
+std::int64_t ArticleOffset(BaseReader& base, char kind, std::int32_t article) {
+  return kind == 'J' ? JamHeaderOffset(base, article) : SquishFrameOffset(base, article);
+}
+
+bool ReadArticleHeader(BaseReader& base, char kind, std::int64_t offset, StoredMessage& message) {
+  return ForReading(kind == 'J' ? ReadJamHeader(base, offset, message) : ReadSquishHeader(base, offset, message),
+                    kind, message);
+}
+
+bool ReadArticleMessage(BaseReader& base, char kind, std::int64_t offset, StoredMessage& message) {
+  return ForReading(kind == 'J' ? ReadJamMessage(base, offset, message) : ReadSquishMessage(base, offset, message),
+                    kind, message);
+}
+
+}  // namespace drav

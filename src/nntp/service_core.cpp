@@ -1,0 +1,55 @@
+// The listener's events as the service core takes them: accept, peer closed and data,
+// and the pick-up of lines that arrived while a slot was busy.
+#include "nntp/service_core.h"
+
+namespace drav {
+
+void AcceptConnection(SlotTable& slots, ServerComponent& server, SocketId socket) {
+  NNServ* free = nullptr;
+  for (NNServ& slot : slots) {
+    if (!slot.Connected && !slot.Busy) {
+      free = &slot;
+      break;
+    }
+  }
+  if (free == nullptr) {
+    // Holding the connection open without a word would leak sockets without bound.
+    const std::string tooMany =
+        ReplyStart(ReplyCode::ServiceUnavailable) + "too many connections, try again later\r\n";
+    server.Send(socket, tooMany.data(), tooMany.size());
+    server.CloseClient(socket);
+    return;
+  }
+  NNServ& slot = *free;
+  slot.Connected = true;
+  slot.Socket = socket;
+  slot.InLine.clear();
+  slot.InLineTooLong = false;
+  slot.Posting = false;
+  // Busy while greeting: lines that arrive meanwhile wait for the greeting to go out.
+  slot.Busy = true;
+  GreetPeer(slot, server);
+  slot.Busy = false;
+  ServeWaitingLines(slot, server, socket);
+}
+
+void PeerClosed(SlotTable& slots, SocketId socket) {
+  if (NNServ* slot = SlotForSocket(slots, socket)) FreeSlot(*slot);
+}
+
+void DataArrived(SlotTable& slots, ServerComponent& server, SocketId socket) {
+  NNServ* slot = SlotForSocket(slots, socket);
+  if (slot == nullptr) return;
+  server.LetEventsRun();
+  DispatchCommand(*slot, server, socket);
+  ServeWaitingLines(*slot, server, socket);
+}
+
+void ServeWaitingLines(NNServ& slot, ServerComponent& server, SocketId socket) {
+  while (StillServes(slot, socket) && !slot.Busy && server.BytesWaiting(socket) > 0) {
+    server.LetEventsRun();
+    DispatchCommand(slot, server, socket);
+  }
+}
+
+}  // namespace drav

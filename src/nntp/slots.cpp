@@ -1,0 +1,90 @@
+// The slot table's lifecycle: building and freeing slots, closing a connection, and the
+// access check and greeting of a newly accepted peer.
+#include <cstdio>
+
+#include "core/date_time.h"
+#include "nntp/service_core.h"
+#include "core/wildmat.h"
+#include "core/settings.h"
+#include "core/text_fields.h"
+#include "core/version.h"
+
+namespace drav {
+
+namespace {
+
+// True when one of the ";"-separated masks matches the key; an empty list matches nothing.
+bool AnyMaskMatches(const std::string& masks, const std::string& key) {
+  const CharSet separator(";");
+  const int count = FieldCount(masks, separator);
+  for (int i = 1; i <= count; ++i) {
+    if (MatchMask(ExtractField(i, masks, separator), key)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void InitSlot(NNServ& slot) {
+  slot.InLine.clear();
+  slot.InLineTooLong = false;
+  slot.Reply.clear();
+  slot.Text.clear();
+  slot.Group.clear();
+  slot.LastCommand.clear();
+  slot.Connected = false;
+  slot.Posting = false;
+  slot.Busy = false;
+  slot.ArticleNo = 0;
+}
+
+void FreeSlot(NNServ& slot) {
+  slot.Connected = false;
+  slot.LastCommand.clear();
+  slot.Group.clear();
+}
+
+void CloseSlot(NNServ& slot, ServerComponent& server) {
+  if (slot.Connected) server.CloseClient(slot.Socket);
+  FreeSlot(slot);
+}
+
+void GreetPeer(NNServ& slot, ServerComponent& server) {
+  slot.PeerIP = server.PeerAddress(slot.Socket);
+  slot.PeerHost = server.PeerHostName(slot.Socket);
+  const std::string& key = Settings.UseFQDN ? slot.PeerHost : slot.PeerIP;
+  const bool allowed = AnyMaskMatches(Settings.AllowAddrMask, key) &&
+                       !AnyMaskMatches(Settings.DenyAddrMask, key);
+  const bool post = allowed && AnyMaskMatches(Settings.PostAddrMask, key);
+
+  char greeting[160];
+  std::snprintf(greeting, sizeof greeting, "DRAV news server %s ready -%s posting allowed %d/%d",
+                VersionText, post ? "" : " no", static_cast<int>(slot.SlotNo), SlotCount);
+  SendReply(slot, server, post ? ReplyCode::PostingAllowed : ReplyCode::PostingProhibited, greeting);
+  if (!allowed) {
+    SendReply(slot, server, ReplyCode::AccessDenied, "You are not allowed to use this server. Bye!");
+    CloseSlot(slot, server);
+  }
+  slot.PostAllowed = post;
+  slot.LastActive = Now();
+}
+
+NNServ* SlotForSocket(SlotTable& slots, SocketId socket) {
+  for (NNServ& slot : slots) {
+    if (StillServes(slot, socket)) return &slot;
+  }
+  return nullptr;
+}
+
+void InitSlotTable(SlotTable& slots) {
+  for (int i = 0; i < SlotCount; ++i) {
+    InitSlot(slots[i]);
+    slots[i].SlotNo = i + 1;
+  }
+}
+
+void FreeAllSlots(SlotTable& slots) {
+  for (NNServ& slot : slots) slot.Connected = false;
+}
+
+}  // namespace drav

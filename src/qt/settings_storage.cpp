@@ -1,0 +1,103 @@
+// The settings storage on QSettings: the native store of the current user (a file under the
+// XDG configuration directory on Linux, the registry on Windows), group "config".
+#include "qt/settings_storage.h"
+
+#include <QFile>
+#include <QSettings>
+#include <QString>
+#include <QVariant>
+
+#include "core/files.h"
+
+namespace drav {
+
+namespace {
+
+constexpr const char* Organisation = "Holmvik";
+constexpr const char* Application = "NNTPserver";
+constexpr const char* Group = "config";
+
+QString KeyName(const std::string& name) { return QString::fromLocal8Bit(name); }
+
+// QSettings' file format takes an unquoted ";" for the start of a comment and an unquoted ","
+// for a list, so a mask list written into the file by hand ("10.*;192.168.*") would arrive
+// cut short, and the next write-back would drop the rest. Such values are taken from the
+// file as they stand and handed back to QSettings, which writes them quoted from then on.
+void TakeHandWrittenValues(QSettings& store) {
+  QFile file(store.fileName());
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return;
+  bool inGroup = false;
+  while (!file.atEnd()) {
+    const QString line = QString::fromLocal8Bit(file.readLine()).trimmed();
+    if (line.startsWith('[')) {
+      inGroup = line == QStringLiteral("[") + Group + ']';
+      continue;
+    }
+    const qsizetype equals = line.indexOf('=');
+    if (!inGroup || equals <= 0 || line.startsWith(';') || line.startsWith('#')) continue;
+    const QString value = line.mid(equals + 1).trimmed();
+    if (value.startsWith('"') || (!value.contains(';') && !value.contains(','))) continue;
+    store.setValue(line.left(equals).trimmed(), value);
+  }
+}
+
+}  // namespace
+
+SettingsKey::SettingsKey() = default;
+SettingsKey::~SettingsKey() = default;
+
+bool OpenSettingsKey(SettingsKey& key) {
+  key.store = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                          Organisation, Application);
+  key.store->beginGroup(Group);
+  if (key.store->status() != QSettings::NoError) return false;
+  TakeHandWrittenValues(*key.store);
+  return true;
+}
+
+std::string SettingsStoreProblem(const SettingsKey& key) {
+  if (!key.store || key.store->status() == QSettings::NoError) return {};
+  const std::string file = key.store->fileName().toLocal8Bit().toStdString();
+  std::string reason = UnreadableReason(file);
+  if (reason.empty()) reason = "not in the settings file format";
+  return "cannot read settings store " + file + ": " + reason;
+}
+
+std::string ReadSettingString(SettingsKey& key, const std::string& name) {
+  if (!key.store) return {};
+  return key.store->value(KeyName(name)).toString().toLocal8Bit().toStdString();
+}
+
+bool ReadSettingBool(SettingsKey& key, const std::string& name, bool& value) {
+  if (!key.store) return false;
+  const QVariant stored = key.store->value(KeyName(name));
+  if (!stored.isValid()) return false;
+  bool isInteger = false;
+  const int number = stored.toString().toInt(&isInteger);
+  if (!isInteger || (number != 0 && number != 1)) return false;
+  value = number == 1;
+  return true;
+}
+
+bool SettingExists(SettingsKey& key, const std::string& name) {
+  return key.store && key.store->contains(KeyName(name));
+}
+
+void WriteSettingString(SettingsKey& key, const std::string& name, const std::string& value) {
+  if (key.store) key.store->setValue(KeyName(name), QString::fromLocal8Bit(value));
+}
+
+void WriteSettingBool(SettingsKey& key, const std::string& name, bool value) {
+  if (key.store) key.store->setValue(KeyName(name), value ? 1 : 0);
+}
+
+bool CloseSettingsKey(SettingsKey& key) {
+  if (!key.store) return true;
+  key.store->endGroup();
+  key.store->sync();
+  const bool written = key.store->status() == QSettings::NoError;
+  key.store.reset();
+  return written;
+}
+
+}  // namespace drav

@@ -1,0 +1,90 @@
+// The configuration store: the twelve settings loaded from the settings storage, with the
+// defaults of missing values written back and the directories normalised in memory.
+#include "service/config_store.h"
+
+#include <string>
+
+#include "qt/settings_storage.h"
+#include "core/files.h"
+#include "core/settings.h"
+#include "core/text_fields.h"
+
+namespace drav {
+
+namespace {
+
+// Reads a text setting; an empty one takes the default, which is written back.
+std::string ReadOrDefault(SettingsKey& key, const char* name, const std::string& fallback) {
+  std::string value = ReadSettingString(key, name);
+  if (value.empty()) {
+    value = fallback;
+    WriteSettingString(key, name, value);
+  }
+  return value;
+}
+
+// Reads a text setting that may be stored empty; only a missing one takes the default.
+std::string ReadOrDefaultWhenAbsent(SettingsKey& key, const char* name,
+                                    const std::string& fallback) {
+  if (SettingExists(key, name)) return ReadSettingString(key, name);
+  WriteSettingString(key, name, fallback);
+  return fallback;
+}
+
+std::string AbsoluteDirectory(const std::string& path) {
+  return WithBackslash(ExpandFullPath(path));
+}
+
+}  // namespace
+
+std::string LoadSettings() {
+  SettingsKey key;
+  OpenSettingsKey(key);
+  const std::string problem = SettingsStoreProblem(key);
+  SettingsRecord loaded;
+
+  if (!ReadSettingBool(key, "UseFQDN", loaded.UseFQDN)) {
+    loaded.UseFQDN = true;
+    WriteSettingBool(key, "UseFQDN", true);
+  }
+
+  const std::string encoding = UpperAscii(ReadOrDefault(key, "Encoding", "KOI"));
+  loaded.Encoding = encoding == "WIN" ? ArticleEncoding::Win1251 : ArticleEncoding::Koi8R;
+
+  loaded.AreasBbsPath = ReadOrDefault(key, "AreasBbsPath", ExpandFullPath("areas.bbs"));
+  loaded.WorkPath = AbsoluteDirectory(
+      ReadOrDefault(key, "WorkPath", ExpandFullPath(std::string(".") + PathSeparator)));
+  loaded.MailerInbound = AbsoluteDirectory(ReadOrDefault(key, "MailerInbound", loaded.WorkPath));
+  loaded.Port = ReadOrDefault(key, "Port", "119");
+  loaded.FidoAddress = ReadOrDefault(key, "FidoAddress", DefaultFtnAddress);
+  loaded.PktAddress = ReadOrDefault(key, "PktAddress", loaded.FidoAddress);
+  loaded.AllowAddrMask = ReadOrDefault(key, "AllowAddrMask", "*");
+  loaded.DenyAddrMask = ReadOrDefaultWhenAbsent(key, "DenyAddrMask", "");
+  loaded.PostAddrMask = ReadOrDefaultWhenAbsent(key, "PostAddrMask", "localhost");
+  loaded.PostFlag = ExpandFullPath(ReadSettingString(key, "PostFlag"));
+
+  CloseSettingsKey(key);
+  Settings = loaded;
+  return problem;
+}
+
+void SaveSettings() {
+  SettingsKey key;
+  OpenSettingsKey(key);
+  WriteSettingBool(key, "UseFQDN", Settings.UseFQDN);
+  WriteSettingString(key, "Encoding",
+                     Settings.Encoding == ArticleEncoding::Koi8R ? "KOI" : "WIN");
+  WriteSettingString(key, "AreasBbsPath", Settings.AreasBbsPath);
+  WriteSettingString(key, "WorkPath", Settings.WorkPath);
+  WriteSettingString(key, "MailerInbound", Settings.MailerInbound);
+  WriteSettingString(key, "Port", Settings.Port);
+  WriteSettingString(key, "FidoAddress", Settings.FidoAddress);
+  WriteSettingString(key, "PktAddress", Settings.PktAddress);
+  WriteSettingString(key, "AllowAddrMask", Settings.AllowAddrMask);
+  WriteSettingString(key, "DenyAddrMask", Settings.DenyAddrMask);
+  WriteSettingString(key, "PostAddrMask", Settings.PostAddrMask);
+  WriteSettingString(key, "PostFlag", Settings.PostFlag);
+  CloseSettingsKey(key);
+}
+
+}  // namespace drav

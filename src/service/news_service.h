@@ -1,0 +1,73 @@
+// The news service as both programs run it: the listener, the slot table and the event
+// routing, with loading its configuration, Start, Stop, Restart, a port move and Disconnect.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+#include "nntp/session.h"
+
+namespace drav {
+
+class TcpServer;
+
+class NewsService : public QObject {
+  Q_OBJECT
+
+ public:
+  // Builds the eight slots; nothing listens until Start.
+  explicit NewsService(QObject* parent = nullptr);
+  ~NewsService() override;
+
+  // Puts the stored settings and the area list from the areas file in force; emits
+  // configurationProblem for each of the two that cannot be read.
+  void LoadConfiguration();
+  // Opens the listener on its port; until a port has been chosen (by an earlier Start or by
+  // MoveToPort) that is the Port setting in force. False (and LastError) when it cannot;
+  // true when already listening.
+  bool Start();
+  // Closes the listener (every client without close events) and frees all slots.
+  void Stop();
+  // Stop, LoadConfiguration, wait one second (events go on running), open again
+  // on the port the listener already had; emits restarted when the listener is open again
+  // (or failed to open). A Start, Stop, MoveToPort or a later Restart during the wait
+  // takes the place of the reopening.
+  void Restart();
+  // Closes the listener, frees the slots and opens it again on the given port, also when
+  // the service was stopped.
+  bool MoveToPort(const QString& port);
+  // Ends the connection of one slot (1 to 8), if it has one.
+  void Disconnect(int slotNo);
+
+  bool Listening() const;
+  // The listener's port text (the one Start, Restart and the settings dialog use).
+  QString Port() const;
+  // The port actually listened on (the chosen one, or the system's pick for "0"); 0 when
+  // not listening.
+  quint16 ListeningPort() const;
+  QString LastError() const;
+  SlotTable& Slots();
+  // The listener itself, for tests that replace its host look-up.
+  TcpServer& Listener();
+
+ signals:
+  // A socket error or a failed open, as text.
+  void socketError(const QString& text);
+  // A file of the configuration that cannot be read: which file and the system's reason.
+  void configurationProblem(const QString& text);
+  // A slot's connection delivered data (after its command was handled).
+  void slotActive(int slotNo);
+  void restarted(bool listening);
+
+ private:
+  void ChoosePort();
+
+  std::unique_ptr<TcpServer> server_;
+  SlotTable slots_;
+  bool portChosen_ = false;
+  std::uint64_t restartTicket_ = 0;  // a pending reopening runs only while it still matches
+};
+
+}  // namespace drav
