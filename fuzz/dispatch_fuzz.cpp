@@ -140,7 +140,7 @@ class Session {
       if (!FramingHolds(out)) __builtin_trap();
       if (Refused() && !OnlyRefusal(out)) __builtin_trap();
     }
-    for (const drav::NNServ& slot : slots_) {
+    for (const drav::Session& slot : slots_) {
       if (slot.Busy) __builtin_trap();
     }
   }

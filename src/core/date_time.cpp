@@ -88,13 +88,13 @@ bool LocalOffsetAt(const DateTimeParts& parts, long& minutesEast) {
 
 }  // namespace
 
-TDateTime EncodeDateTime(const DateTimeParts& parts) {
+DaysSince1899 EncodeDateTime(const DateTimeParts& parts) {
   const double days =
       static_cast<double>(DaysFromCivil(parts.Year, parts.Month, parts.Day) - DayZeroFromUnixEpoch);
   return days + (parts.Hour * 3600.0 + parts.Minute * 60.0 + parts.Second) / 86400.0;
 }
 
-DateTimeParts DecodeDateTime(TDateTime value) {
+DateTimeParts DecodeDateTime(DaysSince1899 value) {
   DateTimeParts parts;
   if (!std::isfinite(value) || std::fabs(value) > 1e9) return parts;
   // Rounded to the millisecond first, so that a value a hair below a full second is that second.
@@ -113,7 +113,7 @@ DateTimeParts DecodeDateTime(TDateTime value) {
   return parts;
 }
 
-TDateTime Now() {
+DaysSince1899 Now() {
   const auto now = std::chrono::system_clock::now();
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
   const auto millis =
@@ -126,7 +126,7 @@ TDateTime Now() {
   return EncodeDateTime(parts) + static_cast<double>(millis < 0 ? 0 : millis) / MillisecondsPerDay;
 }
 
-std::string Rfc822Date(TDateTime value) {
+std::string Rfc822Date(DaysSince1899 value) {
   const DateTimeParts parts = DecodeDateTime(value);
   std::string text = std::to_string(parts.Day) + " " + MonthNames[parts.Month] + " " +
                      std::to_string(parts.Year) + " " + ZeroPad(parts.Hour, 2) + ":" +

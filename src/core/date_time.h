@@ -8,7 +8,7 @@
 namespace drav {
 
 // Days since 1899-12-30, the time of day as the fraction (local time).
-using TDateTime = double;
+using DaysSince1899 = double;
 
 struct DateTimeParts {
   int Year = 1899, Month = 12, Day = 30, Hour = 0, Minute = 0, Second = 0;
@@ -16,9 +16,9 @@ struct DateTimeParts {
 
 extern const char* const MonthNames[13];  // index 1 to 12
 
-TDateTime EncodeDateTime(const DateTimeParts& parts);
-DateTimeParts DecodeDateTime(TDateTime value);
-TDateTime Now();
-std::string Rfc822Date(TDateTime value);
+DaysSince1899 EncodeDateTime(const DateTimeParts& parts);
+DateTimeParts DecodeDateTime(DaysSince1899 value);
+DaysSince1899 Now();
+std::string Rfc822Date(DaysSince1899 value);
 
 }  // namespace drav

@@ -34,12 +34,12 @@ void CloseHandle(std::FILE*& handle) {
 
 }  // namespace
 
-void AddBackslash(std::string& path) {
+void AddTrailingSeparator(std::string& path) {
   if (!path.empty() && !EndsInSeparator(path)) path += PathSeparator;
 }
 
-std::string WithBackslash(std::string path) {
-  AddBackslash(path);
+std::string WithTrailingSeparator(std::string path) {
+  AddTrailingSeparator(path);
   return path;
 }
 
@@ -163,9 +163,8 @@ ByteFile::ByteFile() = default;
 
 ByteFile::~ByteFile() { CloseByteFile(*this); }
 
-bool OpenByteFile(ByteFile& file, const std::string& name, int mode) {
-  // Only read access is ever asked for; sharing needs nothing here, POSIX never locks.
-  (void)mode;
+bool OpenSharedRead(ByteFile& file, const std::string& name) {
+  // Sharing needs nothing here: POSIX never locks a file against other processes.
   CloseByteFile(file);
   do {
     file.descriptor = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);

@@ -16,8 +16,8 @@ inline constexpr char PathSeparator = '\\';
 inline constexpr char PathSeparator = '/';
 #endif
 
-void AddBackslash(std::string& path);
-std::string WithBackslash(std::string path);
+void AddTrailingSeparator(std::string& path);
+std::string WithTrailingSeparator(std::string path);
 bool FileExists(const std::string& name);
 // Why the file of that name cannot be read, as the system words it ("No such file or
 // directory", "Is a directory"); empty when its first byte (if any) can be read.
@@ -27,10 +27,6 @@ std::int64_t FileSizeOf(const std::string& name);
 // The full path of a file or directory name, expanded against the current directory and
 // with "." and ".." steps resolved (links are not followed); the empty name stays empty.
 std::string ExpandFullPath(const std::string& path);
-
-// The open mode every reader of base files passes: read access only, other processes may
-// read and write the file at the same time.
-inline constexpr int ShareReadOnly = 64;
 
 struct ReadBlocks;
 
@@ -52,7 +48,8 @@ struct ByteFile {
 void ReadInBlocks(ByteFile& file);
 inline constexpr std::size_t FirstReadBlock = 1024;
 inline constexpr std::size_t LargestReadBlock = 256 * 1024;
-bool OpenByteFile(ByteFile& file, const std::string& name, int mode);
+// Opens the file for reading only, while other processes may read and write it too.
+bool OpenSharedRead(ByteFile& file, const std::string& name);
 bool IsByteFileOpen(const ByteFile& file);
 void CloseByteFile(ByteFile& file);
 // Size of the open file in bytes, or -1.

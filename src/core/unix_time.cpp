@@ -15,9 +15,9 @@ constexpr double SecondsPerDay = 86400.0;
 
 }  // namespace
 
-TDateTime UnixToDateTime(std::int32_t seconds) { return UnixEpoch + seconds / SecondsPerDay; }
+DaysSince1899 UnixToDateTime(std::int32_t seconds) { return UnixEpoch + seconds / SecondsPerDay; }
 
-std::int32_t DateTimeToUnix(TDateTime value) {
+std::int32_t DateTimeToUnix(DaysSince1899 value) {
   // Counted in milliseconds first, so that the day fraction's rounding noise cannot drop a
   // whole second; then the fraction of a second is dropped toward zero.
   const double millis = std::round((value - UnixEpoch) * SecondsPerDay * 1000.0);

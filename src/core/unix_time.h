@@ -7,7 +7,7 @@
 
 namespace drav {
 
-TDateTime UnixToDateTime(std::int32_t seconds);
-std::int32_t DateTimeToUnix(TDateTime value);
+DaysSince1899 UnixToDateTime(std::int32_t seconds);
+std::int32_t DateTimeToUnix(DaysSince1899 value);
 
 }  // namespace drav

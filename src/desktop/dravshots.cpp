@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
   drav::MainWindow& mainWindow = *windows.main;
 
   mainWindow.show();
-  const drav::NNServ& first = mainWindow.Service().Slots()[0];
+  const drav::Session& first = mainWindow.Service().Slots()[0];
   if (!WaitFor([&] { return first.Connected && !first.Group.empty(); }, 20000)) {
     std::fprintf(stderr, "dravshots: no newsreader selected a group; the main window shows none\n");
   }

@@ -264,7 +264,7 @@ void MainWindow::SetGridValue(int row, const QString& text) {
 
 void MainWindow::refreshView() {
   const SlotTable& table = service_->Slots();
-  const NNServ& selected = table[selectedSlot - 1];
+  const Session& selected = table[selectedSlot - 1];
   SetGridValue(0, FromBytes(selected.Group));
   SetGridValue(1, FromBytes(selected.LastCommand));
   SetGridValue(2, FromBytes(selected.PeerIP + " " + selected.PeerHost));

@@ -65,7 +65,7 @@ bool RejectsAddressKey(const QKeyEvent& key) {
 // The full path of a directory with one trailing separator; an empty text stays empty.
 QString AbsoluteDirectory(const QString& text) {
   if (text.isEmpty()) return text;
-  return FromSetting(WithBackslash(ExpandFullPath(text.toStdString())));
+  return FromSetting(WithTrailingSeparator(ExpandFullPath(text.toStdString())));
 }
 
 }  // namespace

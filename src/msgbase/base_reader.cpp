@@ -18,7 +18,7 @@ ByteFile* BaseReader::File(BaseFileKind kind, const char* extension) {
   if (path_.empty()) return nullptr;
   ByteFile& file = files_[static_cast<std::size_t>(kind)];
   if (!IsByteFileOpen(file)) {
-    if (!OpenByteFile(file, path_ + extension, ShareReadOnly)) return nullptr;
+    if (!OpenSharedRead(file, path_ + extension)) return nullptr;
     if (mode_ == ReadMode::InBlocks) ReadInBlocks(file);
   }
   return &file;

@@ -22,7 +22,7 @@ struct StoredMessage {
   std::string MsgId;       // the MSGID value, "address serial"
   std::string RfcReplyTo;  // JAM: the value of an RFC-REPLY-TO kludge
   std::string ReplyAddr;   // JAM: the value of a REPLYADDR kludge
-  TDateTime Written = 0;   // when the message was written
+  DaysSince1899 Written = 0;   // when the message was written
   std::uint32_t ReplyTo = 0;  // JAM: the number of the message this one answers; 0 for none
   LineList Text;           // the text lines; empty when only the header was read
 };

@@ -86,7 +86,7 @@ ArticleHead DeriveArticleHead(BaseReader& base, ArticleSource& source, SenderAdd
                      MessageIdOf(message.MsgId), ArticleDate(message)};
 }
 
-void CmdArticle(NNServ& slot, ServerComponent& server, const std::string& line) {
+void CmdArticle(Session& slot, Transport& server, const std::string& line) {
   slot.Reply.clear();
   const std::string argument = UpperAscii(ArgumentsAfter(line, 7));
   if (slot.Group.empty()) return SendReply(slot, server, ReplyCode::NoGroupSelected, "no newsgroup has been selected");

@@ -10,7 +10,7 @@
 
 namespace drav {
 
-void CmdGroup(NNServ& slot, ServerComponent& server, const std::string& line) {
+void CmdGroup(Session& slot, Transport& server, const std::string& line) {
   slot.Reply.clear();
   const std::string name = UpperAscii(ArgumentsAfter(line, 6));
   const std::string path = name.empty() ? std::string() : FindAreaPath(name);
@@ -30,7 +30,7 @@ void CmdGroup(NNServ& slot, ServerComponent& server, const std::string& line) {
   SendLines(slot, server, slot.Reply);
 }
 
-void CmdNext(NNServ& slot, ServerComponent& server) {
+void CmdNext(Session& slot, Transport& server) {
   if (slot.Group.empty()) return SendReply(slot, server, ReplyCode::NoGroupSelected, "no newsgroup selected");
   if (slot.ArticleNo == 0) {
     return SendReply(slot, server, ReplyCode::NoCurrentArticle, "no current article has been selected");

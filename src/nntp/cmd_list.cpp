@@ -20,7 +20,7 @@ bool TakeArea(std::size_t i, std::string& tag, char& kind) {
 
 }  // namespace
 
-void CmdList(NNServ& slot, ServerComponent& server, const std::string&) {
+void CmdList(Session& slot, Transport& server, const std::string&) {
   const SocketId socket = slot.Socket;
   SendReply(slot, server, ReplyCode::ListFollows, "list of newsgroups follows");
   slot.Reply.clear();
@@ -44,7 +44,7 @@ void CmdList(NNServ& slot, ServerComponent& server, const std::string&) {
   SendLines(slot, server, slot.Reply);
 }
 
-void CmdListNewsgroups(NNServ& slot, ServerComponent& server, const std::string&) {
+void CmdListNewsgroups(Session& slot, Transport& server, const std::string&) {
   const SocketId socket = slot.Socket;
   SendReply(slot, server, ReplyCode::ListFollows, "list of newsgroups follows");
   slot.Reply.clear();
@@ -62,15 +62,15 @@ void CmdListNewsgroups(NNServ& slot, ServerComponent& server, const std::string&
   SendLines(slot, server, slot.Reply);
 }
 
-void CmdListExtensions(NNServ& slot, ServerComponent& server, const std::string&) {
+void CmdListExtensions(Session& slot, Transport& server, const std::string&) {
   SendReply(slot, server, ReplyCode::SyntaxError, "syntax error");
 }
 
-void CmdModeReader(NNServ& slot, ServerComponent& server, const std::string&) {
+void CmdModeReader(Session& slot, Transport& server, const std::string&) {
   SendReply(slot, server, slot.PostAllowed ? ReplyCode::PostingAllowed : ReplyCode::PostingProhibited, "Ok");
 }
 
-void CmdNewgroups(NNServ& slot, ServerComponent& server, const std::string&) {
+void CmdNewgroups(Session& slot, Transport& server, const std::string&) {
   SendReply(slot, server, ReplyCode::NewGroupsFollow, "list of new newsgroups follows");
   SendLine(slot, server, ".");
 }

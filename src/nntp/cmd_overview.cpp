@@ -27,7 +27,7 @@ HeaderField HeaderNamed(const std::string& name) {
 // Visits every article number of the range that lies inside the group (numbers outside it
 // give nothing), letting events run before each; false when the connection ended meanwhile.
 template <typename Visit>
-bool VisitRange(NNServ& slot, ServerComponent& server, BaseReader& base, char kind, const std::string& range,
+bool VisitRange(Session& slot, Transport& server, BaseReader& base, char kind, const std::string& range,
                 Visit visit) {
   const SocketId socket = slot.Socket;
   const auto [first, last] = ParseRange(range);
@@ -45,7 +45,7 @@ void AppendTab(std::string& line) { line.push_back('\t'); }
 
 // Adds the overview line of article i to Reply; an article the base holds no message for
 // is left out.
-void XoverLine(NNServ& slot, BaseReader& base, ArticleSource& source, std::int32_t i) {
+void XoverLine(Session& slot, BaseReader& base, ArticleSource& source, std::int32_t i) {
   source.offset = ArticleOffset(base, source.kind, i);
   // The whole message is read, so that the line count is this article's own.
   if (source.offset == -1 || !ReadArticleMessage(base, source.kind, source.offset, source.message)) return;
@@ -71,7 +71,7 @@ void XoverLine(NNServ& slot, BaseReader& base, ArticleSource& source, std::int32
 }
 
 // The value of one header of article i; empty when the base holds no message for it.
-std::string XhdrValue(NNServ& slot, BaseReader& base, ArticleSource& source, std::int32_t i, HeaderField field) {
+std::string XhdrValue(Session& slot, BaseReader& base, ArticleSource& source, std::int32_t i, HeaderField field) {
   source.offset = ArticleOffset(base, source.kind, i);
   if (source.offset == -1) return std::string();
   if (field == HeaderField::Newsgroups) return slot.Group;
@@ -98,7 +98,7 @@ std::string XhdrValue(NNServ& slot, BaseReader& base, ArticleSource& source, std
 
 // Sends the line of article i for one header; nothing when the value is empty or the base
 // holds no message for it.
-void XhdrLine(NNServ& slot, ServerComponent& server, BaseReader& base, ArticleSource& source, std::int32_t i,
+void XhdrLine(Session& slot, Transport& server, BaseReader& base, ArticleSource& source, std::int32_t i,
               HeaderField field) {
   const std::string value = XhdrValue(slot, base, source, i, field);
   if (value.empty()) return;
@@ -123,7 +123,7 @@ std::pair<std::int32_t, std::int32_t> ParseRange(const std::string& text) {
   return {first, last};
 }
 
-void CmdXover(NNServ& slot, ServerComponent& server, const std::string& line) {
+void CmdXover(Session& slot, Transport& server, const std::string& line) {
   slot.Reply.clear();
   const std::string range = ArgumentsAfter(line, 6);
   if (slot.Group.empty()) return SendReply(slot, server, ReplyCode::NoGroupSelected, "no newsgroup has been selected");
@@ -138,7 +138,7 @@ void CmdXover(NNServ& slot, ServerComponent& server, const std::string& line) {
   SendLines(slot, server, slot.Reply);
 }
 
-void CmdXhdr(NNServ& slot, ServerComponent& server, const std::string& line) {
+void CmdXhdr(Session& slot, Transport& server, const std::string& line) {
   const std::string argument = ArgumentsAfter(line, 4);
   if (slot.Group.empty()) return SendReply(slot, server, ReplyCode::NoGroupSelected, "no newsgroup has been selected");
   const CharSet blank(" ");

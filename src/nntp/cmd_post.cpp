@@ -32,7 +32,7 @@ constexpr int MaxTemporaryAttempts = 100;
 // One article line as it arrived, with the doubled leading dot of the wire undone, into
 // Text in CP866. Past the size limit, or after a line longer than the line reader keeps,
 // the article is dropped but still read to its end.
-void TakeArticleLine(NNServ& slot, std::string_view line, bool tooLong) {
+void TakeArticleLine(Session& slot, std::string_view line, bool tooLong) {
   if (!line.empty() && line.front() == '.') line.remove_prefix(1);
   slot.PostBytes += line.size() + 2;
   if (tooLong || slot.PostBytes > MaxArticleBytes) {
@@ -117,7 +117,7 @@ std::vector<std::string> CarriedAreaTags(const std::vector<std::string>& newsgro
 
 // One message per carried area, all in one packet.
 bool WritePostedPacket(const FtnMessage& message, const std::vector<std::string>& tags) {
-  const TDateTime now = PostingClock();
+  const DaysSince1899 now = PostingClock();
   std::vector<FtnMessage> messages;
   for (const std::string& tag : tags) messages.push_back(EchomailMessage(message, tag));
   std::string temporary;
@@ -148,7 +148,7 @@ std::string PostArticle(const LineList& article) {
 }
 
 // The article is complete: it is posted in full, or nothing is left of it.
-void FinishPost(NNServ& slot, ServerComponent& server) {
+void FinishPost(Session& slot, Transport& server) {
   slot.Text.emplace_back(".");
   const std::string refusal =
       slot.PostBytes <= MaxArticleBytes ? PostArticle(slot.Text) : "article too long";
@@ -164,7 +164,7 @@ void FinishPost(NNServ& slot, ServerComponent& server) {
 
 }  // namespace
 
-void CmdPost(NNServ& slot, ServerComponent& server) {
+void CmdPost(Session& slot, Transport& server) {
   if (!slot.Posting) {
     if (!slot.PostAllowed) {
       SendReply(slot, server, ReplyCode::PostingNotPermitted, "posting not allowed");

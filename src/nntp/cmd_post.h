@@ -18,9 +18,9 @@ inline constexpr const char* PostWorkFile = "post.msg";
 
 // The clock the posting gate reads for packet names, packet dates and message dates.
 // Tests put a fixed clock in its place; nullptr is never stored.
-using PostingClockFunction = TDateTime (*)();
+using PostingClockFunction = DaysSince1899 (*)();
 inline PostingClockFunction PostingClock = Now;
 
-void CmdPost(NNServ& slot, ServerComponent& server);
+void CmdPost(Session& slot, Transport& server);
 
 }  // namespace drav

@@ -14,7 +14,7 @@ namespace {
 // Whether the slot's handling ends with the handler, or goes on later (the slot stays busy).
 enum class Outcome { Done, Later };
 
-using Handler = Outcome (*)(NNServ& slot, ServerComponent& server, const std::string& line);
+using Handler = Outcome (*)(Session& slot, Transport& server, const std::string& line);
 
 struct CommandRow {
   std::string_view word;
@@ -22,7 +22,7 @@ struct CommandRow {
   Handler run;
 };
 
-void EndModeReaderPause(NNServ& slot, ServerComponent& server, SocketId socket) {
+void EndModeReaderPause(Session& slot, Transport& server, SocketId socket) {
   if (StillServes(slot, socket)) CmdModeReader(slot, server, slot.LastCommand);
   // The pause kept the slot busy, so it cannot have passed to another connection.
   if (slot.Socket != socket) return;
@@ -31,33 +31,33 @@ void EndModeReaderPause(NNServ& slot, ServerComponent& server, SocketId socket) 
 }
 
 // The pause before MODE READER's answer delays only this connection.
-Outcome StartModeReaderPause(NNServ& slot, ServerComponent& server, const std::string&) {
+Outcome StartModeReaderPause(Session& slot, Transport& server, const std::string&) {
   const SocketId socket = slot.Socket;
   server.RunLater(1000, [&slot, &server, socket] { EndModeReaderPause(slot, server, socket); });
   return Outcome::Later;
 }
 
-Outcome RunArticle(NNServ& slot, ServerComponent& server, const std::string& line) {
+Outcome RunArticle(Session& slot, Transport& server, const std::string& line) {
   CmdArticle(slot, server, line);
   SendLines(slot, server, slot.Reply);
   slot.Reply.clear();
   return Outcome::Done;
 }
 
-Outcome RunQuit(NNServ& slot, ServerComponent& server, const std::string&) {
+Outcome RunQuit(Session& slot, Transport& server, const std::string&) {
   SendReply(slot, server, ReplyCode::ClosingConnection, "bored. bye!");
   CloseSlot(slot, server);
   return Outcome::Done;
 }
 
-template <void (*Command)(NNServ&, ServerComponent&, const std::string&)>
-Outcome Run(NNServ& slot, ServerComponent& server, const std::string& line) {
+template <void (*Command)(Session&, Transport&, const std::string&)>
+Outcome Run(Session& slot, Transport& server, const std::string& line) {
   Command(slot, server, line);
   return Outcome::Done;
 }
 
-template <void (*Command)(NNServ&, ServerComponent&)>
-Outcome RunBare(NNServ& slot, ServerComponent& server, const std::string&) {
+template <void (*Command)(Session&, Transport&)>
+Outcome RunBare(Session& slot, Transport& server, const std::string&) {
   Command(slot, server);
   return Outcome::Done;
 }
@@ -85,7 +85,7 @@ const CommandRow* FindCommand(const std::string& line) {
 }
 
 // Reads one command line and runs its handler; gives whether the handling goes on later.
-Outcome HandleOneLine(NNServ& slot, ServerComponent& server) {
+Outcome HandleOneLine(Session& slot, Transport& server) {
   slot.LastActive = Now();
   std::string line;
   bool tooLong = false;
@@ -112,7 +112,7 @@ std::string ArgumentsAfter(const std::string& line, std::size_t count) {
   return TrimControls(std::string_view(line).substr(count));
 }
 
-void DispatchCommand(NNServ& slot, ServerComponent& server, SocketId socket) {
+void DispatchCommand(Session& slot, Transport& server, SocketId socket) {
   if (!StillServes(slot, socket) || slot.Busy) return;
   slot.Busy = true;
   Outcome outcome = Outcome::Done;

@@ -10,7 +10,7 @@ namespace drav {
 
 namespace {
 
-std::int32_t NoteCount(NNServ& slot, std::int32_t count) {
+std::int32_t NoteCount(Session& slot, std::int32_t count) {
   if (count >= 0) slot.FirstNo = FirstArticleNo;
   return count;
 }
@@ -34,11 +34,11 @@ bool ForReading(bool read, char kind, StoredMessage& message) {
 
 }  // namespace
 
-std::int32_t MessageCount(NNServ& slot, BaseReader& base, char kind) {
+std::int32_t MessageCount(Session& slot, BaseReader& base, char kind) {
   return NoteCount(slot, kind == 'J' ? JamMsgCount(base) : SquishMsgCount(base));
 }
 
-std::int32_t AreaMessageCount(NNServ& slot, char kind, AreaWalk& walk, std::size_t index, const std::string& tag) {
+std::int32_t AreaMessageCount(Session& slot, char kind, AreaWalk& walk, std::size_t index, const std::string& tag) {
   BaseReader base(UpperAscii(tag) == slot.Group ? slot.BasePath : WalkAreaPath(walk, index, tag), ReadMode::InBlocks);
   return MessageCount(slot, base, kind);
 }

@@ -16,7 +16,7 @@ constexpr char CR = 0x0D;
 
 // Sends every byte, letting events run between attempts while the peer is slow; gives up
 // when the slot stops serving this connection meanwhile.
-void SendAll(NNServ& slot, ServerComponent& server, SocketId socket, std::string_view data) {
+void SendAll(Session& slot, Transport& server, SocketId socket, std::string_view data) {
   std::size_t taken = server.Send(socket, data.data(), data.size());
   if (taken >= data.size()) return;
   // The yields below may run other connections' sends, so the rest gets its own buffer.
@@ -31,7 +31,7 @@ void SendAll(NNServ& slot, ServerComponent& server, SocketId socket, std::string
 
 }  // namespace
 
-bool ReadLine(NNServ& slot, ServerComponent& server, std::string& line, bool* tooLong) {
+bool ReadLine(Session& slot, Transport& server, std::string& line, bool* tooLong) {
   // A posted article has a bound of its own, which a single line may reach.
   const std::size_t limit = slot.Posting ? MaxArticleBytes + 1 : MaxLineLength;
   char byte = 0;
@@ -62,7 +62,7 @@ bool ReadLine(NNServ& slot, ServerComponent& server, std::string& line, bool* to
   return false;
 }
 
-void SendLine(NNServ& slot, ServerComponent& server, std::string_view text) {
+void SendLine(Session& slot, Transport& server, std::string_view text) {
   if (!slot.Connected) return;
   // One buffer for every line: a reply line costs no allocation once it has grown.
   static std::string data;
@@ -71,13 +71,13 @@ void SendLine(NNServ& slot, ServerComponent& server, std::string_view text) {
   SendAll(slot, server, slot.Socket, data);
 }
 
-void SendReply(NNServ& slot, ServerComponent& server, ReplyCode code, std::string_view text) {
+void SendReply(Session& slot, Transport& server, ReplyCode code, std::string_view text) {
   std::string line = ReplyStart(code);
   line.append(text);
   SendLine(slot, server, line);
 }
 
-void SendLines(NNServ& slot, ServerComponent& server, const LineList& lines) {
+void SendLines(Session& slot, Transport& server, const LineList& lines) {
   const SocketId socket = slot.Socket;
   if (!StillServes(slot, socket)) return;
   slot.LastCommand.insert(0, "[S] ");

@@ -4,9 +4,9 @@
 
 namespace drav {
 
-void AcceptConnection(SlotTable& slots, ServerComponent& server, SocketId socket) {
-  NNServ* free = nullptr;
-  for (NNServ& slot : slots) {
+void AcceptConnection(SlotTable& slots, Transport& server, SocketId socket) {
+  Session* free = nullptr;
+  for (Session& slot : slots) {
     if (!slot.Connected && !slot.Busy) {
       free = &slot;
       break;
@@ -20,7 +20,7 @@ void AcceptConnection(SlotTable& slots, ServerComponent& server, SocketId socket
     server.CloseClient(socket);
     return;
   }
-  NNServ& slot = *free;
+  Session& slot = *free;
   slot.Connected = true;
   slot.Socket = socket;
   slot.InLine.clear();
@@ -34,18 +34,18 @@ void AcceptConnection(SlotTable& slots, ServerComponent& server, SocketId socket
 }
 
 void PeerClosed(SlotTable& slots, SocketId socket) {
-  if (NNServ* slot = SlotForSocket(slots, socket)) FreeSlot(*slot);
+  if (Session* slot = SlotForSocket(slots, socket)) FreeSlot(*slot);
 }
 
-void DataArrived(SlotTable& slots, ServerComponent& server, SocketId socket) {
-  NNServ* slot = SlotForSocket(slots, socket);
+void DataArrived(SlotTable& slots, Transport& server, SocketId socket) {
+  Session* slot = SlotForSocket(slots, socket);
   if (slot == nullptr) return;
   server.LetEventsRun();
   DispatchCommand(*slot, server, socket);
   ServeWaitingLines(*slot, server, socket);
 }
 
-void ServeWaitingLines(NNServ& slot, ServerComponent& server, SocketId socket) {
+void ServeWaitingLines(Session& slot, Transport& server, SocketId socket) {
   while (StillServes(slot, socket) && !slot.Busy && server.BytesWaiting(socket) > 0) {
     server.LetEventsRun();
     DispatchCommand(slot, server, socket);

@@ -22,16 +22,16 @@ inline constexpr std::size_t MaxLineLength = 4096;
 
 // True while the slot is still occupied by the connection with this socket. Every handler
 // tests it after each yield: a yield may end the connection and free the slot.
-inline bool StillServes(const NNServ& slot, SocketId socket) {
+inline bool StillServes(const Session& slot, SocketId socket) {
   return slot.Connected && slot.Socket == socket;
 }
 
 // Slot lifecycle.
-void InitSlot(NNServ& slot);
-void FreeSlot(NNServ& slot);
-void CloseSlot(NNServ& slot, ServerComponent& server);
-void GreetPeer(NNServ& slot, ServerComponent& server);
-NNServ* SlotForSocket(SlotTable& slots, SocketId socket);
+void InitSlot(Session& slot);
+void FreeSlot(Session& slot);
+void CloseSlot(Session& slot, Transport& server);
+void GreetPeer(Session& slot, Transport& server);
+Session* SlotForSocket(SlotTable& slots, SocketId socket);
 // Builds the table once at program start: every slot initialised and numbered 1 to 8.
 void InitSlotTable(SlotTable& slots);
 // Stop and Restart: every slot freed by clearing its Connected flag alone. Busy, the line
@@ -41,41 +41,41 @@ void FreeAllSlots(SlotTable& slots);
 
 // Events from the listener. The slot table and the server must outlive every pending
 // RunLater action (MODE READER's pause refers to both).
-void AcceptConnection(SlotTable& slots, ServerComponent& server, SocketId socket);
+void AcceptConnection(SlotTable& slots, Transport& server, SocketId socket);
 void PeerClosed(SlotTable& slots, SocketId socket);
-void DataArrived(SlotTable& slots, ServerComponent& server, SocketId socket);
+void DataArrived(SlotTable& slots, Transport& server, SocketId socket);
 
 // Reading and writing. ReadLine gives true with a whole line; when the line was longer than
 // MaxLineLength (a line of a posted article: than the article's bound), only its first bytes
 // up to that length are given and *tooLong is set.
-bool ReadLine(NNServ& slot, ServerComponent& server, std::string& line, bool* tooLong = nullptr);
-void SendLine(NNServ& slot, ServerComponent& server, std::string_view text);
-void SendReply(NNServ& slot, ServerComponent& server, ReplyCode code, std::string_view text);
-void SendLines(NNServ& slot, ServerComponent& server, const LineList& lines);
-void DispatchCommand(NNServ& slot, ServerComponent& server, SocketId socket);
+bool ReadLine(Session& slot, Transport& server, std::string& line, bool* tooLong = nullptr);
+void SendLine(Session& slot, Transport& server, std::string_view text);
+void SendReply(Session& slot, Transport& server, ReplyCode code, std::string_view text);
+void SendLines(Session& slot, Transport& server, const LineList& lines);
+void DispatchCommand(Session& slot, Transport& server, SocketId socket);
 // Handles, one command at a time, the lines that arrived while the slot was busy: the
 // listener raises a data event only when new bytes arrive.
-void ServeWaitingLines(NNServ& slot, ServerComponent& server, SocketId socket);
+void ServeWaitingLines(Session& slot, Transport& server, SocketId socket);
 
 // Command handlers.
-void CmdList(NNServ& slot, ServerComponent& server, const std::string& line);
-void CmdListNewsgroups(NNServ& slot, ServerComponent& server, const std::string& line);
-void CmdListExtensions(NNServ& slot, ServerComponent& server, const std::string& line);
-void CmdModeReader(NNServ& slot, ServerComponent& server, const std::string& line);
-void CmdNewgroups(NNServ& slot, ServerComponent& server, const std::string& line);
-void CmdGroup(NNServ& slot, ServerComponent& server, const std::string& line);
-void CmdNext(NNServ& slot, ServerComponent& server);
-void CmdArticle(NNServ& slot, ServerComponent& server, const std::string& line);
-void CmdXover(NNServ& slot, ServerComponent& server, const std::string& line);
-void CmdXhdr(NNServ& slot, ServerComponent& server, const std::string& line);
+void CmdList(Session& slot, Transport& server, const std::string& line);
+void CmdListNewsgroups(Session& slot, Transport& server, const std::string& line);
+void CmdListExtensions(Session& slot, Transport& server, const std::string& line);
+void CmdModeReader(Session& slot, Transport& server, const std::string& line);
+void CmdNewgroups(Session& slot, Transport& server, const std::string& line);
+void CmdGroup(Session& slot, Transport& server, const std::string& line);
+void CmdNext(Session& slot, Transport& server);
+void CmdArticle(Session& slot, Transport& server, const std::string& line);
+void CmdXover(Session& slot, Transport& server, const std::string& line);
+void CmdXhdr(Session& slot, Transport& server, const std::string& line);
 
 // The readers of a group's kind ('J' JAM, otherwise Squish) over a base a command opened
 // for its own length, so the commands read both kinds alike. Offsets of -1 mean the index
 // gives no message for that number. A base counted is noted in the slot's FirstNo.
-std::int32_t MessageCount(NNServ& slot, BaseReader& base, char kind);
+std::int32_t MessageCount(Session& slot, BaseReader& base, char kind);
 // The count of entry index of the area list met in a walk over the list in order (the
 // selected group's own base for its tag), read from a base opened for the count alone.
-std::int32_t AreaMessageCount(NNServ& slot, char kind, AreaWalk& walk, std::size_t index, const std::string& tag);
+std::int32_t AreaMessageCount(Session& slot, char kind, AreaWalk& walk, std::size_t index, const std::string& tag);
 std::int64_t ArticleOffset(BaseReader& base, char kind, std::int32_t article);
 // Reads the message at that offset into message (its storage reused), the fields and text
 // in the article code page of the Encoding setting; false when the base holds no readable

@@ -13,7 +13,7 @@
 
 namespace drav {
 
-struct NNServ {
+struct Session {
   std::string Group;            // selected newsgroup (upper-case tag); empty when none
   std::int32_t ArticleNo = 0;   // current article; 0 when none
   std::int32_t FirstNo = 0;     // the first article number LIST shows for a base it cannot
@@ -27,7 +27,7 @@ struct NNServ {
   SocketId Socket = 0;
   bool Connected = false;
   std::int32_t SlotNo = 0;
-  TDateTime LastActive = 0;
+  DaysSince1899 LastActive = 0;
   std::string InLine;           // command line received so far
   bool InLineTooLong = false;   // the line received so far outgrew InLine; it is dropped
   bool Posting = false;         // receiving the article that follows a POST
@@ -39,6 +39,6 @@ struct NNServ {
 inline constexpr int SlotCount = 8;
 
 // The slot table; slot i (1 to 8) is at index i - 1.
-using SlotTable = std::array<NNServ, SlotCount>;
+using SlotTable = std::array<Session, SlotCount>;
 
 }  // namespace drav

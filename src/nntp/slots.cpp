@@ -25,7 +25,7 @@ bool AnyMaskMatches(const std::string& masks, const std::string& key) {
 
 }  // namespace
 
-void InitSlot(NNServ& slot) {
+void InitSlot(Session& slot) {
   slot.InLine.clear();
   slot.InLineTooLong = false;
   slot.Reply.clear();
@@ -38,18 +38,18 @@ void InitSlot(NNServ& slot) {
   slot.ArticleNo = 0;
 }
 
-void FreeSlot(NNServ& slot) {
+void FreeSlot(Session& slot) {
   slot.Connected = false;
   slot.LastCommand.clear();
   slot.Group.clear();
 }
 
-void CloseSlot(NNServ& slot, ServerComponent& server) {
+void CloseSlot(Session& slot, Transport& server) {
   if (slot.Connected) server.CloseClient(slot.Socket);
   FreeSlot(slot);
 }
 
-void GreetPeer(NNServ& slot, ServerComponent& server) {
+void GreetPeer(Session& slot, Transport& server) {
   slot.PeerIP = server.PeerAddress(slot.Socket);
   slot.PeerHost = server.PeerHostName(slot.Socket);
   const std::string& key = Settings.UseFQDN ? slot.PeerHost : slot.PeerIP;
@@ -69,8 +69,8 @@ void GreetPeer(NNServ& slot, ServerComponent& server) {
   slot.LastActive = Now();
 }
 
-NNServ* SlotForSocket(SlotTable& slots, SocketId socket) {
-  for (NNServ& slot : slots) {
+Session* SlotForSocket(SlotTable& slots, SocketId socket) {
+  for (Session& slot : slots) {
     if (StillServes(slot, socket)) return &slot;
   }
   return nullptr;
@@ -84,7 +84,7 @@ void InitSlotTable(SlotTable& slots) {
 }
 
 void FreeAllSlots(SlotTable& slots) {
-  for (NNServ& slot : slots) slot.Connected = false;
+  for (Session& slot : slots) slot.Connected = false;
 }
 
 }  // namespace drav

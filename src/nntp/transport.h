@@ -13,9 +13,9 @@ namespace drav {
 // its connection can never reach a newer one.
 using SocketId = std::uint64_t;
 
-class ServerComponent {
+class Transport {
  public:
-  virtual ~ServerComponent() = default;
+  virtual ~Transport() = default;
   // Reads up to count bytes; 0 when nothing is waiting, the peer has closed, or on an error.
   virtual std::size_t Read(SocketId socket, char* buffer, std::size_t count) = 0;
   // Bytes waiting to be read on the connection.

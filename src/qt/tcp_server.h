@@ -18,7 +18,7 @@
 
 namespace drav {
 
-class TcpServer : public QObject, public ServerComponent {
+class TcpServer : public QObject, public Transport {
   Q_OBJECT
 
  public:

@@ -32,7 +32,7 @@ std::string ReadOrDefaultWhenAbsent(SettingsKey& key, const char* name,
 }
 
 std::string AbsoluteDirectory(const std::string& path) {
-  return WithBackslash(ExpandFullPath(path));
+  return WithTrailingSeparator(ExpandFullPath(path));
 }
 
 }  // namespace

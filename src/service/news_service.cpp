@@ -24,7 +24,7 @@ NewsService::NewsService(QObject* parent) : QObject(parent), server_(std::make_u
   connect(server, &TcpServer::accepted, this,
           [this](SocketId socket) { AcceptConnection(slots_, *server_, socket); });
   connect(server, &TcpServer::dataArrived, this, [this](SocketId socket) {
-    const NNServ* slot = SlotForSocket(slots_, socket);
+    const Session* slot = SlotForSocket(slots_, socket);
     if (slot == nullptr) return;
     const int slotNo = slot->SlotNo;
     DataArrived(slots_, *server_, socket);

@@ -120,7 +120,7 @@ TEST(RefusedPeer, NeverReachesACommandHandler) {
   fake.Arrive(slots, socket, "LIST\r\nGROUP X\r\nQUIT\r\n");
   EXPECT_EQ(Lines(fake.TakeOutput(socket)), (std::vector<std::string>{Greeting(false, 1), Refusal}));
   EXPECT_TRUE(fake.ClosedByServer(socket));
-  for (const NNServ& slot : slots) {
+  for (const Session& slot : slots) {
     EXPECT_FALSE(slot.Connected);
     EXPECT_FALSE(slot.Posting);
     EXPECT_TRUE(slot.LastCommand.empty());

@@ -46,7 +46,7 @@ TEST(BlockReads, GiveWhatTheFileHolds) {
                {size - 1, 1},
                {1, 0}};
   ByteFile file;
-  ASSERT_TRUE(OpenByteFile(file, name, ShareReadOnly));
+  ASSERT_TRUE(OpenSharedRead(file, name));
   ReadInBlocks(file);
   EXPECT_EQ(ByteFileSize(file), static_cast<std::int64_t>(size));
   for (const auto& r : reads) {
@@ -62,7 +62,7 @@ TEST(BlockReads, GiveWhatTheFileHolds) {
   // Closed and opened again, the file is read as it is now.
   CloseByteFile(file);
   ASSERT_TRUE(fixtures::WriteWholeFile(name, "rewritten"));
-  ASSERT_TRUE(OpenByteFile(file, name, ShareReadOnly));
+  ASSERT_TRUE(OpenSharedRead(file, name));
   ReadInBlocks(file);
   EXPECT_EQ(ByteFileSize(file), 9);
   EXPECT_EQ(ReadAt(file, 0, 100), "rewritten");

@@ -34,11 +34,11 @@ class ZoneGuard {
   std::optional<std::string> saved_;
 };
 
-TDateTime At(int year, int month, int day, int hour, int minute, int second) {
+DaysSince1899 At(int year, int month, int day, int hour, int minute, int second) {
   return EncodeDateTime({year, month, day, hour, minute, second});
 }
 
-void ExpectParts(TDateTime value, const DateTimeParts& want) {
+void ExpectParts(DaysSince1899 value, const DateTimeParts& want) {
   const DateTimeParts got = DecodeDateTime(value);
   EXPECT_EQ(got.Year, want.Year);
   EXPECT_EQ(got.Month, want.Month);
@@ -90,7 +90,7 @@ TEST(Dates, NowIsTheLocalClock) {
 TEST(Dates, Rfc822DateUsesTheOffsetAtTheDate) {
   const struct {
     const char* zone;
-    TDateTime moment;
+    DaysSince1899 moment;
     const char* text;
   } cases[] = {
       {"MSK-3", At(2003, 3, 5, 14, 7, 9), "5 Mar 2003 14:07:09 +0300"},

@@ -36,7 +36,7 @@ std::string ReadFile(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-TDateTime FixedClock() { return EncodeDateTime({1999, 3, 5, 14, 7, 9}); }
+DaysSince1899 FixedClock() { return EncodeDateTime({1999, 3, 5, 14, 7, 9}); }
 
 class PacketTest : public ::testing::Test {
  protected:

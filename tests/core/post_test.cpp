@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 using fixtures::MemoryTransport;
 
 // 2001-01-22 00:19:25 on the local clock, 0x3A6B7C8D seconds since 1970.
-TDateTime FixedClock() { return EncodeDateTime({2001, 1, 22, 0, 19, 25}); }
+DaysSince1899 FixedClock() { return EncodeDateTime({2001, 1, 22, 0, 19, 25}); }
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -450,7 +450,7 @@ TEST_F(ReadingTest, PeerClosingAtAnyPointOfAReply) {
       EXPECT_EQ(SlotForSocket(slots, victim), nullptr);
       PeerClosed(slots, victim);
       PeerClosed(slots, other);
-      for (const NNServ& slot : slots) EXPECT_FALSE(slot.Busy);
+      for (const Session& slot : slots) EXPECT_FALSE(slot.Busy);
       EXPECT_EQ(OpenFileCount(), openFiles);
     }
   }

@@ -142,7 +142,7 @@ TEST(RefusedOverTheListener, SeesOnlyTheRefusal) {
   peer.socket.write("LIST\r\nPOST\r\n");
   ASSERT_TRUE(peer.WaitForEnd());
   EXPECT_EQ(peer.received, Greeting(false) + "550 You are not allowed to use this server. Bye!\r\n");
-  for (const NNServ& slot : service.Slots()) {
+  for (const Session& slot : service.Slots()) {
     EXPECT_FALSE(slot.Connected);
     EXPECT_TRUE(slot.LastCommand.empty());
   }

@@ -22,7 +22,7 @@ constexpr int DeadlineMs = 10000;
 
 int Occupied(NewsService& service) {
   int count = 0;
-  for (const NNServ& slot : service.Slots()) count += slot.Connected ? 1 : 0;
+  for (const Session& slot : service.Slots()) count += slot.Connected ? 1 : 0;
   return count;
 }
 

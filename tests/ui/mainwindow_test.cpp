@@ -47,7 +47,7 @@ class MainWindowTest : public QObject {
   std::unique_ptr<MainWindow> form_;
 
   quint16 Port() { return form_->Service().ListeningPort(); }
-  const NNServ& Slot(int slotNo) { return form_->Service().Slots()[slotNo - 1]; }
+  const Session& Slot(int slotNo) { return form_->Service().Slots()[slotNo - 1]; }
   QColor Fill(int lamp) const { return form_->lamps[lamp - 1]->Fill(); }
   QColor Outline(int lamp) const { return form_->lamps[lamp - 1]->Outline(); }
   QString Cell(int row) const { return form_->connectionGrid->item(row, 1)->text(); }
@@ -168,7 +168,7 @@ class MainWindowTest : public QObject {
     QVERIFY(!form_->stopAction->isEnabled());
     QVERIFY(first.WaitForEnd());
     QVERIFY(second.WaitForEnd());
-    for (const NNServ& slot : form_->Service().Slots()) QVERIFY(!slot.Connected);
+    for (const Session& slot : form_->Service().Slots()) QVERIFY(!slot.Connected);
     QTRY_COMPARE(Fill(1), Maroon);
     QCOMPARE(Fill(2), Maroon);
     QCOMPARE(Cell(1), QStringLiteral("FROBNICATE"));

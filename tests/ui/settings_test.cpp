@@ -128,7 +128,7 @@ class SettingsDialogTest : public QObject {
     QVERIFY(Service().Listening());
     QCOMPARE(Service().Port(), newPort);
     QCOMPARE(QString::number(Service().ListeningPort()), newPort);
-    for (const NNServ& slot : Service().Slots()) QVERIFY(!slot.Connected);
+    for (const Session& slot : Service().Slots()) QVERIFY(!slot.Connected);
     LoopbackReader moved(newPort.toUShort());
     QVERIFY(moved.Greeted());
     QCOMPARE(QString::fromStdString(Settings.Port), newPort);

@@ -13,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class FileOp32 : public ::testing::Test {
+class FileHelpers : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
@@ -36,7 +36,7 @@ class FileOp32 : public ::testing::Test {
   fs::path dir_;
 };
 
-TEST(AddBackslash, AppendsTheSeparatorOnce) {
+TEST(AddTrailingSeparator, AppendsTheSeparatorOnce) {
   const struct {
     std::string in, out;
   } cases[] = {
@@ -45,9 +45,9 @@ TEST(AddBackslash, AppendsTheSeparatorOnce) {
   };
   for (const auto& c : cases) {
     std::string path = c.in;
-    AddBackslash(path);
+    AddTrailingSeparator(path);
     EXPECT_EQ(path, c.out) << c.in;
-    EXPECT_EQ(WithBackslash(c.in), c.out) << c.in;
+    EXPECT_EQ(WithTrailingSeparator(c.in), c.out) << c.in;
   }
 }
 
@@ -60,7 +60,7 @@ TEST(ExpandFullPath, ExpandsAgainstTheCurrentDirectory) {
   EXPECT_EQ(ExpandFullPath("/var//spool/../in/"), "/var/in/");
 }
 
-TEST_F(FileOp32, AppendNeverCreatesAndWritesAtTheEnd) {
+TEST_F(FileHelpers, AppendNeverCreatesAndWritesAtTheEnd) {
   TextFile file;
   EXPECT_FALSE(OpenTextAppend(file, Path("flag")));
   EXPECT_FALSE(fs::exists(Path("flag")));
@@ -79,11 +79,11 @@ TEST_F(FileOp32, AppendNeverCreatesAndWritesAtTheEnd) {
   EXPECT_EQ(Contents(Path("flag")), "");
 }
 
-TEST_F(FileOp32, OpensFailOnMissingFilesAndBadNames) {
+TEST_F(FileHelpers, OpensFailOnMissingFilesAndBadNames) {
   TextFile text;
   ByteFile bytes;
   EXPECT_FALSE(OpenTextRead(text, Path("missing")));
-  EXPECT_FALSE(OpenByteFile(bytes, Path("missing"), ShareReadOnly));
+  EXPECT_FALSE(OpenSharedRead(bytes, Path("missing")));
   EXPECT_FALSE(OpenTextWrite(text, Path("no/such/dir/file")));
   EXPECT_FALSE(FileExists(Path("missing")));
   EXPECT_FALSE(FileExists(dir_.string()));
@@ -92,7 +92,7 @@ TEST_F(FileOp32, OpensFailOnMissingFilesAndBadNames) {
   EXPECT_TRUE(FileExists(Path("here")));
 }
 
-TEST_F(FileOp32, UnreadableReasonGivesTheSystemsWords) {
+TEST_F(FileHelpers, UnreadableReasonGivesTheSystemsWords) {
   Write(Path("empty"), "");
   Write(Path("text"), "AREA\r\n");
   fs::create_directories(Path("directory"));
@@ -109,7 +109,7 @@ TEST_F(FileOp32, UnreadableReasonGivesTheSystemsWords) {
   for (const auto& c : cases) EXPECT_EQ(UnreadableReason(c.name), c.reason) << c.name;
 }
 
-TEST_F(FileOp32, ReadsLinesEndingInLfOrCrLf) {
+TEST_F(FileHelpers, ReadsLinesEndingInLfOrCrLf) {
   Write(Path("areas.bbs"), "first\r\nsecond\n\r\nbare\rcr\nlast");
   TextFile file;
   ASSERT_TRUE(OpenTextRead(file, Path("areas.bbs")));
@@ -119,10 +119,10 @@ TEST_F(FileOp32, ReadsLinesEndingInLfOrCrLf) {
   EXPECT_TRUE(CloseTextFile(file));
 }
 
-TEST_F(FileOp32, ReadsBlocksAtOffsets) {
+TEST_F(FileHelpers, ReadsBlocksAtOffsets) {
   Write(Path("base.sqd"), std::string("0123456789", 10));
   ByteFile file;
-  ASSERT_TRUE(OpenByteFile(file, Path("base.sqd"), ShareReadOnly));
+  ASSERT_TRUE(OpenSharedRead(file, Path("base.sqd")));
   EXPECT_EQ(ByteFileSize(file), 10);
   char buffer[8] = {};
   EXPECT_EQ(ReadBytesAt(file, 3, buffer, 4), 4u);

@@ -9,7 +9,7 @@
 namespace drav {
 namespace {
 
-TEST(Masks, FindPattern) {
+TEST(Wildmat, FindPattern) {
   EXPECT_EQ(FindPattern("b?d", "abcde"), 2);
   EXPECT_EQ(FindPattern("x", ""), 0);
   EXPECT_EQ(FindPattern("", ""), 0);
@@ -20,7 +20,7 @@ TEST(Masks, FindPattern) {
   EXPECT_EQ(FindPattern("z", std::string(1000, 'a') + "z"), 1001);
 }
 
-TEST(Masks, MatchMask) {
+TEST(Wildmat, MatchMask) {
   const struct {
     const char* mask;
     const char* text;
@@ -53,7 +53,7 @@ TEST(Masks, MatchMask) {
   }
 }
 
-TEST(Masks, LongTextsMatchAnywhere) {
+TEST(Wildmat, LongTextsMatchAnywhere) {
   const std::string longHost = std::string(400, 'h') + ".example.ru";
   EXPECT_TRUE(MatchMask("*.example.ru", longHost));
   EXPECT_TRUE(MatchMask("h*ru", longHost));

@@ -9,7 +9,7 @@ namespace {
 
 const CharSet TabAndBlank("\t ");
 
-TEST(Tools32, FieldsSkipRunsOfSeparators) {
+TEST(TextFields, FieldsSkipRunsOfSeparators) {
   const std::string text = "  a\t\tb  ";
   EXPECT_EQ(FieldCount(text, TabAndBlank), 2);
   EXPECT_EQ(ExtractField(1, text, TabAndBlank), "a");
@@ -28,14 +28,14 @@ TEST(Tools32, FieldsSkipRunsOfSeparators) {
   EXPECT_EQ(FieldPosition(0, "ab cd", CharSet(" ")), 0);
 }
 
-TEST(Tools32, AnyByteCanSeparate) {
+TEST(TextFields, AnyByteCanSeparate) {
   const CharSet high(std::string("\xff\0", 2));
   const std::string text("a\xff" "b\0c", 5);
   EXPECT_EQ(FieldCount(text, high), 3);
   EXPECT_EQ(ExtractField(3, text, high), "c");
 }
 
-TEST(Tools32, ReplaceAllIsBoundedAndSeesItsOwnInsertions) {
+TEST(TextFields, ReplaceAllIsBoundedAndSeesItsOwnInsertions) {
   std::string name = "John Smith";
   ReplaceAll(name, " ", ".");
   EXPECT_EQ(name, "John.Smith");
@@ -55,7 +55,7 @@ TEST(Tools32, ReplaceAllIsBoundedAndSeesItsOwnInsertions) {
   EXPECT_EQ(untouched, "ac");
 }
 
-TEST(Tools32, PaddingAndRepeats) {
+TEST(TextFields, PaddingAndRepeats) {
   EXPECT_EQ(PadRight("ECHO", 6), "ECHO  ");
   EXPECT_EQ(PadRight("LONGER", 4), "LONGER");
   EXPECT_EQ(PadRight("", 0), "");
@@ -66,7 +66,7 @@ TEST(Tools32, PaddingAndRepeats) {
   EXPECT_EQ(RepeatChar('-', -1), "");
 }
 
-TEST(Tools32, ZeroPadKeepsTheSignInPlace) {
+TEST(TextFields, ZeroPadKeepsTheSignInPlace) {
   const struct {
     std::int32_t value;
     int width;
@@ -78,7 +78,7 @@ TEST(Tools32, ZeroPadKeepsTheSignInPlace) {
   for (const auto& c : cases) EXPECT_EQ(ZeroPad(c.value, c.width), c.text) << c.value;
 }
 
-TEST(Tools32, TrimToDigitsKeepsTheMiddle) {
+TEST(TextFields, TrimToDigitsKeepsTheMiddle) {
   const struct {
     std::string in, out;
   } cases[] = {
@@ -91,14 +91,14 @@ TEST(Tools32, TrimToDigitsKeepsTheMiddle) {
   }
 }
 
-TEST(Tools32, SharedHelpers) {
+TEST(TextFields, SharedHelpers) {
   EXPECT_EQ(TrimControls("\r\n\t abc def \x01\x20"), "abc def");
   EXPECT_EQ(TrimControls("\x7f" "a\x7f"), "\x7f" "a\x7f");
   EXPECT_EQ(UpperAscii("group.Name-\xe0z"), "GROUP.NAME-\xe0Z");
   EXPECT_EQ(LowerAscii("GROUP.Name-\xc0Z"), "group.name-\xc0z");
 }
 
-TEST(Tools32, ReadIntegerReadsWholeTextsOnly) {
+TEST(TextFields, ReadIntegerReadsWholeTextsOnly) {
   const struct {
     const char* text;
     bool ok;

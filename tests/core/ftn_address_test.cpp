@@ -9,7 +9,7 @@ namespace {
 
 const std::string D = FtnInternetDomain;
 
-TEST(Fido, ParseAndInternetForms) {
+TEST(FtnAddress, ParseAndInternetForms) {
   const struct {
     std::string text;
     std::uint16_t zone, net, node, point;
@@ -46,14 +46,14 @@ TEST(Fido, ParseAndInternetForms) {
   }
 }
 
-TEST(Fido, MessageIdOf) {
+TEST(FtnAddress, MessageIdOf) {
   EXPECT_EQ(MessageIdOf("1:234/5.6 1a2b3c4d"), "<1a2b3c4d@p6.f5.n234.z1." + D + ">");
   EXPECT_EQ(MessageIdOf("  1:234/5   1a2b3c4d extra"), "<1a2b3c4d@p0.f5.n234.z1." + D + ">");
   EXPECT_EQ(MessageIdOf(""), "<@>");
   EXPECT_EQ(MessageIdOf("abc 123"), "<123@abc>");
 }
 
-TEST(Fido, FromValue) {
+TEST(FtnAddress, FromValue) {
   EXPECT_EQ(FromValue("A Reader", "", "", "1:234/5.6"),
             "\"A Reader\" <A.Reader@p6.f5.n234.z1." + D + ">");
   EXPECT_EQ(FromValue("A Reader", "reader@example.org", "other@example.org", "1:234/5.6"),
@@ -65,14 +65,14 @@ TEST(Fido, FromValue) {
 
 // The gate's one mapping each way: a MSGID read from a base comes back from its Message-ID,
 // so a follow-up's REPLY equals its parent's MSGID.
-TEST(Fido, MsgIdRoundTrips) {
+TEST(FtnAddress, MsgIdRoundTrips) {
   for (const char* msgId : {"2:5080/448.46 d682bc34", "2:5020/999 1a2b3c4d", "1:1/1.65535 00000000",
                             "2:5020/999 rutest", "example.org 0c4ba7d9", "vm DEADBEEF"}) {
     EXPECT_EQ(MsgIdOf(MessageIdOf(msgId)), msgId) << msgId;
   }
 }
 
-TEST(Fido, MsgIdOfMessageIds) {
+TEST(FtnAddress, MsgIdOfMessageIds) {
   const struct {
     const char* messageId;
     const char* msgId;
@@ -94,7 +94,7 @@ TEST(Fido, MsgIdOfMessageIds) {
   for (const auto& c : cases) EXPECT_EQ(MsgIdOf(c.messageId), c.msgId) << c.messageId;
 }
 
-TEST(Fido, NewMsgIdSerialsNeverRepeat) {
+TEST(FtnAddress, NewMsgIdSerialsNeverRepeat) {
   MsgIdSerials serials;
   const double second = 1766384743.0;
   const std::uint32_t first = NextMsgIdSerial(serials, second);
