@@ -18,15 +18,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (data[i] == '%') text += dir.Path();
     else text.push_back(static_cast<char>(data[i]));
   }
-  Settings.AreasBbsPath = dir.File("areas.bbs");
-  fixtures::WriteWholeFile(Settings.AreasBbsPath, text);
-  LoadAreaList();
-  if (AreaList.size() != AreaKinds.size()) __builtin_trap();
-  for (const std::string& entry : AreaList) {
-    const std::string tag = AreaTag(entry);
-    (void)FindAreaPath(tag);
-    (void)GroupBaseKind(tag);
+  fixtures::WriteWholeFile(dir.File("areas.bbs"), text);
+  const AreaList areas = LoadAreaList(dir.File("areas.bbs"));
+  for (const Area& area : areas.Areas()) {
+    if (area.kind != 'J' && area.kind != 'S') __builtin_trap();
+    const Area* found = areas.Find(area.tag);
+    if (!area.tag.empty() && (found == nullptr || found->tag != area.tag)) __builtin_trap();
+    (void)areas.KindOf(area.tag);
   }
-  (void)GroupBaseKind("NO.SUCH.AREA");
+  (void)areas.KindOf("NO.SUCH.AREA");
   return 0;
 }

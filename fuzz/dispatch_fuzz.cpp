@@ -72,17 +72,20 @@ struct Node {
                                    {'!', bases + "/Empty", "FUZZ.EMPTY", ""}});
   }
 
-  void Configure(std::uint8_t options) {
-    drav::Settings = drav::SettingsRecord{};
-    drav::Settings.AreasBbsPath = dir.File("areas.bbs");
-    drav::Settings.WorkPath = dir.Path() + "/";
-    drav::Settings.MailerInbound = (options & 8) ? missingInbound : inbound;
-    drav::Settings.Encoding = (options & 1) ? drav::ArticleEncoding::Win1251 : drav::ArticleEncoding::Koi8R;
-    drav::Settings.PostAddrMask = (options & 2) ? "*" : "nobody";
-    drav::Settings.UseFQDN = (options & 4) != 0;
-    drav::Settings.DenyAddrMask = (options & 16) ? "127.*" : "";
-    drav::Settings.PostFlag = (options & 32) ? dir.File("flag.txt") : "";
-    drav::LoadAreaList();
+  // The service state an input's first byte chooses: settings and the node's areas.
+  drav::ServiceState Configure(std::uint8_t options) const {
+    drav::ServiceState state;
+    drav::SettingsRecord& settings = state.settings;
+    settings.AreasBbsPath = dir.File("areas.bbs");
+    settings.WorkPath = dir.Path() + "/";
+    settings.MailerInbound = (options & 8) ? missingInbound : inbound;
+    settings.Encoding = (options & 1) ? drav::ArticleEncoding::Win1251 : drav::ArticleEncoding::Koi8R;
+    settings.PostAddrMask = (options & 2) ? "*" : "nobody";
+    settings.UseFQDN = (options & 4) != 0;
+    settings.DenyAddrMask = (options & 16) ? "127.*" : "";
+    settings.PostFlag = (options & 32) ? dir.File("flag.txt") : "";
+    state.areas = std::make_shared<const drav::AreaList>(drav::LoadAreaList(settings.AreasBbsPath));
+    return state;
   }
 
   void EmptyInbound() {
@@ -121,7 +124,10 @@ bool FramingHolds(std::string_view out) {
 
 class Session {
  public:
-  explicit Session(std::uint8_t options) : options_(options) { drav::InitSlotTable(slots_); }
+  Session(std::uint8_t options, drav::ServiceState state) : options_(options) {
+    drav::InitSlotTable(slots_);
+    slots_.shared = std::move(state);
+  }
 
   void Run(std::string_view data) {
     Connect();
@@ -242,8 +248,7 @@ class Session {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static Node node;
   if (size == 0) return 0;
-  node.Configure(data[0]);
-  Session session(data[0]);
+  Session session(data[0], node.Configure(data[0]));
   session.Run(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
   node.EmptyInbound();
   return 0;

@@ -18,13 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fixtures::WriteWholeFile(path + ".jhr", files[0]);
   fixtures::WriteWholeFile(path + ".jdx", files[1]);
   fixtures::WriteWholeFile(path + ".jdt", files[2]);
-  Settings.Encoding = size % 2 == 0 ? ArticleEncoding::Koi8R : ArticleEncoding::Win1251;
+  const ArticleEncoding encoding = size % 2 == 0 ? ArticleEncoding::Koi8R : ArticleEncoding::Win1251;
   BaseReader base(path, size % 3 == 0 ? ReadMode::AsAsked : ReadMode::InBlocks);
   StoredMessage message;  // one for all reads, as a command walking a range keeps one
   for (const std::int32_t n : fixtures::ArticleNumbers(JamMsgCount(base))) {
     const std::int64_t offset = JamHeaderOffset(base, n);
-    ReadArticleHeader(base, 'J', offset, message);
-    ReadArticleMessage(base, 'J', offset, message);
+    ReadArticleHeader(base, 'J', offset, encoding, message);
+    ReadArticleMessage(base, 'J', offset, encoding, message);
   }
   return 0;
 }

@@ -13,8 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   LineList lines;
   MessageTextToLines(reinterpret_cast<const char*>(data), size, lines);
   for (const ArticleEncoding encoding : {ArticleEncoding::Koi8R, ArticleEncoding::Win1251}) {
-    Settings.Encoding = encoding;
-    for (std::string line : lines) ReadingConversionInPlace(line);
+    for (std::string line : lines) ReadingConversionInPlace(line, encoding);
   }
   return 0;
 }

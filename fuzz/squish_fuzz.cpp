@@ -17,13 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::string> files = fixtures::SplitFuzzInput(data, size, 2);
   fixtures::WriteWholeFile(path + ".sqd", files[0]);
   fixtures::WriteWholeFile(path + ".sqi", files[1]);
-  Settings.Encoding = size % 2 == 0 ? ArticleEncoding::Koi8R : ArticleEncoding::Win1251;
+  const ArticleEncoding encoding = size % 2 == 0 ? ArticleEncoding::Koi8R : ArticleEncoding::Win1251;
   BaseReader base(path, size % 3 == 0 ? ReadMode::AsAsked : ReadMode::InBlocks);
   StoredMessage message;  // one for all reads, as a command walking a range keeps one
   for (const std::int32_t n : fixtures::ArticleNumbers(SquishMsgCount(base))) {
     const std::int64_t offset = SquishFrameOffset(base, n);
-    ReadArticleHeader(base, 'S', offset, message);
-    ReadArticleMessage(base, 'S', offset, message);
+    ReadArticleHeader(base, 'S', offset, encoding, message);
+    ReadArticleMessage(base, 'S', offset, encoding, message);
   }
   return 0;
 }

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/settings.h"
 
 namespace drav {
 
@@ -164,14 +163,12 @@ std::string WinToOem(std::string_view text) {
   return result;
 }
 
-std::string ReadingConversion(std::string_view text) {
-  std::string result(text);
-  ReadingConversionInPlace(result);
-  return result;
+std::string ReadingConversion(std::string_view text, ArticleEncoding encoding) {
+  return encoding == ArticleEncoding::Win1251 ? OemToWin(text) : OemToKoi(text);
 }
 
-void ReadingConversionInPlace(std::string& text) {
-  if (Settings.Encoding != ArticleEncoding::Win1251) {
+void ReadingConversionInPlace(std::string& text, ArticleEncoding encoding) {
+  if (encoding != ArticleEncoding::Win1251) {
     TranslateInPlace(text, KoiReadTable);
     return;
   }
@@ -179,8 +176,8 @@ void ReadingConversionInPlace(std::string& text) {
   TranslateInPlace(text, WinReadTable);
 }
 
-std::string PostingConversion(std::string_view text) {
-  return Settings.Encoding == ArticleEncoding::Win1251 ? WinToOem(text) : KoiToOem(text);
+std::string PostingConversion(std::string_view text, ArticleEncoding encoding) {
+  return encoding == ArticleEncoding::Win1251 ? WinToOem(text) : KoiToOem(text);
 }
 
 }  // namespace drav

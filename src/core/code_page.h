@@ -1,9 +1,11 @@
 // Conversions between CP866 (the bases' code page) and the article code pages KOI8-R and
-// Windows-1251, with fixed tables of our own; the reading and posting pair by the setting.
+// Windows-1251, with fixed tables of our own; the reading and posting pair by the encoding.
 #pragma once
 
 #include <string>
 #include <string_view>
+
+#include "core/settings.h"
 
 namespace drav {
 
@@ -12,11 +14,11 @@ std::string KoiToOem(std::string_view text);
 std::string OemToWin(std::string_view text);
 std::string WinToOem(std::string_view text);
 
-// CP866 to the article code page that the Encoding setting selects.
-std::string ReadingConversion(std::string_view text);
+// CP866 to the article code page of the encoding.
+std::string ReadingConversion(std::string_view text, ArticleEncoding encoding);
 // The same conversion of a text in place, without an allocation.
-void ReadingConversionInPlace(std::string& text);
-// The article code page that the Encoding setting selects to CP866.
-std::string PostingConversion(std::string_view text);
+void ReadingConversionInPlace(std::string& text, ArticleEncoding encoding);
+// The article code page of the encoding to CP866.
+std::string PostingConversion(std::string_view text, ArticleEncoding encoding);
 
 }  // namespace drav

@@ -1,5 +1,5 @@
-// The twelve process-wide settings, named by their stored value names, and the version texts.
-// They hold the built-in defaults until the configuration store loads them.
+// The twelve settings, named by their stored value names, with their built-in defaults, and
+// the version texts. The service holds the record in force; the configuration store loads it.
 #pragma once
 
 #include <string>
@@ -27,8 +27,5 @@ struct SettingsRecord {
   std::string PostAddrMask = "localhost";
   std::string PostFlag;
 };
-
-// The settings in force; replaced as a whole by each load.
-extern SettingsRecord Settings;
 
 }  // namespace drav

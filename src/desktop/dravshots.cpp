@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
   bool written = Shoot(mainWindow, dir, "main.png");
 
   drav::SettingsDialog& settings = *windows.dialogs.settings;
-  settings.Edit(drav::Settings, mainWindow.Service().Port());
+  settings.Edit(mainWindow.Service().Settings(), mainWindow.Service().Port());
   settings.tabs->setCurrentWidget(settings.generalPage);
   written = Shoot(settings, dir, "settings-general.png") && written;
   settings.tabs->setCurrentWidget(settings.networkingPage);

@@ -28,19 +28,17 @@ void Place(QWidget* control, int left, int top, int width, int height) {
 
 }  // namespace
 
-std::vector<std::string> EchoListLines(bool withCounts) {
-  LoadAreaList();
+std::vector<std::string> EchoListLines(const std::string& areasBbsPath, bool withCounts) {
+  const AreaList areas = LoadAreaList(areasBbsPath);
   std::vector<std::string> lines;
-  const std::size_t count = std::min(AreaList.size(), AreaKinds.size());
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::string& kind = AreaKinds[i];
-    const std::string tag = AreaTag(AreaList[i]);
-    std::string line = "[" + kind + "] " + tag;
-    if (withCounts && (kind == "J" || kind == "S")) {
+  for (const Area& area : areas.Areas()) {
+    const std::string kind(1, area.kind);
+    std::string line = "[" + kind + "] " + area.tag;
+    if (withCounts) {
       // The base of the first area with the tag, opened for its count alone.
-      BaseReader base(FindAreaPath(tag), ReadMode::AsAsked);
-      const std::int32_t messages = kind == "J" ? JamMsgCount(base) : SquishMsgCount(base);
-      line = "[" + kind + "] " + PadRight(tag, TagWidth) + std::to_string(messages);
+      BaseReader base(areas.PathOf(area.tag), ReadMode::AsAsked);
+      const std::int32_t messages = area.kind == 'J' ? JamMsgCount(base) : SquishMsgCount(base);
+      line = "[" + kind + "] " + PadRight(area.tag, TagWidth) + std::to_string(messages);
     }
     lines.push_back(line);
   }
@@ -86,9 +84,11 @@ void EchoListDialog::showEvent(QShowEvent* event) {
   onRefreshClicked();
 }
 
+void EchoListDialog::SetAreasFile(const std::string& areasBbsPath) { areasFile_ = areasBbsPath; }
+
 void EchoListDialog::onRefreshClicked() {
   areaLines->clear();
-  for (const std::string& line : EchoListLines(showCountsCheck->isChecked())) {
+  for (const std::string& line : EchoListLines(areasFile_, showCountsCheck->isChecked())) {
     areaLines->addItem(QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
   }
 }

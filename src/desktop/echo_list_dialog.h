@@ -12,20 +12,28 @@ class QPushButton;
 
 namespace drav {
 
-// The lines of the echo list for the loaded area list: "[J] TAG", or with counts the tag
-// padded to 26 characters and followed by the base's message count (-1 when unreadable).
-std::vector<std::string> EchoListLines(bool withCounts);
+// The lines of the echo list for the areas of an areas file, read now: "[J] TAG", or with
+// counts the tag padded to 26 characters and followed by the base's message count (-1 when
+// unreadable).
+std::vector<std::string> EchoListLines(const std::string& areasBbsPath, bool withCounts);
 
 class EchoListDialog : public QDialog {
   Q_OBJECT
 
  public:
   explicit EchoListDialog(QWidget* parent = nullptr);
+  // The areas file the list shows; it is read again at each showing and refresh.
+  void SetAreasFile(const std::string& areasBbsPath);
 
   QListWidget* areaLines = nullptr;
   QCheckBox* showCountsCheck = nullptr;
   QPushButton* refreshButton = nullptr;
   QPushButton* closeButton = nullptr;
+
+ private:
+  std::string areasFile_;
+
+ public:
 
  public slots:
   void onRefreshClicked();

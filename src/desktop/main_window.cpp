@@ -104,13 +104,13 @@ void MainWindow::SetWindows(const Windows& windows) {
 void MainWindow::ApplySettings(const SettingsRecord& edited) {
   const QString port = QString::fromStdString(edited.Port);
   const bool moves = port != service_->Port();
-  Settings = edited;
+  service_->ApplySettings(edited);
   if (moves) service_->MoveToPort(port);
 }
 
 void MainWindow::ApplyAndStoreSettings(const SettingsRecord& edited) {
-  Settings = edited;
-  SaveSettings();
+  service_->ApplySettings(edited);
+  SaveSettings(edited);
 }
 
 void MainWindow::BuildControls() {
@@ -315,7 +315,7 @@ void MainWindow::onRestartTriggered() {
 
 void MainWindow::onPreferencesTriggered() {
   if (windows_.settings == nullptr) return;
-  windows_.settings->Edit(Settings, service_->Port());
+  windows_.settings->Edit(service_->Settings(), service_->Port());
   windows_.settings->exec();
   // Ok may have opened the listener on a new port while the service was stopped.
   if (service_->Listening()) {
@@ -331,6 +331,7 @@ void MainWindow::onExitTriggered() {
 
 void MainWindow::onEchoListTriggered() {
   if (windows_.echoList == nullptr) return;
+  windows_.echoList->SetAreasFile(service_->Settings().AreasBbsPath);
   windows_.echoList->show();
   windows_.echoList->raise();
   windows_.echoList->activateWindow();

@@ -1,34 +1,56 @@
-// The area list read from areas.bbs: one entry per usable echo area (tag, TAB, base path)
-// and the base kind of each ("J" or "S"), and the look-ups by tag.
+// The area list read from areas.bbs: one area per usable echo area line (tag, base path and
+// base kind), as an immutable snapshot that a reload replaces whole, and the look-ups by tag.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
+#include <memory>
 #include <string>
-#include <unordered_set>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace drav {
 
-extern std::vector<std::string> AreaList;
-extern std::vector<std::string> AreaKinds;
+// 'J' for a JAM base, 'S' for a Squish base.
+using BaseKind = char;
 
-void LoadAreaList();
-std::string FindAreaPath(const std::string& tag);
-char GroupBaseKind(const std::string& name);
-
-// The tag of an area list entry: the text before its first TAB.
-std::string AreaTag(const std::string& entry);
-
-// A walk over the list in order that finds each area's base path as FindAreaPath does (the
-// path of the first entry with the tag) without searching the list for every area: an
-// entry's own path serves unless an earlier entry has the same tag, which the walk notes as
-// it goes. A reload of the list meanwhile, or any other step, falls back to the search.
-struct AreaWalk {
-  std::unordered_set<std::string> seenTags;
-  std::uint64_t listLoad = 0;
-  std::size_t next = 0;
+struct Area {
+  std::string tag;   // upper case
+  std::string path;  // the base's path without extension, as areas.bbs writes it
+  BaseKind kind = 'J';
+  bool operator==(const Area&) const = default;
 };
-std::string WalkAreaPath(AreaWalk& walk, std::size_t index, const std::string& tag);
+
+// The areas in the order of areas.bbs; a tag may appear more than once, and look-ups find
+// the first area with it.
+class AreaList {
+ public:
+  AreaList() = default;
+  explicit AreaList(std::vector<Area> areas);
+
+  const std::vector<Area>& Areas() const { return areas_; }
+  std::size_t size() const { return areas_.size(); }
+  bool empty() const { return areas_.empty(); }
+
+  // The first area with the tag (compared in upper case); null when there is none.
+  const Area* Find(std::string_view tag) const;
+  // The base path of the first area with the tag; empty when there is none.
+  std::string PathOf(std::string_view tag) const;
+  // The base kind of the first area with the tag; for an unknown tag the kind of the first
+  // area, and 'J' when the list is empty.
+  BaseKind KindOf(std::string_view tag) const;
+
+ private:
+  std::vector<Area> areas_;
+  std::unordered_map<std::string, std::size_t> firstWithTag_;
+};
+
+// What commands hold of the list while they run: a reload meanwhile replaces the snapshot in
+// force, never the one a command reads.
+using AreaListSnapshot = std::shared_ptr<const AreaList>;
+
+// Reads areas.bbs: each area line ("!" JAM or "$" Squish, base path, tag) whose base files
+// exist. A file that cannot be read gives an empty list.
+AreaList LoadAreaList(const std::string& areasBbsPath);
 
 }  // namespace drav

@@ -28,7 +28,7 @@ std::string HeaderLine(std::string_view name, std::string_view value) {
 
 void LoadText(BaseReader& base, ArticleSource& source) {
   if (source.textLoaded) return;
-  ReadArticleMessage(base, source.kind, source.offset, source.message);
+  ReadArticleMessage(base, source.kind, source.offset, source.encoding, source.message);
   source.textLoaded = true;
 }
 
@@ -86,7 +86,7 @@ ArticleHead DeriveArticleHead(BaseReader& base, ArticleSource& source, SenderAdd
                      MessageIdOf(message.MsgId), ArticleDate(message)};
 }
 
-void CmdArticle(Session& slot, Transport& server, const std::string& line) {
+void CmdArticle(Session& slot, Transport& server, ServiceState& state, const std::string& line) {
   slot.Reply.clear();
   const std::string argument = UpperAscii(ArgumentsAfter(line, 7));
   if (slot.Group.empty()) return SendReply(slot, server, ReplyCode::NoGroupSelected, "no newsgroup has been selected");
@@ -101,12 +101,13 @@ void CmdArticle(Session& slot, Transport& server, const std::string& line) {
   // The number asked for becomes the current article, also when it is refused below.
   slot.ArticleNo = number;
   BaseReader base(slot.BasePath, ReadMode::InBlocks);
-  ArticleSource source{GroupBaseKind(slot.Group), -1, {}, true};
+  const ArticleEncoding encoding = state.settings.Encoding;
+  ArticleSource source{state.areas->KindOf(slot.Group), encoding, -1, {}, true};
   const std::int32_t count = MessageCount(slot, base, source.kind);
   if (number <= count && number >= FirstArticleNo) {
     source.offset = ArticleOffset(base, source.kind, number);
   }
-  if (source.offset == -1 || !ReadArticleMessage(base, source.kind, source.offset, source.message)) {
+  if (source.offset == -1 || !ReadArticleMessage(base, source.kind, source.offset, encoding, source.message)) {
     return SendReply(slot, server, ReplyCode::NoSuchArticleNumber, "no such article number in this group");
   }
   const ArticleHead head = DeriveArticleHead(base, source, SenderAddress::MsgIdWordOrOrigin);
@@ -124,7 +125,7 @@ void CmdArticle(Session& slot, Transport& server, const std::string& line) {
   reply.push_back(HeaderLine("Message-ID: ", head.MessageId));
   reply.push_back(HeaderLine("Date: ", head.Date));
   reply.emplace_back("MIME-Version: 1.0");
-  reply.emplace_back(Settings.Encoding == ArticleEncoding::Koi8R
+  reply.emplace_back(encoding == ArticleEncoding::Koi8R
                          ? "Content-Type: text/plain; charset=koi8-r"
                          : "Content-Type: text/plain; charset=Windows-1251");
   reply.emplace_back("Content-Transfer-Encoding: 8bit");

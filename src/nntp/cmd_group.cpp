@@ -10,16 +10,16 @@
 
 namespace drav {
 
-void CmdGroup(Session& slot, Transport& server, const std::string& line) {
+void CmdGroup(Session& slot, Transport& server, ServiceState& state, const std::string& line) {
   slot.Reply.clear();
   const std::string name = UpperAscii(ArgumentsAfter(line, 6));
-  const std::string path = name.empty() ? std::string() : FindAreaPath(name);
+  const std::string path = state.areas->PathOf(name);
   if (path.empty()) return SendReply(slot, server, ReplyCode::NoSuchGroup, "no such newsgroup");
   slot.Group = name;
   slot.BasePath = path;
   slot.ArticleNo = 0;
   BaseReader base(path, ReadMode::InBlocks);
-  const std::int32_t count = MessageCount(slot, base, GroupBaseKind(name));
+  const std::int32_t count = MessageCount(slot, base, state.areas->KindOf(name));
   if (count <= 0) {
     slot.Reply.push_back(ReplyStart(ReplyCode::GroupSelected) + "0 0 0 " + name);
   } else {
@@ -30,13 +30,13 @@ void CmdGroup(Session& slot, Transport& server, const std::string& line) {
   SendLines(slot, server, slot.Reply);
 }
 
-void CmdNext(Session& slot, Transport& server) {
+void CmdNext(Session& slot, Transport& server, ServiceState& state, const std::string&) {
   if (slot.Group.empty()) return SendReply(slot, server, ReplyCode::NoGroupSelected, "no newsgroup selected");
   if (slot.ArticleNo == 0) {
     return SendReply(slot, server, ReplyCode::NoCurrentArticle, "no current article has been selected");
   }
   const SocketId socket = slot.Socket;
-  const char kind = GroupBaseKind(slot.Group);
+  const char kind = state.areas->KindOf(slot.Group);
   BaseReader base(slot.BasePath, ReadMode::InBlocks);
   const std::int32_t count = MessageCount(slot, base, kind);
   std::int64_t next = std::max<std::int64_t>(std::int64_t{slot.ArticleNo} + 1, FirstArticleNo);
@@ -44,7 +44,7 @@ void CmdNext(Session& slot, Transport& server) {
   bool found = false;
   for (; next <= count; ++next) {
     const std::int64_t offset = ArticleOffset(base, kind, static_cast<std::int32_t>(next));
-    found = offset != -1 && ReadArticleHeader(base, kind, offset, message);
+    found = offset != -1 && ReadArticleHeader(base, kind, offset, state.settings.Encoding, message);
     if (found) break;
     server.LetEventsRun();
     if (!StillServes(slot, socket)) return;

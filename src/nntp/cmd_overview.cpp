@@ -48,7 +48,7 @@ void AppendTab(std::string& line) { line.push_back('\t'); }
 void XoverLine(Session& slot, BaseReader& base, ArticleSource& source, std::int32_t i) {
   source.offset = ArticleOffset(base, source.kind, i);
   // The whole message is read, so that the line count is this article's own.
-  if (source.offset == -1 || !ReadArticleMessage(base, source.kind, source.offset, source.message)) return;
+  if (source.offset == -1 || !ReadArticleMessage(base, source.kind, source.offset, source.encoding, source.message)) return;
   source.textLoaded = true;
   const ArticleHead head =
       DeriveArticleHead(base, source, source.kind == 'J' ? SenderAddress::FtnWordElseOrigin : SenderAddress::AsRead);
@@ -77,8 +77,8 @@ std::string XhdrValue(Session& slot, BaseReader& base, ArticleSource& source, st
   if (field == HeaderField::Newsgroups) return slot.Group;
   // Only the line count needs the text.
   source.textLoaded = field == HeaderField::Lines;
-  const bool read = source.textLoaded ? ReadArticleMessage(base, source.kind, source.offset, source.message)
-                                      : ReadArticleHeader(base, source.kind, source.offset, source.message);
+  const bool read = source.textLoaded ? ReadArticleMessage(base, source.kind, source.offset, source.encoding, source.message)
+                                      : ReadArticleHeader(base, source.kind, source.offset, source.encoding, source.message);
   if (!read) return std::string();
   const StoredMessage& message = source.message;
   switch (field) {
@@ -123,14 +123,14 @@ std::pair<std::int32_t, std::int32_t> ParseRange(const std::string& text) {
   return {first, last};
 }
 
-void CmdXover(Session& slot, Transport& server, const std::string& line) {
+void CmdXover(Session& slot, Transport& server, ServiceState& state, const std::string& line) {
   slot.Reply.clear();
   const std::string range = ArgumentsAfter(line, 6);
   if (slot.Group.empty()) return SendReply(slot, server, ReplyCode::NoGroupSelected, "no newsgroup has been selected");
   SendReply(slot, server, ReplyCode::OverviewFollows, "data follows");
-  const char kind = GroupBaseKind(slot.Group);
+  const char kind = state.areas->KindOf(slot.Group);
   BaseReader base(slot.BasePath, ReadMode::InBlocks);
-  ArticleSource source{kind, -1, {}, false};  // one for the whole range, its storage reused article after article
+  ArticleSource source{kind, state.settings.Encoding, -1, {}, false};  // one for the whole range, its storage reused article after article
   if (!VisitRange(slot, server, base, kind, range, [&](std::int32_t i) { XoverLine(slot, base, source, i); })) {
     return;
   }
@@ -138,16 +138,16 @@ void CmdXover(Session& slot, Transport& server, const std::string& line) {
   SendLines(slot, server, slot.Reply);
 }
 
-void CmdXhdr(Session& slot, Transport& server, const std::string& line) {
+void CmdXhdr(Session& slot, Transport& server, ServiceState& state, const std::string& line) {
   const std::string argument = ArgumentsAfter(line, 4);
   if (slot.Group.empty()) return SendReply(slot, server, ReplyCode::NoGroupSelected, "no newsgroup has been selected");
   const CharSet blank(" ");
   const HeaderField field = HeaderNamed(UpperAscii(ExtractField(1, argument, blank)));
   const std::string range = ExtractField(2, argument, blank);
   SendReply(slot, server, ReplyCode::HeadersFollow, "header follows");
-  const char kind = GroupBaseKind(slot.Group);
+  const char kind = state.areas->KindOf(slot.Group);
   BaseReader base(slot.BasePath, ReadMode::InBlocks);
-  ArticleSource source{kind, -1, {}, false};  // one for the whole range, its storage reused article after article
+  ArticleSource source{kind, state.settings.Encoding, -1, {}, false};  // one for the whole range, its storage reused article after article
   if (field != HeaderField::None &&
       !VisitRange(slot, server, base, kind, range,
                   [&](std::int32_t i) { XhdrLine(slot, server, base, source, i, field); })) {

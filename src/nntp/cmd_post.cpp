@@ -32,7 +32,7 @@ constexpr int MaxTemporaryAttempts = 100;
 // One article line as it arrived, with the doubled leading dot of the wire undone, into
 // Text in CP866. Past the size limit, or after a line longer than the line reader keeps,
 // the article is dropped but still read to its end.
-void TakeArticleLine(Session& slot, std::string_view line, bool tooLong) {
+void TakeArticleLine(Session& slot, std::string_view line, bool tooLong, ArticleEncoding encoding) {
   if (!line.empty() && line.front() == '.') line.remove_prefix(1);
   slot.PostBytes += line.size() + 2;
   if (tooLong || slot.PostBytes > MaxArticleBytes) {
@@ -40,16 +40,14 @@ void TakeArticleLine(Session& slot, std::string_view line, bool tooLong) {
     slot.Text.clear();
     return;
   }
-  slot.Text.push_back(PostingConversion(line));
+  slot.Text.push_back(PostingConversion(line, encoding));
 }
 
-// The work file's path: in WorkPath, or in the current directory when none is set.
-std::string WorkFilePath() { return Settings.WorkPath + PostWorkFile; }
-
 // The work file gets the article's lines under a temporary name first, so a failed write
-// never leaves half a file under the real name.
-bool SaveWorkFile(const LineList& text) {
-  const std::string path = WorkFilePath();
+// never leaves half a file under the real name. It lies in WorkPath, or in the current
+// directory when none is set.
+bool SaveWorkFile(const SettingsRecord& settings, const LineList& text) {
+  const std::string path = settings.WorkPath + PostWorkFile;
   const std::string temporary = path + ".tmp";
   TextFile file;
   if (!OpenTextWrite(file, temporary)) return false;
@@ -67,13 +65,13 @@ bool SaveWorkFile(const LineList& text) {
 }
 
 // Writes the packet under a name of this process's own that no tosser picks up.
-bool WriteTemporaryPacket(const std::vector<FtnMessage>& messages, const DateTimeParts& when,
+bool WriteTemporaryPacket(const SettingsRecord& settings, unsigned& serial,
+                          const std::vector<FtnMessage>& messages, const DateTimeParts& when,
                           std::string& path) {
-  const FtnAddress orig = ParseFtnAddress(Settings.PktAddress);
-  const FtnAddress dest = ParseFtnAddress(Settings.FidoAddress);
-  static unsigned serial = 0;
+  const FtnAddress orig = ParseFtnAddress(settings.PktAddress);
+  const FtnAddress dest = ParseFtnAddress(settings.FidoAddress);
   for (int attempt = 0; attempt < MaxTemporaryAttempts; ++attempt) {
-    path = Settings.MailerInbound + "drav" + std::to_string(::getpid()) + "-" +
+    path = settings.MailerInbound + "drav" + std::to_string(::getpid()) + "-" +
            std::to_string(++serial) + ".tmp";
     if (WritePacket(path, orig, dest, when, messages)) return true;
     if (!FileExists(path)) return false;
@@ -83,9 +81,9 @@ bool WriteTemporaryPacket(const std::vector<FtnMessage>& messages, const DateTim
 
 // Gives the finished packet the first free name from the time on; link never replaces
 // an existing file, so a name taken meanwhile moves the search on to the next number.
-bool PublishPacket(const std::string& temporary, std::uint32_t seconds) {
+bool PublishPacket(const std::string& inbound, const std::string& temporary, std::uint32_t seconds) {
   for (int attempt = 0; attempt < MaxNameAttempts; ++attempt, ++seconds) {
-    const std::string name = Settings.MailerInbound + PacketFileName(seconds);
+    const std::string name = inbound + PacketFileName(seconds);
     if (::link(temporary.c_str(), name.c_str()) == 0) {
       ::unlink(temporary.c_str());
       return true;
@@ -96,38 +94,37 @@ bool PublishPacket(const std::string& temporary, std::uint32_t seconds) {
   return false;
 }
 
-// A MSGID of the gate's own, for an article that brings no usable Message-ID.
-std::string NewGateMsgId() {
-  static MsgIdSerials serials;
+// A MSGID of the gate's own, for an article that brings no usable Message-ID. Its serial
+// counts on the system's UTC clock, which a change of the local offset never turns back.
+std::string NewGateMsgId(ServiceState& state) {
   const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
   const double seconds = std::chrono::duration<double>(sinceEpoch).count();
-  return NewMsgId(Settings.FidoAddress, NextMsgIdSerial(serials, seconds));
+  return NewMsgId(state.settings.FidoAddress, NextMsgIdSerial(state.msgIdSerials, seconds));
 }
 
 // The tags of the carried areas the article names, as the area list writes them, each once.
-std::vector<std::string> CarriedAreaTags(const std::vector<std::string>& newsgroups) {
+std::vector<std::string> CarriedAreaTags(const AreaList& areas, const std::vector<std::string>& newsgroups) {
   std::vector<std::string> tags;
   for (const std::string& group : newsgroups) {
-    const std::string tag = UpperAscii(group);
-    if (FindAreaPath(tag).empty()) continue;
-    if (std::find(tags.begin(), tags.end(), tag) == tags.end()) tags.push_back(tag);
+    const Area* area = areas.Find(group);
+    if (area == nullptr) continue;
+    if (std::find(tags.begin(), tags.end(), area->tag) == tags.end()) tags.push_back(area->tag);
   }
   return tags;
 }
 
 // One message per carried area, all in one packet.
-bool WritePostedPacket(const FtnMessage& message, const std::vector<std::string>& tags) {
-  const DaysSince1899 now = PostingClock();
+bool WritePostedPacket(ServiceState& state, const FtnMessage& message, const std::vector<std::string>& tags) {
+  const DaysSince1899 now = state.clock();
   std::vector<FtnMessage> messages;
   for (const std::string& tag : tags) messages.push_back(EchomailMessage(message, tag));
   std::string temporary;
-  return WriteTemporaryPacket(messages, DecodeDateTime(now), temporary) &&
-         PublishPacket(temporary, static_cast<std::uint32_t>(DateTimeToUnix(now)));
+  return WriteTemporaryPacket(state.settings, state.temporaryPackets, messages, DecodeDateTime(now), temporary) &&
+         PublishPacket(state.settings.MailerInbound, temporary, static_cast<std::uint32_t>(DateTimeToUnix(now)));
 }
 
 // Each post appends the flag file's own path as one line; the file is created if needed.
-void TouchPostFlag() {
-  const std::string& flag = Settings.PostFlag;
+void TouchPostFlag(const std::string& flag) {
   if (flag.empty()) return;
   TextFile file;
   if (!OpenTextAppend(file, flag) && !OpenTextWrite(file, flag)) return;
@@ -137,21 +134,21 @@ void TouchPostFlag() {
 
 // Posts the complete article; gives the reason it was refused, empty when it was posted in
 // full. Nothing is left of a refused post.
-std::string PostArticle(const LineList& article) {
-  const PostedArticle posted = ConvertArticle(article, Settings.FidoAddress, NewGateMsgId());
-  const std::vector<std::string> tags = CarriedAreaTags(posted.newsgroups);
+std::string PostArticle(ServiceState& state, const LineList& article) {
+  const PostedArticle posted = ConvertArticle(article, state.settings.FidoAddress, NewGateMsgId(state));
+  const std::vector<std::string> tags = CarriedAreaTags(*state.areas, posted.newsgroups);
   if (tags.empty()) return "no such newsgroup";
-  if (!SaveWorkFile(article)) return "work file not written";
-  if (!WritePostedPacket(posted.message, tags)) return "packet not written";
-  TouchPostFlag();
+  if (!SaveWorkFile(state.settings, article)) return "work file not written";
+  if (!WritePostedPacket(state, posted.message, tags)) return "packet not written";
+  TouchPostFlag(state.settings.PostFlag);
   return std::string();
 }
 
 // The article is complete: it is posted in full, or nothing is left of it.
-void FinishPost(Session& slot, Transport& server) {
+void FinishPost(Session& slot, Transport& server, ServiceState& state) {
   slot.Text.emplace_back(".");
   const std::string refusal =
-      slot.PostBytes <= MaxArticleBytes ? PostArticle(slot.Text) : "article too long";
+      slot.PostBytes <= MaxArticleBytes ? PostArticle(state, slot.Text) : "article too long";
   slot.Posting = false;
   slot.Text.clear();
   slot.PostBytes = 0;
@@ -164,7 +161,7 @@ void FinishPost(Session& slot, Transport& server) {
 
 }  // namespace
 
-void CmdPost(Session& slot, Transport& server) {
+void CmdPost(Session& slot, Transport& server, ServiceState& state, const std::string&) {
   if (!slot.Posting) {
     if (!slot.PostAllowed) {
       SendReply(slot, server, ReplyCode::PostingNotPermitted, "posting not allowed");
@@ -180,10 +177,10 @@ void CmdPost(Session& slot, Transport& server) {
   bool tooLong = false;
   while (slot.Connected && ReadLine(slot, server, line, &tooLong)) {
     if (line == ".") {
-      FinishPost(slot, server);
+      FinishPost(slot, server, state);
       return;
     }
-    TakeArticleLine(slot, line, tooLong);
+    TakeArticleLine(slot, line, tooLong, state.settings.Encoding);
   }
 }
 

@@ -16,11 +16,8 @@ inline constexpr std::size_t MaxArticleBytes = 1024 * 1024;
 // The name of the work file in WorkPath that keeps a copy of the last posted article.
 inline constexpr const char* PostWorkFile = "post.msg";
 
-// The clock the posting gate reads for packet names, packet dates and message dates.
-// Tests put a fixed clock in its place; nullptr is never stored.
-using PostingClockFunction = DaysSince1899 (*)();
-inline PostingClockFunction PostingClock = Now;
-
-void CmdPost(Session& slot, Transport& server);
+// POST, and every arrival of the article's lines after it. The settings in force give the
+// addresses, the directories and the flag file; the service's clock dates the packet.
+void CmdPost(Session& slot, Transport& server, ServiceState& state, const std::string& line);
 
 }  // namespace drav

@@ -14,7 +14,7 @@ namespace {
 // Whether the slot's handling ends with the handler, or goes on later (the slot stays busy).
 enum class Outcome { Done, Later };
 
-using Handler = Outcome (*)(Session& slot, Transport& server, const std::string& line);
+using Handler = Outcome (*)(Session& slot, Transport& server, ServiceState& state, const std::string& line);
 
 struct CommandRow {
   std::string_view word;
@@ -22,48 +22,42 @@ struct CommandRow {
   Handler run;
 };
 
-void EndModeReaderPause(Session& slot, Transport& server, SocketId socket) {
-  if (StillServes(slot, socket)) CmdModeReader(slot, server, slot.LastCommand);
+void EndModeReaderPause(Session& slot, Transport& server, ServiceState& state, SocketId socket) {
+  if (StillServes(slot, socket)) CmdModeReader(slot, server, state, slot.LastCommand);
   // The pause kept the slot busy, so it cannot have passed to another connection.
   if (slot.Socket != socket) return;
   slot.Busy = false;
-  ServeWaitingLines(slot, server, socket);
+  ServeWaitingLines(slot, server, state, socket);
 }
 
 // The pause before MODE READER's answer delays only this connection.
-Outcome StartModeReaderPause(Session& slot, Transport& server, const std::string&) {
+Outcome StartModeReaderPause(Session& slot, Transport& server, ServiceState& state, const std::string&) {
   const SocketId socket = slot.Socket;
-  server.RunLater(1000, [&slot, &server, socket] { EndModeReaderPause(slot, server, socket); });
+  server.RunLater(1000, [&slot, &server, &state, socket] { EndModeReaderPause(slot, server, state, socket); });
   return Outcome::Later;
 }
 
-Outcome RunArticle(Session& slot, Transport& server, const std::string& line) {
-  CmdArticle(slot, server, line);
+Outcome RunArticle(Session& slot, Transport& server, ServiceState& state, const std::string& line) {
+  CmdArticle(slot, server, state, line);
   SendLines(slot, server, slot.Reply);
   slot.Reply.clear();
   return Outcome::Done;
 }
 
-Outcome RunQuit(Session& slot, Transport& server, const std::string&) {
+Outcome RunQuit(Session& slot, Transport& server, ServiceState&, const std::string&) {
   SendReply(slot, server, ReplyCode::ClosingConnection, "bored. bye!");
   CloseSlot(slot, server);
   return Outcome::Done;
 }
 
-template <void (*Command)(Session&, Transport&, const std::string&)>
-Outcome Run(Session& slot, Transport& server, const std::string& line) {
-  Command(slot, server, line);
-  return Outcome::Done;
-}
-
-template <void (*Command)(Session&, Transport&)>
-Outcome RunBare(Session& slot, Transport& server, const std::string&) {
-  Command(slot, server);
+template <void (*Command)(Session&, Transport&, ServiceState&, const std::string&)>
+Outcome Run(Session& slot, Transport& server, ServiceState& state, const std::string& line) {
+  Command(slot, server, state, line);
   return Outcome::Done;
 }
 
 constexpr std::array<CommandRow, 12> CommandTable{{
-    {"NEXT", true, RunBare<CmdNext>},
+    {"NEXT", true, Run<CmdNext>},
     {"ARTICLE", false, RunArticle},
     {"XOVER", false, Run<CmdXover>},
     {"XHDR", false, Run<CmdXhdr>},
@@ -74,7 +68,7 @@ constexpr std::array<CommandRow, 12> CommandTable{{
     {"MODE READER", true, StartModeReaderPause},
     {"QUIT", true, RunQuit},
     {"GROUP", false, Run<CmdGroup>},
-    {"POST", true, RunBare<CmdPost>},
+    {"POST", true, Run<CmdPost>},
 }};
 
 const CommandRow* FindCommand(const std::string& line) {
@@ -85,8 +79,8 @@ const CommandRow* FindCommand(const std::string& line) {
 }
 
 // Reads one command line and runs its handler; gives whether the handling goes on later.
-Outcome HandleOneLine(Session& slot, Transport& server) {
-  slot.LastActive = Now();
+Outcome HandleOneLine(Session& slot, Transport& server, ServiceState& state) {
+  slot.LastActive = state.clock();
   std::string line;
   bool tooLong = false;
   if (!ReadLine(slot, server, line, &tooLong)) return Outcome::Done;
@@ -102,7 +96,7 @@ Outcome HandleOneLine(Session& slot, Transport& server) {
     SendReply(slot, server, ReplyCode::UnknownCommand, "Command not recognized");
     return Outcome::Done;
   }
-  return row->run(slot, server, command);
+  return row->run(slot, server, state, command);
 }
 
 }  // namespace
@@ -112,14 +106,14 @@ std::string ArgumentsAfter(const std::string& line, std::size_t count) {
   return TrimControls(std::string_view(line).substr(count));
 }
 
-void DispatchCommand(Session& slot, Transport& server, SocketId socket) {
+void DispatchCommand(Session& slot, Transport& server, ServiceState& state, SocketId socket) {
   if (!StillServes(slot, socket) || slot.Busy) return;
   slot.Busy = true;
   Outcome outcome = Outcome::Done;
   if (slot.Posting) {
-    CmdPost(slot, server);
+    CmdPost(slot, server, state, std::string());
   } else {
-    outcome = HandleOneLine(slot, server);
+    outcome = HandleOneLine(slot, server, state);
   }
   if (outcome == Outcome::Later) return;
   // Busy is ours to clear: a busy slot is never given to another connection.

@@ -18,17 +18,17 @@ std::int32_t NoteCount(Session& slot, std::int32_t count) {
 // The message in the article code page. Names, subject and text are converted; so are a
 // JAM message's subfields, but not the values taken from kludges (Squish's MSGID kludge,
 // JAM's REPLYADDR and RFC-REPLY-TO), which stand as stored.
-bool ForReading(bool read, char kind, StoredMessage& message) {
+bool ForReading(bool read, char kind, ArticleEncoding encoding, StoredMessage& message) {
   if (!read) return false;
-  ReadingConversionInPlace(message.From);
-  ReadingConversionInPlace(message.To);
-  ReadingConversionInPlace(message.Subject);
+  ReadingConversionInPlace(message.From, encoding);
+  ReadingConversionInPlace(message.To, encoding);
+  ReadingConversionInPlace(message.Subject, encoding);
   if (kind == 'J') {
-    ReadingConversionInPlace(message.FromAddr);
-    ReadingConversionInPlace(message.ToAddr);
-    ReadingConversionInPlace(message.MsgId);
+    ReadingConversionInPlace(message.FromAddr, encoding);
+    ReadingConversionInPlace(message.ToAddr, encoding);
+    ReadingConversionInPlace(message.MsgId, encoding);
   }
-  for (std::string& line : message.Text) ReadingConversionInPlace(line);
+  for (std::string& line : message.Text) ReadingConversionInPlace(line, encoding);
   return true;
 }
 
@@ -38,23 +38,25 @@ std::int32_t MessageCount(Session& slot, BaseReader& base, char kind) {
   return NoteCount(slot, kind == 'J' ? JamMsgCount(base) : SquishMsgCount(base));
 }
 
-std::int32_t AreaMessageCount(Session& slot, char kind, AreaWalk& walk, std::size_t index, const std::string& tag) {
-  BaseReader base(UpperAscii(tag) == slot.Group ? slot.BasePath : WalkAreaPath(walk, index, tag), ReadMode::InBlocks);
-  return MessageCount(slot, base, kind);
+std::int32_t AreaMessageCount(Session& slot, const AreaList& areas, const Area& area) {
+  BaseReader base(area.tag == slot.Group ? slot.BasePath : areas.PathOf(area.tag), ReadMode::InBlocks);
+  return MessageCount(slot, base, area.kind);
 }
 
 std::int64_t ArticleOffset(BaseReader& base, char kind, std::int32_t article) {
   return kind == 'J' ? JamHeaderOffset(base, article) : SquishFrameOffset(base, article);
 }
 
-bool ReadArticleHeader(BaseReader& base, char kind, std::int64_t offset, StoredMessage& message) {
+bool ReadArticleHeader(BaseReader& base, char kind, std::int64_t offset, ArticleEncoding encoding,
+                       StoredMessage& message) {
   return ForReading(kind == 'J' ? ReadJamHeader(base, offset, message) : ReadSquishHeader(base, offset, message),
-                    kind, message);
+                    kind, encoding, message);
 }
 
-bool ReadArticleMessage(BaseReader& base, char kind, std::int64_t offset, StoredMessage& message) {
+bool ReadArticleMessage(BaseReader& base, char kind, std::int64_t offset, ArticleEncoding encoding,
+                        StoredMessage& message) {
   return ForReading(kind == 'J' ? ReadJamMessage(base, offset, message) : ReadSquishMessage(base, offset, message),
-                    kind, message);
+                    kind, encoding, message);
 }
 
 }  // namespace drav

@@ -64,8 +64,8 @@ bool ReadLine(Session& slot, Transport& server, std::string& line, bool* tooLong
 
 void SendLine(Session& slot, Transport& server, std::string_view text) {
   if (!slot.Connected) return;
-  // One buffer for every line: a reply line costs no allocation once it has grown.
-  static std::string data;
+  // One buffer for every line of the slot: a reply line costs no allocation once it has grown.
+  std::string& data = slot.OutLine;
   data.assign(text);
   data.append("\r\n");
   SendAll(slot, server, slot.Socket, data);

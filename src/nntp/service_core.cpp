@@ -28,9 +28,9 @@ void AcceptConnection(SlotTable& slots, Transport& server, SocketId socket) {
   slot.Posting = false;
   // Busy while greeting: lines that arrive meanwhile wait for the greeting to go out.
   slot.Busy = true;
-  GreetPeer(slot, server);
+  GreetPeer(slot, server, slots.shared);
   slot.Busy = false;
-  ServeWaitingLines(slot, server, socket);
+  ServeWaitingLines(slot, server, slots.shared, socket);
 }
 
 void PeerClosed(SlotTable& slots, SocketId socket) {
@@ -41,14 +41,14 @@ void DataArrived(SlotTable& slots, Transport& server, SocketId socket) {
   Session* slot = SlotForSocket(slots, socket);
   if (slot == nullptr) return;
   server.LetEventsRun();
-  DispatchCommand(*slot, server, socket);
-  ServeWaitingLines(*slot, server, socket);
+  DispatchCommand(*slot, server, slots.shared, socket);
+  ServeWaitingLines(*slot, server, slots.shared, socket);
 }
 
-void ServeWaitingLines(Session& slot, Transport& server, SocketId socket) {
+void ServeWaitingLines(Session& slot, Transport& server, ServiceState& state, SocketId socket) {
   while (StillServes(slot, socket) && !slot.Busy && server.BytesWaiting(socket) > 0) {
     server.LetEventsRun();
-    DispatchCommand(slot, server, socket);
+    DispatchCommand(slot, server, state, socket);
   }
 }
 

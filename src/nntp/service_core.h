@@ -30,7 +30,7 @@ inline bool StillServes(const Session& slot, SocketId socket) {
 void InitSlot(Session& slot);
 void FreeSlot(Session& slot);
 void CloseSlot(Session& slot, Transport& server);
-void GreetPeer(Session& slot, Transport& server);
+void GreetPeer(Session& slot, Transport& server, ServiceState& state);
 Session* SlotForSocket(SlotTable& slots, SocketId socket);
 // Builds the table once at program start: every slot initialised and numbered 1 to 8.
 void InitSlotTable(SlotTable& slots);
@@ -40,7 +40,8 @@ void InitSlotTable(SlotTable& slots);
 void FreeAllSlots(SlotTable& slots);
 
 // Events from the listener. The slot table and the server must outlive every pending
-// RunLater action (MODE READER's pause refers to both).
+// RunLater action (MODE READER's pause refers to both). The commands read the table's
+// shared state.
 void AcceptConnection(SlotTable& slots, Transport& server, SocketId socket);
 void PeerClosed(SlotTable& slots, SocketId socket);
 void DataArrived(SlotTable& slots, Transport& server, SocketId socket);
@@ -52,41 +53,44 @@ bool ReadLine(Session& slot, Transport& server, std::string& line, bool* tooLong
 void SendLine(Session& slot, Transport& server, std::string_view text);
 void SendReply(Session& slot, Transport& server, ReplyCode code, std::string_view text);
 void SendLines(Session& slot, Transport& server, const LineList& lines);
-void DispatchCommand(Session& slot, Transport& server, SocketId socket);
+void DispatchCommand(Session& slot, Transport& server, ServiceState& state, SocketId socket);
 // Handles, one command at a time, the lines that arrived while the slot was busy: the
 // listener raises a data event only when new bytes arrive.
-void ServeWaitingLines(Session& slot, Transport& server, SocketId socket);
+void ServeWaitingLines(Session& slot, Transport& server, ServiceState& state, SocketId socket);
 
-// Command handlers.
-void CmdList(Session& slot, Transport& server, const std::string& line);
-void CmdListNewsgroups(Session& slot, Transport& server, const std::string& line);
-void CmdListExtensions(Session& slot, Transport& server, const std::string& line);
-void CmdModeReader(Session& slot, Transport& server, const std::string& line);
-void CmdNewgroups(Session& slot, Transport& server, const std::string& line);
-void CmdGroup(Session& slot, Transport& server, const std::string& line);
-void CmdNext(Session& slot, Transport& server);
-void CmdArticle(Session& slot, Transport& server, const std::string& line);
-void CmdXover(Session& slot, Transport& server, const std::string& line);
-void CmdXhdr(Session& slot, Transport& server, const std::string& line);
+// Command handlers: each gets the command line, trimmed and in upper case.
+void CmdList(Session& slot, Transport& server, ServiceState& state, const std::string& line);
+void CmdListNewsgroups(Session& slot, Transport& server, ServiceState& state, const std::string& line);
+void CmdListExtensions(Session& slot, Transport& server, ServiceState& state, const std::string& line);
+void CmdModeReader(Session& slot, Transport& server, ServiceState& state, const std::string& line);
+void CmdNewgroups(Session& slot, Transport& server, ServiceState& state, const std::string& line);
+void CmdGroup(Session& slot, Transport& server, ServiceState& state, const std::string& line);
+void CmdNext(Session& slot, Transport& server, ServiceState& state, const std::string& line);
+void CmdArticle(Session& slot, Transport& server, ServiceState& state, const std::string& line);
+void CmdXover(Session& slot, Transport& server, ServiceState& state, const std::string& line);
+void CmdXhdr(Session& slot, Transport& server, ServiceState& state, const std::string& line);
 
 // The readers of a group's kind ('J' JAM, otherwise Squish) over a base a command opened
 // for its own length, so the commands read both kinds alike. Offsets of -1 mean the index
 // gives no message for that number. A base counted is noted in the slot's FirstNo.
 std::int32_t MessageCount(Session& slot, BaseReader& base, char kind);
-// The count of entry index of the area list met in a walk over the list in order (the
-// selected group's own base for its tag), read from a base opened for the count alone.
-std::int32_t AreaMessageCount(Session& slot, char kind, AreaWalk& walk, std::size_t index, const std::string& tag);
+// The count of an area of the list, read from a base opened for the count alone: the base of
+// the first area with its tag (the selected group's own base for the selected tag).
+std::int32_t AreaMessageCount(Session& slot, const AreaList& areas, const Area& area);
 std::int64_t ArticleOffset(BaseReader& base, char kind, std::int32_t article);
 // Reads the message at that offset into message (its storage reused), the fields and text
-// in the article code page of the Encoding setting; false when the base holds no readable
-// message there.
-bool ReadArticleHeader(BaseReader& base, char kind, std::int64_t offset, StoredMessage& message);
-bool ReadArticleMessage(BaseReader& base, char kind, std::int64_t offset, StoredMessage& message);
+// in the article code page of the encoding; false when the base holds no readable message
+// there.
+bool ReadArticleHeader(BaseReader& base, char kind, std::int64_t offset, ArticleEncoding encoding,
+                       StoredMessage& message);
+bool ReadArticleMessage(BaseReader& base, char kind, std::int64_t offset, ArticleEncoding encoding,
+                        StoredMessage& message);
 
 // An article's message as read, and where it lies, so that the head derivation can read its
 // text when it needs the origin line. A command walking a range keeps one for all of it.
 struct ArticleSource {
   char kind = 'S';
+  ArticleEncoding encoding = ArticleEncoding::Koi8R;
   std::int64_t offset = -1;
   StoredMessage message;
   bool textLoaded = false;  // message holds the text lines

@@ -1,5 +1,5 @@
-// The state of one newsreader connection (a slot) and the fixed table of eight slots.
-// Plain data; the operations on it live in the service core beside it.
+// The state of one newsreader connection (a slot), what the commands of all slots share, and
+// the fixed table of eight slots. Plain data; the operations on it live beside it in nntp/.
 #pragma once
 
 #include <array>
@@ -7,9 +7,14 @@
 #include <cstdint>
 #include <string>
 
+#include <memory>
+
 #include "core/date_time.h"
-#include "nntp/transport.h"
 #include "core/line_list.h"
+#include "core/settings.h"
+#include "ftn/ftn_address.h"
+#include "msgbase/area_list.h"
+#include "nntp/transport.h"
 
 namespace drav {
 
@@ -34,11 +39,37 @@ struct Session {
   std::size_t PostBytes = 0;    // bytes of the article received so far, line ends included
   bool PostAllowed = false;
   bool Busy = false;            // the dispatcher is handling an event of this slot
+  std::string OutLine;          // the reply line being sent, its storage reused line by line
+};
+
+// The clock the service reads: connection times, packet names and dates. Tests put a fixed
+// clock in its place.
+using ClockFunction = DaysSince1899 (*)();
+
+// What the commands of every slot share: the settings and the area list in force, each
+// replaced whole by a reload (a command that yields keeps the snapshot it began with), the
+// clock, and the posting gate's counters.
+struct ServiceState {
+  SettingsRecord settings;
+  AreaListSnapshot areas = std::make_shared<const AreaList>();
+  ClockFunction clock = Now;
+  MsgIdSerials msgIdSerials;      // serials of the MSGIDs the gate makes
+  unsigned temporaryPackets = 0;  // packets written under a temporary name so far
 };
 
 inline constexpr int SlotCount = 8;
 
-// The slot table; slot i (1 to 8) is at index i - 1.
-using SlotTable = std::array<Session, SlotCount>;
+// The eight slots, slot i (1 to 8) at index i - 1, and what their commands share.
+struct SlotTable {
+  std::array<Session, SlotCount> sessions;
+  ServiceState shared;
+
+  Session& operator[](std::size_t index) { return sessions[index]; }
+  const Session& operator[](std::size_t index) const { return sessions[index]; }
+  auto begin() { return sessions.begin(); }
+  auto end() { return sessions.end(); }
+  auto begin() const { return sessions.begin(); }
+  auto end() const { return sessions.end(); }
+};
 
 }  // namespace drav

@@ -49,13 +49,14 @@ void CloseSlot(Session& slot, Transport& server) {
   FreeSlot(slot);
 }
 
-void GreetPeer(Session& slot, Transport& server) {
+void GreetPeer(Session& slot, Transport& server, ServiceState& state) {
+  const SettingsRecord& settings = state.settings;
   slot.PeerIP = server.PeerAddress(slot.Socket);
   slot.PeerHost = server.PeerHostName(slot.Socket);
-  const std::string& key = Settings.UseFQDN ? slot.PeerHost : slot.PeerIP;
-  const bool allowed = AnyMaskMatches(Settings.AllowAddrMask, key) &&
-                       !AnyMaskMatches(Settings.DenyAddrMask, key);
-  const bool post = allowed && AnyMaskMatches(Settings.PostAddrMask, key);
+  const std::string& key = settings.UseFQDN ? slot.PeerHost : slot.PeerIP;
+  const bool allowed = AnyMaskMatches(settings.AllowAddrMask, key) &&
+                       !AnyMaskMatches(settings.DenyAddrMask, key);
+  const bool post = allowed && AnyMaskMatches(settings.PostAddrMask, key);
 
   char greeting[160];
   std::snprintf(greeting, sizeof greeting, "DRAV news server %s ready -%s posting allowed %d/%d",
@@ -66,7 +67,7 @@ void GreetPeer(Session& slot, Transport& server) {
     CloseSlot(slot, server);
   }
   slot.PostAllowed = post;
-  slot.LastActive = Now();
+  slot.LastActive = state.clock();
 }
 
 Session* SlotForSocket(SlotTable& slots, SocketId socket) {

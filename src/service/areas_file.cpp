@@ -8,11 +8,11 @@
 
 namespace drav {
 
-std::string LoadAreasFile() {
-  const std::string reason = UnreadableReason(Settings.AreasBbsPath);
-  LoadAreaList();
-  if (reason.empty()) return {};
-  return "cannot read areas file " + Settings.AreasBbsPath + ": " + reason;
+LoadedAreas LoadAreasFile(const std::string& areasBbsPath) {
+  const std::string reason = UnreadableReason(areasBbsPath);
+  LoadedAreas loaded{LoadAreaList(areasBbsPath), std::string()};
+  if (!reason.empty()) loaded.problem = "cannot read areas file " + areasBbsPath + ": " + reason;
+  return loaded;
 }
 
 }  // namespace drav

@@ -4,10 +4,18 @@
 
 #include <string>
 
+#include "msgbase/area_list.h"
+
+#include <string>
+
 namespace drav {
 
-// Loads the area list; gives "cannot read areas file PATH: REASON" with the system's reason
-// when the file cannot be read, empty when it was read.
-std::string LoadAreasFile();
+// The area list of the areas file; when the file cannot be read, an empty list, and problem
+// is "cannot read areas file PATH: REASON" with the system's reason.
+struct LoadedAreas {
+  AreaList areas;
+  std::string problem;  // empty when the file was read
+};
+LoadedAreas LoadAreasFile(const std::string& areasBbsPath);
 
 }  // namespace drav

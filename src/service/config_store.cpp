@@ -37,7 +37,7 @@ std::string AbsoluteDirectory(const std::string& path) {
 
 }  // namespace
 
-std::string LoadSettings() {
+LoadedSettings LoadSettings() {
   SettingsKey key;
   OpenSettingsKey(key);
   const std::string problem = SettingsStoreProblem(key);
@@ -64,26 +64,25 @@ std::string LoadSettings() {
   loaded.PostFlag = ExpandFullPath(ReadSettingString(key, "PostFlag"));
 
   CloseSettingsKey(key);
-  Settings = loaded;
-  return problem;
+  return {loaded, problem};
 }
 
-void SaveSettings() {
+void SaveSettings(const SettingsRecord& settings) {
   SettingsKey key;
   OpenSettingsKey(key);
-  WriteSettingBool(key, "UseFQDN", Settings.UseFQDN);
+  WriteSettingBool(key, "UseFQDN", settings.UseFQDN);
   WriteSettingString(key, "Encoding",
-                     Settings.Encoding == ArticleEncoding::Koi8R ? "KOI" : "WIN");
-  WriteSettingString(key, "AreasBbsPath", Settings.AreasBbsPath);
-  WriteSettingString(key, "WorkPath", Settings.WorkPath);
-  WriteSettingString(key, "MailerInbound", Settings.MailerInbound);
-  WriteSettingString(key, "Port", Settings.Port);
-  WriteSettingString(key, "FidoAddress", Settings.FidoAddress);
-  WriteSettingString(key, "PktAddress", Settings.PktAddress);
-  WriteSettingString(key, "AllowAddrMask", Settings.AllowAddrMask);
-  WriteSettingString(key, "DenyAddrMask", Settings.DenyAddrMask);
-  WriteSettingString(key, "PostAddrMask", Settings.PostAddrMask);
-  WriteSettingString(key, "PostFlag", Settings.PostFlag);
+                     settings.Encoding == ArticleEncoding::Koi8R ? "KOI" : "WIN");
+  WriteSettingString(key, "AreasBbsPath", settings.AreasBbsPath);
+  WriteSettingString(key, "WorkPath", settings.WorkPath);
+  WriteSettingString(key, "MailerInbound", settings.MailerInbound);
+  WriteSettingString(key, "Port", settings.Port);
+  WriteSettingString(key, "FidoAddress", settings.FidoAddress);
+  WriteSettingString(key, "PktAddress", settings.PktAddress);
+  WriteSettingString(key, "AllowAddrMask", settings.AllowAddrMask);
+  WriteSettingString(key, "DenyAddrMask", settings.DenyAddrMask);
+  WriteSettingString(key, "PostAddrMask", settings.PostAddrMask);
+  WriteSettingString(key, "PostFlag", settings.PostFlag);
   CloseSettingsKey(key);
 }
 

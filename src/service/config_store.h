@@ -4,11 +4,19 @@
 
 #include <string>
 
+#include "core/settings.h"
+
+#include <string>
+
 namespace drav {
 
-// Puts the stored settings in force; when the store cannot be read the built-in defaults
-// are, and the result says which file and why (empty when it was read).
-std::string LoadSettings();
-void SaveSettings();
+// The stored settings, the defaults of missing values written back; when the store cannot
+// be read, the built-in defaults, and problem says which file and why.
+struct LoadedSettings {
+  SettingsRecord settings;
+  std::string problem;  // empty when the store was read
+};
+LoadedSettings LoadSettings();
+void SaveSettings(const SettingsRecord& settings);
 
 }  // namespace drav

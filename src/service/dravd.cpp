@@ -42,7 +42,7 @@ bool CatchSignals() {
 
 // One line on standard output each time the listener is open, at start and after a restart.
 void ReportServing(const drav::NewsService& service) {
-  std::printf("dravd: serving %zu areas on port %u\n", drav::AreaList.size(),
+  std::printf("dravd: serving %zu areas on port %u\n", service.Areas()->size(),
               static_cast<unsigned>(service.ListeningPort()));
   std::fflush(stdout);
 }

@@ -39,15 +39,25 @@ NewsService::~NewsService() = default;
 
 void NewsService::ChoosePort() {
   if (portChosen_) return;
-  server_->SetPort(QString::fromStdString(Settings.Port));
+  server_->SetPort(QString::fromStdString(Settings().Port));
   portChosen_ = true;
 }
 
 void NewsService::LoadConfiguration() {
-  for (const std::string& problem : {LoadSettings(), LoadAreasFile()}) {
+  const LoadedSettings settings = LoadSettings();
+  ApplySettings(settings.settings);
+  LoadedAreas areas = LoadAreasFile(settings.settings.AreasBbsPath);
+  slots_.shared.areas = std::make_shared<const AreaList>(std::move(areas.areas));
+  for (const std::string& problem : {settings.problem, areas.problem}) {
     if (!problem.empty()) emit configurationProblem(QString::fromLocal8Bit(problem));
   }
 }
+
+const SettingsRecord& NewsService::Settings() const { return slots_.shared.settings; }
+
+void NewsService::ApplySettings(const SettingsRecord& settings) { slots_.shared.settings = settings; }
+
+AreaListSnapshot NewsService::Areas() const { return slots_.shared.areas; }
 
 bool NewsService::Start() {
   ++restartTicket_;
@@ -87,7 +97,7 @@ void NewsService::Disconnect(int slotNo) {
 bool NewsService::Listening() const { return server_->IsListening(); }
 
 QString NewsService::Port() const {
-  return portChosen_ ? server_->Port() : QString::fromStdString(Settings.Port);
+  return portChosen_ ? server_->Port() : QString::fromStdString(Settings().Port);
 }
 
 quint16 NewsService::ListeningPort() const { return server_->ListeningPort(); }

@@ -24,6 +24,12 @@ class NewsService : public QObject {
   // Puts the stored settings and the area list from the areas file in force; emits
   // configurationProblem for each of the two that cannot be read.
   void LoadConfiguration();
+  // The settings in force, and a new record put in force whole (the listener keeps its port
+  // until MoveToPort or Restart).
+  const SettingsRecord& Settings() const;
+  void ApplySettings(const SettingsRecord& settings);
+  // The area list in force.
+  AreaListSnapshot Areas() const;
   // Opens the listener on its port; until a port has been chosen (by an earlier Start or by
   // MoveToPort) that is the Port setting in force. False (and LastError) when it cannot;
   // true when already listening.

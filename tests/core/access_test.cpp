@@ -68,10 +68,10 @@ class AccessTest : public testing::TestWithParam<AccessCase> {
   void SetUp() override {
     test::ResetService(slots);
     const AccessCase& c = GetParam();
-    Settings.UseFQDN = c.useFqdn;
-    Settings.AllowAddrMask = c.allow;
-    Settings.DenyAddrMask = c.deny;
-    Settings.PostAddrMask = c.post;
+    slots.shared.settings.UseFQDN = c.useFqdn;
+    slots.shared.settings.AllowAddrMask = c.allow;
+    slots.shared.settings.DenyAddrMask = c.deny;
+    slots.shared.settings.PostAddrMask = c.post;
   }
   MemoryTransport fake;
   SlotTable slots;
@@ -111,8 +111,8 @@ INSTANTIATE_TEST_SUITE_P(Masks, AccessTest, testing::ValuesIn(Cases),
 TEST(RefusedPeer, NeverReachesACommandHandler) {
   SlotTable slots;
   test::ResetService(slots);
-  Settings.UseFQDN = false;
-  Settings.DenyAddrMask = "10.6.6.*";
+  slots.shared.settings.UseFQDN = false;
+  slots.shared.settings.DenyAddrMask = "10.6.6.*";
   MemoryTransport fake;
   const SocketId socket = fake.Connect("10.6.6.6", "evil.example.org");
   fake.Feed(socket, "POST\r\nNewsgroups: A\r\n\r\nbody\r\n.\r\n");

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "tools/fixtures/FixtureFiles.h"
-#include "core/settings.h"
 
 namespace drav {
 namespace {
@@ -18,16 +17,14 @@ class AreaListTest : public ::testing::Test {
   void SetUp() override {
     for (const char* name : {"Jam1.jdx", "Jam2.jdx", "sq1.sqd", "sq2.sqd", "OnlySqd.sqd"})
       WriteWholeFile(dir_.File(name), "");
-    Settings.AreasBbsPath = dir_.File("areas.bbs");
   }
-  void TearDown() override { Settings = SettingsRecord(); }
 
   // Loads an areas.bbs whose text has "@" in place of the temporary directory.
-  void Load(std::string text) {
+  AreaList Load(std::string text) {
     for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at))
       text.replace(at, 1, dir_.Path() + "/");
-    WriteWholeFile(Settings.AreasBbsPath, text);
-    LoadAreaList();
+    WriteWholeFile(dir_.File("areas.bbs"), text);
+    return LoadAreaList(dir_.File("areas.bbs"));
   }
   std::string Base(const char* name) const { return dir_.File(name); }
 
@@ -38,85 +35,69 @@ TEST_F(AreaListTest, KeepsOnlyAreaLinesWhoseBaseExists) {
   const struct {
     const char* text;
     std::vector<std::string> tags;
-    std::vector<std::string> kinds;
+    std::string kinds;
   } cases[] = {
-      {"My System ! Sysop\r\n; comment\r\n\r\n  \r\n#!@Jam1 X\r\n", {}, {}},
-      {"!\n$\n  !  \n$@missing MISSING\n", {}, {}},
-      {"!@Jam1 ONE\r\n$@missing TWO\r\n$@sq1 THREE 2:5020/1\r\n", {"ONE", "THREE"}, {"J", "S"}},
-      {"!@OnlySqd ONLY.SQD\n$@Jam2 ONLY.JDX\n", {"ONLY.SQD", "ONLY.JDX"}, {"J", "S"}},
-      {"\t  !@Jam1 \t ru.fido   2:5020/1 2:5020/2  \r\n", {"RU.FIDO"}, {"J"}},
-      {"!@Jam1\n", {""}, {"J"}},
+      {"My System ! Sysop\r\n; comment\r\n\r\n  \r\n#!@Jam1 X\r\n", {}, ""},
+      {"!\n$\n  !  \n$@missing MISSING\n", {}, ""},
+      {"!@Jam1 ONE\r\n$@missing TWO\r\n$@sq1 THREE 2:5020/1\r\n", {"ONE", "THREE"}, "JS"},
+      {"!@OnlySqd ONLY.SQD\n$@Jam2 ONLY.JDX\n", {"ONLY.SQD", "ONLY.JDX"}, "JS"},
+      {"\t  !@Jam1 \t ru.fido   2:5020/1 2:5020/2  \r\n", {"RU.FIDO"}, "J"},
+      {"!@Jam1\n", {""}, "J"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    Load(c.text);
-    ASSERT_EQ(AreaList.size(), c.tags.size());
-    ASSERT_EQ(AreaKinds, c.kinds);
-    for (std::size_t i = 0; i < c.tags.size(); ++i) EXPECT_EQ(AreaTag(AreaList[i]), c.tags[i]);
+    const AreaList areas = Load(c.text);
+    std::vector<std::string> tags;
+    std::string kinds;
+    for (const Area& area : areas.Areas()) {
+      tags.push_back(area.tag);
+      kinds += area.kind;
+    }
+    EXPECT_EQ(tags, c.tags);
+    EXPECT_EQ(kinds, c.kinds);
   }
 }
 
-// A listing's walk gives every area the path that a search by its tag gives: the first entry
-// of a duplicate tag, nothing for an empty tag, and the same after a reload in the middle.
-TEST_F(AreaListTest, WalkFindsThePathsTheSearchFinds) {
-  const char* first = "!@Jam1 ONE\n$@sq1 TWO\n!@Jam2 ONE\n!@Jam1\n$@sq2 THREE\n";
-  const char* second = "$@sq2 THREE\n!@Jam2 ONE\n!@Jam1 ONE\n";
-  Load(first);
-  AreaWalk walk;
-  for (std::size_t i = 0; i < AreaList.size(); ++i) {
-    const std::string tag = AreaTag(AreaList[i]);
-    SCOPED_TRACE(i);
-    EXPECT_EQ(WalkAreaPath(walk, i, tag), FindAreaPath(tag));
-    if (i == 1) Load(second);
-  }
-  // Out of order, out of range, and a tag that is not the entry's own.
-  EXPECT_EQ(WalkAreaPath(walk, 0, "ONE"), FindAreaPath("ONE"));
-  EXPECT_EQ(WalkAreaPath(walk, 7, "THREE"), FindAreaPath("THREE"));
-  EXPECT_EQ(WalkAreaPath(walk, 2, "THREE"), FindAreaPath("THREE"));
-  EXPECT_EQ(WalkAreaPath(walk, 1, "one"), FindAreaPath("ONE"));
+TEST_F(AreaListTest, AreasHoldTheUpperCaseTagAndThePathAsWritten) {
+  const AreaList areas = Load("!@Jam1 ru.fido\r\n$@sq1 su.general\n");
+  EXPECT_EQ(areas.Areas(), (std::vector<Area>{{"RU.FIDO", Base("Jam1"), 'J'}, {"SU.GENERAL", Base("sq1"), 'S'}}));
+  EXPECT_EQ(areas.PathOf("ru.FIDO"), Base("Jam1"));
+  EXPECT_EQ(areas.PathOf("SU.GENERAL"), Base("sq1"));
+  EXPECT_EQ(areas.PathOf("RU"), "");
+  EXPECT_EQ(areas.PathOf(""), "");
 }
 
-TEST_F(AreaListTest, EntriesHoldTheUpperCaseTagAndThePathAsWritten) {
-  Load("!@Jam1 ru.fido\r\n$@sq1 su.general\n");
-  EXPECT_EQ(AreaList, (std::vector<std::string>{"RU.FIDO\t" + Base("Jam1"), "SU.GENERAL\t" + Base("sq1")}));
-  EXPECT_EQ(FindAreaPath("ru.FIDO"), Base("Jam1"));
-  EXPECT_EQ(FindAreaPath("SU.GENERAL"), Base("sq1"));
-  EXPECT_EQ(FindAreaPath("RU"), "");
-  EXPECT_EQ(FindAreaPath(""), "");
-}
-
+// Every area of a duplicate tag is listed; the look-ups find the first, also for an empty tag
+// which no look-up finds.
 TEST_F(AreaListTest, DuplicateTagsAreListedAndTheFirstIsFound) {
-  Load("$@sq1 DUP\n!@Jam1 DUP\n");
-  ASSERT_EQ(AreaList.size(), 2u);
-  EXPECT_EQ(FindAreaPath("dup"), Base("sq1"));
-  EXPECT_EQ(GroupBaseKind("DUP"), 'S');
+  const AreaList areas = Load("$@sq1 DUP\n!@Jam1 DUP\n!@Jam2\n$@sq2\n");
+  ASSERT_EQ(areas.size(), 4u);
+  EXPECT_EQ(areas.PathOf("dup"), Base("sq1"));
+  EXPECT_EQ(areas.KindOf("DUP"), 'S');
+  EXPECT_EQ(areas.Find(""), nullptr);
 }
 
 TEST_F(AreaListTest, BaseKindOfTheExactTagInEitherOrder) {
   for (const char* text : {"!@Jam1 X.Y\n$@sq1 X.Y.Z\n", "$@sq1 X.Y.Z\n!@Jam1 X.Y\n"}) {
     SCOPED_TRACE(text);
-    Load(text);
-    EXPECT_EQ(GroupBaseKind("X.Y"), 'J');
-    EXPECT_EQ(GroupBaseKind("X.Y.Z"), 'S');
+    const AreaList areas = Load(text);
+    EXPECT_EQ(areas.KindOf("X.Y"), 'J');
+    EXPECT_EQ(areas.KindOf("X.Y.Z"), 'S');
   }
 }
 
 TEST_F(AreaListTest, UnknownTagGivesTheFirstKindAndAnEmptyListGivesJam) {
-  Load("$@sq1 A\n!@Jam1 B\n");
-  EXPECT_EQ(GroupBaseKind("NOSUCH"), 'S');
-  Load("; nothing\n");
-  EXPECT_TRUE(AreaList.empty());
-  EXPECT_EQ(GroupBaseKind("A"), 'J');
+  EXPECT_EQ(Load("$@sq1 A\n!@Jam1 B\n").KindOf("NOSUCH"), 'S');
+  const AreaList none = Load("; nothing\n");
+  EXPECT_TRUE(none.empty());
+  EXPECT_EQ(none.KindOf("A"), 'J');
 }
 
-TEST_F(AreaListTest, MissingFileEmptiesAnEarlierList) {
-  Load("!@Jam1 A\n");
-  ASSERT_EQ(AreaList.size(), 1u);
-  Settings.AreasBbsPath = dir_.File("no-such-areas.bbs");
-  LoadAreaList();
-  EXPECT_TRUE(AreaList.empty());
-  EXPECT_TRUE(AreaKinds.empty());
-  EXPECT_EQ(FindAreaPath("A"), "");
+TEST_F(AreaListTest, MissingFileGivesAnEmptyList) {
+  ASSERT_EQ(Load("!@Jam1 A\n").size(), 1u);
+  const AreaList areas = LoadAreaList(dir_.File("no-such-areas.bbs"));
+  EXPECT_TRUE(areas.empty());
+  EXPECT_EQ(areas.PathOf("A"), "");
 }
 
 }  // namespace

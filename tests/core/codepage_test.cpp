@@ -103,36 +103,29 @@ TEST(CodePage, LongLinesConvertWhole) {
 // Runs of ASCII are passed over eight bytes at a time: whatever falls where in a text, it is
 // converted as every byte on its own would be.
 TEST(CodePage, EveryByteConvertsAsOnItsOwnWhereverItStands) {
-  const SettingsRecord saved = Settings;
   std::string text;
   for (int i = 0; i < 300; ++i) text += static_cast<char>(i % 7 == 0 ? 0x80 + i % 128 : 'a' + i % 26);
   for (const ArticleEncoding encoding : {ArticleEncoding::Koi8R, ArticleEncoding::Win1251}) {
-    Settings.Encoding = encoding;
     for (std::size_t from = 0; from < 20; ++from) {
       for (const std::size_t length : {0, 7, 8, 9, 250}) {
         const std::string piece = text.substr(from, length);
         std::string expected;
-        for (const char c : piece) expected += ReadingConversion(std::string(1, c));
-        EXPECT_EQ(ReadingConversion(piece), expected) << from << " " << length;
+        for (const char c : piece) expected += ReadingConversion(std::string(1, c), encoding);
+        EXPECT_EQ(ReadingConversion(piece, encoding), expected) << from << " " << length;
         std::string inPlace = piece;
-        ReadingConversionInPlace(inPlace);
+        ReadingConversionInPlace(inPlace, encoding);
         EXPECT_EQ(inPlace, expected) << from << " " << length;
       }
     }
   }
-  Settings = saved;
 }
 
-TEST(CodePage, SettingSelectsThePair) {
-  const SettingsRecord saved = Settings;
+TEST(CodePage, EncodingSelectsThePair) {
   const std::string oem = Bytes({0x80, 0xF2});
-  Settings.Encoding = ArticleEncoding::Koi8R;
-  EXPECT_EQ(ReadingConversion(oem), OemToKoi(oem));
-  EXPECT_EQ(PostingConversion(OemToKoi(oem)), oem);
-  Settings.Encoding = ArticleEncoding::Win1251;
-  EXPECT_EQ(ReadingConversion(oem), OemToWin(oem));
-  EXPECT_EQ(PostingConversion(OemToWin(oem)), oem);
-  Settings = saved;
+  EXPECT_EQ(ReadingConversion(oem, ArticleEncoding::Koi8R), OemToKoi(oem));
+  EXPECT_EQ(PostingConversion(OemToKoi(oem), ArticleEncoding::Koi8R), oem);
+  EXPECT_EQ(ReadingConversion(oem, ArticleEncoding::Win1251), OemToWin(oem));
+  EXPECT_EQ(PostingConversion(OemToWin(oem), ArticleEncoding::Win1251), oem);
 }
 
 }  // namespace

@@ -102,22 +102,20 @@ class PostTest : public ::testing::Test {
     fs::create_directory(dir / "elsewhere");
     fs::current_path(dir / "elsewhere");
     test::ResetService(slots);
-    Settings.WorkPath = dir.string() + "/";
-    AreaList = {"FIDO.TEST\t/bases/fidotest", "RU.TEST\t/bases/rutest"};
-    AreaKinds = {"J", "S"};
+    slots.shared.settings.WorkPath = dir.string() + "/";
+    slots.shared.areas = std::make_shared<const AreaList>(
+        std::vector<Area>{{"FIDO.TEST", "/bases/fidotest", 'J'}, {"RU.TEST", "/bases/rutest", 'S'}});
     inbound = dir / "inbound";
     fs::create_directory(inbound);
-    Settings.MailerInbound = inbound.string() + "/";
-    Settings.FidoAddress = "2:5020/77";
-    Settings.PktAddress = "2:5020/77.1";
-    Settings.PostFlag = (dir / "flag").string();
-    PostingClock = FixedClock;
+    slots.shared.settings.MailerInbound = inbound.string() + "/";
+    slots.shared.settings.FidoAddress = "2:5020/77";
+    slots.shared.settings.PktAddress = "2:5020/77.1";
+    slots.shared.settings.PostFlag = (dir / "flag").string();
+    slots.shared.clock = FixedClock;
     socket = server.Accept(slots);
     server.TakeOutput(socket);
   }
   void TearDown() override {
-    PostingClock = Now;
-    Settings = SettingsRecord();
     fs::current_path(previous);
     fs::remove_all(dir);
   }
@@ -167,7 +165,7 @@ TEST_F(PostTest, WritesWorkFilePacketAndFlag) {
   EXPECT_NE(packet.find("AREA:FIDO.TEST\r"), std::string::npos);
   EXPECT_NE(packet.find("\r\r.\r..x\r .\rend\r\r--- DRAV v"), std::string::npos);
   EXPECT_EQ(packet.substr(packet.size() - 3), std::string(3, '\0'));
-  EXPECT_EQ(ReadFile(dir / "flag"), Settings.PostFlag + "\r\n");
+  EXPECT_EQ(ReadFile(dir / "flag"), slots.shared.settings.PostFlag + "\r\n");
   EXPECT_FALSE(slots[0].Posting);
   EXPECT_TRUE(slots[0].Text.empty());
 }
@@ -176,7 +174,7 @@ TEST_F(PostTest, PostsInOneSecondTakeTheNextNumbers) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(Post(UsualArticle), Accepted);
   EXPECT_EQ(FileNames(inbound),
             (std::vector<std::string>{"3A6B7C8D.pkt", "3A6B7C8E.pkt", "3A6B7C8F.pkt"}));
-  const std::string line = Settings.PostFlag + "\r\n";
+  const std::string line = slots.shared.settings.PostFlag + "\r\n";
   EXPECT_EQ(ReadFile(dir / "flag"), line + line + line);
 }
 
@@ -187,7 +185,7 @@ TEST_F(PostTest, ArticleInTheBurstOfThePostLineAndCommandsAfterIt) {
 }
 
 TEST_F(PostTest, RefusedWithoutThePostRight) {
-  Settings.PostAddrMask = "nowhere.example";
+  slots.shared.settings.PostAddrMask = "nowhere.example";
   socket = server.Accept(slots);
   server.TakeOutput(socket);
   EXPECT_EQ(Send("POST\r\n"), std::vector<std::string>{"440 posting not allowed"});
@@ -196,7 +194,7 @@ TEST_F(PostTest, RefusedWithoutThePostRight) {
 }
 
 TEST_F(PostTest, NoFlagFileWhenNoneIsSet) {
-  Settings.PostFlag.clear();
+  slots.shared.settings.PostFlag.clear();
   EXPECT_EQ(Post(UsualArticle), Accepted);
   EXPECT_EQ(FileNames(inbound).size(), 1u);
   EXPECT_EQ(FileNames(dir), (std::vector<std::string>{"elsewhere", "inbound", "post.msg"}));
@@ -211,7 +209,7 @@ struct CodePageCase {
 class PostCodePageTest : public PostTest, public ::testing::WithParamInterface<CodePageCase> {};
 
 TEST_P(PostCodePageTest, LinesAreKeptInCp866) {
-  Settings.Encoding = GetParam().encoding;
+  slots.shared.settings.Encoding = GetParam().encoding;
   const std::string article = "Newsgroups: ru.test\r\nSubject: " + GetParam().subject + "\r\n\r\n" +
                               GetParam().subject + "\r\n.\r\n";
   EXPECT_EQ(Post(article), Accepted);

@@ -21,7 +21,7 @@ class DispatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
     test::ResetService(slots);
-    Settings.PostAddrMask = "nobody";
+    slots.shared.settings.PostAddrMask = "nobody";
     peer = fake.Accept(slots);
     fake.TakeOutput(peer);
   }
@@ -163,7 +163,7 @@ TEST_F(DispatchTest, ABusySlotReadsNothing) {
   EXPECT_EQ(fake.TakeOutput(peer), "");
   EXPECT_EQ(fake.Peer(peer).readPos, 0u);
   slots[0].Busy = false;
-  ServeWaitingLines(slots[0], fake, peer);
+  ServeWaitingLines(slots[0], fake, slots.shared, peer);
   EXPECT_EQ(Lines(fake.TakeOutput(peer)), Strings{"501 syntax error"});
 }
 

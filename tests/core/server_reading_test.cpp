@@ -89,13 +89,13 @@ class ReadingTest : public ::testing::Test {
     ASSERT_TRUE(fixtures::WriteJamBase(empty, {}));
     ASSERT_TRUE(fixtures::WriteJamBase(broken, TestArticles()));
     std::filesystem::remove(broken + ".jhr");
-    Settings.AreasBbsPath = dir.File("areas.bbs");
-    ASSERT_TRUE(fixtures::WriteAreasBbs(Settings.AreasBbsPath, {{'!', test, "RU.TEST", ""},
+    slots.shared.settings.AreasBbsPath = dir.File("areas.bbs");
+    ASSERT_TRUE(fixtures::WriteAreasBbs(slots.shared.settings.AreasBbsPath, {{'!', test, "RU.TEST", ""},
                                                                 {'$', old, "RU.OLD", ""},
                                                                 {'!', empty, "ru.empty", ""},
                                                                 {'!', broken, "RU.BROKEN", ""}}));
-    LoadAreaList();
-    ASSERT_EQ(AreaList.size(), 4u);
+    slots.shared.areas = std::make_shared<const AreaList>(LoadAreaList(slots.shared.settings.AreasBbsPath));
+    ASSERT_EQ(slots.shared.areas->size(), 4u);
     peer = Connect();
   }
   void TearDown() override { unsetenv("TZ"); }
@@ -153,11 +153,20 @@ TEST_F(ReadingTest, ListingsLeaveTheSelectedGroupAlone) {
   EXPECT_TRUE(First("ARTICLE").starts_with("220 2 "));
 }
 
-TEST_F(ReadingTest, ListingSurvivesTheAreaListShrinking) {
+// A reload in the middle of a listing replaces the list in force; the listing goes on over
+// the list it began with, and the next one shows the new list.
+TEST_F(ReadingTest, ListingKeepsTheAreaListItBeganWith) {
+  const AreaListSnapshot before = slots.shared.areas;
+  // The reload comes in the listing's first yield, after its first group.
+  int runs = 0;
   fake.onEventsRun = [&] {
-    AreaList.resize(1);
-    AreaKinds.resize(1);
+    if (++runs == 2) {
+      slots.shared.areas = std::make_shared<const AreaList>(std::vector<Area>{before->Areas().front()});
+    }
   };
+  EXPECT_EQ(Ask("LIST"), (Strings{"215 list of newsgroups follows", "RU.TEST 9 1 y", "RU.OLD 3 1 y",
+                                  "RU.EMPTY 0 1 y", "RU.BROKEN -1 1 y", "."}));
+  fake.onEventsRun = nullptr;
   EXPECT_EQ(Ask("LIST"), (Strings{"215 list of newsgroups follows", "RU.TEST 9 1 y", "."}));
 }
 
@@ -224,7 +233,7 @@ TEST_F(ReadingTest, ArticleServesHeadAndBodyInTheServedCodePage) {
   };
   for (const CodePageCase& c : cases) {
     SCOPED_TRACE(c.charset);
-    Settings.Encoding = c.encoding;
+    slots.shared.settings.Encoding = c.encoding;
     First("GROUP RU.TEST");
     EXPECT_EQ(Ask("ARTICLE 1"),
               (Strings{"220 1 <0001@p0.f1.n5020.z2.fidonet.org> article retrieved - head and body follow",
@@ -381,23 +390,21 @@ TEST(ArticleReading, MessagesComeInTheArticleCodePage) {
   ASSERT_TRUE(fixtures::WriteJamBase(dir.File("jam"), {m}));
   ASSERT_TRUE(fixtures::WriteSquishBase(dir.File("squish"), {m}));
   for (const ArticleEncoding encoding : {ArticleEncoding::Koi8R, ArticleEncoding::Win1251}) {
-    Settings.Encoding = encoding;
     for (const char kind : {'J', 'S'}) {
       SCOPED_TRACE(std::string(1, kind) + (encoding == ArticleEncoding::Koi8R ? " KOI8-R" : " Windows-1251"));
       BaseReader base(dir.File(kind == 'J' ? "jam" : "squish"), ReadMode::AsAsked);
       StoredMessage read;
-      ASSERT_TRUE(ReadArticleMessage(base, kind, ArticleOffset(base, kind, 1), read));
-      EXPECT_EQ(read.From, ReadingConversion(m.From));
-      EXPECT_EQ(read.To, ReadingConversion(m.To));
-      EXPECT_EQ(read.Subject, ReadingConversion(m.Subject));
-      EXPECT_EQ(read.Text.front(), ReadingConversion(m.Body.front()));
-      EXPECT_EQ(read.MsgId, kind == 'J' ? ReadingConversion(m.MsgId) : m.MsgId);
+      ASSERT_TRUE(ReadArticleMessage(base, kind, ArticleOffset(base, kind, 1), encoding, read));
+      EXPECT_EQ(read.From, ReadingConversion(m.From, encoding));
+      EXPECT_EQ(read.To, ReadingConversion(m.To, encoding));
+      EXPECT_EQ(read.Subject, ReadingConversion(m.Subject, encoding));
+      EXPECT_EQ(read.Text.front(), ReadingConversion(m.Body.front(), encoding));
+      EXPECT_EQ(read.MsgId, kind == 'J' ? ReadingConversion(m.MsgId, encoding) : m.MsgId);
       StoredMessage header;
-      ASSERT_TRUE(ReadArticleHeader(base, kind, ArticleOffset(base, kind, 1), header));
+      ASSERT_TRUE(ReadArticleHeader(base, kind, ArticleOffset(base, kind, 1), encoding, header));
       EXPECT_EQ(header.Subject, read.Subject);
     }
   }
-  Settings = SettingsRecord();
 }
 
 // The base files stay open for one command only: a base a tosser replaced between two

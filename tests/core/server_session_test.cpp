@@ -61,10 +61,10 @@ TEST_F(SessionTest, GreetingFollowsTheAccessMasks) {
   for (const MaskCase& c : cases) {
     SCOPED_TRACE(c.name);
     test::ResetService(slots);
-    Settings.UseFQDN = c.useFqdn;
-    Settings.AllowAddrMask = c.allow;
-    Settings.DenyAddrMask = c.deny;
-    Settings.PostAddrMask = c.post;
+    slots.shared.settings.UseFQDN = c.useFqdn;
+    slots.shared.settings.AllowAddrMask = c.allow;
+    slots.shared.settings.DenyAddrMask = c.deny;
+    slots.shared.settings.PostAddrMask = c.post;
     const SocketId peer = fake.Accept(slots, c.address, c.host);
     EXPECT_EQ(Lines(fake.TakeOutput(peer)), c.greeting);
     EXPECT_EQ(fake.ClosedByServer(peer), !c.served);
@@ -118,7 +118,7 @@ TEST_F(SessionTest, StopFreesEverySlotButKeepsWhatTheGridShows) {
 
 TEST_F(SessionTest, ModeReaderWaitsOnlyForItsOwnConnection) {
   const SocketId first = fake.Accept(slots);
-  Settings.PostAddrMask = "nobody";
+  slots.shared.settings.PostAddrMask = "nobody";
   const SocketId second = fake.Accept(slots);
   fake.TakeOutput(first);
   fake.TakeOutput(second);

@@ -56,7 +56,6 @@ class ConfigStore : public ::testing::Test {
     QSettings store(QSettings::NativeFormat, QSettings::UserScope, "Holmvik", "NNTPserver");
     store.clear();
     store.sync();
-    Settings = SettingsRecord();
   }
 
   // Stores the given values as another program run (or the operator) left them.
@@ -73,20 +72,19 @@ class ConfigStore : public ::testing::Test {
 };
 
 TEST_F(ConfigStore, FreshStoreGetsEveryDefaultWrittenBack) {
-  Settings.Port = "9999";
-  LoadSettings();
-  EXPECT_TRUE(Settings.UseFQDN);
-  EXPECT_EQ(Settings.Encoding, ArticleEncoding::Koi8R);
-  EXPECT_EQ(Settings.AreasBbsPath, cwdText_ + "/areas.bbs");
-  EXPECT_EQ(Settings.WorkPath, cwdText_ + "/");
-  EXPECT_EQ(Settings.MailerInbound, cwdText_ + "/");
-  EXPECT_EQ(Settings.Port, "119");
-  EXPECT_EQ(Settings.FidoAddress, DefaultFtnAddress);
-  EXPECT_EQ(Settings.PktAddress, DefaultFtnAddress);
-  EXPECT_EQ(Settings.AllowAddrMask, "*");
-  EXPECT_EQ(Settings.DenyAddrMask, "");
-  EXPECT_EQ(Settings.PostAddrMask, "localhost");
-  EXPECT_EQ(Settings.PostFlag, "");
+  const SettingsRecord loaded = LoadSettings().settings;
+  EXPECT_TRUE(loaded.UseFQDN);
+  EXPECT_EQ(loaded.Encoding, ArticleEncoding::Koi8R);
+  EXPECT_EQ(loaded.AreasBbsPath, cwdText_ + "/areas.bbs");
+  EXPECT_EQ(loaded.WorkPath, cwdText_ + "/");
+  EXPECT_EQ(loaded.MailerInbound, cwdText_ + "/");
+  EXPECT_EQ(loaded.Port, "119");
+  EXPECT_EQ(loaded.FidoAddress, DefaultFtnAddress);
+  EXPECT_EQ(loaded.PktAddress, DefaultFtnAddress);
+  EXPECT_EQ(loaded.AllowAddrMask, "*");
+  EXPECT_EQ(loaded.DenyAddrMask, "");
+  EXPECT_EQ(loaded.PostAddrMask, "localhost");
+  EXPECT_EQ(loaded.PostFlag, "");
 
   const std::map<std::string, std::string> expected = {
       {"UseFQDN", "1"},
@@ -115,8 +113,8 @@ TEST_F(ConfigStore, EncodingChoice) {
   };
   for (const auto& c : cases) {
     Seed({{"Encoding", c.stored}});
-    LoadSettings();
-    EXPECT_EQ(Settings.Encoding, c.selected) << c.stored;
+    const SettingsRecord loaded = LoadSettings().settings;
+    EXPECT_EQ(loaded.Encoding, c.selected) << c.stored;
     EXPECT_EQ(Stored("Encoding"), c.stored);
   }
 }
@@ -132,8 +130,8 @@ TEST_F(ConfigStore, UseFqdnReadsOnlyIntegersZeroOrOne) {
   };
   for (const auto& c : cases) {
     Seed({{"UseFQDN", c.stored}});
-    LoadSettings();
-    EXPECT_EQ(Settings.UseFQDN, c.value) << c.stored.toString().toStdString();
+    const SettingsRecord loaded = LoadSettings().settings;
+    EXPECT_EQ(loaded.UseFQDN, c.value) << c.stored.toString().toStdString();
     EXPECT_EQ(Stored("UseFQDN"), c.writtenBack) << c.stored.toString().toStdString();
   }
 }
@@ -143,11 +141,11 @@ TEST_F(ConfigStore, PathsAreNormalisedInMemoryOnly) {
         {"MailerInbound", "inbound"},
         {"AreasBbsPath", "conf/areas.bbs"},
         {"PostFlag", "flags/../posted.flg"}});
-  LoadSettings();
-  EXPECT_EQ(Settings.WorkPath, "/var/spool/drav/");
-  EXPECT_EQ(Settings.MailerInbound, cwdText_ + "/inbound/");
-  EXPECT_EQ(Settings.AreasBbsPath, "conf/areas.bbs");
-  EXPECT_EQ(Settings.PostFlag, cwdText_ + "/posted.flg");
+  const SettingsRecord loaded = LoadSettings().settings;
+  EXPECT_EQ(loaded.WorkPath, "/var/spool/drav/");
+  EXPECT_EQ(loaded.MailerInbound, cwdText_ + "/inbound/");
+  EXPECT_EQ(loaded.AreasBbsPath, "conf/areas.bbs");
+  EXPECT_EQ(loaded.PostFlag, cwdText_ + "/posted.flg");
   EXPECT_EQ(Stored("WorkPath"), "/var/spool/drav");
   EXPECT_EQ(Stored("MailerInbound"), "inbound");
   EXPECT_EQ(Stored("AreasBbsPath"), "conf/areas.bbs");
@@ -156,19 +154,19 @@ TEST_F(ConfigStore, PathsAreNormalisedInMemoryOnly) {
 
 TEST_F(ConfigStore, MailerInboundDefaultsToTheNormalisedWorkPath) {
   Seed({{"WorkPath", "work"}});
-  LoadSettings();
-  EXPECT_EQ(Settings.WorkPath, cwdText_ + "/work/");
-  EXPECT_EQ(Settings.MailerInbound, cwdText_ + "/work/");
+  const SettingsRecord loaded = LoadSettings().settings;
+  EXPECT_EQ(loaded.WorkPath, cwdText_ + "/work/");
+  EXPECT_EQ(loaded.MailerInbound, cwdText_ + "/work/");
   EXPECT_EQ(Stored("WorkPath"), "work");
   EXPECT_EQ(Stored("MailerInbound"), cwdText_ + "/work/");
 }
 
 TEST_F(ConfigStore, EmptyAllowListBecomesStarWhileEmptyDenyAndPostListsStay) {
   Seed({{"AllowAddrMask", ""}, {"DenyAddrMask", ""}, {"PostAddrMask", ""}});
-  LoadSettings();
-  EXPECT_EQ(Settings.AllowAddrMask, "*");
-  EXPECT_EQ(Settings.DenyAddrMask, "");
-  EXPECT_EQ(Settings.PostAddrMask, "");
+  const SettingsRecord loaded = LoadSettings().settings;
+  EXPECT_EQ(loaded.AllowAddrMask, "*");
+  EXPECT_EQ(loaded.DenyAddrMask, "");
+  EXPECT_EQ(loaded.PostAddrMask, "");
   EXPECT_EQ(Stored("AllowAddrMask"), "*");
   EXPECT_EQ(Stored("DenyAddrMask"), "");
   EXPECT_EQ(Stored("PostAddrMask"), "");
@@ -176,16 +174,15 @@ TEST_F(ConfigStore, EmptyAllowListBecomesStarWhileEmptyDenyAndPostListsStay) {
 
 TEST_F(ConfigStore, PktAddressFollowsTheStoredFidoAddress) {
   Seed({{"FidoAddress", "2:5020/1234.5"}, {"Port", "1119"}});
-  LoadSettings();
-  EXPECT_EQ(Settings.FidoAddress, "2:5020/1234.5");
-  EXPECT_EQ(Settings.PktAddress, "2:5020/1234.5");
-  EXPECT_EQ(Settings.Port, "1119");
+  const SettingsRecord loaded = LoadSettings().settings;
+  EXPECT_EQ(loaded.FidoAddress, "2:5020/1234.5");
+  EXPECT_EQ(loaded.PktAddress, "2:5020/1234.5");
+  EXPECT_EQ(loaded.Port, "1119");
   EXPECT_EQ(Stored("PktAddress"), "2:5020/1234.5");
 }
 
 TEST_F(ConfigStore, SaveWritesMemoryAndLoadReadsItBack) {
-  LoadSettings();
-  SettingsRecord changed = Settings;
+  SettingsRecord changed = LoadSettings().settings;
   changed.UseFQDN = false;
   changed.Encoding = ArticleEncoding::Win1251;
   changed.AreasBbsPath = "/etc/drav/areas.bbs";
@@ -198,8 +195,7 @@ TEST_F(ConfigStore, SaveWritesMemoryAndLoadReadsItBack) {
   changed.DenyAddrMask = "10.*";
   changed.PostAddrMask = "";
   changed.PostFlag = "/srv/drav/posted.flg";
-  Settings = changed;
-  SaveSettings();
+  SaveSettings(changed);
 
   EXPECT_EQ(Stored("UseFQDN"), "0");
   EXPECT_EQ(Stored("Encoding"), "WIN");
@@ -207,20 +203,19 @@ TEST_F(ConfigStore, SaveWritesMemoryAndLoadReadsItBack) {
   EXPECT_EQ(Stored("PostFlag"), "/srv/drav/posted.flg");
   EXPECT_EQ(Stored("PostAddrMask"), "");
 
-  Settings = SettingsRecord();
-  LoadSettings();
-  EXPECT_FALSE(Settings.UseFQDN);
-  EXPECT_EQ(Settings.Encoding, ArticleEncoding::Win1251);
-  EXPECT_EQ(Settings.AreasBbsPath, changed.AreasBbsPath);
-  EXPECT_EQ(Settings.WorkPath, changed.WorkPath);
-  EXPECT_EQ(Settings.MailerInbound, changed.MailerInbound);
-  EXPECT_EQ(Settings.Port, changed.Port);
-  EXPECT_EQ(Settings.FidoAddress, changed.FidoAddress);
-  EXPECT_EQ(Settings.PktAddress, changed.PktAddress);
-  EXPECT_EQ(Settings.AllowAddrMask, changed.AllowAddrMask);
-  EXPECT_EQ(Settings.DenyAddrMask, changed.DenyAddrMask);
-  EXPECT_EQ(Settings.PostAddrMask, "");
-  EXPECT_EQ(Settings.PostFlag, changed.PostFlag);
+  const SettingsRecord loaded = LoadSettings().settings;
+  EXPECT_FALSE(loaded.UseFQDN);
+  EXPECT_EQ(loaded.Encoding, ArticleEncoding::Win1251);
+  EXPECT_EQ(loaded.AreasBbsPath, changed.AreasBbsPath);
+  EXPECT_EQ(loaded.WorkPath, changed.WorkPath);
+  EXPECT_EQ(loaded.MailerInbound, changed.MailerInbound);
+  EXPECT_EQ(loaded.Port, changed.Port);
+  EXPECT_EQ(loaded.FidoAddress, changed.FidoAddress);
+  EXPECT_EQ(loaded.PktAddress, changed.PktAddress);
+  EXPECT_EQ(loaded.AllowAddrMask, changed.AllowAddrMask);
+  EXPECT_EQ(loaded.DenyAddrMask, changed.DenyAddrMask);
+  EXPECT_EQ(loaded.PostAddrMask, "");
+  EXPECT_EQ(loaded.PostFlag, changed.PostFlag);
 }
 
 }  // namespace

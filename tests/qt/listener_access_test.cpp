@@ -102,8 +102,8 @@ class ForwardConfirmation : public testing::TestWithParam<NameCase> {};
 TEST_P(ForwardConfirmation, OnlyAConfirmedNameMatchesThePostMask) {
   const NameCase& c = GetParam();
   Service service;
-  Settings.UseFQDN = true;
-  Settings.PostAddrMask = "localhost";
+  service.Slots().shared.settings.UseFQDN = true;
+  service.Slots().shared.settings.PostAddrMask = "localhost";
   if (c.reverse != nullptr) service.resolver.reverse["127.0.0.1"] = c.reverse;
   if (!c.forward.isEmpty()) service.resolver.forward[c.reverse] = c.forward;
   LoopbackReader peer(service.Port());
@@ -134,8 +134,8 @@ INSTANTIATE_TEST_SUITE_P(Resolver, ForwardConfirmation, testing::ValuesIn(NameCa
 // sent before and after is never handled.
 TEST(RefusedOverTheListener, SeesOnlyTheRefusal) {
   Service service;
-  Settings.UseFQDN = true;
-  Settings.DenyAddrMask = "*.bad.example";
+  service.Slots().shared.settings.UseFQDN = true;
+  service.Slots().shared.settings.DenyAddrMask = "*.bad.example";
   service.resolver.reverse["127.0.0.1"] = "evil.bad.example";
   service.resolver.forward["evil.bad.example"] = {QHostAddress("127.0.0.1")};
   LoopbackReader peer(service.Port());
@@ -151,8 +151,8 @@ TEST(RefusedOverTheListener, SeesOnlyTheRefusal) {
 // The same name unconfirmed does not match the deny mask either: the key is the address.
 TEST(RefusedOverTheListener, UnconfirmedNameIsNotTheKey) {
   Service service;
-  Settings.UseFQDN = true;
-  Settings.DenyAddrMask = "*.bad.example";
+  service.Slots().shared.settings.UseFQDN = true;
+  service.Slots().shared.settings.DenyAddrMask = "*.bad.example";
   service.resolver.reverse["127.0.0.1"] = "evil.bad.example";
   LoopbackReader peer(service.Port());
   ASSERT_TRUE(peer.ReadLines(1));
@@ -185,8 +185,9 @@ TEST_P(StoredMasks, EveryMaskOfAListArrives) {
   file.write(QByteArray("[config]\nUseFQDN=0\nAllowAddrMask=*\n") + c.line + "\n");
   file.close();
   Service service;
-  LoadSettings();
-  EXPECT_EQ(Settings.DenyAddrMask, c.loaded);
+  const LoadedSettings loaded = LoadSettings();
+  service.Slots().shared.settings = loaded.settings;
+  EXPECT_EQ(loaded.settings.DenyAddrMask, c.loaded);
   LoopbackReader peer(service.Port());
   ASSERT_TRUE(peer.WaitForEnd());
   EXPECT_EQ(peer.received, Greeting(false) + "550 You are not allowed to use this server. Bye!\r\n");

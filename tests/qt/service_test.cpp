@@ -28,7 +28,7 @@ int Occupied(NewsService& service) {
 
 struct Running {
   Running() {
-    Settings.Port = "0";
+    service.Slots().shared.settings.Port = "0";
     EXPECT_TRUE(service.Start());
     port = service.ListeningPort();
   }
@@ -57,8 +57,8 @@ TEST(NewsService, RoutesEventsIntoTheSlots) {
 
 TEST(NewsService, PostRightNeedsANameThatLeadsBackToThePeer) {
   Running r;
-  Settings.UseFQDN = true;
-  Settings.PostAddrMask = "localhost";
+  r.service.Slots().shared.settings.UseFQDN = true;
+  r.service.Slots().shared.settings.PostAddrMask = "localhost";
   // Every peer's reverse name is "localhost"; the name leads to the address in forward.
   QString forward;
   r.service.Listener().SetHostLookup([&](const QString& query, std::function<void(const QHostInfo&)> done) {
@@ -127,7 +127,7 @@ TEST(NewsService, RestartReopensOnItsOwnPortAfterAPause) {
   EXPECT_GE(clock.elapsed(), 900);
   EXPECT_EQ(restarted, std::vector<bool>{true});
   // The reloaded Port setting (the default, 119) is not taken over.
-  EXPECT_EQ(Settings.Port, "119");
+  EXPECT_EQ(r.service.Settings().Port, "119");
   EXPECT_EQ(r.service.Port(), QStringLiteral("0"));
   LoopbackReader again(r.service.ListeningPort());
   ASSERT_TRUE(again.WaitForLine("20"));
@@ -139,7 +139,7 @@ TEST(NewsService, MovesToANewPort) {
   ASSERT_TRUE(reader.WaitForLine("20"));
   // The first listener takes a free port; the move goes to another free one.
   NewsService probe;
-  Settings.Port = "0";
+  probe.Slots().shared.settings.Port = "0";
   ASSERT_TRUE(probe.Start());
   const QString target = QString::number(probe.ListeningPort());
   probe.Stop();

@@ -4,14 +4,11 @@
 
 #include "msgbase/area_list.h"
 #include "nntp/service_core.h"
-#include "core/settings.h"
 
 namespace drav::test {
 
 void ResetService(SlotTable& slots) {
-  Settings = SettingsRecord{};
-  AreaList.clear();
-  AreaKinds.clear();
+  slots.shared = ServiceState{};
   InitSlotTable(slots);
 }
 

@@ -54,13 +54,13 @@ class EchoListTest : public QObject {
     QCOMPARE(std::remove((Base("broken") + ".jhr").c_str()), 0);
     QVERIFY(fixtures::WriteSquishBase(Base("long"), fixtures::GenerateMessages(5, 4)));
     areasBbs_ = dir_.filePath(QStringLiteral("areas.bbs")).toStdString();
-    Settings.AreasBbsPath = areasBbs_;
   }
 
   void init() { WriteAreas(false); }
 
   void linesWithoutCounts() {
     EchoListDialog window;
+    window.SetAreasFile(areasBbs_);
     window.show();
     QCOMPARE(Lines(window), QStringList({"[J] ECHO.ONE", "[S] ECHO.TWO", "[J] BROKEN",
                                          "[S] ABCDEFGHIJKLMNOPQRSTUVWXYZ"}));
@@ -68,6 +68,7 @@ class EchoListTest : public QObject {
 
   void linesWithCounts() {
     EchoListDialog window;
+    window.SetAreasFile(areasBbs_);
     window.show();
     window.showCountsCheck->setChecked(true);
     window.refreshButton->click();
@@ -79,6 +80,7 @@ class EchoListTest : public QObject {
 
   void showingAgainRereadsTheAreasAndKeepsTheCheckBox() {
     EchoListDialog window;
+    window.SetAreasFile(areasBbs_);
     window.show();
     window.showCountsCheck->setChecked(true);
     window.closeButton->click();
@@ -92,12 +94,12 @@ class EchoListTest : public QObject {
 
   void unreadableAreasBbsLeavesTheListEmpty() {
     EchoListDialog window;
+    window.SetAreasFile(areasBbs_);
     window.show();
     QCOMPARE(window.areaLines->count(), 4);
-    Settings.AreasBbsPath = Base("missing.bbs");
+    window.SetAreasFile(Base("missing.bbs"));
     window.refreshButton->click();
     QCOMPARE(window.areaLines->count(), 0);
-    Settings.AreasBbsPath = areasBbs_;
   }
 };
 

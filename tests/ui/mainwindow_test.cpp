@@ -57,9 +57,10 @@ class MainWindowTest : public QObject {
   // Stores the settings every window of the suite starts with, naming the given areas file.
   static void StoreSettings(const QString& areasFile) {
     // Port 0: the system picks a free port each time the listener opens.
-    Settings.Port = std::string(1, '0');  // built so, as GCC 12 warns falsely on the literal
-    Settings.AreasBbsPath = areasFile.toStdString();
-    SaveSettings();
+    SettingsRecord settings;
+    settings.Port = std::string(1, '0');  // built so, as GCC 12 warns falsely on the literal
+    settings.AreasBbsPath = areasFile.toStdString();
+    SaveSettings(settings);
   }
 
  private slots:

@@ -66,7 +66,7 @@ class SettingsDialogTest : public QObject {
 
   // Shows the dialog on a copy of the settings in force, as the Preferences menu does.
   void ShowDialog() {
-    dialog_->Edit(Settings, Service().Port());
+    dialog_->Edit(Service().Settings(), Service().Port());
     dialog_->show();
     QVERIFY(dialog_->isVisible());
   }
@@ -78,12 +78,12 @@ class SettingsDialogTest : public QObject {
   }
 
   void init() {
-    Settings = SettingsRecord{};
-    Settings.Port = std::string(1, '0');  // built so, as GCC 12 warns falsely on the literal
-    Settings.FidoAddress = "2:5020/1";
-    Settings.PktAddress = "2:5020/2";
-    Settings.WorkPath = config_.path().toStdString() + "/";
-    SaveSettings();
+    SettingsRecord settings;
+    settings.Port = std::string(1, '0');  // built so, as GCC 12 warns falsely on the literal
+    settings.FidoAddress = "2:5020/1";
+    settings.PktAddress = "2:5020/2";
+    settings.WorkPath = config_.path().toStdString() + "/";
+    SaveSettings(settings);
     window_ = std::make_unique<MainWindow>();
     QVERIFY(Service().Listening());
     dialog_ = std::make_unique<SettingsDialog>();
@@ -131,10 +131,10 @@ class SettingsDialogTest : public QObject {
     for (const Session& slot : Service().Slots()) QVERIFY(!slot.Connected);
     LoopbackReader moved(newPort.toUShort());
     QVERIFY(moved.Greeted());
-    QCOMPARE(QString::fromStdString(Settings.Port), newPort);
-    QVERIFY(Settings.Encoding == ArticleEncoding::Win1251);
+    QCOMPARE(QString::fromStdString(Service().Settings().Port), newPort);
+    QVERIFY(Service().Settings().Encoding == ArticleEncoding::Win1251);
     // Ok leaves the packet origination address and the stored settings alone.
-    QCOMPARE(Settings.PktAddress, std::string("2:5020/2"));
+    QCOMPARE(Service().Settings().PktAddress, std::string("2:5020/2"));
     QCOMPARE(uitest::StoredSetting("Port"), QStringLiteral("0"));
   }
 
@@ -162,11 +162,11 @@ class SettingsDialogTest : public QObject {
     dialog_->okButton->click();
 
     QVERIFY(!dialog_->isVisible());
-    QCOMPARE(Settings.AllowAddrMask, std::string("127.*"));
-    QCOMPARE(Settings.DenyAddrMask, std::string());
-    QCOMPARE(Settings.WorkPath, std::string("work"));
-    QCOMPARE(Settings.FidoAddress, std::string("2:5020/9"));
-    QVERIFY(!Settings.UseFQDN);
+    QCOMPARE(Service().Settings().AllowAddrMask, std::string("127.*"));
+    QCOMPARE(Service().Settings().DenyAddrMask, std::string());
+    QCOMPARE(Service().Settings().WorkPath, std::string("work"));
+    QCOMPARE(Service().Settings().FidoAddress, std::string("2:5020/9"));
+    QVERIFY(!Service().Settings().UseFQDN);
     // The first reader is still served, and a second one is accepted on the same listener.
     reader.Send("FROBNICATE");
     QVERIFY(reader.ReadLine().startsWith("500"));
@@ -188,8 +188,8 @@ class SettingsDialogTest : public QObject {
     QVERIFY(dialog_->isVisible());
     QVERIFY(!dialog_->saveButton->isEnabled());
     QCOMPARE(dialog_->pktAddressEdit->text(), QString());
-    QCOMPARE(Settings.FidoAddress, std::string("2:5020/44"));
-    QCOMPARE(Settings.PktAddress, std::string("2:5020/44"));
+    QCOMPARE(Service().Settings().FidoAddress, std::string("2:5020/44"));
+    QCOMPARE(Service().Settings().PktAddress, std::string("2:5020/44"));
     QCOMPARE(uitest::StoredSetting("PktAddress"), QStringLiteral("2:5020/44"));
     QCOMPARE(uitest::StoredSetting("FidoAddress"), QStringLiteral("2:5020/44"));
     QCOMPARE(uitest::StoredSetting("Port"), newPort);
@@ -202,7 +202,7 @@ class SettingsDialogTest : public QObject {
   }
 
   void okPutsTheEditedCopyInForceWhole() {
-    SettingsRecord expected = Settings;
+    SettingsRecord expected = Service().Settings();
     ShowDialog();
     dialog_->areasBbsPathEdit->setText(QStringLiteral("/srv/fido/areas.bbs"));
     dialog_->mailerInboundEdit->setText(QStringLiteral("/srv/fido/in/"));
@@ -218,13 +218,13 @@ class SettingsDialogTest : public QObject {
     expected.PostFlag = "/srv/fido/posted.flg";
     expected.Encoding = ArticleEncoding::Win1251;
     // Editing writes nothing in force until Ok.
-    QVERIFY(Fields(Settings) != Fields(expected));
+    QVERIFY(Fields(Service().Settings()) != Fields(expected));
     dialog_->okButton->click();
-    QVERIFY(Fields(Settings) == Fields(expected));
+    QVERIFY(Fields(Service().Settings()) == Fields(expected));
   }
 
   void closingWithoutOkOrSaveChangesNothing() {
-    const SettingsRecord before = Settings;
+    const SettingsRecord before = Service().Settings();
     const quint16 listening = Service().ListeningPort();
     ShowDialog();
     dialog_->portEdit->setText(QString::number(uitest::FreePort()));
@@ -237,7 +237,7 @@ class SettingsDialogTest : public QObject {
     dialog_->reject();
 
     QVERIFY(!dialog_->isVisible());
-    QVERIFY(Fields(Settings) == Fields(before));
+    QVERIFY(Fields(Service().Settings()) == Fields(before));
     QCOMPARE(Service().ListeningPort(), listening);
     QCOMPARE(uitest::StoredSetting("FidoAddress"), QStringLiteral("2:5020/1"));
     QCOMPARE(uitest::StoredSetting("AllowAddrMask"), QStringLiteral("*"));
@@ -263,8 +263,8 @@ class SettingsDialogTest : public QObject {
 
     QCOMPARE(answer.text, QStringLiteral("Fido address field can't be empty"));
     QVERIFY(dialog_->isVisible());
-    QCOMPARE(Settings.FidoAddress, std::string("2:5020/1"));
-    QCOMPARE(Settings.AllowAddrMask, std::string("*"));
+    QCOMPARE(Service().Settings().FidoAddress, std::string("2:5020/1"));
+    QCOMPARE(Service().Settings().AllowAddrMask, std::string("*"));
     QCOMPARE(uitest::StoredSetting("FidoAddress"), QStringLiteral("2:5020/1"));
     QVERIFY(dialog_->saveButton->isEnabled());
   }
