@@ -170,9 +170,10 @@ inline constexpr std::size_t JamTxtLenAt = 64;
 //        4    4    DatLen  bytes of data                                        read
 //        8    DatLen data  the value, text without a NUL                        JamSubfieldHeadSize
 // LoID values the readers take (ParseJamSubfields): 0 sender's address, 1 receiver's
-// address, 2 sender's name, 3 receiver's name, 4 MSGID, 6 subject, 2000 an FTS kludge
-// (of which REPLYADDR and RFC-REPLY-TO). Unused: 5 REPLY, 7 PID, 8 trace, 9-13 files,
-// 1000 binary data, 2001 SEEN-BY, 2002 PATH, 2003 FLAGS, 2004 TZUTC.
+// address, 2 sender's name, 3 receiver's name, 4 MSGID, 6 subject, and 2000 an FTS kludge,
+// of which only REPLYADDR and RFC-REPLY-TO are kept. Unused: 5 REPLY, 7 PID, 8 trace,
+// 9-13 attached and requested files, 1000 binary data, 2001 SEEN-BY, 2002 PATH, 2003 FLAGS,
+// 2004 TZUTC.
 inline constexpr std::size_t JamSubfieldHeadSize = 8;
 // JAM .jdt text: TxtLen bytes at TxtOffset, CP866 lines each ended by CR; the kludges are
 // subfields, not lines of the text.
