@@ -1,5 +1,5 @@
-// Reader of JAM message bases (.jhr headers, .jdx index, .jdt text): message counts, header
-// offsets and stored messages. Offsets are file offsets; -1 means there is no such message.
+// Reader of JAM message bases (their files are tabled in base_records.h): message counts,
+// header offsets and stored messages. Offsets are file offsets; -1 means no such message.
 #pragma once
 
 #include <cstdint>

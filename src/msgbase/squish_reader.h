@@ -1,5 +1,5 @@
-// Reader of Squish message bases (.sqd frames, .sqi index): message counts, frame offsets
-// and stored messages. Offsets are file offsets; -1 means there is no such message.
+// Reader of Squish message bases (their files are tabled in base_records.h): message counts,
+// frame offsets and stored messages. Offsets are file offsets; -1 means no such message.
 #pragma once
 
 #include <cstdint>
