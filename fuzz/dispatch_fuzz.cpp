@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "msgbase/area_list.h"
-#include "nntp/service_core.h"
+#include "nntp/slots.h"
+#include "nntp/connection_events.h"
+#include "nntp/session.h"
 #include "tools/fixtures/MemoryTransport.h"
 #include "tools/fixtures/AreasBbsWriter.h"
 #include "tools/fixtures/FixtureFiles.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "msgbase/jam_reader.h"
-#include "nntp/service_core.h"
+#include "nntp/group_base.h"
 #include "tools/fixtures/FixtureFiles.h"
 #include "tools/fixtures/FuzzFiles.h"
 #include "core/settings.h"

@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "msgbase/area_list.h"
-#include "ftn/ftn_address.h"
-#include "nntp/service_core.h"
 #include "core/text_fields.h"
+#include "ftn/ftn_address.h"
+#include "msgbase/area_list.h"
+#include "nntp/article_head.h"
+#include "nntp/commands.h"
+#include "nntp/dispatch.h"
+#include "nntp/group_base.h"
+#include "nntp/line_io.h"
+#include "nntp/session.h"
 
 namespace drav {
 

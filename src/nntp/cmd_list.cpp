@@ -2,9 +2,12 @@
 // MODE READER. A listing walks the area list in force when it began, whatever a reload does.
 #include <cstdio>
 
-#include "msgbase/area_list.h"
-#include "nntp/service_core.h"
 #include "core/text_fields.h"
+#include "msgbase/area_list.h"
+#include "nntp/commands.h"
+#include "nntp/group_base.h"
+#include "nntp/line_io.h"
+#include "nntp/session.h"
 
 namespace drav {
 

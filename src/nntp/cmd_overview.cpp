@@ -2,14 +2,33 @@
 // derived from the message bases as ARTICLE derives its head.
 #include <algorithm>
 
-#include "msgbase/area_list.h"
-#include "ftn/ftn_address.h"
-#include "nntp/service_core.h"
 #include "core/text_fields.h"
+#include "ftn/ftn_address.h"
+#include "msgbase/area_list.h"
+#include "nntp/article_head.h"
+#include "nntp/commands.h"
+#include "nntp/dispatch.h"
+#include "nntp/group_base.h"
+#include "nntp/line_io.h"
+#include "nntp/session.h"
 
 namespace drav {
 
 namespace {
+
+// The first and last number of a range "N" or "N-M"; {0, 0} when the text is neither.
+std::pair<std::int32_t, std::int32_t> ParseRange(const std::string& text) {
+  const std::string_view range(text);
+  std::int32_t first = 0;
+  std::int32_t last = 0;
+  const std::size_t dash = range.find('-');
+  const bool read = dash == std::string_view::npos
+                        ? ReadInteger(range, first) && ReadInteger(range, last)
+                        : ReadInteger(range.substr(0, dash), first) &&
+                              ReadInteger(range.substr(dash + 1), last);
+  if (!read) return {0, 0};
+  return {first, last};
+}
 
 // The header names XHDR serves.
 enum class HeaderField { None, From, Subject, Newsgroups, Date, Lines, MessageId };
@@ -109,19 +128,6 @@ void XhdrLine(Session& slot, Transport& server, BaseReader& base, ArticleSource&
 }
 
 }  // namespace
-
-std::pair<std::int32_t, std::int32_t> ParseRange(const std::string& text) {
-  const std::string_view range(text);
-  std::int32_t first = 0;
-  std::int32_t last = 0;
-  const std::size_t dash = range.find('-');
-  const bool read = dash == std::string_view::npos
-                        ? ReadInteger(range, first) && ReadInteger(range, last)
-                        : ReadInteger(range.substr(0, dash), first) &&
-                              ReadInteger(range.substr(dash + 1), last);
-  if (!read) return {0, 0};
-  return {first, last};
-}
 
 void CmdXover(Session& slot, Transport& server, ServiceState& state, const std::string& line) {
   slot.Reply.clear();

@@ -11,14 +11,15 @@
 #include <string>
 #include <string_view>
 
-#include "msgbase/area_list.h"
 #include "core/code_page.h"
-#include "ftn/ftn_message.h"
-#include "core/unix_time.h"
-#include "nntp/service_core.h"
 #include "core/files.h"
 #include "core/settings.h"
 #include "core/text_fields.h"
+#include "core/unix_time.h"
+#include "ftn/ftn_message.h"
+#include "msgbase/area_list.h"
+#include "nntp/line_io.h"
+#include "nntp/session.h"
 
 namespace drav {
 

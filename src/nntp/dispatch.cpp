@@ -1,11 +1,17 @@
 // The command dispatcher: one command line per call, matched against the command table,
 // with the slot busy while its handler works; MODE READER's answer waits one second.
+#include "nntp/dispatch.h"
+
 #include <array>
 
 #include "core/date_time.h"
-#include "nntp/cmd_post.h"
-#include "nntp/service_core.h"
 #include "core/text_fields.h"
+#include "nntp/cmd_post.h"
+#include "nntp/commands.h"
+#include "nntp/connection_events.h"
+#include "nntp/line_io.h"
+#include "nntp/session.h"
+#include "nntp/slots.h"
 
 namespace drav {
 

@@ -1,10 +1,12 @@
 // The base readers of a group's kind: JAM for 'J', Squish otherwise, so that every command
 // reads both kinds of base through the same calls, and gets messages in the article code page.
+#include "nntp/group_base.h"
+
 #include "core/code_page.h"
+#include "core/text_fields.h"
 #include "msgbase/jam_reader.h"
 #include "msgbase/squish_reader.h"
-#include "nntp/service_core.h"
-#include "core/text_fields.h"
+#include "nntp/session.h"
 
 namespace drav {
 

@@ -1,9 +1,11 @@
 // The line reader and the reply writer: command lines byte by byte out of a connection,
 // reply lines into it, completing sends the system takes only in part.
+#include "nntp/line_io.h"
+
 #include <cstdio>
 
 #include "nntp/cmd_post.h"
-#include "nntp/service_core.h"
+#include "nntp/session.h"
 
 namespace drav {
 

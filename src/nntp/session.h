@@ -57,6 +57,12 @@ struct ServiceState {
   unsigned temporaryPackets = 0;  // packets written under a temporary name so far
 };
 
+// True while the slot is still occupied by the connection with this socket. Every handler
+// tests it after each yield: a yield may end the connection and free the slot.
+inline bool StillServes(const Session& slot, SocketId socket) {
+  return slot.Connected && slot.Socket == socket;
+}
+
 inline constexpr int SlotCount = 8;
 
 // The eight slots, slot i (1 to 8) at index i - 1, and what their commands share.

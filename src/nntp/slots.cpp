@@ -1,13 +1,16 @@
 // The slot table's lifecycle: building and freeing slots, closing a connection, and the
 // access check and greeting of a newly accepted peer.
+#include "nntp/slots.h"
+
 #include <cstdio>
 
 #include "core/date_time.h"
-#include "nntp/service_core.h"
-#include "core/wildmat.h"
 #include "core/settings.h"
 #include "core/text_fields.h"
 #include "core/version.h"
+#include "core/wildmat.h"
+#include "nntp/line_io.h"
+#include "nntp/session.h"
 
 namespace drav {
 

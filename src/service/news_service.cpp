@@ -5,7 +5,9 @@
 #include <QTimer>
 
 #include "qt/tcp_server.h"
-#include "nntp/service_core.h"
+#include "nntp/slots.h"
+#include "nntp/connection_events.h"
+#include "nntp/session.h"
 #include "service/areas_file.h"
 #include "service/config_store.h"
 #include "core/settings.h"

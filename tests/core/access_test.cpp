@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "nntp/service_core.h"
+#include "nntp/connection_events.h"
+#include "nntp/session.h"
 #include "support/ServiceTestSupport.h"
 #include "tools/fixtures/MemoryTransport.h"
 #include "core/settings.h"

@@ -2,7 +2,9 @@
 // line framing byte by byte, the command table, long lines, partial sends and closes.
 #include <gtest/gtest.h>
 
-#include "nntp/service_core.h"
+#include "nntp/connection_events.h"
+#include "nntp/line_io.h"
+#include "nntp/session.h"
 #include "support/ServiceTestSupport.h"
 #include "tools/fixtures/MemoryTransport.h"
 #include "core/settings.h"

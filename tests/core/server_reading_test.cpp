@@ -9,7 +9,10 @@
 
 #include "msgbase/area_list.h"
 #include "core/code_page.h"
-#include "nntp/service_core.h"
+#include "nntp/slots.h"
+#include "nntp/connection_events.h"
+#include "nntp/group_base.h"
+#include "nntp/session.h"
 #include "support/ServiceTestSupport.h"
 #include "tools/fixtures/MemoryTransport.h"
 #include "tools/fixtures/AreasBbsWriter.h"

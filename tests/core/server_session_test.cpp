@@ -2,7 +2,9 @@
 // table's eight places and the ninth connection, QUIT, peer closes and MODE READER's pause.
 #include <gtest/gtest.h>
 
-#include "nntp/service_core.h"
+#include "nntp/slots.h"
+#include "nntp/connection_events.h"
+#include "nntp/session.h"
 #include "support/ServiceTestSupport.h"
 #include "tools/fixtures/MemoryTransport.h"
 #include "core/settings.h"

@@ -18,7 +18,8 @@
 
 #include "qt/tcp_server.h"
 #include "qt/LoopbackReader.h"
-#include "nntp/service_core.h"
+#include "nntp/connection_events.h"
+#include "nntp/session.h"
 #include "support/ServiceTestSupport.h"
 #include "service/config_store.h"
 #include "core/settings.h"

@@ -3,7 +3,8 @@
 #include "support/ServiceTestSupport.h"
 
 #include "msgbase/area_list.h"
-#include "nntp/service_core.h"
+#include "nntp/slots.h"
+#include "nntp/session.h"
 
 namespace drav::test {
 

@@ -1,6 +1,11 @@
 // The listener's events as the service core takes them: accept, peer closed and data,
 // and the pick-up of lines that arrived while a slot was busy.
-#include "nntp/service_core.h"
+#include "nntp/connection_events.h"
+
+#include "nntp/dispatch.h"
+#include "nntp/reply_codes.h"
+#include "nntp/session.h"
+#include "nntp/slots.h"
 
 namespace drav {
 

@@ -1,0 +1,78 @@
+// The head values that ARTICLE, XOVER and XHDR derive from a stored message: the date, the
+// sender address when the base gives none (the MSGID's address or the origin line's), the
+// Message-ID and the From value, and values made safe for a reply line.
+#include "nntp/article_head.h"
+
+#include "core/date_time.h"
+#include "core/text_fields.h"
+#include "ftn/ftn_address.h"
+#include "nntp/group_base.h"
+
+namespace drav {
+
+namespace {
+
+void AppendReplacing(std::string& line, std::string_view value, bool tabToo) {
+  const std::size_t start = line.size();
+  line.append(value);
+  for (std::size_t i = start; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == '\r' || c == '\n' || (tabToo && c == '\t')) line[i] = ' ';
+  }
+}
+
+void LoadText(BaseReader& base, ArticleSource& source) {
+  if (source.textLoaded) return;
+  ReadArticleMessage(base, source.kind, source.offset, source.encoding, source.message);
+  source.textLoaded = true;
+}
+
+}  // namespace
+
+void AppendHeaderValue(std::string& line, std::string_view value) {
+  AppendReplacing(line, value, false);
+}
+
+void AppendOverviewField(std::string& line, std::string_view value) {
+  AppendReplacing(line, value, true);
+}
+
+bool FindOriginAddress(const LineList& text, std::string& address) {
+  static const CharSet parentheses("()");
+  // The topmost origin line decides.
+  for (const std::string& line : text) {
+    if (line.compare(0, 10, " * Origin:") != 0) continue;
+    address = ExtractField(FieldCount(line, parentheses), line, parentheses);
+    TrimToDigits(address);
+    return true;
+  }
+  return false;
+}
+
+std::string ArticleDate(const StoredMessage& message) { return Rfc822Date(message.Written); }
+
+void FillSenderAddress(BaseReader& base, ArticleSource& source, SenderAddress rule) {
+  if (rule == SenderAddress::AsRead || !source.message.FromAddr.empty()) return;
+  std::string word = ExtractField(1, source.message.MsgId, CharSet(" "));
+  if (rule == SenderAddress::MsgIdWord || IsFtnAddress(word)) {
+    source.message.FromAddr = std::move(word);
+    return;
+  }
+  // Reading the whole message gives the fields as stored: the address is empty again.
+  LoadText(base, source);
+  std::string origin;
+  if (FindOriginAddress(source.message.Text, origin)) {
+    source.message.FromAddr = std::move(origin);
+  } else {
+    source.message.FromAddr = rule == SenderAddress::MsgIdWordOrOrigin ? std::move(word) : std::string();
+  }
+}
+
+ArticleHead DeriveArticleHead(BaseReader& base, ArticleSource& source, SenderAddress rule) {
+  FillSenderAddress(base, source, rule);
+  const StoredMessage& message = source.message;
+  return ArticleHead{FromValue(message.From, message.ReplyAddr, message.RfcReplyTo, message.FromAddr),
+                     MessageIdOf(message.MsgId), ArticleDate(message)};
+}
+
+}  // namespace drav

@@ -1,0 +1,52 @@
+// The head values that ARTICLE, XOVER and XHDR derive from a stored message: the date, the
+// sender address when the base gives none, the Message-ID and the From value.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/line_list.h"
+#include "core/settings.h"
+#include "msgbase/base_reader.h"
+#include "msgbase/stored_message.h"
+
+namespace drav {
+
+// An article's message as read, and where it lies, so that the head derivation can read its
+// text when it needs the origin line. A command walking a range keeps one for all of it.
+struct ArticleSource {
+  char kind = 'S';
+  ArticleEncoding encoding = ArticleEncoding::Koi8R;
+  std::int64_t offset = -1;
+  StoredMessage message;
+  bool textLoaded = false;  // message holds the text lines
+};
+
+// How the head derivation finds the sender address when the base gives none.
+enum class SenderAddress {
+  AsRead,              // kept as the reader gave it
+  MsgIdWord,           // the first word of the MSGID value
+  MsgIdWordOrOrigin,   // that word; when it is no FTN address, the origin line, if any
+  FtnWordElseOrigin,   // that word when it is an FTN address, else the origin line or nothing
+};
+
+// The head values the article commands derive from a message.
+struct ArticleHead {
+  std::string From;       // the From value
+  std::string MessageId;  // the Message-ID
+  std::string Date;
+};
+
+// Shared by the article commands.
+std::string ArticleDate(const StoredMessage& message);
+void FillSenderAddress(BaseReader& base, ArticleSource& source, SenderAddress rule);
+ArticleHead DeriveArticleHead(BaseReader& base, ArticleSource& source, SenderAddress rule);
+// The address of the topmost " * Origin:" line; false when the text has none.
+bool FindOriginAddress(const LineList& text, std::string& address);
+// Appends a value to a reply line with CR and LF (and TAB, for overview fields) made
+// blanks, so that no stored text can break the framing of a reply.
+void AppendHeaderValue(std::string& line, std::string_view value);
+void AppendOverviewField(std::string& line, std::string_view value);
+
+}  // namespace drav
