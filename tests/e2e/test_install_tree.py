@@ -118,6 +118,33 @@ CHECKS = {"program": check_program, "manual": check_manual, "desktop": check_des
           "icon": check_icon, "unit": check_unit}
 
 
+def check_tree(results, root, label):
+    """Records one result per check of the tree under root: its file list, each file by its
+    kind, and the units by systemd-analyze."""
+    expected = expected_files()
+    present = sorted(str(p.relative_to(root)) for p in root.rglob("*") if not p.is_dir())
+    wanted = sorted(path for path, _, _ in expected)
+    results.record(f"{label} holds exactly the expected files", present == wanted,
+                   f"present: {present}\nexpected: {wanted}")
+    for path, kind, want in expected:
+        try:
+            assert (root / path).is_file(), f"{path} is missing"
+            CHECKS[kind](root, root / path, want)
+        except AssertionError as fault:
+            results.record(f"{label}: {kind} {path}", False, str(fault))
+        else:
+            results.record(f"{label}: {kind} {path}", True)
+    if not shutil.which("systemd-analyze"):
+        print("skip systemd-analyze verify: systemd-analyze is not installed")
+        return
+    try:
+        verify_units(root, [root / path for path, kind, _ in expected if kind == "unit"])
+    except AssertionError as fault:
+        results.record(f"{label}: systemd-analyze verify", False, str(fault))
+    else:
+        results.record(f"{label}: systemd-analyze verify", True)
+
+
 def main():
     results = e2e.Results()
     with tempfile.TemporaryDirectory() as tmp:
@@ -125,29 +152,7 @@ def main():
         installed = run([CMAKE, "--install", BUILD, "--prefix", "/usr"],
                         env={**os.environ, "DESTDIR": str(root)})
         results.record("cmake --install", installed.returncode == 0, installed.stdout + installed.stderr)
-        expected = expected_files()
-        present = sorted(str(p.relative_to(root)) for p in root.rglob("*") if not p.is_dir())
-        wanted = sorted(path for path, _, _ in expected)
-        results.record("the tree holds exactly the expected files", present == wanted,
-                       f"present: {present}\nexpected: {wanted}")
-        for path, kind, want in expected:
-            try:
-                assert (root / path).is_file(), f"{path} is missing"
-                CHECKS[kind](root, root / path, want)
-            except AssertionError as fault:
-                results.record(f"{kind} {path}", False, str(fault))
-            else:
-                results.record(f"{kind} {path}", True)
-        if shutil.which("systemd-analyze"):
-            units = [root / path for path, kind, _ in expected if kind == "unit"]
-            try:
-                verify_units(root, units)
-            except AssertionError as fault:
-                results.record("systemd-analyze verify", False, str(fault))
-            else:
-                results.record("systemd-analyze verify", True)
-        else:
-            print("skip systemd-analyze verify: systemd-analyze is not installed")
+        check_tree(results, root, "the install tree")
     return results.finish()
 
 
