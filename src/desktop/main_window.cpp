@@ -59,7 +59,7 @@ QString FromBytes(const std::string& bytes) {
 }  // namespace
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
-  service_ = new NewsService(this);
+  service_ = new NewsService({}, this);
   setWindowTitle(QStringLiteral("Drav NNTP Server"));
   setWindowIcon(ProgramIcon());
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

@@ -20,7 +20,8 @@ constexpr int RestartPauseMs = 1000;
 
 }  // namespace
 
-NewsService::NewsService(QObject* parent) : QObject(parent), server_(std::make_unique<TcpServer>()) {
+NewsService::NewsService(SettingsLocation settingsLocation, QObject* parent)
+    : QObject(parent), settingsLocation_(std::move(settingsLocation)), server_(std::make_unique<TcpServer>()) {
   InitSlotTable(slots_);
   TcpServer* server = server_.get();
   connect(server, &TcpServer::accepted, this,
@@ -46,7 +47,7 @@ void NewsService::ChoosePort() {
 }
 
 void NewsService::LoadConfiguration() {
-  const LoadedSettings settings = LoadSettings();
+  const LoadedSettings settings = LoadSettings(settingsLocation_);
   ApplySettings(settings.settings);
   LoadedAreas areas = LoadAreasFile(settings.settings.AreasBbsPath);
   slots_.shared.areas = std::make_shared<const AreaList>(std::move(areas.areas));

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "nntp/session.h"
+#include "qt/settings_storage.h"
 
 namespace drav {
 
@@ -17,8 +18,9 @@ class NewsService : public QObject {
   Q_OBJECT
 
  public:
-  // Builds the eight slots; nothing listens until Start.
-  explicit NewsService(QObject* parent = nullptr);
+  // Builds the eight slots; nothing listens until Start. The settings are loaded from the
+  // location given.
+  explicit NewsService(SettingsLocation settingsLocation = {}, QObject* parent = nullptr);
   ~NewsService() override;
 
   // Puts the stored settings and the area list from the areas file in force; emits
@@ -70,6 +72,7 @@ class NewsService : public QObject {
  private:
   void ChoosePort();
 
+  SettingsLocation settingsLocation_;
   std::unique_ptr<TcpServer> server_;
   SlotTable slots_;
   bool portChosen_ = false;
