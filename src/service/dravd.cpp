@@ -1,5 +1,6 @@
 // dravd: the news service without windows, for headless nodes, with its command line (--help,
-// --version, --config FILE, --check). SIGHUP restarts the service, SIGINT and SIGTERM end it.
+// --version, --config FILE, --check), on a socket the service manager passed or on its port.
+// SIGHUP restarts the service, SIGINT and SIGTERM end it.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -16,6 +17,7 @@
 #include "msgbase/area_list.h"
 #include "service/configuration_check.h"
 #include "service/news_service.h"
+#include "service/socket_activation.h"
 
 namespace {
 
@@ -109,6 +111,8 @@ int RunCheck(const drav::SettingsLocation& settings) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Taken first, so that the variables are gone whatever the command line asks for.
+  const int passedSocket = drav::TakePassedListeningSocket();
   QCoreApplication app(argc, argv);
   const CommandLine commandLine = ParseCommandLine(app.arguments());
   if (!commandLine.error.isEmpty()) {
@@ -134,6 +138,7 @@ int main(int argc, char** argv) {
   signal(SIGXFSZ, SIG_IGN);
 
   drav::NewsService service(commandLine.settings);
+  if (passedSocket >= 0) service.ServePassedSocket(passedSocket);
   QObject::connect(&service, &drav::NewsService::socketError, &PrintError);
   QObject::connect(&service, &drav::NewsService::configurationProblem, &PrintError);
   service.LoadConfiguration();

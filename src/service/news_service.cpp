@@ -62,6 +62,8 @@ void NewsService::ApplySettings(const SettingsRecord& settings) { slots_.shared.
 
 AreaListSnapshot NewsService::Areas() const { return slots_.shared.areas; }
 
+void NewsService::ServePassedSocket(int descriptor) { server_->ServePassedSocket(descriptor); }
+
 bool NewsService::Start() {
   ++restartTicket_;
   ChoosePort();

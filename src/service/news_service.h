@@ -32,6 +32,9 @@ class NewsService : public QObject {
   void ApplySettings(const SettingsRecord& settings);
   // The area list in force.
   AreaListSnapshot Areas() const;
+  // Serves the listening socket of that descriptor, passed by the service manager, in place
+  // of a port: Start, Restart and MoveToPort open it again, and Stop keeps it for them.
+  void ServePassedSocket(int descriptor);
   // Opens the listener on its port; until a port has been chosen (by an earlier Start or by
   // MoveToPort) that is the Port setting in force. False (and LastError) when it cannot;
   // true when already listening.

@@ -34,13 +34,15 @@ Node()                      a temporary node directory (a context manager that r
   .env()                    environment for the programs (XDG_CONFIG_HOME, offscreen Qt)
 
 free_port()                 a TCP port free on every loopback address at this moment
-Dravd(node, port=None, args=(), launcher=(), config=None, **settings)
+Dravd(node, port=None, args=(), launcher=None, config=None, wait=True, **settings)
                             writes settings (with Port; a free one unless given; into the file
-                            config, given to dravd with --config, when set) and starts
-                            dravd in node.dir, with args on its command line and launcher
-                            (a program and its arguments, which run dravd) in front; a context
-                            manager that stops it. Start retries on a free port when the
-                            picked one was taken meanwhile.
+                            config, given to dravd with --config, when set) and starts dravd in
+                            node.dir, with args on its command line and, when given,
+                            launcher(port) in front (a program and its arguments that run
+                            dravd); a context manager that stops it. Start waits until dravd
+                            listens (unless wait is False: a socket-activated dravd starts at
+                            the first connection) and retries on a free port when the picked
+                            one was taken meanwhile.
   .port, .pid
   .wait_serving(count=1)    waits until dravd has reported listening count times (it reports
                             once at start and once after every restart)
@@ -182,12 +184,16 @@ class Node:
 
 
 class Dravd:
-    def __init__(self, node, port=None, args=(), launcher=(), config=None, **settings):
+    def __init__(self, node, port=None, args=(), launcher=None, config=None, wait=True, **settings):
         self.node = node
         self.proc = None
         self.config = config
+        self.launcher = launcher
         options = ["--config", config] if config else []
-        self.command = [*launcher, program("bin/dravd"), *options, *args]
+        self.command = [program("bin/dravd"), *options, *args]
+        if not wait:
+            self._start(port or free_port(), settings)
+            return
         for _ in range(5):
             self._start(port or free_port(), settings)
             try:
@@ -211,7 +217,8 @@ class Dravd:
         self._out = self.node.path("dravd.%d.out" % port)
         self._err = self.node.path("dravd.%d.err" % port)
         with open(self._out, "wb") as out, open(self._err, "wb") as err:
-            self.proc = subprocess.Popen(self.command, cwd=self.node.dir, env=self.node.env(),
+            launcher = self.launcher(port) if self.launcher else []
+            self.proc = subprocess.Popen([*launcher, *self.command], cwd=self.node.dir, env=self.node.env(),
                                          stdin=subprocess.DEVNULL, stdout=out, stderr=err)
         self.pid = self.proc.pid
 
@@ -270,6 +277,7 @@ def start_dravd(node, port, **settings):
     server.node = node
     server.proc = None
     server.config = None
+    server.launcher = None
     server.command = [program("bin/dravd")]
     server._start(port, settings)
     return server
