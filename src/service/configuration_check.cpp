@@ -78,6 +78,14 @@ ConfigurationReport CheckConfiguration(const SettingsLocation& location) {
   return report;
 }
 
+std::vector<std::string> AreaBaseProblems(const std::string& areasBbsPath) {
+  std::vector<std::string> problems;
+  std::vector<Area> lines;
+  ReadAreaLines(areasBbsPath, lines);
+  for (const Area& area : lines) CheckArea(area, problems);
+  return problems;
+}
+
 std::vector<std::string> ReportLines(const ConfigurationReport& report) {
   std::vector<std::string> lines;
   for (const CheckedArea& checked : report.areas) {

@@ -1,6 +1,6 @@
 // dravd: the news service without windows, for headless nodes, with its command line (--help,
-// --version, --config FILE, --check), on a socket the service manager passed or on its port.
-// SIGHUP restarts the service, SIGINT and SIGTERM end it.
+// --version, --config FILE, --check), on a socket the service manager passed or on its port,
+// and its log on standard error. SIGHUP restarts the service, SIGINT and SIGTERM end it.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -16,6 +16,7 @@
 #include "core/version.h"
 #include "msgbase/area_list.h"
 #include "service/configuration_check.h"
+#include "service/log_line.h"
 #include "service/news_service.h"
 #include "service/socket_activation.h"
 
@@ -52,8 +53,12 @@ void ReportServing(const drav::NewsService& service) {
   std::fflush(stdout);
 }
 
-void PrintError(const QString& text) {
-  std::fprintf(stderr, "dravd: %s\n", text.toLocal8Bit().constData());
+// One line of the log on standard error, time-stamped unless the journal stamps it.
+void WriteLogLine(const QString& text, bool toJournal) {
+  const QString line = QStringLiteral("dravd: ") + text;
+  const QString written = toJournal ? line : drav::StampedLogLine(line, QDateTime::currentDateTime());
+  std::fprintf(stderr, "%s\n", written.toLocal8Bit().constData());
+  std::fflush(stderr);
 }
 
 // Exit statuses of the command line besides 0 (done) and 1 (failed, or problems found).
@@ -139,8 +144,9 @@ int main(int argc, char** argv) {
 
   drav::NewsService service(commandLine.settings);
   if (passedSocket >= 0) service.ServePassedSocket(passedSocket);
-  QObject::connect(&service, &drav::NewsService::socketError, &PrintError);
-  QObject::connect(&service, &drav::NewsService::configurationProblem, &PrintError);
+  const bool toJournal = drav::LogGoesToJournal();
+  QObject::connect(&service, &drav::NewsService::logLine,
+                   [toJournal](const QString& text) { WriteLogLine(text, toJournal); });
   service.LoadConfiguration();
   QObject::connect(&service, &drav::NewsService::restarted, [&service](bool listening) {
     if (!listening) {

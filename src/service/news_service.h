@@ -68,12 +68,19 @@ class NewsService : public QObject {
   void socketError(const QString& text);
   // A file of the configuration that cannot be read: which file and the system's reason.
   void configurationProblem(const QString& text);
+  // One line of the operator's log, without a time stamp: start, stop and restart, each
+  // connection and post taken or refused, each configuration file or base not read, and
+  // each socket error.
+  void logLine(const QString& text);
   // A slot's connection delivered data (after its command was handled).
   void slotActive(int slotNo);
   void restarted(bool listening);
 
  private:
   void ChoosePort();
+  void Log(const std::string& text);
+  // "port P, N areas" for the start and restart lines.
+  std::string ServingText() const;
 
   SettingsLocation settingsLocation_;
   std::unique_ptr<TcpServer> server_;

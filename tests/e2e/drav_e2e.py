@@ -33,6 +33,8 @@ Node()                      a temporary node directory (a context manager that r
   .settings_file            $XDG_CONFIG_HOME/Holmvik/NNTPserver.conf
   .env()                    environment for the programs (XDG_CONFIG_HOME, offscreen Qt)
 
+log_lines(text)             dravd's log lines in text (its standard error) without their time
+                            stamps
 free_port()                 a TCP port free on every loopback address at this moment
 Dravd(node, port=None, args=(), launcher=None, config=None, wait=True, **settings)
                             writes settings (with Port; a free one unless given; into the file
@@ -113,6 +115,13 @@ def wait_until(condition, timeout=DEADLINE, what=""):
             raise AssertionError("timed out waiting for " + (what or "a condition"))
         time.sleep(delay)
         delay = min(delay * 2, 0.1)
+
+
+LOG_STAMP = re.compile(r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(Z|[+-]\d\d:\d\d) ")
+
+
+def log_lines(text):
+    return [LOG_STAMP.sub("", line) for line in text.splitlines()]
 
 
 def free_port():
