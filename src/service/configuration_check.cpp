@@ -2,7 +2,6 @@
 // written to, the areas file and each base it names, each with what is wrong and why.
 #include "service/configuration_check.h"
 
-#include <initializer_list>
 #include <utility>
 
 #include "core/files.h"
@@ -19,10 +18,9 @@ namespace drav {
 namespace {
 
 // The files of a base that a newsreader's commands read, by the base's kind.
-std::initializer_list<const char*> BaseFileExtensions(BaseKind kind) {
-  static constexpr std::initializer_list<const char*> Jam = {".jhr", ".jdx", ".jdt"};
-  static constexpr std::initializer_list<const char*> Squish = {".sqd", ".sqi"};
-  return kind == 'J' ? Jam : Squish;
+std::vector<const char*> BaseFileExtensions(BaseKind kind) {
+  if (kind == 'J') return {".jhr", ".jdx", ".jdt"};
+  return {".sqd", ".sqi"};
 }
 
 // The area with its message count; a base is named by the first of its files that cannot be
