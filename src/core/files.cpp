@@ -57,6 +57,14 @@ std::string UnreadableReason(const std::string& name) {
   return got < 0 ? std::strerror(readError) : std::string();
 }
 
+std::string UnwritableDirectoryReason(const std::string& name) {
+  struct stat status {};
+  if (::stat(name.c_str(), &status) != 0) return std::strerror(errno);
+  if (!S_ISDIR(status.st_mode)) return std::strerror(ENOTDIR);
+  if (::access(name.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
+  return {};
+}
+
 std::int64_t FileSizeOf(const std::string& name) {
   struct stat status {};
   if (name.empty() || ::stat(name.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return -1;

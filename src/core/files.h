@@ -22,6 +22,9 @@ bool FileExists(const std::string& name);
 // Why the file of that name cannot be read, as the system words it ("No such file or
 // directory", "Is a directory"); empty when its first byte (if any) can be read.
 std::string UnreadableReason(const std::string& name);
+// Why the directory of that name cannot take new files, as the system words it ("No such
+// file or directory", "Not a directory", "Permission denied"); empty when it can.
+std::string UnwritableDirectoryReason(const std::string& name);
 // Size in bytes of the regular file of that name, or -1 when there is none.
 std::int64_t FileSizeOf(const std::string& name);
 // The full path of a file or directory name, expanded against the current directory and

@@ -26,6 +26,7 @@
 #include "desktop/author_dialog.h"
 #include "service/config_store.h"
 #include "desktop/echo_list_dialog.h"
+#include "desktop/log_window.h"
 #include "service/news_service.h"
 #include "desktop/settings_dialog.h"
 #include "desktop/slot_lamp.h"
@@ -59,7 +60,7 @@ QString FromBytes(const std::string& bytes) {
 }  // namespace
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
-  service_ = new NewsService(this);
+  service_ = new NewsService({}, this);
   setWindowTitle(QStringLiteral("Drav NNTP Server"));
   setWindowIcon(ProgramIcon());
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -78,6 +79,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   connect(service_, &NewsService::socketError, this, &MainWindow::ShowError);
   connect(service_, &NewsService::configurationProblem, this, &MainWindow::ShowError);
   connect(service_, &NewsService::slotActive, this, &MainWindow::ShowActiveSlot);
+  logWindow = new LogWindow(this);
+  connect(service_, &NewsService::logLine, logWindow, &LogWindow::AddLine);
 
   StartService();
 
@@ -211,6 +214,8 @@ void MainWindow::BuildMenus() {
   trafficAction->setEnabled(false);
   echoListAction = statistics->addAction(QStringLiteral("Echolist"), this, &MainWindow::onEchoListTriggered);
   echoListAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+  logAction = statistics->addAction(QStringLiteral("Log"), this, &MainWindow::onLogTriggered);
+  logAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
 
   QMenu* link = menuBar()->addMenu(QStringLiteral("Link"));
   disconnectAction = link->addAction(QStringLiteral("Disconnect"), this, &MainWindow::onDisconnectTriggered);
@@ -335,6 +340,12 @@ void MainWindow::onEchoListTriggered() {
   windows_.echoList->show();
   windows_.echoList->raise();
   windows_.echoList->activateWindow();
+}
+
+void MainWindow::onLogTriggered() {
+  logWindow->show();
+  logWindow->raise();
+  logWindow->activateWindow();
 }
 
 void MainWindow::onDisconnectTriggered() { service_->Disconnect(selectedSlot); }

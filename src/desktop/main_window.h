@@ -23,6 +23,7 @@ namespace drav {
 class AboutDialog;
 class AuthorDialog;
 class EchoListDialog;
+class LogWindow;
 class NewsService;
 class SettingsDialog;
 class SlotLamp;
@@ -77,6 +78,9 @@ class MainWindow : public QMainWindow {
   QAction* loggingAction = nullptr;
   QAction* trafficAction = nullptr;
   QAction* echoListAction = nullptr;
+  QAction* logAction = nullptr;
+  // The log window, made with the main window so that it holds every line from the start.
+  LogWindow* logWindow = nullptr;
   QAction* disconnectAction = nullptr;
   QAction* aboutAction = nullptr;
   QAction* aboutAuthorAction = nullptr;
@@ -94,6 +98,7 @@ class MainWindow : public QMainWindow {
   void onPreferencesTriggered();
   void onExitTriggered();
   void onEchoListTriggered();
+  void onLogTriggered();
   void onDisconnectTriggered();
   void onAboutTriggered();
   void onAboutAuthorTriggered();

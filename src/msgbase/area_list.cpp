@@ -9,7 +9,7 @@ namespace drav {
 
 namespace {
 
-// The area of an area line, when its base exists.
+// The area of an area line.
 void AddAreaLine(const std::string& trimmed, std::vector<Area>& areas) {
   const char prefix = trimmed[0];
   if (prefix != '!' && prefix != '$') return;
@@ -17,7 +17,6 @@ void AddAreaLine(const std::string& trimmed, std::vector<Area>& areas) {
   const CharSet blanks(" \t");
   std::string path = ExtractField(1, rest, blanks);
   std::string tag = UpperAscii(ExtractField(2, rest, blanks));
-  if (!FileExists(path + ".jdx") && !FileExists(path + ".sqd")) return;
   areas.push_back({std::move(tag), std::move(path), prefix == '!' ? 'J' : 'S'});
 }
 
@@ -44,16 +43,29 @@ BaseKind AreaList::KindOf(std::string_view tag) const {
   return area == nullptr ? areas_.front().kind : area->kind;
 }
 
-AreaList LoadAreaList(const std::string& areasBbsPath) {
-  std::vector<Area> areas;
+bool ReadAreaLines(const std::string& areasBbsPath, std::vector<Area>& areas) {
   TextFile file;
-  if (!OpenTextRead(file, areasBbsPath)) return AreaList();
+  if (!OpenTextRead(file, areasBbsPath)) return false;
   std::string line;
   while (ReadTextLine(file, line)) {
     const std::string trimmed = TrimControls(line);
     if (trimmed.size() >= 2) AddAreaLine(trimmed, areas);
   }
   CloseTextFile(file);
+  return true;
+}
+
+bool BaseFilesExist(const Area& area) {
+  return FileExists(area.path + ".jdx") || FileExists(area.path + ".sqd");
+}
+
+AreaList LoadAreaList(const std::string& areasBbsPath) {
+  std::vector<Area> lines;
+  if (!ReadAreaLines(areasBbsPath, lines)) return AreaList();
+  std::vector<Area> areas;
+  for (Area& area : lines) {
+    if (BaseFilesExist(area)) areas.push_back(std::move(area));
+  }
   return AreaList(std::move(areas));
 }
 

@@ -49,8 +49,14 @@ class AreaList {
 // force, never the one a command reads.
 using AreaListSnapshot = std::shared_ptr<const AreaList>;
 
-// Reads areas.bbs: each area line ("!" JAM or "$" Squish, base path, tag) whose base files
-// exist. A file that cannot be read gives an empty list.
+// Reads every area line of areas.bbs ("!" JAM or "$" Squish, base path, tag) into areas,
+// whether its base exists or not; false when the file cannot be read.
+bool ReadAreaLines(const std::string& areasBbsPath, std::vector<Area>& areas);
+// True when the index file of the area's base (.jdx for JAM) or its data file (.sqd for
+// Squish) exists, of either kind, as an area of the list needs.
+bool BaseFilesExist(const Area& area);
+// Reads areas.bbs: each area line whose base files exist. A file that cannot be read gives
+// an empty list.
 AreaList LoadAreaList(const std::string& areasBbsPath);
 
 }  // namespace drav

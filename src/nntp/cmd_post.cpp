@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "core/code_page.h"
+#include "core/event_log.h"
 #include "core/files.h"
 #include "core/settings.h"
 #include "core/text_fields.h"
@@ -80,13 +81,16 @@ bool WriteTemporaryPacket(const SettingsRecord& settings, unsigned& serial,
   return false;
 }
 
-// Gives the finished packet the first free name from the time on; link never replaces
-// an existing file, so a name taken meanwhile moves the search on to the next number.
-bool PublishPacket(const std::string& inbound, const std::string& temporary, std::uint32_t seconds) {
+// Gives the finished packet the first free name from the time on, into published; link
+// never replaces an existing file, so a name taken meanwhile moves the search on to the next
+// number.
+bool PublishPacket(const std::string& inbound, const std::string& temporary, std::uint32_t seconds,
+                   std::string& published) {
   for (int attempt = 0; attempt < MaxNameAttempts; ++attempt, ++seconds) {
     const std::string name = inbound + PacketFileName(seconds);
     if (::link(temporary.c_str(), name.c_str()) == 0) {
       ::unlink(temporary.c_str());
+      published = name;
       return true;
     }
     if (errno != EEXIST) break;
@@ -114,14 +118,16 @@ std::vector<std::string> CarriedAreaTags(const AreaList& areas, const std::vecto
   return tags;
 }
 
-// One message per carried area, all in one packet.
-bool WritePostedPacket(ServiceState& state, const FtnMessage& message, const std::vector<std::string>& tags) {
+// One message per carried area, all in one packet, whose path goes into packet.
+bool WritePostedPacket(ServiceState& state, const FtnMessage& message, const std::vector<std::string>& tags,
+                       std::string& packet) {
   const DaysSince1899 now = state.clock();
   std::vector<FtnMessage> messages;
   for (const std::string& tag : tags) messages.push_back(EchomailMessage(message, tag));
   std::string temporary;
   return WriteTemporaryPacket(state.settings, state.temporaryPackets, messages, DecodeDateTime(now), temporary) &&
-         PublishPacket(state.settings.MailerInbound, temporary, static_cast<std::uint32_t>(DateTimeToUnix(now)));
+         PublishPacket(state.settings.MailerInbound, temporary, static_cast<std::uint32_t>(DateTimeToUnix(now)),
+                       packet);
 }
 
 // Each post appends the flag file's own path as one line; the file is created if needed.
@@ -133,30 +139,56 @@ void TouchPostFlag(const std::string& flag) {
   CloseTextFile(file);
 }
 
-// Posts the complete article; gives the reason it was refused, empty when it was posted in
-// full. Nothing is left of a refused post.
-std::string PostArticle(ServiceState& state, const LineList& article) {
+// What became of a post: the reason it was refused (empty when it was posted in full), or
+// the areas it went to and the packet that carries it.
+struct PostOutcome {
+  std::string refusal;
+  std::vector<std::string> tags;
+  std::string packet;
+};
+
+// Posts the complete article. Nothing is left of a refused post.
+PostOutcome PostArticle(ServiceState& state, const LineList& article) {
   const PostedArticle posted = ConvertArticle(article, state.settings.FidoAddress, NewGateMsgId(state));
-  const std::vector<std::string> tags = CarriedAreaTags(*state.areas, posted.newsgroups);
-  if (tags.empty()) return "no such newsgroup";
-  if (!SaveWorkFile(state.settings, article)) return "work file not written";
-  if (!WritePostedPacket(state, posted.message, tags)) return "packet not written";
-  TouchPostFlag(state.settings.PostFlag);
-  return std::string();
+  PostOutcome outcome;
+  outcome.tags = CarriedAreaTags(*state.areas, posted.newsgroups);
+  if (outcome.tags.empty()) {
+    outcome.refusal = "no such newsgroup";
+  } else if (!SaveWorkFile(state.settings, article)) {
+    outcome.refusal = "work file not written";
+  } else if (!WritePostedPacket(state, posted.message, outcome.tags, outcome.packet)) {
+    outcome.refusal = "packet not written";
+  } else {
+    TouchPostFlag(state.settings.PostFlag);
+  }
+  return outcome;
+}
+
+// The log's line for a post: the areas and the packet it was written to, or why it was
+// refused.
+std::string PostLogLine(const Session& slot, const PostOutcome& outcome) {
+  const std::string start = "post " + std::string(outcome.refusal.empty() ? "accepted" : "refused") +
+                            ": slot " + std::to_string(slot.SlotNo);
+  if (!outcome.refusal.empty()) return start + ": " + outcome.refusal;
+  std::string areas;
+  for (const std::string& tag : outcome.tags) areas += (areas.empty() ? "" : ",") + tag;
+  const std::size_t nameStart = outcome.packet.find_last_of(PathSeparator);
+  return start + ", areas " + areas + ", packet " + outcome.packet.substr(nameStart + 1);
 }
 
 // The article is complete: it is posted in full, or nothing is left of it.
 void FinishPost(Session& slot, Transport& server, ServiceState& state) {
   slot.Text.emplace_back(".");
-  const std::string refusal =
-      slot.PostBytes <= MaxArticleBytes ? PostArticle(state, slot.Text) : "article too long";
+  const PostOutcome outcome =
+      slot.PostBytes <= MaxArticleBytes ? PostArticle(state, slot.Text) : PostOutcome{"article too long", {}, {}};
   slot.Posting = false;
   slot.Text.clear();
   slot.PostBytes = 0;
-  if (refusal.empty()) {
+  WriteLog(state.log, PostLogLine(slot, outcome));
+  if (outcome.refusal.empty()) {
     SendReply(slot, server, ReplyCode::ArticleReceived, "article successfully received");
   } else {
-    SendReply(slot, server, ReplyCode::PostingFailed, "posting failed: " + refusal);
+    SendReply(slot, server, ReplyCode::PostingFailed, "posting failed: " + outcome.refusal);
   }
 }
 
@@ -165,6 +197,7 @@ void FinishPost(Session& slot, Transport& server, ServiceState& state) {
 void CmdPost(Session& slot, Transport& server, ServiceState& state, const std::string&) {
   if (!slot.Posting) {
     if (!slot.PostAllowed) {
+      WriteLog(state.log, "post refused: slot " + std::to_string(slot.SlotNo) + ": posting not allowed");
       SendReply(slot, server, ReplyCode::PostingNotPermitted, "posting not allowed");
       return;
     }

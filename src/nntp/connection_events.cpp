@@ -2,6 +2,9 @@
 // and the pick-up of lines that arrived while a slot was busy.
 #include "nntp/connection_events.h"
 
+#include <string>
+
+#include "core/event_log.h"
 #include "nntp/dispatch.h"
 #include "nntp/reply_codes.h"
 #include "nntp/session.h"
@@ -19,6 +22,7 @@ void AcceptConnection(SlotTable& slots, Transport& server, SocketId socket) {
   }
   if (free == nullptr) {
     // Holding the connection open without a word would leak sockets without bound.
+    WriteLog(slots.shared.log, "connection refused: peer " + server.PeerAddress(socket) + ": too many connections");
     const std::string tooMany =
         ReplyStart(ReplyCode::ServiceUnavailable) + "too many connections, try again later\r\n";
     server.Send(socket, tooMany.data(), tooMany.size());

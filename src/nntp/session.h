@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "core/date_time.h"
+#include "core/event_log.h"
 #include "core/line_list.h"
 #include "core/settings.h"
 #include "ftn/ftn_address.h"
@@ -48,13 +49,14 @@ using ClockFunction = DaysSince1899 (*)();
 
 // What the commands of every slot share: the settings and the area list in force, each
 // replaced whole by a reload (a command that yields keeps the snapshot it began with), the
-// clock, and the posting gate's counters.
+// clock, the posting gate's counters, and the operator's log.
 struct ServiceState {
   SettingsRecord settings;
   AreaListSnapshot areas = std::make_shared<const AreaList>();
   ClockFunction clock = Now;
   MsgIdSerials msgIdSerials;      // serials of the MSGIDs the gate makes
   unsigned temporaryPackets = 0;  // packets written under a temporary name so far
+  EventLog log;                   // connections accepted and refused, posts taken and refused
 };
 
 // True while the slot is still occupied by the connection with this socket. Every handler

@@ -3,8 +3,10 @@
 #include "nntp/slots.h"
 
 #include <cstdio>
+#include <string>
 
 #include "core/date_time.h"
+#include "core/event_log.h"
 #include "core/settings.h"
 #include "core/text_fields.h"
 #include "core/version.h"
@@ -15,6 +17,12 @@
 namespace drav {
 
 namespace {
+
+// The peer as the log names it: its address, and its host name when it has one of its own.
+std::string PeerText(const Session& slot) {
+  if (slot.PeerHost.empty() || slot.PeerHost == slot.PeerIP) return slot.PeerIP;
+  return slot.PeerHost + " (" + slot.PeerIP + ")";
+}
 
 // True when one of the ";"-separated masks matches the key; an empty list matches nothing.
 bool AnyMaskMatches(const std::string& masks, const std::string& key) {
@@ -65,7 +73,10 @@ void GreetPeer(Session& slot, Transport& server, ServiceState& state) {
   std::snprintf(greeting, sizeof greeting, "DRAV news server %s ready -%s posting allowed %d/%d",
                 VersionText, post ? "" : " no", static_cast<int>(slot.SlotNo), SlotCount);
   SendReply(slot, server, post ? ReplyCode::PostingAllowed : ReplyCode::PostingProhibited, greeting);
-  if (!allowed) {
+  if (allowed) {
+    WriteLog(state.log, "connection accepted: slot " + std::to_string(slot.SlotNo) + ", peer " + PeerText(slot));
+  } else {
+    WriteLog(state.log, "connection refused: peer " + PeerText(slot) + ": not allowed");
     SendReply(slot, server, ReplyCode::AccessDenied, "You are not allowed to use this server. Bye!");
     CloseSlot(slot, server);
   }

@@ -46,9 +46,12 @@ void TakeHandWrittenValues(QSettings& store) {
 SettingsKey::SettingsKey() = default;
 SettingsKey::~SettingsKey() = default;
 
-bool OpenSettingsKey(SettingsKey& key) {
-  key.store = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                          Organisation, Application);
+bool OpenSettingsKey(SettingsKey& key, const SettingsLocation& location) {
+  key.namedFileMissing = !location.file.empty() && !FileExists(location.file);
+  key.store = !location.file.empty()
+                  ? std::make_unique<QSettings>(QString::fromLocal8Bit(location.file), QSettings::IniFormat)
+                  : std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                                Organisation, Application);
   key.store->beginGroup(Group);
   if (key.store->status() != QSettings::NoError) return false;
   TakeHandWrittenValues(*key.store);
@@ -56,8 +59,9 @@ bool OpenSettingsKey(SettingsKey& key) {
 }
 
 std::string SettingsStoreProblem(const SettingsKey& key) {
-  if (!key.store || key.store->status() == QSettings::NoError) return {};
+  if (!key.store) return {};
   const std::string file = key.store->fileName().toLocal8Bit().toStdString();
+  if (key.store->status() == QSettings::NoError && !key.namedFileMissing) return {};
   std::string reason = UnreadableReason(file);
   if (reason.empty()) reason = "not in the settings file format";
   return "cannot read settings store " + file + ": " + reason;
@@ -84,11 +88,11 @@ bool SettingExists(SettingsKey& key, const std::string& name) {
 }
 
 void WriteSettingString(SettingsKey& key, const std::string& name, const std::string& value) {
-  if (key.store) key.store->setValue(KeyName(name), QString::fromLocal8Bit(value));
+  if (key.store && !key.namedFileMissing) key.store->setValue(KeyName(name), QString::fromLocal8Bit(value));
 }
 
 void WriteSettingBool(SettingsKey& key, const std::string& name, bool value) {
-  if (key.store) key.store->setValue(KeyName(name), value ? 1 : 0);
+  if (key.store && !key.namedFileMissing) key.store->setValue(KeyName(name), value ? 1 : 0);
 }
 
 bool CloseSettingsKey(SettingsKey& key) {

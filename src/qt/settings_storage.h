@@ -1,5 +1,5 @@
 // The settings storage: one key of named string and integer values, kept by QSettings under
-// organisation "Holmvik", application "NNTPserver", group "config".
+// organisation "Holmvik", application "NNTPserver", group "config", or in a file of that form.
 #pragma once
 
 #include <memory>
@@ -9,19 +9,30 @@ class QSettings;
 
 namespace drav {
 
+// Where the settings are kept: the user's default store, or, when file is set, that file in
+// the same INI form (group [config]) as the default store on Linux.
+struct SettingsLocation {
+  std::string file;  // empty for the default store
+};
+
 // An open settings key; closing it (or dropping the object) writes pending changes.
 struct SettingsKey {
   std::unique_ptr<QSettings> store;
+  // A file given by name that does not exist: the store reads as empty, is named as a
+  // problem, and is not created by writes.
+  bool namedFileMissing = false;
   SettingsKey();
   SettingsKey(const SettingsKey&) = delete;
   SettingsKey& operator=(const SettingsKey&) = delete;
   ~SettingsKey();
 };
 
-// Opens the key, creating it when missing; false when the storage cannot be used.
-bool OpenSettingsKey(SettingsKey& key);
+// Opens the key at the location, the default store created when missing; false when the
+// storage cannot be used.
+bool OpenSettingsKey(SettingsKey& key, const SettingsLocation& location);
 // Why an opened key's store could not be read, as "cannot read settings store FILE: REASON"
-// with the system's reason; empty when it was read (or did not exist yet).
+// with the system's reason; empty when it was read (or, for the default store, did not
+// exist yet).
 std::string SettingsStoreProblem(const SettingsKey& key);
 // An absent value reads as the empty text.
 std::string ReadSettingString(SettingsKey& key, const std::string& name);

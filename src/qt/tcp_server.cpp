@@ -2,13 +2,17 @@
 // events on the one thread, and the reads, sends, closes and peer look-ups the service needs.
 #include "qt/tcp_server.h"
 
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace drav {
 
@@ -84,8 +88,25 @@ std::size_t TcpServer::ConnectionCount() const { return connections_.size(); }
 
 void TcpServer::SetHostLookup(HostLookup lookup) { lookup_ = std::move(lookup); }
 
+void TcpServer::ServePassedSocket(int descriptor) { passedSocket_ = descriptor; }
+
+bool TcpServer::OpenPassedSocket() {
+  const int copy = fcntl(passedSocket_, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0 || !listener_.setSocketDescriptor(copy)) {
+    lastError_ = QStringLiteral("Cannot listen on the passed socket %1: %2")
+                     .arg(passedSocket_)
+                     .arg(copy < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : listener_.errorString());
+    if (copy >= 0) ::close(copy);
+    emit socketError(0, -1, lastError_);
+    return false;
+  }
+  lastError_.clear();
+  return true;
+}
+
 bool TcpServer::Open() {
   if (listener_.isListening()) return true;
+  if (passedSocket_ >= 0) return OpenPassedSocket();
   const int port = ResolvePort(port_);
   if (port < 0) {
     lastError_ = QStringLiteral("Cannot listen on port \"%1\": it is neither a port number "

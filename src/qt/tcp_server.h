@@ -47,8 +47,13 @@ class TcpServer : public QObject, public Transport {
   // The port actually listened on (useful when the port is "0"); 0 when not listening.
   quint16 ListeningPort() const;
   bool IsListening() const;
-  // Starts listening on every IPv4 and IPv6 address of the port; a failure is reported by
-  // the error event and in LastError. Does nothing while already listening.
+  // Serves the listening socket of that descriptor (one the service manager passed) in place
+  // of the port from now on: each Open listens on a copy of it, which Close closes, so the
+  // socket itself stays open for the next Open.
+  void ServePassedSocket(int descriptor);
+  // Starts listening on every IPv4 and IPv6 address of the port, or on the passed socket;
+  // a failure is reported by the error event and in LastError. Does nothing while already
+  // listening.
   bool Open();
   // Ends every connection (what was sent is still delivered) without close events and stops
   // listening. Does nothing while not listening.
@@ -102,11 +107,13 @@ class TcpServer : public QObject, public Transport {
   void FreeEnded();
   Connection* Find(SocketId id);
   void ReportError(SocketId id, int code, const QString& text);
+  bool OpenPassedSocket();
 
   class EventScope;
 
   QTcpServer listener_;
   QString port_ = QStringLiteral("119");
+  int passedSocket_ = -1;  // the passed listening socket's descriptor; -1 when none
   QString lastError_;
   HostLookup lookup_;
   SocketId nextId_ = 1;

@@ -37,9 +37,9 @@ std::string AbsoluteDirectory(const std::string& path) {
 
 }  // namespace
 
-LoadedSettings LoadSettings() {
+LoadedSettings LoadSettings(const SettingsLocation& location) {
   SettingsKey key;
-  OpenSettingsKey(key);
+  OpenSettingsKey(key, location);
   const std::string problem = SettingsStoreProblem(key);
   SettingsRecord loaded;
 
@@ -67,9 +67,9 @@ LoadedSettings LoadSettings() {
   return {loaded, problem};
 }
 
-void SaveSettings(const SettingsRecord& settings) {
+void SaveSettings(const SettingsRecord& settings, const SettingsLocation& location) {
   SettingsKey key;
-  OpenSettingsKey(key);
+  OpenSettingsKey(key, location);
   WriteSettingBool(key, "UseFQDN", settings.UseFQDN);
   WriteSettingString(key, "Encoding",
                      settings.Encoding == ArticleEncoding::Koi8R ? "KOI" : "WIN");

@@ -5,18 +5,18 @@
 #include <string>
 
 #include "core/settings.h"
-
-#include <string>
+#include "qt/settings_storage.h"
 
 namespace drav {
 
-// The stored settings, the defaults of missing values written back; when the store cannot
-// be read, the built-in defaults, and problem says which file and why.
+// The settings stored at the location (the default store unless a file is named), the
+// defaults of missing values written back; when the store cannot be read, the built-in
+// defaults, and problem says which file and why.
 struct LoadedSettings {
   SettingsRecord settings;
   std::string problem;  // empty when the store was read
 };
-LoadedSettings LoadSettings();
-void SaveSettings(const SettingsRecord& settings);
+LoadedSettings LoadSettings(const SettingsLocation& location = {});
+void SaveSettings(const SettingsRecord& settings, const SettingsLocation& location = {});
 
 }  // namespace drav

@@ -10,6 +10,7 @@
 #include "nntp/session.h"
 #include "service/areas_file.h"
 #include "service/config_store.h"
+#include "service/configuration_check.h"
 #include "core/settings.h"
 
 namespace drav {
@@ -20,8 +21,10 @@ constexpr int RestartPauseMs = 1000;
 
 }  // namespace
 
-NewsService::NewsService(QObject* parent) : QObject(parent), server_(std::make_unique<TcpServer>()) {
+NewsService::NewsService(SettingsLocation settingsLocation, QObject* parent)
+    : QObject(parent), settingsLocation_(std::move(settingsLocation)), server_(std::make_unique<TcpServer>()) {
   InitSlotTable(slots_);
+  slots_.shared.log = [this](std::string_view line) { Log(std::string(line)); };
   TcpServer* server = server_.get();
   connect(server, &TcpServer::accepted, this,
           [this](SocketId socket) { AcceptConnection(slots_, *server_, socket); });
@@ -34,7 +37,10 @@ NewsService::NewsService(QObject* parent) : QObject(parent), server_(std::make_u
   });
   connect(server, &TcpServer::closed, this, [this](SocketId socket) { PeerClosed(slots_, socket); });
   connect(server, &TcpServer::socketError, this,
-          [this](SocketId, int, const QString& text) { emit socketError(text); });
+          [this](SocketId, int, const QString& text) {
+            emit logLine(text);
+            emit socketError(text);
+          });
 }
 
 NewsService::~NewsService() = default;
@@ -46,13 +52,22 @@ void NewsService::ChoosePort() {
 }
 
 void NewsService::LoadConfiguration() {
-  const LoadedSettings settings = LoadSettings();
+  const LoadedSettings settings = LoadSettings(settingsLocation_);
   ApplySettings(settings.settings);
   LoadedAreas areas = LoadAreasFile(settings.settings.AreasBbsPath);
   slots_.shared.areas = std::make_shared<const AreaList>(std::move(areas.areas));
   for (const std::string& problem : {settings.problem, areas.problem}) {
-    if (!problem.empty()) emit configurationProblem(QString::fromLocal8Bit(problem));
+    if (problem.empty()) continue;
+    Log(problem);
+    emit configurationProblem(QString::fromLocal8Bit(problem));
   }
+  for (const std::string& problem : AreaBaseProblems(settings.settings.AreasBbsPath)) Log(problem);
+}
+
+void NewsService::Log(const std::string& text) { emit logLine(QString::fromLocal8Bit(text)); }
+
+std::string NewsService::ServingText() const {
+  return "port " + std::to_string(ListeningPort()) + ", " + std::to_string(Areas()->size()) + " areas";
 }
 
 const SettingsRecord& NewsService::Settings() const { return slots_.shared.settings; }
@@ -61,14 +76,20 @@ void NewsService::ApplySettings(const SettingsRecord& settings) { slots_.shared.
 
 AreaListSnapshot NewsService::Areas() const { return slots_.shared.areas; }
 
+void NewsService::ServePassedSocket(int descriptor) { server_->ServePassedSocket(descriptor); }
+
 bool NewsService::Start() {
   ++restartTicket_;
   ChoosePort();
-  return server_->Open();
+  const bool wasListening = Listening();
+  const bool open = server_->Open();
+  if (open && !wasListening) Log("start: " + ServingText());
+  return open;
 }
 
 void NewsService::Stop() {
   ++restartTicket_;
+  if (Listening()) Log("stop: port " + std::to_string(ListeningPort()));
   server_->Close();
   FreeAllSlots(slots_);
 }
@@ -80,7 +101,9 @@ void NewsService::Restart() {
   const std::uint64_t ticket = restartTicket_;
   QTimer::singleShot(RestartPauseMs, this, [this, ticket] {
     if (ticket != restartTicket_) return;
-    emit restarted(server_->Open());
+    const bool open = server_->Open();
+    if (open) Log("restart: " + ServingText());
+    emit restarted(open);
   });
 }
 
@@ -88,7 +111,9 @@ bool NewsService::MoveToPort(const QString& port) {
   Stop();
   server_->SetPort(port);
   portChosen_ = true;
-  return server_->Open();
+  const bool open = server_->Open();
+  if (open) Log("start: " + ServingText());
+  return open;
 }
 
 void NewsService::Disconnect(int slotNo) {

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "nntp/session.h"
+#include "qt/settings_storage.h"
 
 namespace drav {
 
@@ -17,8 +18,9 @@ class NewsService : public QObject {
   Q_OBJECT
 
  public:
-  // Builds the eight slots; nothing listens until Start.
-  explicit NewsService(QObject* parent = nullptr);
+  // Builds the eight slots; nothing listens until Start. The settings are loaded from the
+  // location given.
+  explicit NewsService(SettingsLocation settingsLocation = {}, QObject* parent = nullptr);
   ~NewsService() override;
 
   // Puts the stored settings and the area list from the areas file in force; emits
@@ -30,6 +32,9 @@ class NewsService : public QObject {
   void ApplySettings(const SettingsRecord& settings);
   // The area list in force.
   AreaListSnapshot Areas() const;
+  // Serves the listening socket of that descriptor, passed by the service manager, in place
+  // of a port: Start, Restart and MoveToPort open it again, and Stop keeps it for them.
+  void ServePassedSocket(int descriptor);
   // Opens the listener on its port; until a port has been chosen (by an earlier Start or by
   // MoveToPort) that is the Port setting in force. False (and LastError) when it cannot;
   // true when already listening.
@@ -63,13 +68,21 @@ class NewsService : public QObject {
   void socketError(const QString& text);
   // A file of the configuration that cannot be read: which file and the system's reason.
   void configurationProblem(const QString& text);
+  // One line of the operator's log, without a time stamp: start, stop and restart, each
+  // connection and post taken or refused, each configuration file or base not read, and
+  // each socket error.
+  void logLine(const QString& text);
   // A slot's connection delivered data (after its command was handled).
   void slotActive(int slotNo);
   void restarted(bool listening);
 
  private:
   void ChoosePort();
+  void Log(const std::string& text);
+  // "port P, N areas" for the start and restart lines.
+  std::string ServingText() const;
 
+  SettingsLocation settingsLocation_;
   std::unique_ptr<TcpServer> server_;
   SlotTable slots_;
   bool portChosen_ = false;

@@ -28,14 +28,23 @@ Node()                      a temporary node directory (a context manager that r
   .write_settings(**values) writes the settings file, group [config]; values are written
                             as str(value), booleans as 1 or 0. Earlier values stay unless
                             given again; None removes a value.
+  .write_settings_file(path, **values)
+                            writes a settings file of the same form at path, values only
   .settings_file            $XDG_CONFIG_HOME/Holmvik/NNTPserver.conf
   .env()                    environment for the programs (XDG_CONFIG_HOME, offscreen Qt)
 
+log_lines(text)             dravd's log lines in text (its standard error) without their time
+                            stamps
 free_port()                 a TCP port free on every loopback address at this moment
-Dravd(node, port=None, **settings)
-                            writes settings (with Port; a free one unless given) and starts
-                            dravd in node.dir; a context manager that stops it. Start retries
-                            on a free port when the picked one was taken meanwhile.
+Dravd(node, port=None, args=(), launcher=None, config=None, wait=True, **settings)
+                            writes settings (with Port; a free one unless given; into the file
+                            config, given to dravd with --config, when set) and starts dravd in
+                            node.dir, with args on its command line and, when given,
+                            launcher(port) in front (a program and its arguments that run
+                            dravd); a context manager that stops it. Start waits until dravd
+                            listens (unless wait is False: a socket-activated dravd starts at
+                            the first connection) and retries on a free port when the picked
+                            one was taken meanwhile.
   .port, .pid
   .wait_serving(count=1)    waits until dravd has reported listening count times (it reports
                             once at start and once after every restart)
@@ -108,6 +117,13 @@ def wait_until(condition, timeout=DEADLINE, what=""):
         delay = min(delay * 2, 0.1)
 
 
+LOG_STAMP = re.compile(r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(Z|[+-]\d\d:\d\d) ")
+
+
+def log_lines(text):
+    return [LOG_STAMP.sub("", line) for line in text.splitlines()]
+
+
 def free_port():
     """A port no one listens on right now, on 127.0.0.1 and ::1 alike."""
     for _ in range(50):
@@ -168,15 +184,25 @@ class Node:
                 self._settings[name] = "1" if value else "0"
             else:
                 self._settings[name] = str(value)
-        lines = ["[config]"] + ["%s=%s" % item for item in sorted(self._settings.items())]
-        with open(self.settings_file, "w", encoding="utf-8") as f:
+        self.write_settings_file(self.settings_file, **self._settings)
+
+    def write_settings_file(self, path, **values):
+        lines = ["[config]"] + ["%s=%s" % item for item in sorted(values.items())]
+        with open(path, "w", encoding="utf-8") as f:
             f.write("\n".join(lines) + "\n")
 
 
 class Dravd:
-    def __init__(self, node, port=None, **settings):
+    def __init__(self, node, port=None, args=(), launcher=None, config=None, wait=True, **settings):
         self.node = node
         self.proc = None
+        self.config = config
+        self.launcher = launcher
+        options = ["--config", config] if config else []
+        self.command = [program("bin/dravd"), *options, *args]
+        if not wait:
+            self._start(port or free_port(), settings)
+            return
         for _ in range(5):
             self._start(port or free_port(), settings)
             try:
@@ -193,11 +219,15 @@ class Dravd:
     def _start(self, port, settings):
         self._end()
         self.port = port
-        self.node.write_settings(Port=port, **settings)
+        if self.config:
+            self.node.write_settings_file(self.config, Port=port, **settings)
+        else:
+            self.node.write_settings(Port=port, **settings)
         self._out = self.node.path("dravd.%d.out" % port)
         self._err = self.node.path("dravd.%d.err" % port)
         with open(self._out, "wb") as out, open(self._err, "wb") as err:
-            self.proc = subprocess.Popen([program("bin/dravd")], cwd=self.node.dir, env=self.node.env(),
+            launcher = self.launcher(port) if self.launcher else []
+            self.proc = subprocess.Popen([*launcher, *self.command], cwd=self.node.dir, env=self.node.env(),
                                          stdin=subprocess.DEVNULL, stdout=out, stderr=err)
         self.pid = self.proc.pid
 
@@ -255,6 +285,9 @@ def start_dravd(node, port, **settings):
     server = Dravd.__new__(Dravd)
     server.node = node
     server.proc = None
+    server.config = None
+    server.launcher = None
+    server.command = [program("bin/dravd")]
     server._start(port, settings)
     return server
 

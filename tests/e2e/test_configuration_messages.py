@@ -9,7 +9,7 @@ import drav_e2e as e2e
 
 
 def problem_lines(text):
-    return [line for line in text.splitlines() if line.startswith("dravd: cannot read ")]
+    return [line for line in e2e.log_lines(text) if line.startswith("dravd: cannot read ")]
 
 
 # (case, how the areas file is damaged, the reason the system gives)

@@ -1,5 +1,6 @@
 // Tests of the TCP listener over real sockets on the loopback addresses: its events, reads,
-// partial sends, graceful closes, the peer's address forms and the forward-confirmed name.
+// partial sends, graceful closes, the peer's address forms and the forward-confirmed name,
+// and a listening socket passed in place of a port.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -452,6 +453,47 @@ TEST(TcpServer, ReportsAPortItCannotOpen) {
   EXPECT_FALSE(server.Open());
   EXPECT_TRUE(server.LastError().contains(QStringLiteral("no-such-service")));
   EXPECT_EQ(events.errors.size(), 2u);
+}
+
+// A listening socket made as a service manager makes one, on a free loopback port.
+int PassedListeningSocket(quint16& port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof at;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || listen(fd, 16) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&at), &length) != 0) {
+    close(fd);
+    return -1;
+  }
+  port = ntohs(at.sin_port);
+  return fd;
+}
+
+TEST(TcpServer, ServesAPassedSocketAgainAfterClosing) {
+  quint16 port = 0;
+  const int passed = PassedListeningSocket(port);
+  ASSERT_GE(passed, 0);
+  TcpServer server;
+  Events events(server);
+  // The port text is not used while a passed socket is served.
+  server.SetPort(QStringLiteral("no-such-service"));
+  server.ServePassedSocket(passed);
+  for (std::size_t round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(server.Open()) << server.LastError().toStdString();
+    EXPECT_EQ(server.ListeningPort(), port);
+    Client client(port);
+    ASSERT_TRUE(client.valid());
+    ASSERT_TRUE(WaitUntil([&] { return events.accepted.size() == round; }));
+    server.Close();
+    EXPECT_FALSE(server.IsListening());
+    // Closing the listener leaves the passed socket itself open.
+    EXPECT_GE(fcntl(passed, F_GETFD), 0);
+  }
+  EXPECT_TRUE(events.errors.empty());
+  close(passed);
 }
 
 TEST(TcpServer, TakesThePortAsANumberOrAServiceName) {

@@ -1,0 +1,34 @@
+// The configuration check dravd --check runs: the settings and the areas file loaded as the
+// service loads them, each area with its kind, base and message count, and every problem.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "msgbase/area_list.h"
+#include "qt/settings_storage.h"
+
+namespace drav {
+
+struct CheckedArea {
+  Area area;
+  std::int32_t messages = -1;  // -1 when the base cannot be read
+};
+
+// What the check found: every area line of the areas file, and each problem as a sentence
+// that names the file or setting and the reason.
+struct ConfigurationReport {
+  std::vector<CheckedArea> areas;
+  std::vector<std::string> problems;
+};
+
+ConfigurationReport CheckConfiguration(const SettingsLocation& location);
+
+// The problems of the bases the areas file names: each base that is missing or cannot be read.
+std::vector<std::string> AreaBaseProblems(const std::string& areasBbsPath);
+
+// The report as the operator reads it: a line per area, then a line per problem.
+std::vector<std::string> ReportLines(const ConfigurationReport& report);
+
+}  // namespace drav

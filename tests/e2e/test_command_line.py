@@ -1,0 +1,166 @@
+# dravd's command line: --help, --version and wrong options with their exit statuses, a
+# settings file named by --config, and --check against a good node and broken ones.
+import os
+import re
+import subprocess
+import sys
+
+import drav_e2e as e2e
+
+
+def run_dravd(node, *args):
+    done = subprocess.run([e2e.program("bin/dravd"), *args], cwd=node.dir, env=node.env(),
+                          stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          timeout=e2e.DEADLINE)
+    return done.returncode, done.stdout.decode(errors="replace"), done.stderr.decode(errors="replace")
+
+
+def test_help_and_version_go_to_standard_output():
+    with e2e.Node() as node:
+        for args in (["--help"], ["-h"]):
+            status, out, err = run_dravd(node, *args)
+            assert (status, err) == (0, ""), (args, status, err)
+            assert out.startswith("Usage: ") and "--config <FILE>" in out and "--check" in out, out
+        status, out, err = run_dravd(node, "--version")
+        assert (status, err) == (0, ""), (status, err)
+        assert re.fullmatch(r"dravd \d+\.\d+\.\d+\S*\n", out), out
+
+
+# (case, command line) that dravd does not understand
+WRONG_COMMAND_LINES = [
+    ("unknown option", ["--bogus"]),
+    ("config without its file", ["--config"]),
+    ("an argument", ["extra"]),
+]
+
+
+def test_wrong_command_line_gives_usage_on_standard_error():
+    with e2e.Node() as node:
+        for case, args in WRONG_COMMAND_LINES:
+            status, out, err = run_dravd(node, *args)
+            assert (status, out) == (2, ""), (case, status, out)
+            assert err.startswith("dravd: ") and "\nUsage: " in err, (case, err)
+
+
+def test_config_names_the_settings_file_used():
+    with e2e.Node() as node:
+        areas = node.write_demo()
+        # The default store names no areas file: only the named file gives the demo's areas.
+        node.write_settings(AreasBbsPath=node.path("absent.bbs"), Port=e2e.free_port())
+        config = node.path("elsewhere.conf")
+        with e2e.Dravd(node, config=config, AreasBbsPath=areas) as server:
+            assert "dravd: serving 7 areas on port %d\n" % server.port in server.stdout(), server.stdout()
+            with e2e.connect(server.port) as reader:
+                assert reader.greeting[0] in (200, 201), reader.greeting
+
+
+def good_settings(node, areas):
+    return dict(AreasBbsPath=areas, MailerInbound=node.dir, WorkPath=node.dir, FidoAddress="2:5020/1",
+                PktAddress="2:5020/1.1")
+
+
+def check_lines(out):
+    return [line for line in out.splitlines() if line.startswith("problem: ")]
+
+
+def test_check_of_a_good_node_lists_its_areas():
+    with e2e.Node() as node:
+        areas = node.write_demo()
+        node.write_settings(**good_settings(node, areas))
+        status, out, err = run_dravd(node, "--check")
+        assert (status, check_lines(out), err) == (0, [], ""), (status, out, err)
+        assert "area RU.FIDO: JAM base %s, 4 messages" % node.path("jam", "rufido") in out.splitlines(), out
+        assert "area SU.GENERAL: Squish base %s, 40 messages" % node.path("squish", "sugeneral") in out.splitlines(), out
+        assert len([line for line in out.splitlines() if line.startswith("area ")]) == 7, out
+
+
+def add_area_line(node, areas, line):
+    with open(areas, "a", encoding="utf-8") as f:
+        f.write(line % node.dir + "\n")
+
+
+def make_file(node, name):
+    with open(node.path(name), "w", encoding="utf-8") as f:
+        f.write("not a directory\n")
+    return node.path(name)
+
+
+# (case, how the node is broken: a function of the node and its areas file giving settings to
+# change, the problem line expected, a function of the node giving its text)
+BROKEN_NODES = [
+    ("missing base",
+     lambda node, areas: add_area_line(node, areas, "!%s/jam/gone GONE.AREA") or {},
+     lambda node: "problem: area GONE.AREA: cannot read base file %s: No such file or directory"
+                  % node.path("jam", "gone.jhr")),
+    ("missing squish base",
+     lambda node, areas: add_area_line(node, areas, "$%s/squish/gone GONE.SQUISH") or {},
+     lambda node: "problem: area GONE.SQUISH: cannot read base file %s: No such file or directory"
+                  % node.path("squish", "gone.sqd")),
+    ("areas file a directory",
+     lambda node, areas: os.makedirs(node.path("dir.bbs")) or {"AreasBbsPath": node.path("dir.bbs")},
+     lambda node: "problem: cannot read areas file %s: Is a directory" % node.path("dir.bbs")),
+    ("areas file missing",
+     lambda node, areas: {"AreasBbsPath": node.path("none.bbs")},
+     lambda node: "problem: cannot read areas file %s: No such file or directory" % node.path("none.bbs")),
+    ("bad FidoAddress",
+     lambda node, areas: {"FidoAddress": "fido.example"},
+     lambda node: 'problem: FidoAddress "fido.example" is not an FTN address'),
+    ("bad PktAddress",
+     lambda node, areas: {"PktAddress": "2:5020"},
+     lambda node: 'problem: PktAddress "2:5020" is not an FTN address'),
+    ("inbound a file",
+     lambda node, areas: {"MailerInbound": make_file(node, "inbound")},
+     lambda node: "problem: MailerInbound %s/ is not a writable directory: Not a directory" % node.path("inbound")),
+    ("work directory missing",
+     lambda node, areas: {"WorkPath": node.path("work")},
+     lambda node: "problem: WorkPath %s/ is not a writable directory: No such file or directory" % node.path("work")),
+]
+
+
+def test_check_of_a_broken_node_names_each_problem():
+    for case, breakage, expected in BROKEN_NODES:
+        with e2e.Node() as node:
+            areas = node.write_demo()
+            settings = good_settings(node, areas)
+            settings.update(breakage(node, areas))
+            node.write_settings(**settings)
+            status, out, err = run_dravd(node, "--check")
+            assert status == 1, (case, status, out, err)
+            assert check_lines(out) == [expected(node)], (case, out)
+
+
+# (case, how the named settings file is broken, the reason the system gives)
+BROKEN_SETTINGS_FILES = [
+    ("missing", lambda path: None, "No such file or directory"),
+    ("a directory", os.makedirs, "Is a directory"),
+]
+
+
+def test_check_names_an_unreadable_settings_file():
+    for case, damage, reason in BROKEN_SETTINGS_FILES:
+        with e2e.Node() as node:
+            config = node.path("named.conf")
+            damage(config)
+            status, out, err = run_dravd(node, "--config", config, "--check")
+            assert status == 1, (case, status, out, err)
+            expected = "problem: cannot read settings store %s: %s" % (config, reason)
+            assert expected in check_lines(out), (case, out)
+            # A missing file is named, not made.
+            assert os.path.isdir(config) or not os.path.exists(config), case
+
+
+def main():
+    results = e2e.Results()
+    results.run([
+        test_help_and_version_go_to_standard_output,
+        test_wrong_command_line_gives_usage_on_standard_error,
+        test_config_names_the_settings_file_used,
+        test_check_of_a_good_node_lists_its_areas,
+        test_check_of_a_broken_node_names_each_problem,
+        test_check_names_an_unreadable_settings_file,
+    ])
+    return results.finish()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
