@@ -1,6 +1,6 @@
 // Writes screenshots of the desktop program's windows into a directory: the main window
 // (once a newsreader is connected, or after 20 seconds), the settings dialog's two tabs,
-// the echo list with its counts and the two about boxes. Usage: dravshots DIR
+// the echo list with its counts, the log window and the two about boxes. Usage: dravshots DIR
 #include <QApplication>
 #include <QCheckBox>
 #include <QDeadlineTimer>
@@ -11,6 +11,7 @@
 
 #include "desktop/artwork.h"
 #include "desktop/desktop.h"
+#include "desktop/log_window.h"
 #include "service/news_service.h"
 
 namespace {
@@ -74,6 +75,8 @@ int main(int argc, char** argv) {
   windows.dialogs.echoList->showCountsCheck->setChecked(true);
   written = Shoot(*windows.dialogs.echoList, dir, "echolist.png") && written;
   windows.dialogs.echoList->hide();
+  written = Shoot(*mainWindow.logWindow, dir, "log.png") && written;
+  mainWindow.logWindow->hide();
   written = Shoot(*windows.dialogs.about, dir, "about.png") && written;
   windows.dialogs.about->hide();
   written = Shoot(*windows.dialogs.author, dir, "author.png") && written;
