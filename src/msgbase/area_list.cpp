@@ -59,14 +59,18 @@ bool BaseFilesExist(const Area& area) {
   return FileExists(area.path + ".jdx") || FileExists(area.path + ".sqd");
 }
 
-AreaList LoadAreaList(const std::string& areasBbsPath) {
-  std::vector<Area> lines;
-  if (!ReadAreaLines(areasBbsPath, lines)) return AreaList();
+AreaList UsableAreas(const std::vector<Area>& lines) {
   std::vector<Area> areas;
-  for (Area& area : lines) {
-    if (BaseFilesExist(area)) areas.push_back(std::move(area));
+  for (const Area& area : lines) {
+    if (BaseFilesExist(area)) areas.push_back(area);
   }
   return AreaList(std::move(areas));
+}
+
+AreaList LoadAreaList(const std::string& areasBbsPath) {
+  std::vector<Area> lines;
+  ReadAreaLines(areasBbsPath, lines);
+  return UsableAreas(lines);
 }
 
 }  // namespace drav

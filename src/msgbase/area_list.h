@@ -55,6 +55,8 @@ bool ReadAreaLines(const std::string& areasBbsPath, std::vector<Area>& areas);
 // True when the index file of the area's base (.jdx for JAM) or its data file (.sqd for
 // Squish) exists, of either kind, as an area of the list needs.
 bool BaseFilesExist(const Area& area);
+// The areas of the area lines whose base files exist.
+AreaList UsableAreas(const std::vector<Area>& lines);
 // Reads areas.bbs: each area line whose base files exist. A file that cannot be read gives
 // an empty list.
 AreaList LoadAreaList(const std::string& areasBbsPath);

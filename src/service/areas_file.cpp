@@ -9,9 +9,11 @@
 namespace drav {
 
 LoadedAreas LoadAreasFile(const std::string& areasBbsPath) {
+  LoadedAreas loaded;
   const std::string reason = UnreadableReason(areasBbsPath);
-  LoadedAreas loaded{LoadAreaList(areasBbsPath), std::string()};
   if (!reason.empty()) loaded.problem = "cannot read areas file " + areasBbsPath + ": " + reason;
+  ReadAreaLines(areasBbsPath, loaded.lines);
+  loaded.areas = UsableAreas(loaded.lines);
   return loaded;
 }
 

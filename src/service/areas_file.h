@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "msgbase/area_list.h"
 
@@ -10,9 +11,11 @@
 
 namespace drav {
 
-// The area list of the areas file; when the file cannot be read, an empty list, and problem
-// is "cannot read areas file PATH: REASON" with the system's reason.
+// The areas file read once: every area line, the area list of those whose base exists, and,
+// when the file cannot be read (both then empty), problem "cannot read areas file PATH:
+// REASON" with the system's reason.
 struct LoadedAreas {
+  std::vector<Area> lines;
   AreaList areas;
   std::string problem;  // empty when the file was read
 };

@@ -70,16 +70,12 @@ ConfigurationReport CheckConfiguration(const SettingsLocation& location) {
 
   const LoadedAreas areasFile = LoadAreasFile(loaded.settings.AreasBbsPath);
   if (!areasFile.problem.empty()) report.problems.push_back(areasFile.problem);
-  std::vector<Area> lines;
-  ReadAreaLines(loaded.settings.AreasBbsPath, lines);
-  for (const Area& area : lines) report.areas.push_back(CheckArea(area, report.problems));
+  for (const Area& area : areasFile.lines) report.areas.push_back(CheckArea(area, report.problems));
   return report;
 }
 
-std::vector<std::string> AreaBaseProblems(const std::string& areasBbsPath) {
+std::vector<std::string> AreaBaseProblems(const std::vector<Area>& lines) {
   std::vector<std::string> problems;
-  std::vector<Area> lines;
-  ReadAreaLines(areasBbsPath, lines);
   for (const Area& area : lines) CheckArea(area, problems);
   return problems;
 }

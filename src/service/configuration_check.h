@@ -25,8 +25,8 @@ struct ConfigurationReport {
 
 ConfigurationReport CheckConfiguration(const SettingsLocation& location);
 
-// The problems of the bases the areas file names: each base that is missing or cannot be read.
-std::vector<std::string> AreaBaseProblems(const std::string& areasBbsPath);
+// The problems of the bases of the area lines: each base that is missing or cannot be read.
+std::vector<std::string> AreaBaseProblems(const std::vector<Area>& lines);
 
 // The report as the operator reads it: a line per area, then a line per problem.
 std::vector<std::string> ReportLines(const ConfigurationReport& report);

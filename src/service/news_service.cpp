@@ -55,13 +55,14 @@ void NewsService::LoadConfiguration() {
   const LoadedSettings settings = LoadSettings(settingsLocation_);
   ApplySettings(settings.settings);
   LoadedAreas areas = LoadAreasFile(settings.settings.AreasBbsPath);
+  const std::vector<std::string> baseProblems = AreaBaseProblems(areas.lines);
   slots_.shared.areas = std::make_shared<const AreaList>(std::move(areas.areas));
   for (const std::string& problem : {settings.problem, areas.problem}) {
     if (problem.empty()) continue;
     Log(problem);
     emit configurationProblem(QString::fromLocal8Bit(problem));
   }
-  for (const std::string& problem : AreaBaseProblems(settings.settings.AreasBbsPath)) Log(problem);
+  for (const std::string& problem : baseProblems) Log(problem);
 }
 
 void NewsService::Log(const std::string& text) { emit logLine(QString::fromLocal8Bit(text)); }
