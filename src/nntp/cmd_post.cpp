@@ -197,7 +197,7 @@ void FinishPost(Session& slot, Transport& server, ServiceState& state) {
 void CmdPost(Session& slot, Transport& server, ServiceState& state, const std::string&) {
   if (!slot.Posting) {
     if (!slot.PostAllowed) {
-      WriteLog(state.log, "post refused: slot " + std::to_string(slot.SlotNo) + ": posting not allowed");
+      WriteLog(state.log, PostLogLine(slot, PostOutcome{"posting not allowed", {}, {}}));
       SendReply(slot, server, ReplyCode::PostingNotPermitted, "posting not allowed");
       return;
     }
