@@ -1,5 +1,5 @@
 // Fuzz target for the service core: arbitrary byte streams, split at arbitrary points and mixed
-// with closes, partial sends and timers, fed into one slot's dispatcher over fixture bases.
+// with closes, half-closes, stalled and partial sends and timers, fed into the service core over fixture bases.
 // Every reply stream must keep its framing; POST articles are written into a real inbound
 // (and the work file into the current directory, as the service does).
 //
@@ -141,7 +141,11 @@ class Session {
       data.remove_prefix(3 + length);
       Apply(control, bytes);
     }
-    fake_.onEventsRun = nullptr;
+    // The peers read everything at last: every reply completes.
+    for (const SocketId socket : sockets_) {
+      fake_.Peer(socket).sendLimit = static_cast<std::size_t>(-1);
+      fake_.Drain(slots_, socket);
+    }
     fake_.RunTimers();
     for (const SocketId socket : sockets_) {
       const std::string& out = fake_.Peer(socket).output;
@@ -189,15 +193,27 @@ class Session {
       case 12: {
         MemoryTransport::Connection& peer = fake_.Peer(Current());
         peer.sendLimit = 1 + (control >> 4) * 97;
-        peer.stalledSends = control >> 6;
+        if (control >> 6) fake_.Stall(Current());
         fake_.Arrive(slots_, Current(), bytes);
         break;
       }
       case 13:
-        // In the middle of the next reply: more bytes, a close, or a new connection.
-        pending_ = std::string(bytes);
-        hookKind_ = control >> 4;
-        fake_.onEventsRun = [this] { InTheMiddle(); };
+        // While a reply waits: the peer reads, ends its input, or stops reading.
+        switch ((control >> 4) % 4) {
+          case 0:
+            fake_.Drain(slots_, Current());
+            break;
+          case 1:
+            fake_.EndInput(slots_, Current());
+            break;
+          case 2:
+            fake_.Stall(Current());
+            break;
+          default:
+            fake_.Drain(slots_, Current());
+            fake_.Arrive(slots_, Current(), bytes);
+            break;
+        }
         break;
       case 14:
         Close(Current());
@@ -213,25 +229,6 @@ class Session {
     }
   }
 
-  void InTheMiddle() {
-    fake_.onEventsRun = nullptr;
-    switch (hookKind_ % 4) {
-      case 0:
-        fake_.Arrive(slots_, Current(), pending_);
-        break;
-      case 1:
-        Close(Current());
-        break;
-      case 2:
-        if (sockets_.size() < 12) Connect();
-        fake_.Arrive(slots_, Current(), pending_);
-        break;
-      default:
-        fake_.Feed(Current(), pending_);
-        break;
-    }
-  }
-
   void Close(SocketId socket) {
     fake_.Peer(socket).closedByServer = true;
     drav::PeerClosed(slots_, socket);
@@ -241,8 +238,6 @@ class Session {
   MemoryTransport fake_;
   SlotTable slots_;
   std::vector<SocketId> sockets_;
-  std::string pending_;
-  int hookKind_ = 0;
 };
 
 }  // namespace

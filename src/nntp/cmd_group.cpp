@@ -10,37 +10,40 @@
 #include "nntp/commands.h"
 #include "nntp/dispatch.h"
 #include "nntp/group_base.h"
-#include "nntp/line_io.h"
 #include "nntp/session.h"
 
 namespace drav {
 
-void CmdGroup(Session& slot, Transport& server, ServiceState& state, const std::string& line) {
-  slot.Reply.clear();
+ReplyStream CmdGroup(Session& slot, ServiceState& state, std::string line) {
   const std::string name = UpperAscii(ArgumentsAfter(line, 6));
   const std::string path = state.areas->PathOf(name);
-  if (path.empty()) return SendReply(slot, server, ReplyCode::NoSuchGroup, "no such newsgroup");
+  if (path.empty()) {
+    co_yield ReplyLine(ReplyCode::NoSuchGroup, "no such newsgroup");
+    co_return;
+  }
   slot.Group = name;
   slot.BasePath = path;
   slot.ArticleNo = 0;
   BaseReader base(path, ReadMode::InBlocks);
   const std::int32_t count = MessageCount(slot, base, state.areas->KindOf(name));
   if (count <= 0) {
-    slot.Reply.push_back(ReplyStart(ReplyCode::GroupSelected) + "0 0 0 " + name);
+    co_yield ReplyLine(ReplyCode::GroupSelected, "0 0 0 " + name);
   } else {
     // The last article number is the count: numbers are positions in the index.
-    slot.Reply.push_back(ReplyStart(ReplyCode::GroupSelected) + std::to_string(count) + ' ' +
-                         std::to_string(FirstArticleNo) + ' ' + std::to_string(count) + ' ' + name);
+    co_yield ReplyLine(ReplyCode::GroupSelected, std::to_string(count) + ' ' + std::to_string(FirstArticleNo) +
+                                                     ' ' + std::to_string(count) + ' ' + name);
   }
-  SendLines(slot, server, slot.Reply);
 }
 
-void CmdNext(Session& slot, Transport& server, ServiceState& state, const std::string&) {
-  if (slot.Group.empty()) return SendReply(slot, server, ReplyCode::NoGroupSelected, "no newsgroup selected");
-  if (slot.ArticleNo == 0) {
-    return SendReply(slot, server, ReplyCode::NoCurrentArticle, "no current article has been selected");
+ReplyStream CmdNext(Session& slot, ServiceState& state, std::string) {
+  if (slot.Group.empty()) {
+    co_yield ReplyLine(ReplyCode::NoGroupSelected, "no newsgroup selected");
+    co_return;
   }
-  const SocketId socket = slot.Socket;
+  if (slot.ArticleNo == 0) {
+    co_yield ReplyLine(ReplyCode::NoCurrentArticle, "no current article has been selected");
+    co_return;
+  }
   const char kind = state.areas->KindOf(slot.Group);
   BaseReader base(slot.BasePath, ReadMode::InBlocks);
   const std::int32_t count = MessageCount(slot, base, kind);
@@ -51,15 +54,17 @@ void CmdNext(Session& slot, Transport& server, ServiceState& state, const std::s
     const std::int64_t offset = ArticleOffset(base, kind, static_cast<std::int32_t>(next));
     found = offset != -1 && ReadArticleHeader(base, kind, offset, state.settings.Encoding, message);
     if (found) break;
-    server.LetEventsRun();
-    if (!StillServes(slot, socket)) return;
+    co_await Checkpoint{};
   }
-  if (!found) return SendReply(slot, server, ReplyCode::NoNextArticle, "no next article in this group");
+  if (!found) {
+    co_yield ReplyLine(ReplyCode::NoNextArticle, "no next article in this group");
+    co_return;
+  }
   slot.ArticleNo = static_cast<std::int32_t>(next);
   std::string text = std::to_string(slot.ArticleNo) + ' ';
   AppendHeaderValue(text, MessageIdOf(message.MsgId));
   text += " article retrieved - request text separately";
-  SendReply(slot, server, ReplyCode::ArticleSelected, text);
+  co_yield ReplyLine(ReplyCode::ArticleSelected, text);
 }
 
 }  // namespace drav

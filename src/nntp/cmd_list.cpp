@@ -6,57 +6,56 @@
 #include "msgbase/area_list.h"
 #include "nntp/commands.h"
 #include "nntp/group_base.h"
-#include "nntp/line_io.h"
 #include "nntp/session.h"
 
 namespace drav {
 
-void CmdList(Session& slot, Transport& server, ServiceState& state, const std::string&) {
-  const SocketId socket = slot.Socket;
-  SendReply(slot, server, ReplyCode::ListFollows, "list of newsgroups follows");
-  slot.Reply.clear();
-  const char* flag = slot.PostAllowed ? "y" : "n";
+namespace {
+
+// MODE READER answers after this pause of its own connection.
+constexpr int ModeReaderPauseMs = 1000;
+
+}  // namespace
+
+ReplyStream CmdList(Session& slot, ServiceState& state, std::string) {
   const AreaListSnapshot areas = state.areas;
+  co_yield ReplyLine(ReplyCode::ListFollows, "list of newsgroups follows");
+  const char* flag = slot.PostAllowed ? "y" : "n";
   for (const Area& area : areas->Areas()) {
-    if (!StillServes(slot, socket)) return;
     const std::int32_t last = AreaMessageCount(slot, *areas, area);
     char numbers[32];
     std::snprintf(numbers, sizeof numbers, " %d %d ", static_cast<int>(last),
                   static_cast<int>(slot.FirstNo));
-    server.LetEventsRun();
-    if (!StillServes(slot, socket)) return;
-    slot.Reply.push_back(area.tag + numbers + flag);
+    co_yield area.tag + numbers + flag;
   }
-  slot.Reply.emplace_back(".");
-  SendLines(slot, server, slot.Reply);
+  co_yield std::string(".");
 }
 
-void CmdListNewsgroups(Session& slot, Transport& server, ServiceState& state, const std::string&) {
-  const SocketId socket = slot.Socket;
-  SendReply(slot, server, ReplyCode::ListFollows, "list of newsgroups follows");
-  slot.Reply.clear();
+ReplyStream CmdListNewsgroups(Session& slot, ServiceState& state, std::string) {
   const AreaListSnapshot areas = state.areas;
+  co_yield ReplyLine(ReplyCode::ListFollows, "list of newsgroups follows");
   for (const Area& area : areas->Areas()) {
-    if (!StillServes(slot, socket)) break;
-    server.LetEventsRun();
-    if (!StillServes(slot, socket)) break;
-    if (AreaMessageCount(slot, *areas, area) >= 0) slot.Reply.push_back(area.tag + '\t' + LowerAscii(area.tag));
+    if (AreaMessageCount(slot, *areas, area) >= 0) {
+      co_yield area.tag + '\t' + LowerAscii(area.tag);
+    } else {
+      co_await Checkpoint{};
+    }
   }
-  slot.Reply.emplace_back(".");
-  SendLines(slot, server, slot.Reply);
+  co_yield std::string(".");
 }
 
-void CmdListExtensions(Session& slot, Transport& server, ServiceState&, const std::string&) {
-  SendReply(slot, server, ReplyCode::SyntaxError, "syntax error");
+ReplyStream CmdListExtensions(Session&, ServiceState&, std::string) {
+  co_yield ReplyLine(ReplyCode::SyntaxError, "syntax error");
 }
 
-void CmdModeReader(Session& slot, Transport& server, ServiceState&, const std::string&) {
-  SendReply(slot, server, slot.PostAllowed ? ReplyCode::PostingAllowed : ReplyCode::PostingProhibited, "Ok");
+ReplyStream CmdModeReader(Session& slot, ServiceState&, std::string) {
+  co_await PauseFor{ModeReaderPauseMs};
+  co_yield ReplyLine(slot.PostAllowed ? ReplyCode::PostingAllowed : ReplyCode::PostingProhibited, "Ok");
 }
 
-void CmdNewgroups(Session& slot, Transport& server, ServiceState&, const std::string&) {
-  SendReply(slot, server, ReplyCode::NewGroupsFollow, "list of new newsgroups follows");
-  SendLine(slot, server, ".");
+ReplyStream CmdNewgroups(Session&, ServiceState&, std::string) {
+  co_yield ReplyLine(ReplyCode::NewGroupsFollow, "list of new newsgroups follows");
+  co_yield std::string(".");
 }
 
 }  // namespace drav

@@ -9,7 +9,6 @@
 #include "nntp/commands.h"
 #include "nntp/dispatch.h"
 #include "nntp/group_base.h"
-#include "nntp/line_io.h"
 #include "nntp/session.h"
 
 namespace drav {
@@ -43,31 +42,21 @@ HeaderField HeaderNamed(const std::string& name) {
   return HeaderField::None;
 }
 
-// Visits every article number of the range that lies inside the group (numbers outside it
-// give nothing), letting events run before each; false when the connection ended meanwhile.
-template <typename Visit>
-bool VisitRange(Session& slot, Transport& server, BaseReader& base, char kind, const std::string& range,
-                Visit visit) {
-  const SocketId socket = slot.Socket;
+// The article numbers of a range "N" or "N-M" that lie inside a group of count articles.
+std::pair<std::int64_t, std::int64_t> NumbersInGroup(const std::string& range, std::int32_t count) {
   const auto [first, last] = ParseRange(range);
-  const std::int32_t count = MessageCount(slot, base, kind);
-  const std::int64_t end = std::min<std::int64_t>(last, count);
-  for (std::int64_t i = std::max<std::int64_t>(first, FirstArticleNo); i <= end; ++i) {
-    server.LetEventsRun();
-    if (!StillServes(slot, socket)) return false;
-    visit(static_cast<std::int32_t>(i));
-  }
-  return true;
+  return {std::max<std::int64_t>(first, FirstArticleNo), std::min<std::int64_t>(last, count)};
 }
 
 void AppendTab(std::string& line) { line.push_back('\t'); }
 
-// Adds the overview line of article i to Reply; an article the base holds no message for
-// is left out.
-void XoverLine(Session& slot, BaseReader& base, ArticleSource& source, std::int32_t i) {
+// The overview line of article i; empty when the base holds no message for it.
+std::string XoverLine(BaseReader& base, ArticleSource& source, std::int32_t i) {
   source.offset = ArticleOffset(base, source.kind, i);
   // The whole message is read, so that the line count is this article's own.
-  if (source.offset == -1 || !ReadArticleMessage(base, source.kind, source.offset, source.encoding, source.message)) return;
+  if (source.offset == -1 || !ReadArticleMessage(base, source.kind, source.offset, source.encoding, source.message)) {
+    return std::string();
+  }
   source.textLoaded = true;
   const ArticleHead head =
       DeriveArticleHead(base, source, source.kind == 'J' ? SenderAddress::FtnWordElseOrigin : SenderAddress::AsRead);
@@ -86,7 +75,7 @@ void XoverLine(Session& slot, BaseReader& base, ArticleSource& source, std::int3
   AppendTab(line);
   line += std::to_string(message.Text.size());
   AppendTab(line);
-  slot.Reply.push_back(std::move(line));
+  return line;
 }
 
 // The value of one header of article i; empty when the base holds no message for it.
@@ -115,51 +104,66 @@ std::string XhdrValue(Session& slot, BaseReader& base, ArticleSource& source, st
   return std::string();
 }
 
-// Sends the line of article i for one header; nothing when the value is empty or the base
-// holds no message for it.
-void XhdrLine(Session& slot, Transport& server, BaseReader& base, ArticleSource& source, std::int32_t i,
-              HeaderField field) {
+// The line of article i for one header; empty when the value is empty or the base holds no
+// message for it.
+std::string XhdrLine(Session& slot, BaseReader& base, ArticleSource& source, std::int32_t i, HeaderField field) {
   const std::string value = XhdrValue(slot, base, source, i, field);
-  if (value.empty()) return;
+  if (value.empty()) return value;
   std::string line = std::to_string(i);
   line.push_back(' ');
   AppendHeaderValue(line, value);
-  SendLine(slot, server, line);
+  return line;
 }
 
 }  // namespace
 
-void CmdXover(Session& slot, Transport& server, ServiceState& state, const std::string& line) {
-  slot.Reply.clear();
+ReplyStream CmdXover(Session& slot, ServiceState& state, std::string line) {
   const std::string range = ArgumentsAfter(line, 6);
-  if (slot.Group.empty()) return SendReply(slot, server, ReplyCode::NoGroupSelected, "no newsgroup has been selected");
-  SendReply(slot, server, ReplyCode::OverviewFollows, "data follows");
+  if (slot.Group.empty()) {
+    co_yield ReplyLine(ReplyCode::NoGroupSelected, "no newsgroup has been selected");
+    co_return;
+  }
   const char kind = state.areas->KindOf(slot.Group);
   BaseReader base(slot.BasePath, ReadMode::InBlocks);
   ArticleSource source{kind, state.settings.Encoding, -1, {}, false};  // one for the whole range, its storage reused article after article
-  if (!VisitRange(slot, server, base, kind, range, [&](std::int32_t i) { XoverLine(slot, base, source, i); })) {
-    return;
+  co_yield ReplyLine(ReplyCode::OverviewFollows, "data follows");
+  const auto [first, last] = NumbersInGroup(range, MessageCount(slot, base, kind));
+  for (std::int64_t i = first; i <= last; ++i) {
+    const std::string overview = XoverLine(base, source, static_cast<std::int32_t>(i));
+    if (overview.empty()) {
+      co_await Checkpoint{};
+    } else {
+      co_yield overview;
+    }
   }
-  slot.Reply.emplace_back(".");
-  SendLines(slot, server, slot.Reply);
+  co_yield std::string(".");
 }
 
-void CmdXhdr(Session& slot, Transport& server, ServiceState& state, const std::string& line) {
+ReplyStream CmdXhdr(Session& slot, ServiceState& state, std::string line) {
   const std::string argument = ArgumentsAfter(line, 4);
-  if (slot.Group.empty()) return SendReply(slot, server, ReplyCode::NoGroupSelected, "no newsgroup has been selected");
+  if (slot.Group.empty()) {
+    co_yield ReplyLine(ReplyCode::NoGroupSelected, "no newsgroup has been selected");
+    co_return;
+  }
   const CharSet blank(" ");
   const HeaderField field = HeaderNamed(UpperAscii(ExtractField(1, argument, blank)));
   const std::string range = ExtractField(2, argument, blank);
-  SendReply(slot, server, ReplyCode::HeadersFollow, "header follows");
   const char kind = state.areas->KindOf(slot.Group);
-  BaseReader base(slot.BasePath, ReadMode::InBlocks);
   ArticleSource source{kind, state.settings.Encoding, -1, {}, false};  // one for the whole range, its storage reused article after article
-  if (field != HeaderField::None &&
-      !VisitRange(slot, server, base, kind, range,
-                  [&](std::int32_t i) { XhdrLine(slot, server, base, source, i, field); })) {
-    return;
+  co_yield ReplyLine(ReplyCode::HeadersFollow, "header follows");
+  if (field != HeaderField::None) {
+    BaseReader base(slot.BasePath, ReadMode::InBlocks);
+    const auto [first, last] = NumbersInGroup(range, MessageCount(slot, base, kind));
+    for (std::int64_t i = first; i <= last; ++i) {
+      const std::string header = XhdrLine(slot, base, source, static_cast<std::int32_t>(i), field);
+      if (header.empty()) {
+        co_await Checkpoint{};
+      } else {
+        co_yield header;
+      }
+    }
   }
-  SendLine(slot, server, ".");
+  co_yield std::string(".");
 }
 
 }  // namespace drav

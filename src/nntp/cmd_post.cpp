@@ -19,7 +19,7 @@
 #include "core/unix_time.h"
 #include "ftn/ftn_message.h"
 #include "msgbase/area_list.h"
-#include "nntp/line_io.h"
+#include "nntp/reply_codes.h"
 #include "nntp/session.h"
 
 namespace drav {
@@ -176,8 +176,8 @@ std::string PostLogLine(const Session& slot, const PostOutcome& outcome) {
   return start + ", areas " + areas + ", packet " + outcome.packet.substr(nameStart + 1);
 }
 
-// The article is complete: it is posted in full, or nothing is left of it.
-void FinishPost(Session& slot, Transport& server, ServiceState& state) {
+// The article is complete: it is posted in full, or nothing is left of it. Gives the reply.
+std::string FinishPost(Session& slot, ServiceState& state) {
   slot.Text.emplace_back(".");
   const PostOutcome outcome =
       slot.PostBytes <= MaxArticleBytes ? PostArticle(state, slot.Text) : PostOutcome{"article too long", {}, {}};
@@ -185,37 +185,28 @@ void FinishPost(Session& slot, Transport& server, ServiceState& state) {
   slot.Text.clear();
   slot.PostBytes = 0;
   WriteLog(state.log, PostLogLine(slot, outcome));
-  if (outcome.refusal.empty()) {
-    SendReply(slot, server, ReplyCode::ArticleReceived, "article successfully received");
-  } else {
-    SendReply(slot, server, ReplyCode::PostingFailed, "posting failed: " + outcome.refusal);
-  }
+  if (outcome.refusal.empty()) return ReplyLine(ReplyCode::ArticleReceived, "article successfully received");
+  return ReplyLine(ReplyCode::PostingFailed, "posting failed: " + outcome.refusal);
 }
 
 }  // namespace
 
-void CmdPost(Session& slot, Transport& server, ServiceState& state, const std::string&) {
-  if (!slot.Posting) {
-    if (!slot.PostAllowed) {
-      WriteLog(state.log, PostLogLine(slot, PostOutcome{"posting not allowed", {}, {}}));
-      SendReply(slot, server, ReplyCode::PostingNotPermitted, "posting not allowed");
-      return;
-    }
-    SendReply(slot, server, ReplyCode::SendArticle, "posting allowed, continue pls");
-    slot.InLine.clear();
-    slot.Posting = true;
-    slot.Text.clear();
-    slot.PostBytes = 0;
+ReplyStream CmdPost(Session& slot, ServiceState& state, std::string) {
+  if (!slot.PostAllowed) {
+    WriteLog(state.log, PostLogLine(slot, PostOutcome{"posting not allowed", {}, {}}));
+    co_yield ReplyLine(ReplyCode::PostingNotPermitted, "posting not allowed");
+    co_return;
   }
-  std::string line;
-  bool tooLong = false;
-  while (slot.Connected && ReadLine(slot, server, line, &tooLong)) {
-    if (line == ".") {
-      FinishPost(slot, server, state);
-      return;
-    }
-    TakeArticleLine(slot, line, tooLong, state.settings.Encoding);
-  }
+  slot.Posting = true;
+  slot.Text.clear();
+  slot.PostBytes = 0;
+  co_yield ReplyLine(ReplyCode::SendArticle, "posting allowed, continue pls");
+}
+
+std::string TakePostedLine(Session& slot, ServiceState& state, std::string_view line, bool tooLong) {
+  if (line == ".") return FinishPost(slot, state);
+  TakeArticleLine(slot, line, tooLong, state.settings.Encoding);
+  return std::string();
 }
 
 }  // namespace drav

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 #include "core/date_time.h"
 #include "nntp/session.h"
-#include "nntp/transport.h"
+#include "nntp/reply_stream.h"
 
 namespace drav {
 
@@ -16,8 +18,11 @@ inline constexpr std::size_t MaxArticleBytes = 1024 * 1024;
 // The name of the work file in WorkPath that keeps a copy of the last posted article.
 inline constexpr const char* PostWorkFile = "post.msg";
 
-// POST, and every arrival of the article's lines after it. The settings in force give the
-// addresses, the directories and the flag file; the service's clock dates the packet.
-void CmdPost(Session& slot, Transport& server, ServiceState& state, const std::string& line);
+// POST itself: refused, or the slot set to take the article's lines. The settings in force
+// give the addresses, the directories and the flag file; the service's clock dates the packet.
+ReplyStream CmdPost(Session& slot, ServiceState& state, std::string line);
+// One line of the article, as the line reader gave it. The "." line posts the article and
+// gives the reply to send; every other line gives an empty text.
+std::string TakePostedLine(Session& slot, ServiceState& state, std::string_view line, bool tooLong);
 
 }  // namespace drav

@@ -4,21 +4,23 @@
 
 #include <string>
 
+#include "nntp/reply_codes.h"
+#include "nntp/reply_stream.h"
 #include "nntp/session.h"
-#include "nntp/transport.h"
 
 namespace drav {
 
-// Command handlers: each gets the command line, trimmed and in upper case.
-void CmdList(Session& slot, Transport& server, ServiceState& state, const std::string& line);
-void CmdListNewsgroups(Session& slot, Transport& server, ServiceState& state, const std::string& line);
-void CmdListExtensions(Session& slot, Transport& server, ServiceState& state, const std::string& line);
-void CmdModeReader(Session& slot, Transport& server, ServiceState& state, const std::string& line);
-void CmdNewgroups(Session& slot, Transport& server, ServiceState& state, const std::string& line);
-void CmdGroup(Session& slot, Transport& server, ServiceState& state, const std::string& line);
-void CmdNext(Session& slot, Transport& server, ServiceState& state, const std::string& line);
-void CmdArticle(Session& slot, Transport& server, ServiceState& state, const std::string& line);
-void CmdXover(Session& slot, Transport& server, ServiceState& state, const std::string& line);
-void CmdXhdr(Session& slot, Transport& server, ServiceState& state, const std::string& line);
+// Command handlers: each gets the command line, trimmed and in upper case, and yields its
+// reply line by line. The line is taken by value: the handler's frame outlives the caller's.
+ReplyStream CmdList(Session& slot, ServiceState& state, std::string line);
+ReplyStream CmdListNewsgroups(Session& slot, ServiceState& state, std::string line);
+ReplyStream CmdListExtensions(Session& slot, ServiceState& state, std::string line);
+ReplyStream CmdModeReader(Session& slot, ServiceState& state, std::string line);
+ReplyStream CmdNewgroups(Session& slot, ServiceState& state, std::string line);
+ReplyStream CmdGroup(Session& slot, ServiceState& state, std::string line);
+ReplyStream CmdNext(Session& slot, ServiceState& state, std::string line);
+ReplyStream CmdArticle(Session& slot, ServiceState& state, std::string line);
+ReplyStream CmdXover(Session& slot, ServiceState& state, std::string line);
+ReplyStream CmdXhdr(Session& slot, ServiceState& state, std::string line);
 
 }  // namespace drav

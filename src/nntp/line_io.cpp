@@ -1,8 +1,6 @@
 // The line reader and the reply writer: command lines byte by byte out of a connection,
-// reply lines into it, completing sends the system takes only in part.
+// reply lines into its output, keeping what the transport cannot take yet.
 #include "nntp/line_io.h"
-
-#include <cstdio>
 
 #include "nntp/cmd_post.h"
 #include "nntp/session.h"
@@ -15,21 +13,6 @@ constexpr char NUL = 0x00;
 constexpr char BS = 0x08;
 constexpr char LF = 0x0A;
 constexpr char CR = 0x0D;
-
-// Sends every byte, letting events run between attempts while the peer is slow; gives up
-// when the slot stops serving this connection meanwhile.
-void SendAll(Session& slot, Transport& server, SocketId socket, std::string_view data) {
-  std::size_t taken = server.Send(socket, data.data(), data.size());
-  if (taken >= data.size()) return;
-  // The yields below may run other connections' sends, so the rest gets its own buffer.
-  const std::string rest(data.substr(taken));
-  std::size_t done = 0;
-  while (done < rest.size()) {
-    server.LetEventsRun(true);
-    if (!StillServes(slot, socket)) return;
-    done += server.Send(socket, rest.data() + done, rest.size() - done);
-  }
-}
 
 }  // namespace
 
@@ -64,33 +47,24 @@ bool ReadLine(Session& slot, Transport& server, std::string& line, bool* tooLong
   return false;
 }
 
+bool FlushUnsent(Session& slot, Transport& server) {
+  if (slot.Unsent.empty()) return true;
+  const std::size_t taken = server.Send(slot.Socket, slot.Unsent.data(), slot.Unsent.size());
+  slot.Unsent.erase(0, taken);
+  return slot.Unsent.empty();
+}
+
 void SendLine(Session& slot, Transport& server, std::string_view text) {
   if (!slot.Connected) return;
-  // One buffer for every line of the slot: a reply line costs no allocation once it has grown.
-  std::string& data = slot.OutLine;
-  data.assign(text);
-  data.append("\r\n");
-  SendAll(slot, server, slot.Socket, data);
+  slot.Unsent.append(text);
+  slot.Unsent.append("\r\n");
+  FlushUnsent(slot, server);
 }
 
 void SendReply(Session& slot, Transport& server, ReplyCode code, std::string_view text) {
   std::string line = ReplyStart(code);
   line.append(text);
   SendLine(slot, server, line);
-}
-
-void SendLines(Session& slot, Transport& server, const LineList& lines) {
-  const SocketId socket = slot.Socket;
-  if (!StillServes(slot, socket)) return;
-  slot.LastCommand.insert(0, "[S] ");
-  // Once the slot no longer serves this connection the remaining lines are dropped.
-  for (std::size_t i = 0; i < lines.size() && StillServes(slot, socket); ++i) {
-    SendLine(slot, server, lines[i]);
-    server.LetEventsRun();
-  }
-  if (StillServes(slot, socket) && slot.LastCommand.starts_with("[S] ")) {
-    slot.LastCommand.erase(0, 4);
-  }
 }
 
 }  // namespace drav

@@ -1,12 +1,11 @@
 // The line reader and the reply writer: command lines byte by byte out of a connection,
-// reply lines into it.
+// reply lines into its output.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-#include "core/line_list.h"
 #include "nntp/reply_codes.h"
 #include "nntp/session.h"
 #include "nntp/transport.h"
@@ -20,8 +19,10 @@ inline constexpr std::size_t MaxLineLength = 4096;
 // MaxLineLength (a line of a posted article: than the article's bound), only its first bytes
 // up to that length are given and *tooLong is set.
 bool ReadLine(Session& slot, Transport& server, std::string& line, bool* tooLong = nullptr);
+// Writing never waits: a line goes to the slot's Unsent bytes, and from there as far as the
+// transport takes it. FlushUnsent hands over more; true once nothing is left unsent.
 void SendLine(Session& slot, Transport& server, std::string_view text);
 void SendReply(Session& slot, Transport& server, ReplyCode code, std::string_view text);
-void SendLines(Session& slot, Transport& server, const LineList& lines);
+bool FlushUnsent(Session& slot, Transport& server);
 
 }  // namespace drav

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace drav {
 
@@ -34,5 +35,8 @@ enum class ReplyCode {
 
 // The start of a reply line: the code's three digits and a blank.
 inline std::string ReplyStart(ReplyCode code) { return std::to_string(static_cast<int>(code)) + ' '; }
+
+// A whole status line: the code and its text.
+inline std::string ReplyLine(ReplyCode code, std::string_view text) { return ReplyStart(code).append(text); }
 
 }  // namespace drav

@@ -15,9 +15,18 @@
 #include "core/settings.h"
 #include "ftn/ftn_address.h"
 #include "msgbase/area_list.h"
+#include "nntp/reply_stream.h"
 #include "nntp/transport.h"
 
 namespace drav {
+
+// What a connection waits for while nothing of it runs.
+enum class SlotWait {
+  Input,  // a whole command line (or article line) from the peer
+  Room,   // its output to drain below the low-water mark
+  Slice,  // its next turn of the loop: its slice of time was used up
+  Pause,  // the end of a pause of its own command
+};
 
 struct Session {
   std::string Group;            // selected newsgroup (upper-case tag); empty when none
@@ -27,7 +36,11 @@ struct Session {
   std::string BasePath;         // base of the selected group, without extension
   std::string LastCommand;      // "[S] " in front while a multi-line reply goes out
   LineList Text;                // lines of the article being posted
-  LineList Reply;               // lines of a multi-line reply waiting to be sent
+  ReplyStream Reply;            // the running command's reply, while it has not ended
+  std::string Unsent;           // reply bytes the transport has not taken yet
+  SlotWait Waiting = SlotWait::Input;
+  bool InputEnded = false;      // the peer sent the end of its input (a half-close)
+  bool EndAfterReply = false;   // close the connection once the reply has been handed over
   std::string PeerIP;
   std::string PeerHost;
   SocketId Socket = 0;
@@ -39,8 +52,7 @@ struct Session {
   bool Posting = false;         // receiving the article that follows a POST
   std::size_t PostBytes = 0;    // bytes of the article received so far, line ends included
   bool PostAllowed = false;
-  bool Busy = false;            // the dispatcher is handling an event of this slot
-  std::string OutLine;          // the reply line being sent, its storage reused line by line
+  bool Busy = false;            // a command of this slot has begun and not ended
 };
 
 // The clock the service reads: connection times, packet names and dates. Tests put a fixed
@@ -48,7 +60,7 @@ struct Session {
 using ClockFunction = DaysSince1899 (*)();
 
 // What the commands of every slot share: the settings and the area list in force, each
-// replaced whole by a reload (a command that yields keeps the snapshot it began with), the
+// replaced whole by a reload (a command that waits keeps the snapshot it began with), the
 // clock, the posting gate's counters, and the operator's log.
 struct ServiceState {
   SettingsRecord settings;
@@ -59,8 +71,8 @@ struct ServiceState {
   EventLog log;                   // connections accepted and refused, posts taken and refused
 };
 
-// True while the slot is still occupied by the connection with this socket. Every handler
-// tests it after each yield: a yield may end the connection and free the slot.
+// True while the slot is still occupied by the connection with this socket. A timer of a
+// connection tests it when it fires: the connection may have ended meanwhile.
 inline bool StillServes(const Session& slot, SocketId socket) {
   return slot.Connected && slot.Socket == socket;
 }

@@ -34,22 +34,31 @@ bool AnyMaskMatches(const std::string& masks, const std::string& key) {
   return false;
 }
 
+// Ends the slot's running command wherever it waits; the command's frame releases what it
+// holds, open bases included. What waits to go out is dropped.
+void EndCommand(Session& slot) {
+  slot.Reply.Reset();
+  slot.Busy = false;
+  slot.Unsent.clear();
+  slot.Waiting = SlotWait::Input;
+}
+
 }  // namespace
 
 void InitSlot(Session& slot) {
+  FreeSlot(slot);
   slot.InLine.clear();
   slot.InLineTooLong = false;
-  slot.Reply.clear();
+  slot.InputEnded = false;
+  slot.EndAfterReply = false;
   slot.Text.clear();
-  slot.Group.clear();
-  slot.LastCommand.clear();
-  slot.Connected = false;
   slot.Posting = false;
-  slot.Busy = false;
+  slot.PostBytes = 0;
   slot.ArticleNo = 0;
 }
 
 void FreeSlot(Session& slot) {
+  EndCommand(slot);
   slot.Connected = false;
   slot.LastCommand.clear();
   slot.Group.clear();
@@ -99,7 +108,10 @@ void InitSlotTable(SlotTable& slots) {
 }
 
 void FreeAllSlots(SlotTable& slots) {
-  for (Session& slot : slots) slot.Connected = false;
+  for (Session& slot : slots) {
+    EndCommand(slot);
+    slot.Connected = false;
+  }
 }
 
 }  // namespace drav

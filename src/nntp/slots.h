@@ -7,7 +7,8 @@
 
 namespace drav {
 
-// Slot lifecycle.
+// Slot lifecycle. InitSlot readies a slot for a new connection; FreeSlot ends the one it
+// serves, with its running command and everything waiting to go out.
 void InitSlot(Session& slot);
 void FreeSlot(Session& slot);
 void CloseSlot(Session& slot, Transport& server);
@@ -15,9 +16,8 @@ void GreetPeer(Session& slot, Transport& server, ServiceState& state);
 Session* SlotForSocket(SlotTable& slots, SocketId socket);
 // Builds the table once at program start: every slot initialised and numbered 1 to 8.
 void InitSlotTable(SlotTable& slots);
-// Stop and Restart: every slot freed by clearing its Connected flag alone. Busy, the line
-// lists and the shown fields stay, so a handler still running in a yield is not disturbed
-// and its slot is not given to a new connection before it ends.
+// Stop and Restart: every slot freed, its waiting command ended (none runs meanwhile: no
+// handler runs the event loop). The fields the status grid shows keep their values.
 void FreeAllSlots(SlotTable& slots);
 
 }  // namespace drav

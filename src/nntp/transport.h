@@ -1,5 +1,5 @@
-// What the service core needs of the listening server and the event loop: reads, sends,
-// graceful closes, the peer's identity, and letting pending events run.
+// What the service core needs of the listening server and the event loop: reads, sends that
+// never block, graceful closes, the peer's identity, and timers.
 #pragma once
 
 #include <cstddef>
@@ -13,25 +13,27 @@ namespace drav {
 // its connection can never reach a newer one.
 using SocketId = std::uint64_t;
 
+// The events a transport raises (see connection_events.h): accepted, data arrived, the end
+// of the peer's input, output written, and closed. None is raised from inside a call below.
 class Transport {
  public:
   virtual ~Transport() = default;
-  // Reads up to count bytes; 0 when nothing is waiting, the peer has closed, or on an error.
+  // Reads up to count of the bytes received and not yet read; 0 when none are waiting.
   virtual std::size_t Read(SocketId socket, char* buffer, std::size_t count) = 0;
   // Bytes waiting to be read on the connection.
   virtual std::size_t BytesWaiting(SocketId socket) = 0;
-  // Sends up to count bytes; gives how many were taken (fewer when only part fitted, 0 when
-  // nothing could be taken now or on an error).
+  // Takes up to count bytes to send; gives how many were taken (fewer when only part fitted
+  // within the connection's bound on waiting output, 0 when nothing fits or on an error).
   virtual std::size_t Send(SocketId socket, const char* data, std::size_t count) = 0;
-  // Closes one client gracefully (what was sent is still delivered), without a close event.
+  // Bytes taken and not yet handed to the system.
+  virtual std::size_t BytesToWrite(SocketId socket) = 0;
+  // Closes one client gracefully (what was taken is still delivered), without a close event.
   virtual void CloseClient(SocketId socket) = 0;
   // The peer's address in text form, empty when unknown.
   virtual std::string PeerAddress(SocketId socket) = 0;
   // The peer's forward-confirmed host name; the address when there is none.
   virtual std::string PeerHostName(SocketId socket) = 0;
-  // Lets pending events run; with waitForMore, blocks until at least one event has run.
-  virtual void LetEventsRun(bool waitForMore = false) = 0;
-  // Runs the action once after the given number of milliseconds, on the one thread.
+  // Runs the action once after the given number of milliseconds, from the event loop.
   virtual void RunLater(int milliseconds, std::function<void()> action) = 0;
 };
 

@@ -1,14 +1,16 @@
-// The TCP listener and its client connections on QtNetwork: accept, data, close and error
-// events on the one thread, and the reads, sends, closes and peer look-ups the service needs.
+// The TCP listener and its client connections: non-blocking sockets watched by the event
+// loop's notifiers, with end of input, written and close events, reads, sends and look-ups.
 #include "qt/tcp_server.h"
 
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
-#include <QEventLoop>
+#include <QSocketNotifier>
+#include <QTcpServer>
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
@@ -35,56 +37,83 @@ int ResolvePort(const QString& port) {
   return ntohs(static_cast<uint16_t>(service->s_port));
 }
 
-// Marks the time while one of this object's handlers runs for a Qt event: sockets that
-// end meanwhile are freed only when the outermost one returns.
-class TcpServer::EventScope {
+// The listening socket: Qt accepts, and hands each new descriptor over without making a
+// socket object of its own for it.
+class TcpServer::DescriptorListener : public QTcpServer {
  public:
-  explicit EventScope(TcpServer& server) : server_(server) { ++server_.eventDepth_; }
-  ~EventScope() {
-    if (--server_.eventDepth_ == 0) server_.FreeEnded();
-  }
-  EventScope(const EventScope&) = delete;
-  EventScope& operator=(const EventScope&) = delete;
+  explicit DescriptorListener(std::function<void(int)> adopt) : adopt_(std::move(adopt)) {}
+
+ protected:
+  void incomingConnection(qintptr descriptor) override { adopt_(static_cast<int>(descriptor)); }
 
  private:
-  TcpServer& server_;
+  std::function<void(int)> adopt_;
 };
 
-TcpServer::TcpServer(QObject* parent) : QObject(parent), listener_(this) {
+// One client connection: its descriptor and notifiers, the bytes read ahead and not yet
+// read by the service, and the bytes taken to send and not yet written.
+struct TcpServer::Connection {
+  int descriptor = -1;
+  QSocketNotifier* readNotifier = nullptr;
+  QSocketNotifier* writeNotifier = nullptr;
+  std::string input;
+  std::size_t inputStart = 0;  // input before it has been read
+  std::string output;
+  std::size_t outputStart = 0;  // output before it has been written
+  std::string address;          // the peer's address in text form
+  std::string hostName;         // forward-confirmed name, or the address
+  bool announced = false;       // the accept event has been raised
+  bool inputEnded = false;      // the peer's end of input has been read
+  bool closing = false;         // closed by the service: no more events, delivery goes on
+
+  std::size_t Unread() const { return input.size() - inputStart; }
+  std::size_t Unwritten() const { return output.size() - outputStart; }
+};
+
+namespace {
+
+bool WouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
+
+// The peer's end of the connection went away: an ordinary end, not an error to report.
+bool PeerGone(int error) { return error == ECONNRESET || error == EPIPE || error == ENOTCONN; }
+
+QHostAddress PeerOf(int descriptor) {
+  sockaddr_storage peer{};
+  socklen_t length = sizeof peer;
+  if (::getpeername(descriptor, reinterpret_cast<sockaddr*>(&peer), &length) != 0) return {};
+  return QHostAddress(reinterpret_cast<const sockaddr*>(&peer));
+}
+
+}  // namespace
+
+TcpServer::TcpServer(QObject* parent)
+    : QObject(parent), listener_(std::make_unique<DescriptorListener>([this](int descriptor) { Adopt(descriptor); })) {
   lookup_ = [this](const QString& query, std::function<void(const QHostInfo&)> done) {
-    QHostInfo::lookupHost(query, this, [this, done = std::move(done)](const QHostInfo& info) {
-      EventScope scope(*this);
-      done(info);
-    });
+    QHostInfo::lookupHost(query, this, [done = std::move(done)](const QHostInfo& info) { done(info); });
   };
-  connect(&listener_, &QTcpServer::newConnection, this, [this] {
-    EventScope scope(*this);
-    AcceptPending();
-  });
-  connect(&listener_, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError error) {
-    ReportError(0, error, listener_.errorString());
+  connect(listener_.get(), &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError error) {
+    ReportError(0, error, listener_->errorString());
   });
 }
 
 TcpServer::~TcpServer() {
-  // The sockets outlive this object's members while the listener deletes them: they must
-  // not reach back into it.
-  for (QTcpSocket* socket : listener_.findChildren<QTcpSocket*>()) socket->disconnect(this);
+  for (auto& entry : connections_) ::close(entry.second->descriptor);
 }
 
 void TcpServer::SetPort(const QString& port) { port_ = port; }
 
 QString TcpServer::Port() const { return port_; }
 
-quint16 TcpServer::ListeningPort() const {
-  return listener_.isListening() ? listener_.serverPort() : 0;
-}
+quint16 TcpServer::ListeningPort() const { return listener_->isListening() ? listener_->serverPort() : 0; }
 
-bool TcpServer::IsListening() const { return listener_.isListening(); }
+bool TcpServer::IsListening() const { return listener_->isListening(); }
 
 QString TcpServer::LastError() const { return lastError_; }
 
-std::size_t TcpServer::ConnectionCount() const { return connections_.size(); }
+std::size_t TcpServer::ConnectionCount() const {
+  return static_cast<std::size_t>(std::count_if(connections_.begin(), connections_.end(),
+                                                [](const auto& entry) { return !entry.second->closing; }));
+}
 
 void TcpServer::SetHostLookup(HostLookup lookup) { lookup_ = std::move(lookup); }
 
@@ -92,10 +121,10 @@ void TcpServer::ServePassedSocket(int descriptor) { passedSocket_ = descriptor; 
 
 bool TcpServer::OpenPassedSocket() {
   const int copy = fcntl(passedSocket_, F_DUPFD_CLOEXEC, 0);
-  if (copy < 0 || !listener_.setSocketDescriptor(copy)) {
+  if (copy < 0 || !listener_->setSocketDescriptor(copy)) {
     lastError_ = QStringLiteral("Cannot listen on the passed socket %1: %2")
                      .arg(passedSocket_)
-                     .arg(copy < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : listener_.errorString());
+                     .arg(copy < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : listener_->errorString());
     if (copy >= 0) ::close(copy);
     emit socketError(0, -1, lastError_);
     return false;
@@ -105,7 +134,7 @@ bool TcpServer::OpenPassedSocket() {
 }
 
 bool TcpServer::Open() {
-  if (listener_.isListening()) return true;
+  if (listener_->isListening()) return true;
   if (passedSocket_ >= 0) return OpenPassedSocket();
   const int port = ResolvePort(port_);
   if (port < 0) {
@@ -115,9 +144,9 @@ bool TcpServer::Open() {
     emit socketError(0, -1, lastError_);
     return false;
   }
-  if (!listener_.listen(QHostAddress::Any, static_cast<quint16>(port))) {
-    lastError_ = QStringLiteral("Cannot listen on port %1: %2").arg(port_, listener_.errorString());
-    emit socketError(0, listener_.serverError(), lastError_);
+  if (!listener_->listen(QHostAddress::Any, static_cast<quint16>(port))) {
+    lastError_ = QStringLiteral("Cannot listen on port %1: %2").arg(port_, listener_->errorString());
+    emit socketError(0, listener_->serverError(), lastError_);
     return false;
   }
   lastError_.clear();
@@ -125,36 +154,33 @@ bool TcpServer::Open() {
 }
 
 void TcpServer::Close() {
-  if (!listener_.isListening()) return;
-  listener_.close();
-  std::map<SocketId, Connection> ending;
-  ending.swap(connections_);
-  for (auto& entry : ending) EndConnection(entry.second.socket);
-  if (eventDepth_ == 0) FreeEnded();
+  if (!listener_->isListening()) return;
+  listener_->close();
+  std::vector<SocketId> open;
+  for (const auto& entry : connections_) {
+    if (!entry.second->closing) open.push_back(entry.first);
+  }
+  for (SocketId id : open) CloseClient(id);
 }
 
-void TcpServer::AcceptPending() {
-  while (QTcpSocket* socket = listener_.nextPendingConnection()) {
-    const SocketId id = nextId_++;
-    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    socket->setReadBufferSize(ReadBufferLimit);
-    Connection& connection = connections_[id];
-    connection.socket = socket;
-    connection.address = AddressText(socket->peerAddress()).toStdString();
-    connect(socket, &QTcpSocket::readyRead, this, [this, id] {
-      EventScope scope(*this);
-      RaiseData(id);
-    });
-    connect(socket, &QTcpSocket::disconnected, this, [this, id] {
-      EventScope scope(*this);
-      ConnectionClosed(id);
-    });
-    connect(socket, &QTcpSocket::errorOccurred, this, [this, id](QAbstractSocket::SocketError error) {
-      EventScope scope(*this);
-      ConnectionFailed(id, error);
-    });
-    LookUpPeer(id);
-  }
+// A new connection: non-blocking, without delay for small writes, its input watched at once
+// (bytes that come during the look-ups wait in the read-ahead), then the look-ups.
+void TcpServer::Adopt(int descriptor) {
+  fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) | O_NONBLOCK);
+  fcntl(descriptor, F_SETFD, fcntl(descriptor, F_GETFD) | FD_CLOEXEC);
+  const int on = 1;
+  ::setsockopt(descriptor, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  const SocketId id = nextId_++;
+  auto connection = std::make_unique<Connection>();
+  connection->descriptor = descriptor;
+  connection->address = AddressText(PeerOf(descriptor)).toStdString();
+  connection->readNotifier = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
+  connection->writeNotifier = new QSocketNotifier(descriptor, QSocketNotifier::Write, this);
+  connection->writeNotifier->setEnabled(false);
+  connect(connection->readNotifier, &QSocketNotifier::activated, this, [this, id] { ReadReady(id); });
+  connect(connection->writeNotifier, &QSocketNotifier::activated, this, [this, id] { WriteReady(id); });
+  connections_[id] = std::move(connection);
+  LookUpPeer(id);
 }
 
 // The reverse name of the peer, then a forward look-up of that name: the name counts only
@@ -189,107 +215,142 @@ void TcpServer::ConfirmName(SocketId id, const QString& name) {
   });
 }
 
+// Raises the accept event, then the events held back during the look-ups.
 void TcpServer::Announce(SocketId id, const std::string& hostName) {
   Connection* connection = Find(id);
   connection->hostName = hostName;
   connection->announced = true;
   emit accepted(id);
-  // Bytes that came while the look-ups ran were held back until the accept.
   connection = Find(id);
-  if (connection != nullptr && connection->socket->bytesAvailable() > 0) PostDataEvent(id);
+  if (connection != nullptr && connection->Unread() > 0) emit dataArrived(id);
+  connection = Find(id);
+  if (connection != nullptr && connection->inputEnded) emit inputEnded(id);
 }
 
-// Raises the data event, never inside a data event of the same connection. When the running
-// one ends after a read, or another came meanwhile, it is raised again if bytes still wait.
-void TcpServer::RaiseData(SocketId id) {
-  Connection* connection = Find(id);
-  if (connection == nullptr || !connection->announced) return;
-  if (connection->inDataEvent) {
-    connection->dataAgain = true;
+// Reads what the system holds, up to the read-ahead bound; the end of input and a broken
+// connection are noted. A closing connection's input is read and dropped until its end.
+void TcpServer::ReadReady(SocketId id) {
+  Connection* connection = FindAny(id);
+  if (connection == nullptr) return;
+  char buffer[16 * 1024];
+  bool arrived = false;
+  while (!connection->inputEnded) {
+    if (connection->inputStart > 0 && connection->inputStart == connection->input.size()) {
+      connection->input.clear();
+      connection->inputStart = 0;
+    }
+    const std::size_t room = connection->closing ? sizeof buffer : ReadBufferLimit - connection->Unread();
+    if (room == 0) break;
+    const ssize_t got = ::recv(connection->descriptor, buffer, std::min(room, sizeof buffer), 0);
+    if (got > 0) {
+      if (!connection->closing) connection->input.append(buffer, static_cast<std::size_t>(got));
+      arrived = true;
+    } else if (got == 0) {
+      connection->inputEnded = true;
+    } else if (errno == EINTR) {
+      continue;
+    } else if (WouldBlock(errno)) {
+      break;
+    } else {
+      return Break(id, errno);
+    }
+  }
+  const bool ended = connection->inputEnded;
+  // Full read-ahead: the rest waits in the system until the service reads.
+  connection->readNotifier->setEnabled(!ended && (connection->closing || connection->Unread() < ReadBufferLimit));
+  if (connection->closing) {
+    if (ended && connection->Unwritten() == 0) Free(id);
     return;
   }
-  connection->inDataEvent = true;
-  connection->readInEvent = false;
-  emit dataArrived(id);
-  connection = Find(id);
+  if (!connection->announced) return;
+  if (arrived) emit dataArrived(id);
+  if (ended && Find(id) != nullptr) emit inputEnded(id);
+}
+
+// Writes what waits as far as the system takes it; a closing connection that has written
+// all shuts its sending side.
+void TcpServer::WriteReady(SocketId id) {
+  Connection* connection = FindAny(id);
   if (connection == nullptr) return;
-  connection->inDataEvent = false;
-  // Bytes that came while the handler ran raise no event of their own.
-  const bool again = connection->dataAgain || connection->readInEvent;
-  connection->dataAgain = false;
-  if (again && connection->socket->bytesAvailable() > 0) PostDataEvent(id);
-}
-
-void TcpServer::PostDataEvent(SocketId id) {
-  Connection* connection = Find(id);
-  if (connection->dataEventPosted) return;
-  connection->dataEventPosted = true;
-  QMetaObject::invokeMethod(
-      this,
-      [this, id] {
-        EventScope scope(*this);
-        Connection* posted = Find(id);
-        if (posted == nullptr) return;
-        posted->dataEventPosted = false;
-        if (posted->socket->bytesAvailable() > 0) RaiseData(id);
-      },
-      Qt::QueuedConnection);
-}
-
-void TcpServer::ConnectionClosed(SocketId id) {
-  Connection* connection = Find(id);
-  if (connection == nullptr) return;
-  const bool announced = connection->announced;
-  QTcpSocket* socket = connection->socket;
-  connections_.erase(id);
-  socket->disconnect(this);
-  ended_.push_back(socket);
-  // A peer that leaves before its look-ups end was never announced, so it is never closed.
-  if (announced) emit closed(id);
-}
-
-void TcpServer::ConnectionFailed(SocketId id, QAbstractSocket::SocketError error) {
-  // The peer closing is the ordinary end of a connection: the close event tells it.
-  if (error == QAbstractSocket::RemoteHostClosedError) return;
-  Connection* connection = Find(id);
-  if (connection == nullptr || !connection->announced) return;
-  ReportError(id, error, connection->socket->errorString());
-}
-
-// Closes gracefully: what is still waiting goes out first, within the linger time. The
-// object is freed once it is closed and no handler runs.
-void TcpServer::EndConnection(QTcpSocket* socket) {
-  if (socket == nullptr) return;
-  socket->disconnect(this);
-  if (socket->state() == QAbstractSocket::UnconnectedState) {
-    ended_.push_back(socket);
-    return;
+  bool wrote = false;
+  while (connection->Unwritten() > 0) {
+    const ssize_t put = ::send(connection->descriptor, connection->output.data() + connection->outputStart,
+                               connection->Unwritten(), MSG_NOSIGNAL);
+    if (put >= 0) {
+      connection->outputStart += static_cast<std::size_t>(put);
+      wrote = true;
+    } else if (errno == EINTR) {
+      continue;
+    } else if (WouldBlock(errno)) {
+      break;
+    } else {
+      return Break(id, errno);
+    }
   }
-  connect(socket, &QAbstractSocket::disconnected, this, [this, socket] {
-    EventScope scope(*this);
-    ended_.push_back(socket);
-  });
-  QTimer::singleShot(CloseLingerMs, socket, [socket] { socket->abort(); });
-  socket->disconnectFromHost();
+  if (connection->Unwritten() == 0) {
+    connection->output.clear();
+    connection->outputStart = 0;
+    connection->writeNotifier->setEnabled(false);
+    if (connection->closing) return FinishWriting(id);
+  } else if (connection->outputStart >= SendBufferLimit / 2) {
+    connection->output.erase(0, connection->outputStart);
+    connection->outputStart = 0;
+  }
+  if (wrote && !connection->closing && connection->announced) emit written(id);
 }
 
-// A socket object is never freed while one of its own signals may still be on the stack:
-// only here, when no handler of this object runs, is its deletion posted, so it happens
-// once control is back below the event that ended it.
-void TcpServer::FreeEnded() {
-  std::vector<QPointer<QTcpSocket>> ended;
-  ended.swap(ended_);
-  for (const QPointer<QTcpSocket>& socket : ended) {
-    if (socket) socket->deleteLater();
+// Closes gracefully: what waits is written first, then the sending side is shut and the
+// peer's remaining input is read to its end, so that no reset can destroy what was sent.
+// The linger time bounds all of it.
+void TcpServer::BeginClose(Connection& connection) {
+  connection.closing = true;
+  connection.input.clear();
+  connection.inputStart = 0;
+  if (!connection.inputEnded) connection.readNotifier->setEnabled(true);
+}
+
+void TcpServer::FinishWriting(SocketId id) {
+  Connection* connection = FindAny(id);
+  ::shutdown(connection->descriptor, SHUT_WR);
+  if (connection->inputEnded) Free(id);
+}
+
+// The connection broke: a served one raises its close event, and errors other than the
+// peer's leaving are reported.
+void TcpServer::Break(SocketId id, int error) {
+  Connection* connection = FindAny(id);
+  const bool announce = connection->announced && !connection->closing;
+  Free(id);
+  if (!announce) return;
+  if (!PeerGone(error)) ReportError(id, error, QString::fromLocal8Bit(std::strerror(error)));
+  emit closed(id);
+}
+
+// The notifiers may be on the stack of the running handler: they are deleted once control
+// is back in the event loop.
+void TcpServer::Free(SocketId id) {
+  const auto found = connections_.find(id);
+  if (found == connections_.end()) return;
+  Connection& connection = *found->second;
+  for (QSocketNotifier* notifier : {connection.readNotifier, connection.writeNotifier}) {
+    notifier->setEnabled(false);
+    notifier->deleteLater();
   }
+  ::close(connection.descriptor);
+  connections_.erase(found);
+}
+
+TcpServer::Connection* TcpServer::FindAny(SocketId id) {
+  const auto found = connections_.find(id);
+  return found == connections_.end() ? nullptr : found->second.get();
 }
 
 TcpServer::Connection* TcpServer::Find(SocketId id) {
-  const auto found = connections_.find(id);
-  return found == connections_.end() ? nullptr : &found->second;
+  Connection* connection = FindAny(id);
+  return connection == nullptr || connection->closing ? nullptr : connection;
 }
 
-// Errors of reads and sends are raised later, so no event runs inside one of those calls.
+// Errors are raised later, so no event runs inside the call that met them.
 void TcpServer::ReportError(SocketId id, int code, const QString& text) {
   QMetaObject::invokeMethod(
       this, [this, id, code, text] { emit socketError(id, code, text); }, Qt::QueuedConnection);
@@ -297,43 +358,45 @@ void TcpServer::ReportError(SocketId id, int code, const QString& text) {
 
 std::size_t TcpServer::Read(SocketId socket, char* buffer, std::size_t count) {
   Connection* connection = Find(socket);
-  if (connection == nullptr || count == 0) return 0;
-  const qint64 got = connection->socket->read(buffer, static_cast<qint64>(count));
-  if (got < 0) {
-    ReportError(socket, connection->socket->error(), connection->socket->errorString());
-    return 0;
+  if (connection == nullptr) return 0;
+  const std::size_t n = std::min(count, connection->Unread());
+  std::memcpy(buffer, connection->input.data() + connection->inputStart, n);
+  connection->inputStart += n;
+  if (connection->inputStart >= ReadBufferLimit) {
+    connection->input.erase(0, connection->inputStart);
+    connection->inputStart = 0;
   }
-  connection->readInEvent = true;
-  if (connection->socket->bytesAvailable() > 0) PostDataEvent(socket);
-  return static_cast<std::size_t>(got);
+  if (!connection->inputEnded && connection->Unread() < ReadBufferLimit) connection->readNotifier->setEnabled(true);
+  return n;
 }
 
 std::size_t TcpServer::BytesWaiting(SocketId socket) {
   Connection* connection = Find(socket);
-  return connection == nullptr ? 0 : static_cast<std::size_t>(connection->socket->bytesAvailable());
+  return connection == nullptr ? 0 : connection->Unread();
 }
 
 std::size_t TcpServer::Send(SocketId socket, const char* data, std::size_t count) {
   Connection* connection = Find(socket);
-  if (connection == nullptr || connection->socket->state() != QAbstractSocket::ConnectedState) return 0;
-  const qint64 room = SendBufferLimit - connection->socket->bytesToWrite();
-  if (room <= 0 || count == 0) return 0;
-  const qint64 take = std::min(room, static_cast<qint64>(count));
-  const qint64 taken = connection->socket->write(data, take);
-  if (taken < 0) {
-    ReportError(socket, connection->socket->error(), connection->socket->errorString());
-    return 0;
-  }
-  return static_cast<std::size_t>(taken);
+  if (connection == nullptr) return 0;
+  const std::size_t waiting = connection->Unwritten();
+  const std::size_t take = waiting >= SendBufferLimit ? 0 : std::min(count, SendBufferLimit - waiting);
+  if (take == 0) return 0;
+  connection->output.append(data, take);
+  connection->writeNotifier->setEnabled(true);
+  return take;
+}
+
+std::size_t TcpServer::BytesToWrite(SocketId socket) {
+  Connection* connection = Find(socket);
+  return connection == nullptr ? 0 : connection->Unwritten();
 }
 
 void TcpServer::CloseClient(SocketId socket) {
   Connection* connection = Find(socket);
   if (connection == nullptr) return;
-  QTcpSocket* ending = connection->socket;
-  connections_.erase(socket);
-  EndConnection(ending);
-  if (eventDepth_ == 0) FreeEnded();
+  BeginClose(*connection);
+  QTimer::singleShot(CloseLingerMs, this, [this, socket] { Free(socket); });
+  if (connection->Unwritten() == 0) FinishWriting(socket);
 }
 
 std::string TcpServer::PeerAddress(SocketId socket) {
@@ -344,13 +407,6 @@ std::string TcpServer::PeerAddress(SocketId socket) {
 std::string TcpServer::PeerHostName(SocketId socket) {
   Connection* connection = Find(socket);
   return connection == nullptr ? std::string() : connection->hostName;
-}
-
-void TcpServer::LetEventsRun(bool waitForMore) {
-  if (!waitForMore && sinceEventsRan_.isValid() && sinceEventsRan_.nsecsElapsed() < YieldIntervalNs) return;
-  QCoreApplication::processEvents(waitForMore ? QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents
-                                              : QEventLoop::AllEvents);
-  sinceEventsRan_.start();
 }
 
 void TcpServer::RunLater(int milliseconds, std::function<void()> action) {

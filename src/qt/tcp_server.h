@@ -1,18 +1,16 @@
-// The TCP listener and its client connections on QtNetwork: accept, data, close and error
-// events on the one thread, and the reads, sends, closes and peer look-ups the service needs.
+// The TCP listener and its client connections: non-blocking sockets watched by the event
+// loop's notifiers, with end of input, written and close events, reads, sends and look-ups.
 #pragma once
 
-#include <QElapsedTimer>
+#include <QHostAddress>
 #include <QHostInfo>
 #include <QObject>
-#include <QPointer>
 #include <QString>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <vector>
+#include <memory>
 
 #include "nntp/transport.h"
 
@@ -24,14 +22,12 @@ class TcpServer : public QObject, public Transport {
  public:
   // Bytes a connection may hold waiting to go out; a send takes only what still fits, so a
   // peer that stops reading keeps memory bounded.
-  static constexpr qint64 SendBufferLimit = 1 << 20;
+  static constexpr std::size_t SendBufferLimit = 1 << 20;
   // Bytes read ahead from the system per connection; more wait in the system's buffers.
-  static constexpr qint64 ReadBufferLimit = 64 * 1024;
-  // How long a closed connection may take to deliver what is still waiting to go out.
+  static constexpr std::size_t ReadBufferLimit = 64 * 1024;
+  // How long a closed connection may take to deliver what is still waiting to go out, and
+  // to see the peer's end of input after it.
   static constexpr int CloseLingerMs = 30000;
-  // A yield that does not wait runs events at most this often. In between, the lines of a
-  // reply collect in the connection's buffer and go out in few large writes.
-  static constexpr qint64 YieldIntervalNs = 500000;
 
   // Answers a host look-up: a literal address asks for its reverse name, a name for its
   // addresses; done receives the answer on the one thread. Replaceable for tests.
@@ -67,60 +63,53 @@ class TcpServer : public QObject, public Transport {
   std::size_t Read(SocketId socket, char* buffer, std::size_t count) override;
   std::size_t BytesWaiting(SocketId socket) override;
   std::size_t Send(SocketId socket, const char* data, std::size_t count) override;
+  std::size_t BytesToWrite(SocketId socket) override;
   void CloseClient(SocketId socket) override;
   std::string PeerAddress(SocketId socket) override;
   std::string PeerHostName(SocketId socket) override;
-  void LetEventsRun(bool waitForMore = false) override;
   void RunLater(int milliseconds, std::function<void()> action) override;
 
  signals:
   // A new connection, raised once its peer's address and host name are known.
   void accepted(drav::SocketId socket);
-  // Bytes are waiting on the connection; raised again after a read that leaves some.
+  // New bytes are waiting on the connection.
   void dataArrived(drav::SocketId socket);
-  // The peer closed the connection or it broke.
+  // The peer sent the end of its input (it closed, or shut down its sending side); the bytes
+  // before it can still be read, and sends still go out.
+  void inputEnded(drav::SocketId socket);
+  // Some of the connection's waiting output went out to the system.
+  void written(drav::SocketId socket);
+  // The connection broke: the peer reset it, or a send found it gone.
   void closed(drav::SocketId socket);
-  // A failed open, accept, read or send; socket 0 for the listener itself.
+  // A failed open, read or send; socket 0 for the listener itself.
   void socketError(drav::SocketId socket, int code, const QString& text);
 
  private:
-  struct Connection {
-    QPointer<QTcpSocket> socket;
-    std::string address;   // the peer's address in text form
-    std::string hostName;  // forward-confirmed name, or the address
-    bool announced = false;  // the accept event has been raised
-    bool dataEventPosted = false;  // a data event is queued
-    bool inDataEvent = false;      // a data event of this connection is running
-    bool dataAgain = false;        // raise it again when the running one ends
-    bool readInEvent = false;      // the running data event has read
-  };
+  class DescriptorListener;
+  struct Connection;
 
-  void AcceptPending();
+  void Adopt(int descriptor);
   void LookUpPeer(SocketId id);
   void ConfirmName(SocketId id, const QString& name);
   void Announce(SocketId id, const std::string& hostName);
-  void RaiseData(SocketId id);
-  void PostDataEvent(SocketId id);
-  void ConnectionClosed(SocketId id);
-  void ConnectionFailed(SocketId id, QAbstractSocket::SocketError error);
-  void EndConnection(QTcpSocket* socket);
-  void FreeEnded();
+  void ReadReady(SocketId id);
+  void WriteReady(SocketId id);
+  void BeginClose(Connection& connection);
+  void FinishWriting(SocketId id);
+  void Break(SocketId id, int error);
+  void Free(SocketId id);
   Connection* Find(SocketId id);
+  Connection* FindAny(SocketId id);
   void ReportError(SocketId id, int code, const QString& text);
   bool OpenPassedSocket();
 
-  class EventScope;
-
-  QTcpServer listener_;
+  std::unique_ptr<DescriptorListener> listener_;
   QString port_ = QStringLiteral("119");
   int passedSocket_ = -1;  // the passed listening socket's descriptor; -1 when none
   QString lastError_;
   HostLookup lookup_;
   SocketId nextId_ = 1;
-  std::map<SocketId, Connection> connections_;
-  int eventDepth_ = 0;                      // handlers of this object now running
-  std::vector<QPointer<QTcpSocket>> ended_;  // closed sockets waiting to be freed
-  QElapsedTimer sinceEventsRan_;            // since LetEventsRun last ran events
+  std::map<SocketId, std::unique_ptr<Connection>> connections_;  // served and closing ones
 };
 
 // The peer address in text form: an IPv4 peer, also one seen as an IPv4-mapped IPv6

@@ -35,6 +35,10 @@ NewsService::NewsService(SettingsLocation settingsLocation, QObject* parent)
     DataArrived(slots_, *server_, socket);
     emit slotActive(slotNo);
   });
+  connect(server, &TcpServer::inputEnded, this,
+          [this](SocketId socket) { InputEnded(slots_, *server_, socket); });
+  connect(server, &TcpServer::written, this,
+          [this](SocketId socket) { OutputWritten(slots_, *server_, socket); });
   connect(server, &TcpServer::closed, this, [this](SocketId socket) { PeerClosed(slots_, socket); });
   connect(server, &TcpServer::socketError, this,
           [this](SocketId, int, const QString& text) {

@@ -127,46 +127,49 @@ TEST_F(DispatchTest, ALineOfAPostedArticleIsNotCutAtTheCommandBound) {
   EXPECT_FALSE(tooLong);
 }
 
-TEST_F(DispatchTest, PartialSendsAreCompletedInOrder) {
+// Each written event lets the connection hand over what the transport took only in part.
+void DrainUntilIdle(MemoryTransport& fake, SlotTable& slots, SocketId peer) {
+  for (int i = 0; i < 1000 && (slots[0].Busy || !slots[0].Unsent.empty()); ++i) fake.Drain(slots, peer);
+}
+
+TEST_F(DispatchTest, PartialSendsAreCompletedInOrderAsTheOutputDrains) {
   fake.Peer(peer).sendLimit = 3;
-  fake.Peer(peer).stalledSends = 4;
-  const int before = fake.eventsRuns;
   fake.Arrive(slots, peer, "LIST EXTENSIONS\r\nNEWGROUPS\r\n");
-  EXPECT_EQ(fake.TakeOutput(peer),
-            "501 syntax error\r\n231 list of new newsgroups follows\r\n.\r\n");
-  EXPECT_GT(fake.eventsRuns - before, 20);
+  EXPECT_LT(fake.Peer(peer).output.size(), std::string("501 syntax error\r\n").size());
+  DrainUntilIdle(fake, slots, peer);
+  EXPECT_EQ(fake.TakeOutput(peer), "501 syntax error\r\n231 list of new newsgroups follows\r\n.\r\n");
 }
 
 TEST_F(DispatchTest, PeerClosingDuringAPartialSendEndsTheReply) {
   fake.Peer(peer).sendLimit = 4;
-  fake.onEventsRun = [&] {
-    if (!fake.Peer(peer).output.empty()) PeerClosed(slots, peer);
-  };
   fake.Arrive(slots, peer, "NEWGROUPS\r\nLIST EXTENSIONS\r\n");
-  EXPECT_EQ(fake.TakeOutput(peer), "231 ");
+  const std::string sent = fake.TakeOutput(peer);
+  EXPECT_TRUE(sent.starts_with("231 ") && sent.size() < 20) << sent;
+  PeerClosed(slots, peer);
+  fake.Drain(slots, peer);
+  EXPECT_EQ(fake.TakeOutput(peer), "");
   EXPECT_FALSE(slots[0].Connected);
   EXPECT_FALSE(slots[0].Busy);
   EXPECT_EQ(fake.Peer(peer).readPos, std::string("NEWGROUPS\r\n").size());
 }
 
-TEST_F(DispatchTest, StatusShowsAMultiLineReplyGoingOut) {
-  slots[0].LastCommand = "LIST";
-  std::string during;
-  fake.onEventsRun = [&] { during = slots[0].LastCommand; };
-  SendLines(slots[0], fake, {"one", "two"});
-  EXPECT_EQ(during, "[S] LIST");
-  EXPECT_EQ(slots[0].LastCommand, "LIST");
-  EXPECT_EQ(Lines(fake.TakeOutput(peer)), (Strings{"one", "two"}));
+TEST_F(DispatchTest, StatusShowsAMultiLineReplyWaitingToGoOn) {
+  fake.Peer(peer).sendLimit = 4;
+  fake.Arrive(slots, peer, "NEWGROUPS\r\n");
+  EXPECT_EQ(slots[0].LastCommand, "[S] NEWGROUPS");
+  DrainUntilIdle(fake, slots, peer);
+  EXPECT_EQ(slots[0].LastCommand, "NEWGROUPS");
+  EXPECT_EQ(Lines(fake.TakeOutput(peer)), (Strings{"231 list of new newsgroups follows", "."}));
 }
 
-TEST_F(DispatchTest, ABusySlotReadsNothing) {
-  slots[0].Busy = true;
-  fake.Arrive(slots, peer, "LIST EXTENSIONS\r\n");
-  EXPECT_EQ(fake.TakeOutput(peer), "");
-  EXPECT_EQ(fake.Peer(peer).readPos, 0u);
-  slots[0].Busy = false;
-  ServeWaitingLines(slots[0], fake, slots.shared, peer);
-  EXPECT_EQ(Lines(fake.TakeOutput(peer)), Strings{"501 syntax error"});
+TEST_F(DispatchTest, LinesWaitWhileAReplyIsGoingOut) {
+  fake.Peer(peer).sendLimit = 4;
+  fake.Arrive(slots, peer, "NEWGROUPS\r\nLIST EXTENSIONS\r\n");
+  fake.Arrive(slots, peer, "NEWGROUPS\r\n");
+  EXPECT_EQ(fake.Peer(peer).readPos, std::string("NEWGROUPS\r\n").size());
+  DrainUntilIdle(fake, slots, peer);
+  EXPECT_EQ(Lines(fake.TakeOutput(peer)), (Strings{"231 list of new newsgroups follows", ".", "501 syntax error",
+                                                   "231 list of new newsgroups follows", "."}));
 }
 
 TEST_F(DispatchTest, EventsOfASocketWithoutSlotAreIgnored) {

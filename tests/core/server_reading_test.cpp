@@ -160,16 +160,15 @@ TEST_F(ReadingTest, ListingsLeaveTheSelectedGroupAlone) {
 // the list it began with, and the next one shows the new list.
 TEST_F(ReadingTest, ListingKeepsTheAreaListItBeganWith) {
   const AreaListSnapshot before = slots.shared.areas;
-  // The reload comes in the listing's first yield, after its first group.
-  int runs = 0;
-  fake.onEventsRun = [&] {
-    if (++runs == 2) {
-      slots.shared.areas = std::make_shared<const AreaList>(std::vector<Area>{before->Areas().front()});
-    }
-  };
-  EXPECT_EQ(Ask("LIST"), (Strings{"215 list of newsgroups follows", "RU.TEST 9 1 y", "RU.OLD 3 1 y",
-                                  "RU.EMPTY 0 1 y", "RU.BROKEN -1 1 y", "."}));
-  fake.onEventsRun = nullptr;
+  // The reload comes while the listing waits for its output to drain, after its first group.
+  fake.Peer(peer).sendLimit = 10;
+  fake.Arrive(slots, peer, "LIST\r\n");
+  ASSERT_TRUE(slots[0].Busy);
+  slots.shared.areas = std::make_shared<const AreaList>(std::vector<Area>{before->Areas().front()});
+  for (int i = 0; i < 100 && slots[0].Busy; ++i) fake.Drain(slots, peer);
+  EXPECT_EQ(Lines(fake.TakeOutput(peer)), (Strings{"215 list of newsgroups follows", "RU.TEST 9 1 y", "RU.OLD 3 1 y",
+                                                   "RU.EMPTY 0 1 y", "RU.BROKEN -1 1 y", "."}));
+  fake.Peer(peer).sendLimit = static_cast<std::size_t>(-1);
   EXPECT_EQ(Ask("LIST"), (Strings{"215 list of newsgroups follows", "RU.TEST 9 1 y", "."}));
 }
 
@@ -259,7 +258,7 @@ TEST_F(ReadingTest, ArticleServesHeadAndBodyInTheServedCodePage) {
                        " * Origin: Home (2:5020/1)",
                        "."}));
     EXPECT_TRUE(slots[0].Text.empty());
-    EXPECT_TRUE(slots[0].Reply.empty());
+    EXPECT_FALSE(slots[0].Reply.Running());
   }
 }
 
@@ -424,41 +423,39 @@ TEST_F(ReadingTest, EachCommandReadsTheBaseAsItIsNow) {
   EXPECT_EQ(OpenFileCount(), openFiles);
 }
 
-// A connection that ends at any yield of a multi-line reply gets nothing more, and the
-// service goes on serving the others.
+// A connection that ends at any point where its multi-line reply waits for its output to
+// drain gets nothing more, leaves no base open, and the service goes on serving the others.
 TEST_F(ReadingTest, PeerClosingAtAnyPointOfAReply) {
   const char* const commands[] = {"LIST", "LIST NEWSGROUPS", "GROUP RU.TEST", "ARTICLE 1",
                                   "XOVER 1-9", "XHDR FROM 1-9"};
+  // Every send takes this many bytes at most, so the reply waits after each piece.
+  constexpr std::size_t Piece = 16;
   const std::size_t openFiles = OpenFileCount();
   for (const char* command : commands) {
     First("GROUP RU.TEST");
-    const Strings whole = Ask(command);
-    const int yields = [&] {
-      const int before = fake.eventsRuns;
-      Ask(command);
-      return fake.eventsRuns - before;
-    }();
-    for (int at = 1; at <= yields; ++at) {
-      SCOPED_TRACE(std::string(command) + " closed at yield " + std::to_string(at));
+    // The reply, and the reply to the command after it.
+    std::string full;
+    for (const std::string& line : Ask(command)) full += line + "\r\n";
+    full += "501 syntax error\r\n";
+    bool whole = false;
+    for (std::size_t at = 0; !whole; ++at) {
+      SCOPED_TRACE(std::string(command) + " closed after " + std::to_string(at) + " drains");
+      ASSERT_LT(at, full.size());
       const SocketId victim = Connect();
       fake.Arrive(slots, victim, "GROUP RU.TEST\r\n");
       fake.TakeOutput(victim);
+      fake.Peer(victim).sendLimit = Piece;
       const SocketId other = Connect();
-      int count = 0;
-      fake.onEventsRun = [&] {
-        if (++count != at) return;
-        PeerClosed(slots, victim);
-        fake.Arrive(slots, other, "LIST EXTENSIONS\r\n");
-      };
       fake.Arrive(slots, victim, std::string(command) + "\r\nLIST EXTENSIONS\r\n");
-      fake.onEventsRun = nullptr;
+      for (std::size_t i = 0; i < at; ++i) fake.Drain(slots, victim);
+      PeerClosed(slots, victim);
+      fake.Drain(slots, victim);
+      fake.Arrive(slots, other, "LIST EXTENSIONS\r\n");
       const std::string sent = fake.TakeOutput(victim);
-      std::string full;
-      for (const std::string& line : whole) full += line + "\r\n";
+      whole = sent == full;
       EXPECT_TRUE(full.starts_with(sent)) << sent;
       EXPECT_EQ(Lines(fake.TakeOutput(other)), Strings{"501 syntax error"});
       EXPECT_EQ(SlotForSocket(slots, victim), nullptr);
-      PeerClosed(slots, victim);
       PeerClosed(slots, other);
       for (const Session& slot : slots) EXPECT_FALSE(slot.Busy);
       EXPECT_EQ(OpenFileCount(), openFiles);

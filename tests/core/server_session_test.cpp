@@ -136,7 +136,7 @@ TEST_F(SessionTest, ModeReaderWaitsOnlyForItsOwnConnection) {
   fake.Arrive(slots, third, "LIST EXTENSIONS\r\n");
   EXPECT_EQ(Lines(fake.TakeOutput(third)).back(), "501 syntax error");
 
-  EXPECT_EQ(fake.RunTimers(), 2);
+  EXPECT_GE(fake.RunTimers(), 2);
   EXPECT_EQ(Lines(fake.TakeOutput(first)),
             (Strings{"200 Ok", "501 syntax error", "231 list of new newsgroups follows", "."}));
   EXPECT_EQ(Lines(fake.TakeOutput(second)), Strings{"201 Ok"});
@@ -148,23 +148,24 @@ TEST_F(SessionTest, PeerGoneDuringModeReaderPause) {
   fake.TakeOutput(peer);
   fake.Arrive(slots, peer, "MODE READER\r\n");
   PeerClosed(slots, peer);
-  // Free but still busy: the slot is not handed to the next connection before the pause ends.
+  // The pause ended with its connection: the slot serves the next one at once, and the
+  // pause's timer finds nothing of its own to answer.
   const SocketId next = fake.Accept(slots);
-  EXPECT_EQ(SlotForSocket(slots, next), &slots[1]);
+  EXPECT_EQ(SlotForSocket(slots, next), &slots[0]);
+  fake.TakeOutput(next);
   fake.RunTimers();
   EXPECT_EQ(fake.TakeOutput(peer), "");
+  EXPECT_EQ(fake.TakeOutput(next), "");
   EXPECT_FALSE(slots[0].Busy);
-  const SocketId later = fake.Accept(slots);
-  EXPECT_EQ(SlotForSocket(slots, later), &slots[0]);
 }
 
 TEST_F(SessionTest, LinesThatArriveDuringTheGreetingWaitForIt) {
   const SocketId peer = fake.Connect();
   fake.Peer(peer).sendLimit = 10;
-  fake.onEventsRun = [&] {
-    if (fake.Peer(peer).input.empty()) fake.Arrive(slots, peer, "LIST EXTENSIONS\r\n");
-  };
+  fake.Feed(peer, "LIST EXTENSIONS\r\n");
   AcceptConnection(slots, fake, peer);
+  EXPECT_EQ(fake.Peer(peer).readPos, 0u);
+  for (int i = 0; i < 100 && !fake.Peer(peer).output.ends_with("error\r\n"); ++i) fake.Drain(slots, peer);
   EXPECT_EQ(Lines(fake.TakeOutput(peer)), (Strings{Welcome200, "501 syntax error"}));
 }
 

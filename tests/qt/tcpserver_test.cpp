@@ -10,7 +10,7 @@
 
 #include <QCoreApplication>
 #include <QHostInfo>
-#include <QTcpSocket>
+#include <QSocketNotifier>
 #include <QTest>
 #include <cerrno>
 #include <deque>
@@ -86,6 +86,14 @@ class Client {
     return WaitUntil([&] { return !Drain() && ended_; });
   }
   const std::string& received() const { return received_; }
+  // Shuts down the sending side only: the peer's end of input, reading goes on.
+  void EndInput() { shutdown(fd_, SHUT_WR); }
+  // Closes with a reset instead of the ordinary end.
+  void Reset() {
+    const linger abort{1, 0};
+    setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    Close();
+  }
   void Close() {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
@@ -102,11 +110,13 @@ struct Events {
   explicit Events(TcpServer& server) {
     QObject::connect(&server, &TcpServer::accepted, [this](SocketId s) { accepted.push_back(s); });
     QObject::connect(&server, &TcpServer::dataArrived, [this](SocketId s) { data.push_back(s); });
+    QObject::connect(&server, &TcpServer::inputEnded, [this](SocketId s) { ended.push_back(s); });
+    QObject::connect(&server, &TcpServer::written, [this](SocketId s) { written.push_back(s); });
     QObject::connect(&server, &TcpServer::closed, [this](SocketId s) { closed.push_back(s); });
     QObject::connect(&server, &TcpServer::socketError,
                      [this](SocketId s, int, const QString& text) { errors.emplace_back(s, text); });
   }
-  std::vector<SocketId> accepted, data, closed;
+  std::vector<SocketId> accepted, data, ended, written, closed;
   std::vector<std::pair<SocketId, QString>> errors;
 };
 
@@ -158,7 +168,7 @@ std::string Pattern(std::size_t from, std::size_t count) {
   return bytes;
 }
 
-TEST(TcpServer, RaisesAcceptDataAndCloseAndReadsWhatWaits) {
+TEST(TcpServer, RaisesAcceptDataEndOfInputAndCloseAndReadsWhatWaits) {
   Listening l;
   Client client(l.port);
   ASSERT_TRUE(client.valid());
@@ -176,18 +186,30 @@ TEST(TcpServer, RaisesAcceptDataAndCloseAndReadsWhatWaits) {
   ASSERT_EQ(l.events.data.size(), 1u);
   ASSERT_EQ(l.server.Read(id, buffer, 3), 3u);
   EXPECT_EQ(std::string(buffer, 3), "hel");
-  // A read that leaves bytes waiting brings another data event.
-  ASSERT_TRUE(WaitUntil([&] { return l.events.data.size() == 2; }));
+
+  // The peer's end of input comes after its bytes; they are still read, and sends still go.
+  client.EndInput();
+  ASSERT_TRUE(WaitUntil([&] { return l.events.ended.size() == 1; }));
+  EXPECT_EQ(l.events.ended[0], id);
   ASSERT_EQ(l.server.Read(id, buffer, sizeof buffer), 4u);
   EXPECT_EQ(std::string(buffer, 4), "lo\r\n");
   EXPECT_EQ(l.server.Read(id, buffer, sizeof buffer), 0u);
+  ASSERT_EQ(l.server.Send(id, "answer\r\n", 8), 8u);
+  ASSERT_TRUE(WaitUntil([&] { return !l.events.written.empty() && l.server.BytesToWrite(id) == 0; }));
+  ASSERT_TRUE(WaitUntil([&] { return client.Drain() && client.received() == "answer\r\n"; }));
+  EXPECT_TRUE(l.events.closed.empty());
 
-  client.Close();
-  ASSERT_TRUE(WaitUntil([&] { return l.events.closed.size() == 1; }));
+  // A reset ends the connection with the close event.
+  client.Reset();
+  ASSERT_TRUE(WaitUntil([&] {
+    l.server.Send(id, "x", 1);
+    return l.events.closed.size() == 1;
+  }));
   EXPECT_EQ(l.events.closed[0], id);
   EXPECT_EQ(l.server.Read(id, buffer, sizeof buffer), 0u);
   EXPECT_EQ(l.server.Send(id, "x", 1), 0u);
   EXPECT_EQ(l.server.PeerAddress(id), "");
+  EXPECT_EQ(l.server.ConnectionCount(), 0u);
 
   // A later connection never gets an earlier handle.
   Client second(l.port);
@@ -196,62 +218,28 @@ TEST(TcpServer, RaisesAcceptDataAndCloseAndReadsWhatWaits) {
   EXPECT_TRUE(l.events.errors.empty());
 }
 
-TEST(TcpServer, DataEventNeverRunsInsideOneOfTheSameConnection) {
+// A handler that closes its own connection inside its data event finds everything in place
+// when it returns; the notifiers go once control is back in the loop.
+TEST(TcpServer, AConnectionClosedInsideItsOwnDataEventIsFreedAfterIt) {
   Listening l;
   Client client(l.port);
   ASSERT_TRUE(WaitUntil([&] { return l.events.accepted.size() == 1; }));
   const SocketId id = l.events.accepted[0];
-  int depth = 0, deepest = 0, handled = 0;
-  std::string read;
+  int handled = 0;
   QObject::connect(&l.server, &TcpServer::dataArrived, [&](SocketId) {
-    ++depth;
-    deepest = std::max(deepest, depth);
-    char byte;
-    if (l.server.Read(id, &byte, 1) == 1) read += byte;
-    if (handled++ == 0) {
-      // More bytes come while this handler lets events run.
-      client.Write("bc");
-      WaitUntil([&] { return l.server.BytesWaiting(id) >= 2; });
-    }
-    --depth;
+    ++handled;
+    l.server.Send(id, "bye\r\n", 5);
+    l.server.CloseClient(id);
+    EXPECT_EQ(l.server.BytesWaiting(id), 0u);
   });
-  client.Write("a");
-  ASSERT_TRUE(WaitUntil([&] { return read == "abc"; }));
-  EXPECT_EQ(deepest, 1);
-}
-
-// A handler that lets events run while its own connection ends, by the peer or by the
-// server, must find the socket object still there when it returns.
-TEST(TcpServer, ConnectionsEndingInsideTheirOwnDataEventAreFreedAfterIt) {
-  for (const bool byPeer : {true, false}) {
-    SCOPED_TRACE(byPeer ? "the peer closes" : "the server closes");
-    Listening l;
-    auto client = std::make_unique<Client>(l.port);
-    ASSERT_TRUE(WaitUntil([&] { return l.events.accepted.size() == 1; }));
-    const SocketId id = l.events.accepted[0];
-    bool handled = false;
-    int socketsInside = -1;
-    QObject::connect(&l.server, &TcpServer::dataArrived, [&](SocketId) {
-      if (handled) return;
-      handled = true;
-      if (byPeer) {
-        client.reset();
-        WaitUntil([&] { return !l.events.closed.empty(); });
-      } else {
-        l.server.CloseClient(id);
-        client.reset();
-      }
-      for (int i = 0; i < 20; ++i) {
-        l.server.LetEventsRun();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-      }
-      socketsInside = static_cast<int>(l.server.findChildren<QTcpSocket*>().size());
-    });
-    client->Write("x");
-    ASSERT_TRUE(WaitUntil([&] { return handled; }));
-    EXPECT_EQ(socketsInside, 1);
-    EXPECT_TRUE(WaitUntil([&] { return l.server.findChildren<QTcpSocket*>().empty(); }));
-  }
+  client.Write("x");
+  ASSERT_TRUE(client.ReadToEnd());
+  EXPECT_EQ(client.received(), "bye\r\n");
+  EXPECT_EQ(handled, 1);
+  // The server reads the peer's input to its end before it lets the socket go.
+  client.Close();
+  EXPECT_TRUE(WaitUntil([&] { return l.server.findChildren<QSocketNotifier*>().empty(); }));
+  EXPECT_TRUE(l.events.closed.empty());
 }
 
 TEST(TcpServer, AcceptWaitsForLookUpsWithoutHoldingUpOthers) {
@@ -282,12 +270,24 @@ TEST(TcpServer, AcceptWaitsForLookUpsWithoutHoldingUpOthers) {
   EXPECT_EQ(l.events.data[0], first_id);
   EXPECT_EQ(l.server.BytesWaiting(first_id), 7u);
 
-  // A peer gone before its look-ups end is never announced, and never closed.
-  leaving.Close();
+  // A peer that resets before its look-ups end is never announced, and never closed.
+  leaving.Reset();
   ASSERT_TRUE(WaitUntil([&] { return l.server.ConnectionCount() == 2; }));
   lookups.Answer(2, HeldLookups::Failure());
   EXPECT_EQ(l.events.accepted.size(), 2u);
   EXPECT_TRUE(l.events.closed.empty());
+
+  // One that only ended its input is announced with its bytes and its end of input.
+  Client halfClosed(l.port);
+  halfClosed.Write("QUIT\r\n");
+  halfClosed.EndInput();
+  ASSERT_TRUE(WaitUntil([&] { return lookups.questions.size() == 4; }));
+  lookups.Answer(3, HeldLookups::Failure());
+  ASSERT_EQ(l.events.accepted.size(), 3u);
+  const SocketId halfId = l.events.accepted[2];
+  ASSERT_TRUE(WaitUntil([&] { return !l.events.ended.empty(); }));
+  EXPECT_EQ(l.events.ended.back(), halfId);
+  EXPECT_EQ(l.server.BytesWaiting(halfId), 6u);
 }
 
 TEST(TcpServer, HostNameCountsOnlyWhenItLeadsBackToThePeer) {
@@ -367,7 +367,7 @@ TEST(TcpServer, SendTakesOnlyWhatFitsAndLosesNothing) {
     if (taken > 0 && taken < chunk) partial = true;
     nothingTaken = taken == 0 ? nothingTaken + 1 : 0;
     total += taken;
-    l.server.LetEventsRun();
+    QCoreApplication::processEvents();
   }
   EXPECT_TRUE(partial);
   EXPECT_EQ(nothingTaken, 50);
