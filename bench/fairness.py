@@ -1,0 +1,159 @@
+#!/usr/bin/env python3
+# The fairness figure: eight readers, each looping a whole-group XOVER and one ARTICLE on a
+# 20,000-message group, then seven such readers with and without one peer that never reads.
+"""Usage: python3 bench/fairness.py [--build DIR] [--seconds N] [--messages N] [--json FILE]
+
+A round is one reader's whole-group XOVER plus one ARTICLE, timed from the first byte sent
+to the last byte read. Targets: the worst round at most 3 times the median round, every
+reader's count of rounds at least half the mean; and the stalled peer's presence changes
+the seven readers' rate of rounds by less than 10 %.
+"""
+
+import argparse
+import json
+import os
+import socket
+import statistics
+import sys
+import tempfile
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import run as bench  # noqa: E402
+
+GROUP = "BENCH.FAIR"
+
+
+class Fixture:
+    """One JAM area of the given size, as the bench's server expects its fixture."""
+
+    def __init__(self, work, mkbase, messages):
+        self.work = work
+        base = os.path.join(work, "bases", "fair")
+        os.makedirs(os.path.dirname(base), exist_ok=True)
+        bench.run_checked([mkbase, "jam", base, "--generate", str(messages), "--seed", "11"])
+        self.areas_bbs = os.path.join(work, "areas.bbs")
+        with open(self.areas_bbs, "w") as f:
+            f.write(f"Fairness bench ! Sysop\n!{base} {GROUP} 2:5020/1\n")
+
+
+def read_reply(sock, buffer):
+    """Reads one multi-line reply (or one status line when it is not 2xx with lines);
+    gives the rest of the buffer."""
+    while b"\r\n" not in buffer:
+        buffer += recv_some(sock)
+    status, _, rest = bytes(buffer).partition(b"\r\n")
+    if status[:3] not in (b"220", b"224"):
+        return rest
+    end = rest.find(b"\r\n.\r\n")
+    searched = 0
+    while end < 0 and not rest.startswith(b".\r\n"):
+        searched = max(0, len(rest) - 4)
+        rest += recv_some(sock)
+        end = rest.find(b"\r\n.\r\n", searched)
+    return rest[3:] if rest.startswith(b".\r\n") else rest[end + 5:]
+
+
+def recv_some(sock):
+    data = sock.recv(1 << 20)
+    if not data:
+        raise ConnectionError("server closed")
+    return data
+
+
+def reader(port, deadline, rounds, article):
+    with socket.create_connection(("127.0.0.1", port)) as sock:
+        sock.settimeout(120)
+        buffer = b""
+        while b"\r\n" not in buffer:
+            buffer += recv_some(sock)
+        buffer = buffer.partition(b"\r\n")[2]
+        sock.sendall(f"GROUP {GROUP}\r\n".encode())
+        while b"\r\n" not in buffer:
+            buffer += recv_some(sock)
+        buffer = buffer.partition(b"\r\n")[2]
+        while time.monotonic() < deadline:
+            start = time.monotonic()
+            sock.sendall(f"XOVER 1-999999\r\nARTICLE {article}\r\n".encode())
+            buffer = read_reply(sock, buffer)
+            buffer = read_reply(sock, buffer)
+            rounds.append(time.monotonic() - start)
+
+
+def stalled_peer(port):
+    """A peer with a small receive buffer that asks for much and never reads."""
+    sock = socket.socket()
+    sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+    sock.connect(("127.0.0.1", port))
+    sock.sendall(f"GROUP {GROUP}\r\n".encode() + b"XOVER 1-999999\r\n" * 20)
+    return sock
+
+
+def phase(port, readers, seconds):
+    deadline = time.monotonic() + seconds
+    rounds = [[] for _ in range(readers)]
+    threads = [threading.Thread(target=reader, args=(port, deadline, rounds[i], 1 + i * 7)) for i in range(readers)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    every = [r for per in rounds for r in per]
+    counts = [len(per) for per in rounds]
+    return {
+        "readers": readers,
+        "rounds": len(every),
+        "rate": len(every) / seconds,
+        "median_s": statistics.median(every) if every else None,
+        "worst_s": max(every) if every else None,
+        "counts": counts,
+    }
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build", default=os.path.join(bench.TOP, "build-bench"))
+    parser.add_argument("--seconds", type=float, default=20)
+    parser.add_argument("--messages", type=int, default=20000)
+    parser.add_argument("--json")
+    args = parser.parse_args()
+    with tempfile.TemporaryDirectory(prefix="drav-fair-") as work:
+        fixture = Fixture(work, bench.tool(args.build, "mkbase"), args.messages)
+        server = bench.Server(bench.tool(args.build, "dravd"), fixture,
+                              settings="AllowAddrMask=*\nDenyAddrMask=\nUseFQDN=0\n")
+        server.start()
+        try:
+            eight = phase(server.port, 8, args.seconds)
+            seven = phase(server.port, 7, args.seconds)
+            peer = stalled_peer(server.port)
+            try:
+                seven_stalled = phase(server.port, 7, args.seconds)
+            finally:
+                peer.close()
+        finally:
+            server.stop()
+    mean = statistics.mean(eight["counts"])
+    result = {
+        "eight": eight,
+        "seven": seven,
+        "seven_with_stalled_peer": seven_stalled,
+        "worst_over_median": eight["worst_s"] / eight["median_s"],
+        "fewest_over_mean": min(eight["counts"]) / mean,
+        "stalled_rate_change": seven_stalled["rate"] / seven["rate"] - 1 if seven["rate"] else None,
+    }
+    print(f"eight readers: {eight['rounds']} rounds, median {eight['median_s'] * 1000:.0f} ms, "
+          f"worst {eight['worst_s'] * 1000:.0f} ms (x{result['worst_over_median']:.2f}, target <= 3), "
+          f"counts {eight['counts']} (fewest/mean {result['fewest_over_mean']:.2f}, target >= 0.5)")
+    print(f"seven readers: {seven['rate']:.2f} rounds/s; with a stalled peer {seven_stalled['rate']:.2f} rounds/s "
+          f"({result['stalled_rate_change'] * 100:+.1f} %, target within 10 %)")
+    if args.json:
+        with open(args.json, "w") as f:
+            json.dump(result, f, indent=2)
+    met = (result["worst_over_median"] <= 3 and result["fewest_over_mean"] >= 0.5
+           and abs(result["stalled_rate_change"]) < 0.10)
+    return 0 if met else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
