@@ -50,7 +50,8 @@ def build(build_dir, jobs):
     run_checked(["cmake", "-S", TOP, "-B", build_dir, "-G", "Ninja",
                  "-DCMAKE_BUILD_TYPE=Release", "-DDRAV_GUI=OFF"], stdout=subprocess.DEVNULL)
     run_checked(["cmake", "--build", build_dir, "-j", str(jobs),
-                 "--target", "dravd", "mkbase", "nntpbench"], stdout=subprocess.DEVNULL)
+                 "--target", "dravd", "mkbase", "nntpbench", "msgidbench"],
+                stdout=subprocess.DEVNULL)
 
 
 def tool(build_dir, name):
@@ -254,8 +255,9 @@ class Profiler:
 
 
 class Bench:
-    def __init__(self, nntpbench, server, fixture, runs, work, profiler=None):
+    def __init__(self, nntpbench, server, fixture, runs, work, profiler=None, msgidbench=None):
         self.nntpbench = nntpbench
+        self.msgidbench = msgidbench
         self.server = server
         self.fixture = fixture
         self.runs = runs
@@ -264,10 +266,14 @@ class Bench:
         self.started = time.monotonic()
 
     def client(self, mode, args):
-        out = subprocess.run([self.nntpbench, mode] + args, capture_output=True, text=True)
+        return self.client_tool(self.nntpbench, [mode] + args)
+
+    def client_tool(self, program, args):
+        """Runs a bench program and gives the JSON object its last output line holds."""
+        out = subprocess.run([program] + args, capture_output=True, text=True)
         result = json.loads(out.stdout.strip().splitlines()[-1]) if out.stdout.strip() else {}
         if out.returncode != 0 or "error" in result:
-            raise SystemExit(f"nntpbench {mode} {' '.join(args)}: "
+            raise SystemExit(f"{os.path.basename(program)} {' '.join(args)}: "
                              f"{result.get('error', out.stderr.strip())}")
         return result
 
@@ -311,6 +317,38 @@ class Bench:
         log(f"  {name}: {statistics.median(r['seconds'] for r in runs):.4f} s "
             f"(at {time.monotonic() - self.started:.0f} s)")
         return {"runs": runs, "replays": replays, "file_seconds": file_seconds}
+
+
+def measure_message_id_index(bench, fixture, args):
+    """The Message-ID index of each large area, in process (msgidbench): the time to read it
+    from the base's headers beside the page-cache read of the files it is read from, its
+    look-ups, and the check of a kept index that every command makes."""
+    rows = []
+    for label, kind, path, parts in (("JAM", "J", fixture.jam, ("jhr", "jdx")),
+                                     ("Squish", "S", fixture.squish, ("sqd", "sqi"))):
+        files = fixture.files(path, kind, parts)
+        files_seconds = bench.read_files(files)
+        result = bench.client_tool(bench.msgidbench, [
+            "--base", path, "--kind", kind, "--runs", str(args.runs),
+            "--lookups", str(max(1000, args.messages * 10))])
+        rows.append(dict(result, label=f"Message-ID index, {fixture.messages} messages {label}",
+                         name=f"message_id_index_{label.lower()}",
+                         files_ms=files_seconds * 1000, target_ms=300))
+        log(f"  message_id_index_{label.lower()}: {result['read_seconds']:.4f} s")
+    return rows
+
+
+def print_index_table(rows):
+    print("Message-ID index, in process (read from the headers; look-ups; the check of a kept index)")
+    head = (f"{'measure':40} {'read ms':>8} {'files ms':>8} {'look-up ns':>10} {'miss ns':>8} "
+            f"{'parent ns':>9} {'check us':>8}  target")
+    print(head)
+    print("-" * len(head))
+    for r in rows:
+        met = r["read_seconds"] * 1000 < r["target_ms"]
+        print(f"{r['label']:40} {r['read_seconds'] * 1000:8.2f} {r['files_ms']:8.2f} "
+              f"{r['lookup_ns']:10.0f} {r['miss_ns']:8.0f} {r['parent_ns']:9.0f} "
+              f"{r['check_us']:8.2f}  read < {r['target_ms']} ms {'met' if met else 'NOT MET'}")
 
 
 def summarise(name, label, unit, data, planned, target=None):
@@ -494,12 +532,15 @@ def main():
                 profiler = (Profiler(os.path.join(args.results, f"profile-{stamp}-{set_name}"),
                                      server.proc.pid) if args.profile else None)
                 bench = Bench(tool(args.build_dir, "nntpbench"), server, fixture, args.runs,
-                              work, profiler)
+                              work, profiler, tool(args.build_dir, "msgidbench"))
                 rows = measure_all(bench, fixture, args)
             finally:
                 server.stop()
             check_targets(rows)
-            measured.append({"name": set_name, "description": description, "rows": rows})
+            index_rows = ([] if args.only and "message_id_index" not in args.only.split(",")
+                          else measure_message_id_index(bench, fixture, args))
+            measured.append({"name": set_name, "description": description, "rows": rows,
+                             "message_id_index": index_rows})
     finally:
         if not args.work:
             shutil.rmtree(top_work, ignore_errors=True)
@@ -509,6 +550,9 @@ def main():
         if number:
             print()
         print_table(f"data set {data_set['name']}: {data_set['description']}", data_set["rows"])
+        if data_set["message_id_index"]:
+            print()
+            print_index_table(data_set["message_id_index"])
     report = {
         "date": datetime.datetime.now(datetime.timezone.utc).isoformat(timespec="seconds"),
         "commit": git_commit(), "cpu": cpu_model(), "cpus": os.cpu_count(),
