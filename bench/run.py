@@ -1,13 +1,18 @@
 #!/usr/bin/env python3
-# The benchmark, as one command: builds DRAV with optimisation, writes the fixture bases,
-# starts dravd, times every measurement against the machine's limit for the same work, prints
-# a table and writes it as JSON to bench/results/.
+# The benchmark, as one command: builds DRAV with optimisation, writes the two fixture data
+# sets, starts dravd on each, times every measurement against the machine's limit for the same
+# work, prints a table per data set and writes them as JSON to bench/results/.
 """Usage: python3 bench/run.py [--runs N] [--messages N] [--areas N] [--jobs N] [--smoke]
 
+Two data sets, each with a JAM and a Squish area of --messages messages among --areas areas:
+"synthetic" (mkbase --generate: 5 to 60 lines of text, about 1.9 KB a message) and "echomail"
+(mkbase --echomail: the sizes and kludges of real echomail, texts of median 1 KB with a long
+tail to 60 KB). Every measurement runs on both.
+
 The machine's limit for each measurement is the time to read the same base files from the
-page cache in 1 MiB blocks plus the time to move the very same reply bytes over a loopback
-connection from a server that does no work (nntpbench replay). The ratio is DRAV's time over
-that limit: 1.0 would be as fast as the machine allows.
+page cache in 1 MiB blocks ("files") plus the time to move the very same reply bytes over a
+loopback connection from a server that does no work ("loopback", nntpbench replay). The
+ratio is DRAV's time over that limit: 1.0 would be as fast as the machine allows.
 """
 
 import argparse
@@ -45,7 +50,8 @@ def build(build_dir, jobs):
     run_checked(["cmake", "-S", TOP, "-B", build_dir, "-G", "Ninja",
                  "-DCMAKE_BUILD_TYPE=Release", "-DDRAV_GUI=OFF"], stdout=subprocess.DEVNULL)
     run_checked(["cmake", "--build", build_dir, "-j", str(jobs),
-                 "--target", "dravd", "mkbase", "nntpbench"], stdout=subprocess.DEVNULL)
+                 "--target", "dravd", "mkbase", "nntpbench", "msgidbench"],
+                stdout=subprocess.DEVNULL)
 
 
 def tool(build_dir, name):
@@ -56,13 +62,22 @@ def tool(build_dir, name):
     raise SystemExit(f"{name} is not built in {build_dir}")
 
 
-class Fixture:
-    """The fixture data set: two large areas, small areas up to the area count, areas.bbs."""
+# The data sets: name, the mkbase option that generates their messages, what they are.
+DATA_SETS = [
+    ("synthetic", "--generate", "5 to 60 lines a message, about 1.9 KB"),
+    ("echomail", "--echomail", "real echomail sizes: median 1 KB, tail to 60 KB"),
+]
 
-    def __init__(self, work, messages, areas):
+
+class Fixture:
+    """One data set: two large areas, small areas up to the area count, areas.bbs."""
+
+    def __init__(self, work, messages, areas, name="synthetic", generator="--generate"):
         self.work = work
         self.messages = messages
         self.areas = areas
+        self.name = name
+        self.generator = generator
         self.jam = os.path.join(work, "bases", "bigjam")
         self.squish = os.path.join(work, "bases", "bigsquish")
         self.areas_bbs = os.path.join(work, "areas.bbs")
@@ -78,8 +93,8 @@ class Fixture:
     def write(self, mkbase, jobs, reuse=False):
         """The bases with mkbase --generate (the small ones several at a time), then the
         areas.bbs that names them all; with reuse, a data set written before is kept."""
-        log(f"writing fixtures into {self.work}: 2 areas of {self.messages} messages, "
-            f"{self.areas} areas in areas.bbs")
+        log(f"writing the {self.name} fixtures into {self.work}: 2 areas of {self.messages} "
+            f"messages, {self.areas} areas in areas.bbs")
         os.makedirs(os.path.join(self.work, "bases"), exist_ok=True)
         # The two large areas stand in the middle of the list, as a look-up finds them on average.
         self.entries = [(f"BENCH.SMALL.{i:04d}", "J" if i % 2 == 0 else "S",
@@ -94,7 +109,7 @@ class Fixture:
         for i, (_, kind, path) in enumerate(self.entries):
             count = self.messages if path in (self.jam, self.squish) else 1 + i % 50
             pending.append([mkbase, "jam" if kind == "J" else "squish", path,
-                            "--generate", str(count), "--seed", str(i + 1)])
+                            self.generator, str(count), "--seed", str(i + 1)])
         running = []
         while pending or running:
             while pending and len(running) < jobs:
@@ -143,8 +158,11 @@ class Server:
                         f"MailerInbound={inbound}/\n"
                         f"Port={self.port}\n" + self.settings)
             env = dict(os.environ, XDG_CONFIG_HOME=config, QT_QPA_PLATFORM="offscreen")
-            self.proc = subprocess.Popen([self.dravd], cwd=work, env=env,
-                                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            # The event log (a line per connection) goes to a file: a pipe nobody reads would
+            # fill up and stop the server.
+            with open(self.log_path(), "wb") as errors:
+                self.proc = subprocess.Popen([self.dravd], cwd=work, env=env,
+                                             stdout=subprocess.DEVNULL, stderr=errors)
             if self.wait_until_listening():
                 return
             self.stop()
@@ -154,7 +172,8 @@ class Server:
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             if self.proc.poll() is not None:
-                log(self.proc.stderr.read().decode(errors="replace"))
+                with open(self.log_path(), errors="replace") as f:
+                    log(f.read())
                 return False
             try:
                 with socket.create_connection(("127.0.0.1", self.port), timeout=1.0) as s:
@@ -164,6 +183,9 @@ class Server:
             except OSError:
                 time.sleep(0.05)
         return False
+
+    def log_path(self):
+        return os.path.join(self.fixture.work, f"{self.config}.log")
 
     def stop(self):
         if self.proc and self.proc.poll() is None:
@@ -233,8 +255,9 @@ class Profiler:
 
 
 class Bench:
-    def __init__(self, nntpbench, server, fixture, runs, work, profiler=None):
+    def __init__(self, nntpbench, server, fixture, runs, work, profiler=None, msgidbench=None):
         self.nntpbench = nntpbench
+        self.msgidbench = msgidbench
         self.server = server
         self.fixture = fixture
         self.runs = runs
@@ -243,10 +266,14 @@ class Bench:
         self.started = time.monotonic()
 
     def client(self, mode, args):
-        out = subprocess.run([self.nntpbench, mode] + args, capture_output=True, text=True)
+        return self.client_tool(self.nntpbench, [mode] + args)
+
+    def client_tool(self, program, args):
+        """Runs a bench program and gives the JSON object its last output line holds."""
+        out = subprocess.run([program] + args, capture_output=True, text=True)
         result = json.loads(out.stdout.strip().splitlines()[-1]) if out.stdout.strip() else {}
         if out.returncode != 0 or "error" in result:
-            raise SystemExit(f"nntpbench {mode} {' '.join(args)}: "
+            raise SystemExit(f"{os.path.basename(program)} {' '.join(args)}: "
                              f"{result.get('error', out.stderr.strip())}")
         return result
 
@@ -292,6 +319,38 @@ class Bench:
         return {"runs": runs, "replays": replays, "file_seconds": file_seconds}
 
 
+def measure_message_id_index(bench, fixture, args):
+    """The Message-ID index of each large area, in process (msgidbench): the time to read it
+    from the base's headers beside the page-cache read of the files it is read from, its
+    look-ups, and the check of a kept index that every command makes."""
+    rows = []
+    for label, kind, path, parts in (("JAM", "J", fixture.jam, ("jhr", "jdx")),
+                                     ("Squish", "S", fixture.squish, ("sqd", "sqi"))):
+        files = fixture.files(path, kind, parts)
+        files_seconds = bench.read_files(files)
+        result = bench.client_tool(bench.msgidbench, [
+            "--base", path, "--kind", kind, "--runs", str(args.runs),
+            "--lookups", str(max(1000, args.messages * 10))])
+        rows.append(dict(result, label=f"Message-ID index, {fixture.messages} messages {label}",
+                         name=f"message_id_index_{label.lower()}",
+                         files_ms=files_seconds * 1000, target_ms=300))
+        log(f"  message_id_index_{label.lower()}: {result['read_seconds']:.4f} s")
+    return rows
+
+
+def print_index_table(rows):
+    print("Message-ID index, in process (read from the headers; look-ups; the check of a kept index)")
+    head = (f"{'measure':40} {'read ms':>8} {'files ms':>8} {'look-up ns':>10} {'miss ns':>8} "
+            f"{'parent ns':>9} {'check us':>8}  target")
+    print(head)
+    print("-" * len(head))
+    for r in rows:
+        met = r["read_seconds"] * 1000 < r["target_ms"]
+        print(f"{r['label']:40} {r['read_seconds'] * 1000:8.2f} {r['files_ms']:8.2f} "
+              f"{r['lookup_ns']:10.0f} {r['miss_ns']:8.0f} {r['parent_ns']:9.0f} "
+              f"{r['check_us']:8.2f}  read < {r['target_ms']} ms {'met' if met else 'NOT MET'}")
+
+
 def summarise(name, label, unit, data, planned, target=None):
     """Median, min and max of the figure, the limit's figure and the ratio of the times per
     item (a command, an article, a connection); the base files' time covers the planned
@@ -310,8 +369,10 @@ def summarise(name, label, unit, data, planned, target=None):
 
     values = [figure(r) for r in runs]
     item_seconds = statistics.median(per_item(r) for r in runs)
-    limit_item_seconds = max(statistics.median(per_item(r) for r in replays)
-                             + statistics.median(data["file_seconds"]) / planned, shortest)
+    loopback_item_seconds = statistics.median(per_item(r) for r in replays)
+    files_item_seconds = statistics.median(data["file_seconds"]) / planned
+    limit_item_seconds = max(loopback_item_seconds + files_item_seconds, shortest)
+    items = statistics.median(r["items"] for r in runs)
     lines_per_item = statistics.median(r["lines"] / max(r["items"], 1) for r in runs)
     if unit == "ms":
         limit = limit_item_seconds * 1000
@@ -324,8 +385,13 @@ def summarise(name, label, unit, data, planned, target=None):
         "median": statistics.median(values), "min": min(values), "max": max(values),
         "seconds": statistics.median(r["seconds"] for r in runs),
         "limit": limit, "ratio": item_seconds / limit_item_seconds,
+        # The machine's limit for the work of one timed run, as times: the page-cache read of
+        # the base files plus the loopback transfer of the same reply bytes.
+        "limit_ms": limit_item_seconds * items * 1000,
+        "files_ms": files_item_seconds * items * 1000,
+        "loopback_ms": loopback_item_seconds * items * 1000,
         "reply_bytes": statistics.median(r["bytes"] for r in runs),
-        "items": statistics.median(r["items"] for r in runs),
+        "items": items,
         "partial": any(r["partial"] for r in runs),
         "server_cpu": statistics.median(r["server_cpu"] for r in runs),
         "server_read": statistics.median(r["server_read"] for r in runs),
@@ -369,17 +435,24 @@ def fmt(value, unit):
     return f"{value:,.0f}"
 
 
-def print_table(rows):
+def print_table(title, rows):
+    """The rows of one data set; "ms" is DRAV's time for one timed run and "limit ms" the
+    machine's limit for the same work, the page-cache read of the base files plus the
+    loopback transfer of the reply."""
     head = (f"{'measure':34} {'median':>11} {'min':>11} {'max':>11} {'unit':8} "
-            f"{'limit':>11} {'ratio':>6} {'cpu s':>6} {'RSS MB':>7} {'reply MB':>8}  target")
+            f"{'limit':>11} {'ratio':>6} {'ms':>9} {'limit ms = files + loopback':>28} "
+            f"{'cpu s':>6} {'RSS MB':>7} {'reply MB':>8}  target")
+    print(title)
     print(head)
     print("-" * len(head))
     for r in rows:
         ratio = f"{r['ratio']:.2f}"
         partial = " (partial)" if r["partial"] else ""
+        limit_ms = f"{r['limit_ms']:.2f} = {r['files_ms']:.2f} + {r['loopback_ms']:.2f}"
         print(f"{r['label']:34} {fmt(r['median'], r['unit']):>11} {fmt(r['min'], r['unit']):>11} "
               f"{fmt(r['max'], r['unit']):>11} {r['unit']:8} {fmt(r['limit'], r['unit']):>11} "
-              f"{ratio:>6} {r['server_cpu']:6.2f} {r['peak_rss'] / MB:7.1f} "
+              f"{ratio:>6} {r['seconds'] * 1000:9.2f} {limit_ms:>28} "
+              f"{r['server_cpu']:6.2f} {r['peak_rss'] / MB:7.1f} "
               f"{r['reply_bytes'] / MB:8.2f}  {r['target_text']}{partial}")
 
 
@@ -421,6 +494,8 @@ def main():
     parser.add_argument("--compare", metavar="OTHER_BUILD_DIR",
                         help="instead of measuring, check that this build's dravd sends the "
                              "same bytes as the one in OTHER_BUILD_DIR")
+    parser.add_argument("--sets", default=",".join(name for name, _, _ in DATA_SETS),
+                        help="comma-separated data sets to measure on (default: all)")
     parser.add_argument("--smoke", action="store_true",
                         help="a quick check of the harness: small areas, one run, no build")
     args = parser.parse_args()
@@ -433,36 +508,57 @@ def main():
     stamp = datetime.datetime.now().strftime("%Y%m%d-%H%M%S")
     if not args.no_build:
         build(args.build_dir, args.jobs)
-    work = args.work or tempfile.mkdtemp(prefix="drav-bench-")
-    server = None
+    wanted = args.sets.split(",")
+    data_sets = [entry for entry in DATA_SETS if entry[0] in wanted]
+    if not data_sets:
+        raise SystemExit(f"no such data set: {args.sets}")
+    top_work = args.work or tempfile.mkdtemp(prefix="drav-bench-")
+    measured = []
     try:
-        fixture = Fixture(work, args.messages, args.areas)
-        fixture.write(tool(args.build_dir, "mkbase"), args.jobs, reuse=bool(args.work))
-        if args.compare:
-            other = tool(os.path.abspath(args.compare), "dravd")
-            return 1 if compare_builds(tool(args.build_dir, "nntpbench"), fixture,
-                                       tool(args.build_dir, "dravd"), other, args.messages,
-                                       work) else 0
-        server = Server(tool(args.build_dir, "dravd"), fixture)
-        server.start()
-        profiler = (Profiler(os.path.join(args.results, f"profile-{stamp}"), server.proc.pid)
-                    if args.profile else None)
-        bench = Bench(tool(args.build_dir, "nntpbench"), server, fixture, args.runs, work,
-                      profiler)
-        rows = measure_all(bench, fixture, args)
+        for set_name, generator, description in data_sets:
+            # The first data set keeps the folder layout of earlier runs, so --work reuses it.
+            work = top_work if set_name == DATA_SETS[0][0] else os.path.join(top_work, set_name)
+            fixture = Fixture(work, args.messages, args.areas, set_name, generator)
+            fixture.write(tool(args.build_dir, "mkbase"), args.jobs, reuse=bool(args.work))
+            if args.compare:
+                other = tool(os.path.abspath(args.compare), "dravd")
+                if compare_builds(tool(args.build_dir, "nntpbench"), fixture,
+                                  tool(args.build_dir, "dravd"), other, args.messages, work):
+                    return 1
+                continue
+            server = Server(tool(args.build_dir, "dravd"), fixture)
+            server.start()
+            try:
+                profiler = (Profiler(os.path.join(args.results, f"profile-{stamp}-{set_name}"),
+                                     server.proc.pid) if args.profile else None)
+                bench = Bench(tool(args.build_dir, "nntpbench"), server, fixture, args.runs,
+                              work, profiler, tool(args.build_dir, "msgidbench"))
+                rows = measure_all(bench, fixture, args)
+            finally:
+                server.stop()
+            check_targets(rows)
+            index_rows = ([] if args.only and "message_id_index" not in args.only.split(",")
+                          else measure_message_id_index(bench, fixture, args))
+            measured.append({"name": set_name, "description": description, "rows": rows,
+                             "message_id_index": index_rows})
     finally:
-        if server:
-            server.stop()
         if not args.work:
-            shutil.rmtree(work, ignore_errors=True)
-    check_targets(rows)
-    print_table(rows)
+            shutil.rmtree(top_work, ignore_errors=True)
+    if args.compare:
+        return 0
+    for number, data_set in enumerate(measured):
+        if number:
+            print()
+        print_table(f"data set {data_set['name']}: {data_set['description']}", data_set["rows"])
+        if data_set["message_id_index"]:
+            print()
+            print_index_table(data_set["message_id_index"])
     report = {
         "date": datetime.datetime.now(datetime.timezone.utc).isoformat(timespec="seconds"),
         "commit": git_commit(), "cpu": cpu_model(), "cpus": os.cpu_count(),
         "kernel": platform.release(), "runs": args.runs, "messages": args.messages,
         "areas": args.areas, "articles": args.articles, "connections": args.connections,
-        "elapsed_seconds": round(time.monotonic() - started, 1), "rows": rows,
+        "elapsed_seconds": round(time.monotonic() - started, 1), "data_sets": measured,
     }
     os.makedirs(args.results, exist_ok=True)
     name = "smoke.json" if args.smoke else f"bench-{stamp}.json"
@@ -578,7 +674,7 @@ def measure_all(bench, fixture, args):
          setup_jam + ["--command", f"XOVER {rng}", "--clients", "8"], [(jam, 0)], 8.0, {"kind": "share", "value": "xover_jam"}),
     ]
     rows = []
-    log(f"measuring, {args.runs} runs each")
+    log(f"measuring on the {fixture.name} data set, {args.runs} runs each")
     only = set(args.only.split(",")) if args.only else None
     for name, label, unit, client_args, file_sets, scale, target in plan:
         if only and name not in only:

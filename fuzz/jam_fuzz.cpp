@@ -1,8 +1,11 @@
 // Fuzzes the JAM reader: the input is a .jhr, a .jdx and a .jdt file (see FuzzFiles.h); the
 // count, the index look-up and both reads (with the messages' conversion to the article
-// code page) run on the article numbers the base claims (the first 256 and the last ones).
+// code page) run on the article numbers the base claims (the first 256 and the last ones);
+// then the Message-ID index of the base, whose every Message-ID must lead back to an article
+// no later than its own.
 #include <cstdint>
 
+#include "msgbase/message_id_index.h"
 #include "msgbase/jam_reader.h"
 #include "nntp/group_base.h"
 #include "tools/fixtures/FixtureFiles.h"
@@ -25,6 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int64_t offset = JamHeaderOffset(base, n);
     ReadArticleHeader(base, 'J', offset, encoding, message);
     ReadArticleMessage(base, 'J', offset, encoding, message);
+  }
+  const MessageIdIndex index = ReadMessageIdIndex(path, 'J', encoding);
+  for (const std::int32_t n : fixtures::ArticleNumbers(index.Count())) {
+    const std::string_view id = index.MessageIdAt(n);
+    const std::int32_t found = id.empty() ? 0 : index.ArticleOf(id);
+    if (!id.empty() && (found < 1 || found > n || index.MessageIdAt(found) != id)) __builtin_trap();
+    index.ParentMessageId(n);
   }
   return 0;
 }

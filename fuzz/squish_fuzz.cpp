@@ -1,8 +1,11 @@
 // Fuzzes the Squish reader: the input is a .sqd and a .sqi file (see FuzzFiles.h); the
 // count, the index look-up and both reads (with the messages' conversion to the article
-// code page) run on the article numbers the base claims (the first 256 and the last ones).
+// code page) run on the article numbers the base claims (the first 256 and the last ones);
+// then the Message-ID index of the base, whose every Message-ID must lead back to an article
+// no later than its own.
 #include <cstdint>
 
+#include "msgbase/message_id_index.h"
 #include "msgbase/squish_reader.h"
 #include "nntp/group_base.h"
 #include "tools/fixtures/FixtureFiles.h"
@@ -24,6 +27,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int64_t offset = SquishFrameOffset(base, n);
     ReadArticleHeader(base, 'S', offset, encoding, message);
     ReadArticleMessage(base, 'S', offset, encoding, message);
+  }
+  const MessageIdIndex index = ReadMessageIdIndex(path, 'S', encoding);
+  for (const std::int32_t n : fixtures::ArticleNumbers(index.Count())) {
+    const std::string_view id = index.MessageIdAt(n);
+    const std::int32_t found = id.empty() ? 0 : index.ArticleOf(id);
+    if (!id.empty() && (found < 1 || found > n || index.MessageIdAt(found) != id)) __builtin_trap();
+    index.ParentMessageId(n);
   }
   return 0;
 }

@@ -4,13 +4,17 @@
 // Command lines (stable; tests and benchmarks rely on them):
 //   mkbase jam|squish BASEPATH [--dump] < MESSAGES
 //   mkbase jam|squish BASEPATH --generate N [--seed S] [--dump]
+//   mkbase jam|squish BASEPATH --echomail N [--seed S] [--dump]
 // BASEPATH is the base's path without extension: jam writes BASEPATH.jhr, .jdx, .jdt and an
 // empty .jlr; squish writes BASEPATH.sqd and .sqi. Existing files are replaced. The exit
 // status is 0 on success, 1 on a write error, 2 on bad arguments or bad input.
 // --generate N (at most 10,000,000) writes N synthetic messages (Russian and English names and text in CP866,
 // subjects of 20 to 72 characters, MSGID, some REPLY and REPLYADDR kludges, 5 to 60 text
 // lines, tearline, origin, SEEN-BY, PATH); the same N and seed S (default 1) always give
-// the same base. --dump writes the messages that were stored to standard output, in the
+// the same base. --echomail N writes N messages of the sizes and kludges of real echomail
+// (texts of median 1 KB with a tail to 60 KB, MSGID, REPLY, PID, TID, CHRS, TZUTC, one to eight
+// SEEN-BY lines, PATH; tools/fixtures/EchomailMessages.h), the same for the same N and seed.
+// --dump writes the messages that were stored to standard output, in the
 // input format below, so a test knows exactly what is in the base (article n is the n-th).
 //
 // The input format: messages one after the other. Each message is header lines, one empty
@@ -38,6 +42,7 @@
 #include <iterator>
 #include <string>
 
+#include "tools/fixtures/EchomailMessages.h"
 #include "tools/fixtures/FixtureMessage.h"
 #include "tools/fixtures/JamWriter.h"
 #include "tools/fixtures/SquishWriter.h"
@@ -46,7 +51,8 @@ namespace {
 
 int Usage() {
   std::cerr << "usage: mkbase jam|squish BASEPATH [--dump] < MESSAGES\n"
-               "       mkbase jam|squish BASEPATH --generate N [--seed S] [--dump]\n";
+               "       mkbase jam|squish BASEPATH --generate N [--seed S] [--dump]\n"
+               "       mkbase jam|squish BASEPATH --echomail N [--seed S] [--dump]\n";
   return 2;
 }
 
@@ -64,18 +70,22 @@ int main(int argc, char** argv) {
   const std::string kind = argv[1];
   const std::string path = argv[2];
   if (kind != "jam" && kind != "squish") return Usage();
-  bool dump = false, generate = false;
+  bool dump = false, generate = false, echomail = false;
   long long count = 0, seed = 1;
   for (int i = 3; i < argc; ++i) {
     const std::string option = argv[i];
     if (option == "--dump") dump = true;
     else if (option == "--generate" && i + 1 < argc && ReadCount(argv[i + 1], count)) generate = true, ++i;
+    else if (option == "--echomail" && i + 1 < argc && ReadCount(argv[i + 1], count)) echomail = true, ++i;
     else if (option == "--seed" && i + 1 < argc && ReadCount(argv[i + 1], seed)) ++i;
     else return Usage();
   }
   std::vector<FixtureMessage> messages;
+  if (generate && echomail) return Usage();
   if (generate) {
     messages = GenerateMessages(static_cast<int>(count), static_cast<std::uint64_t>(seed));
+  } else if (echomail) {
+    messages = GenerateEchomail(static_cast<int>(count), static_cast<std::uint64_t>(seed));
   } else {
     std::freopen(nullptr, "rb", stdin);
     const std::string input{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};

@@ -27,6 +27,20 @@ std::string UnreadableReason(const std::string& name);
 std::string UnwritableDirectoryReason(const std::string& name);
 // Size in bytes of the regular file of that name, or -1 when there is none.
 std::int64_t FileSizeOf(const std::string& name);
+// What tells one state of a file from another without reading it: which file it is (device
+// and inode, so a file renamed into its place is another), its size and when it was last
+// modified. A missing file has size -1 and zeros elsewhere.
+struct FileStamp {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = -1;
+  std::int64_t modifiedNs = 0;  // nanoseconds since 1970, on the system's real-time clock
+  bool operator==(const FileStamp&) const = default;
+};
+FileStamp StampOfFile(const std::string& name);
+// Nanoseconds since 1970 on the real-time clock that file times are kept on.
+std::int64_t FileClockNow();
+using FileClock = std::int64_t (*)();
 // The full path of a file or directory name, expanded against the current directory and
 // with "." and ".." steps resolved (links are not followed); the empty name stays empty.
 std::string ExpandFullPath(const std::string& path);

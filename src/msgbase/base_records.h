@@ -52,11 +52,12 @@ inline constexpr std::size_t SquishNumMsgAt = 4;
 // Squish .sqi index record; record k (from 0) is article k + 1 and lies at 12 * k:
 //   offset size field   meaning                                                 constant
 //        0    4 ofs     offset of the message's frame in the .sqd file          SquishIndexOfsAt
-//        4    4 umsgid  the message's unique id                                 unused
+//        4    4 umsgid  the message's unique id, by which replyto names it      SquishIndexUmsgIdAt
 //        8    4 hash    hash of the receiver's name                             unused
 //       12      (end)                                                           SquishIndexSize
 inline constexpr std::size_t SquishIndexSize = 12;
 inline constexpr std::size_t SquishIndexOfsAt = 0;
+inline constexpr std::size_t SquishIndexUmsgIdAt = 4;
 // Squish frame header, at the ofs of an index record; the message header (XMSG) follows it,
 // then clen bytes of control information, then the text:
 //   offset size field         meaning                                           constant
@@ -88,14 +89,15 @@ inline constexpr std::size_t SquishClenAt = 20;
 //                             minutes, 11-15 hours
 //      168    4 date_arrived  DOS date and time of arrival                      unused
 //      172    2 utc_ofs       writer's offset from UTC, in minutes (signed)     unused
-//      174    4 replyto       UMSGID of the message this one answers            unused
+//      174    4 replyto       UMSGID of the message this one answers, 0 for     XmsgReplyToAt
+//                             none
 //      178   36 replies       UMSGIDs of up to nine replies                     unused
 //      214    4 umsgid        the message's unique id                           unused
 //      218   20 ftsc_date     the date as text, as in a packet                  unused
 //      238      (end)                                                           SquishXmsgSize
 // Control information: clen bytes right after the XMSG, the FTN kludges each introduced by
-// 0x01 with no line ends between them, possibly ended by a NUL; the reader takes the MSGID
-// kludge. Text: msg_length - 238 - clen bytes after it, CP866 lines each ended by CR.
+// 0x01 with no line ends between them, possibly ended by a NUL; the readers take the MSGID
+// and REPLY kludges. Text: msg_length - 238 - clen bytes after it, CP866 lines each ended by CR.
 inline constexpr std::size_t SquishXmsgSize = 238;
 inline constexpr std::size_t XmsgFromAt = 4;
 inline constexpr std::size_t XmsgToAt = 40;
@@ -104,6 +106,7 @@ inline constexpr std::size_t XmsgNameSize = 36;
 inline constexpr std::size_t XmsgSubjSize = 72;
 inline constexpr std::size_t XmsgDateAt = 164;
 inline constexpr std::size_t XmsgTimeAt = 166;
+inline constexpr std::size_t XmsgReplyToAt = 174;
 
 // A JAM base at path P is P.jhr (base header, then each message's fixed header followed by
 // its subfields), P.jdx (one index record per message, in article order), P.jdt (the texts)
@@ -117,11 +120,12 @@ inline constexpr std::size_t XmsgTimeAt = 166;
 //       12    4 ActiveMsgs   number of messages not deleted: the count, and     JamActiveMsgsAt
 //                            the last article number
 //       16    4 PasswordCRC  CRC-32 of the base's password, 0xFFFFFFFF for none unused
-//       20    4 BaseMsgNum   message number of the first index record           unused
+//       20    4 BaseMsgNum   message number of the first index record           JamBaseMsgNumAt
 //       24 1000 RSRVD        reserved                                           unused
 //     1024      (end; the first message header follows)                         JamBaseSize
 inline constexpr std::size_t JamBaseSize = 1024;
 inline constexpr std::size_t JamActiveMsgsAt = 12;
+inline constexpr std::size_t JamBaseMsgNumAt = 20;
 // JAM .jdx index record; record k (from 0) is article k + 1 and lies at 8 * k:
 //   offset size field      meaning                                              constant
 //        0    4 UserCRC    CRC-32 of the receiver's name in lower case          unused
@@ -142,7 +146,7 @@ inline constexpr std::uint32_t JamNoHeader = 0xFFFFFFFFu;
 //       16    4 MSGIDcrc       CRC-32 of the MSGID subfield                     unused
 //       20    4 REPLYcrc       CRC-32 of the REPLY subfield                     unused
 //       24    4 ReplyTo        number of the message this one answers, 0 for    JamReplyToAt
-//                              none
+//                              none (its article: ReplyTo - BaseMsgNum + 1)
 //       28    4 Reply1st       number of the first reply                        unused
 //       32    4 ReplyNext      number of the next reply to the same message     unused
 //       36    4 DateWritten    when written, seconds since 1970 (local clock)   JamDateWrittenAt
@@ -171,7 +175,8 @@ inline constexpr std::size_t JamTxtLenAt = 64;
 //        8    DatLen data  the value, text without a NUL                        JamSubfieldHeadSize
 // LoID values the readers take (ParseJamSubfields): 0 sender's address, 1 receiver's
 // address, 2 sender's name, 3 receiver's name, 4 MSGID, 6 subject, and 2000 an FTS kludge,
-// of which only REPLYADDR and RFC-REPLY-TO are kept. Unused: 5 REPLY, 7 PID, 8 trace,
+// of which only REPLYADDR and RFC-REPLY-TO are kept; the Message-ID index (ReadJamLinks)
+// takes 4 MSGID and 5 REPLY. Unused: 7 PID, 8 trace,
 // 9-13 attached and requested files, 1000 binary data, 2001 SEEN-BY, 2002 PATH, 2003 FLAGS,
 // 2004 TZUTC.
 inline constexpr std::size_t JamSubfieldHeadSize = 8;

@@ -2,6 +2,7 @@
 // index, message headers and subfields from the .jhr file and texts from the .jdt file.
 #include "msgbase/jam_reader.h"
 
+#include <string_view>
 #include <vector>
 
 #include "msgbase/base_records.h"
@@ -58,6 +59,29 @@ std::int32_t JamMsgCount(BaseReader& base) { return CountMessages(base, JamForma
 std::int64_t JamHeaderOffset(BaseReader& base, std::int32_t article) {
   const std::int64_t offset = MessageOffset(base, article, JamFormat);
   return offset == JamNoHeader ? -1 : offset;
+}
+
+std::uint32_t JamBaseMsgNum(BaseReader& base) {
+  ByteFile* file = base.File(BaseFileKind::Header, JamFormat.headerExtension);
+  unsigned char field[4];
+  if (file == nullptr || ReadBytesAt(*file, JamBaseMsgNumAt, field, sizeof field) != sizeof field) return 0;
+  return LoadU32(field);
+}
+
+bool ReadJamLinks(BaseReader& base, std::int64_t headerOffset, StoredLinks& links) {
+  links.MsgId.clear();
+  links.Reply.clear();
+  links.ReplyLink = 0;
+  const std::int64_t subfieldLen = ReadHeaderAndSubfields(base, headerOffset);
+  if (subfieldLen < 0) return false;
+  const std::vector<unsigned char>& buffer = base.RecordBuffer();
+  links.ReplyLink = LoadU32(buffer.data() + JamReplyToAt);
+  ForEachJamSubfield(buffer.data() + JamHeaderSize, static_cast<std::size_t>(subfieldLen),
+                     [&links](std::uint16_t loId, std::string_view data) {
+                       if (loId == 4) links.MsgId.assign(data);
+                       if (loId == 5) links.Reply.assign(data);
+                     });
+  return true;
 }
 
 bool ReadJamHeader(BaseReader& base, std::int64_t headerOffset, StoredMessage& message) {

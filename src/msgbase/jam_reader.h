@@ -17,5 +17,14 @@ std::int64_t JamHeaderOffset(BaseReader& base, std::int32_t article);
 // little. False, with message empty, when the fixed header is not all in the file.
 bool ReadJamHeader(BaseReader& base, std::int64_t headerOffset, StoredMessage& message);
 bool ReadJamMessage(BaseReader& base, std::int64_t headerOffset, StoredMessage& message);
+// The message number of the first index record (the base header's BaseMsgNum), by which a
+// ReplyTo number names an article: ReplyTo - BaseMsgNum + FirstArticleNo. 0 when the base
+// header cannot be read.
+std::uint32_t JamBaseMsgNum(BaseReader& base);
+// Reads the MSGID and REPLY subfields and the ReplyTo number of the message whose header is
+// at that offset, from the header and its subfields alone (a later subfield of a kind
+// replacing an earlier, as for the message's other fields). False, with links empty, when
+// the fixed header is not all in the file.
+bool ReadJamLinks(BaseReader& base, std::int64_t headerOffset, StoredLinks& links);
 
 }  // namespace drav

@@ -1,7 +1,8 @@
-// Stored message text (lines ended by CR) to text lines, and the subfields of a JAM
-// message header to the fields of a stored message.
+// Stored message text (lines ended by CR) to text lines, the subfields of a JAM message
+// header to the fields of a stored message, and kludge values of Squish control information.
 #include "msgbase/message_text.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -48,13 +49,7 @@ bool TakeKludge(std::string_view kludge, std::string_view name, std::string& val
 }  // namespace
 
 void ParseJamSubfields(const unsigned char* block, std::size_t length, StoredMessage& message) {
-  std::size_t at = 0;
-  while (at < length) {
-    if (length - at < JamSubfieldHeadSize) return;
-    const std::uint16_t loId = LoadU16(block + at);
-    const std::uint32_t datLen = LoadU32(block + at + 4);
-    if (datLen > length - at - JamSubfieldHeadSize) return;
-    const std::string_view data(reinterpret_cast<const char*>(block + at + JamSubfieldHeadSize), datLen);
+  ForEachJamSubfield(block, length, [&message](std::uint16_t loId, std::string_view data) {
     switch (loId) {
       case 0: message.FromAddr.assign(data); break;
       case 1: message.ToAddr.assign(data); break;
@@ -67,8 +62,17 @@ void ParseJamSubfields(const unsigned char* block, std::size_t length, StoredMes
         break;
       default: break;
     }
-    at += JamSubfieldHeadSize + datLen;
-  }
+  });
+}
+
+std::string_view SquishKludgeRest(const unsigned char* control, std::size_t length, std::string_view kludge) {
+  const std::string_view info(reinterpret_cast<const char*>(control),
+                              static_cast<std::size_t>(std::find(control, control + length, 0) - control));
+  const std::size_t at = info.find(kludge);
+  if (at == std::string_view::npos) return {};
+  const std::size_t start = at + kludge.size() + 1;
+  if (start >= info.size()) return {};
+  return info.substr(start);
 }
 
 }  // namespace drav

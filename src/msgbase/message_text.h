@@ -1,9 +1,12 @@
-// Stored message text to text lines, and the subfields of a JAM message header to the
-// fields of a stored message.
+// Stored message text to text lines, the subfields of a JAM message header to the fields of
+// a stored message, and kludges of Squish control information.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <string_view>
 
+#include "msgbase/base_records.h"
 #include "msgbase/stored_message.h"
 #include "core/line_list.h"
 
@@ -12,8 +15,26 @@ namespace drav {
 // Makes lines the lines of a text whose lines end with CR, as stored (LF bytes dropped).
 // The strings already in lines are reused, so reading message after message allocates little.
 void MessageTextToLines(const char* text, std::size_t length, LineList& lines);
+// Calls visit(loId, data) for each whole subfield of a block of JAM subfields, in order; a
+// subfield whose length runs past the block ends the walk.
+template <typename Visit>
+void ForEachJamSubfield(const unsigned char* block, std::size_t length, Visit&& visit) {
+  std::size_t at = 0;
+  while (at < length && length - at >= JamSubfieldHeadSize) {
+    const std::uint16_t loId = LoadU16(block + at);
+    const std::uint32_t datLen = LoadU32(block + at + 4);
+    if (datLen > length - at - JamSubfieldHeadSize) return;
+    visit(loId, std::string_view(reinterpret_cast<const char*>(block + at + JamSubfieldHeadSize), datLen));
+    at += JamSubfieldHeadSize + datLen;
+  }
+}
 // Sets the fields of message that subfields give (addresses, names, MSGID, subject and the
 // reply kludges) from a block of subfields, a later subfield of a kind replacing an earlier.
 void ParseJamSubfields(const unsigned char* block, std::size_t length, StoredMessage& message);
+// What follows a kludge in Squish control information (kludges each after 0x01, up to the
+// first NUL): for kludge "\x01MSGID:", the bytes after the first such kludge and the one byte
+// after its colon, to the end of the control information; empty when there is no such
+// kludge. Its value is that up to the next 0x01.
+std::string_view SquishKludgeRest(const unsigned char* control, std::size_t length, std::string_view kludge);
 
 }  // namespace drav

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "msgbase/base_records.h"
@@ -16,6 +17,8 @@ namespace drav {
 namespace {
 
 constexpr BaseFormat SquishFormat{".sqd", SquishNumMsgAt, ".sqi", SquishIndexSize, SquishIndexOfsAt};
+// The same index read for the UMSGID field of its records.
+constexpr BaseFormat SquishUmsgIdFormat{".sqd", SquishNumMsgAt, ".sqi", SquishIndexSize, SquishIndexUmsgIdAt};
 
 // A name or subject field of the message header: up to its first NUL, or the whole field.
 std::string_view FixedText(const unsigned char* field, std::size_t size) {
@@ -44,17 +47,10 @@ DateTimeParts DosDateParts(std::uint16_t date, std::uint16_t time) {
   return parts;
 }
 
-// FromAddr and MsgId from the MSGID kludge of the control information, which ends at its
-// first NUL byte.
+// FromAddr and MsgId from the MSGID kludge of the control information.
 void TakeMsgIdKludge(StoredMessage& message, const unsigned char* control, std::size_t length) {
-  const std::string_view info(reinterpret_cast<const char*>(control),
-                              static_cast<std::size_t>(std::find(control, control + length, 0) - control));
-  static constexpr std::string_view kludge = "\x01MSGID:";
-  const std::size_t at = info.find(kludge);
-  if (at == std::string_view::npos) return;
-  const std::size_t start = at + kludge.size() + 1;
-  if (start >= info.size()) return;
-  const std::string_view rest = info.substr(start);
+  const std::string_view rest = SquishKludgeRest(control, length, "\x01MSGID:");
+  if (rest.empty()) return;
   message.FromAddr = std::string(rest.substr(0, rest.find(' ')));
   message.MsgId = std::string(rest.substr(0, rest.find('\x01')));
 }
@@ -131,6 +127,28 @@ std::int32_t SquishMsgCount(BaseReader& base) { return CountMessages(base, Squis
 
 std::int64_t SquishFrameOffset(BaseReader& base, std::int32_t article) {
   return MessageOffset(base, article, SquishFormat);
+}
+
+std::int64_t SquishUmsgId(BaseReader& base, std::int32_t article) {
+  return MessageOffset(base, article, SquishUmsgIdFormat);
+}
+
+bool ReadSquishLinks(BaseReader& base, std::int64_t frameOffset, StoredLinks& links) {
+  links.MsgId.clear();
+  links.Reply.clear();
+  links.ReplyLink = 0;
+  ByteFile* file = frameOffset < 0 ? nullptr : base.File(BaseFileKind::Header, SquishFormat.headerExtension);
+  std::vector<unsigned char>& buffer = base.RecordBuffer();
+  SquishFrame frame;
+  if (file == nullptr || !ReadFrame(*file, frameOffset, false, buffer, frame)) return false;
+  const unsigned char* xmsg = buffer.data() + SquishFrameSize;
+  links.ReplyLink = LoadU32(xmsg + XmsgReplyToAt);
+  const unsigned char* control = xmsg + SquishXmsgSize;
+  for (auto [kludge, value] : {std::pair{"\x01MSGID:", &links.MsgId}, std::pair{"\x01REPLY:", &links.Reply}}) {
+    const std::string_view rest = SquishKludgeRest(control, frame.controlLength, kludge);
+    value->assign(rest.substr(0, rest.find('\x01')));
+  }
+  return true;
 }
 
 bool ReadSquishHeader(BaseReader& base, std::int64_t frameOffset, StoredMessage& message) {

@@ -17,5 +17,12 @@ std::int64_t SquishFrameOffset(BaseReader& base, std::int32_t article);
 // when the frame's fixed headers are not all in the file.
 bool ReadSquishHeader(BaseReader& base, std::int64_t frameOffset, StoredMessage& message);
 bool ReadSquishMessage(BaseReader& base, std::int64_t frameOffset, StoredMessage& message);
+// The UMSGID in the index record of article, by which a replyto names a message; -1 when
+// there is no such record.
+std::int64_t SquishUmsgId(BaseReader& base, std::int32_t article);
+// Reads the MSGID and REPLY kludge values (each as the MSGID of ReadSquishHeader) and the
+// replyto UMSGID of the frame at that offset, from its headers and control information
+// alone. False, with links empty, when the frame's fixed headers are not all in the file.
+bool ReadSquishLinks(BaseReader& base, std::int64_t frameOffset, StoredLinks& links);
 
 }  // namespace drav

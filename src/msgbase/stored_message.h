@@ -1,5 +1,6 @@
 // One message as a base reader gives it: the header fields, the ids and addresses of its
-// kludges or subfields, its date and, when the whole message was read, its text lines.
+// kludges or subfields, its date and, when the whole message was read, its text lines; and
+// the ids and reply link of a message, which is all the Message-ID index reads.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,15 @@ struct StoredMessage {
   DaysSince1899 Written = 0;   // when the message was written
   std::uint32_t ReplyTo = 0;  // JAM: the number of the message this one answers; 0 for none
   LineList Text;           // the text lines; empty when only the header was read
+};
+
+// What the Message-ID index reads of a message, from its header alone: the MSGID and REPLY
+// values as stored, and the base's reply link to the message it answers (JAM: that message's
+// number, ReplyTo; Squish: its UMSGID, replyto), 0 for none.
+struct StoredLinks {
+  std::string MsgId;
+  std::string Reply;
+  std::uint32_t ReplyLink = 0;
 };
 
 // Empties every field but the text lines, keeping the strings' storage for the next message.

@@ -1,0 +1,210 @@
+// The Message-ID index: read from a base's headers, looked up by open addressing on the
+// Message-IDs' hashes, and kept per area by a cache that checks the base files' stamps at
+// every use.
+#include "msgbase/message_id_index.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <utility>
+
+#include "core/code_page.h"
+#include "ftn/ftn_address.h"
+#include "msgbase/base_reader.h"
+#include "msgbase/jam_reader.h"
+#include "msgbase/squish_reader.h"
+#include "msgbase/stored_message.h"
+
+namespace drav {
+
+namespace {
+
+bool IsJam(BaseKind kind) { return kind == 'J'; }
+
+std::size_t HashOf(std::string_view text) { return std::hash<std::string_view>{}(text); }
+
+// A REPLY counts when it holds more than blanks and control bytes.
+bool HasValue(const std::string& value) {
+  return std::any_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) > ' '; });
+}
+
+// The base's reply links as articles, the link numbers being JAM message numbers (article
+// = number - BaseMsgNum + FirstArticleNo) or Squish UMSGIDs (the article whose index record
+// holds it, the lowest when several do); 0 where a link names no article of the base.
+std::vector<std::int32_t> LinkedArticles(BaseReader& base, BaseKind kind, const std::vector<std::uint32_t>& links) {
+  const auto count = static_cast<std::int64_t>(links.size());
+  std::vector<std::int32_t> articles(links.size(), 0);
+  if (std::all_of(links.begin(), links.end(), [](std::uint32_t link) { return link == 0; })) return articles;
+  if (IsJam(kind)) {
+    const std::uint32_t first = JamBaseMsgNum(base);
+    for (std::size_t i = 0; i < links.size(); ++i) {
+      if (links[i] == 0 || links[i] < first) continue;
+      const std::int64_t article = static_cast<std::int64_t>(links[i] - first) + FirstArticleNo;
+      if (article <= count) articles[i] = static_cast<std::int32_t>(article);
+    }
+    return articles;
+  }
+  std::vector<std::pair<std::uint32_t, std::int32_t>> byUmsgId;  // (UMSGID, article)
+  byUmsgId.reserve(links.size());
+  for (std::int32_t article = FirstArticleNo; article < FirstArticleNo + count; ++article) {
+    const std::int64_t umsgId = SquishUmsgId(base, article);
+    if (umsgId >= 0) byUmsgId.emplace_back(static_cast<std::uint32_t>(umsgId), article);
+  }
+  std::sort(byUmsgId.begin(), byUmsgId.end());
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    if (links[i] == 0) continue;
+    const auto found = std::lower_bound(byUmsgId.begin(), byUmsgId.end(), std::pair{links[i], std::int32_t{0}});
+    if (found != byUmsgId.end() && found->first == links[i]) articles[i] = found->second;
+  }
+  return articles;
+}
+
+}  // namespace
+
+// Reads an index from a base; the one place that fills a MessageIdIndex.
+class MessageIdIndexBuilder {
+ public:
+  static MessageIdIndex Read(const std::string& basePath, BaseKind kind, ArticleEncoding encoding) {
+    MessageIdIndex index;
+    BaseReader base(basePath, ReadMode::InBlocks);
+    const bool jam = IsJam(kind);
+    const std::int32_t count = jam ? JamMsgCount(base) : SquishMsgCount(base);
+    if (count <= 0) return index;
+    index.articles_.resize(static_cast<std::size_t>(count));
+    index.text_.reserve(static_cast<std::size_t>(count) * 40);
+    std::vector<std::uint32_t> links(static_cast<std::size_t>(count), 0);
+    StoredLinks stored;
+    for (std::int32_t article = FirstArticleNo; article < FirstArticleNo + count; ++article) {
+      const std::int64_t offset = jam ? JamHeaderOffset(base, article) : SquishFrameOffset(base, article);
+      if (offset < 0 || !(jam ? ReadJamLinks(base, offset, stored) : ReadSquishLinks(base, offset, stored))) continue;
+      // The article commands convert a JAM message's MSGID subfield to the article code
+      // page, and take a Squish MSGID kludge as stored; a REPLY goes the same way.
+      if (jam) {
+        ReadingConversionInPlace(stored.MsgId, encoding);
+        ReadingConversionInPlace(stored.Reply, encoding);
+      }
+      MessageIdIndex::Article& entry = index.articles_[static_cast<std::size_t>(article - FirstArticleNo)];
+      Append(index.text_, MessageIdOf(stored.MsgId), entry.idAt, entry.idSize);
+      if (HasValue(stored.Reply))
+        Append(index.text_, MessageIdOf(stored.Reply), entry.replyAt, entry.replySize);
+      else
+        links[static_cast<std::size_t>(article - FirstArticleNo)] = stored.ReplyLink;
+    }
+    const std::vector<std::int32_t> linked = LinkedArticles(base, kind, links);
+    for (std::size_t i = 0; i < linked.size(); ++i) {
+      const std::int32_t parent = linked[i];
+      // A link to the message itself, or to one whose header cannot be read, names nothing.
+      if (parent != 0 && static_cast<std::size_t>(parent - FirstArticleNo) != i &&
+          index.articles_[static_cast<std::size_t>(parent - FirstArticleNo)].idSize > 0)
+        index.articles_[i].linked = parent;
+    }
+    FillSlots(index);
+    return index;
+  }
+
+  static std::string_view Text(const MessageIdIndex& index, std::uint32_t at, std::uint32_t size) {
+    return std::string_view(index.text_).substr(at, size);
+  }
+
+ private:
+  // Appends a Message-ID no longer than a newsreader may send; a longer one is left out, and
+  // so is one past what 32-bit offsets reach (over 17 million articles of the longest).
+  static void Append(std::string& text, const std::string& id, std::uint32_t& at, std::uint32_t& size) {
+    if (id.size() > LongestMessageId || text.size() + id.size() > UINT32_MAX) return;
+    at = static_cast<std::uint32_t>(text.size());
+    size = static_cast<std::uint32_t>(id.size());
+    text += id;
+  }
+
+  // The hash table: at least twice as many slots as articles, so that probes stay short;
+  // articles go in in order and a Message-ID already there keeps its lower article.
+  static void FillSlots(MessageIdIndex& index) {
+    std::size_t size = 16;
+    while (size < 2 * index.articles_.size()) size *= 2;
+    index.slots_.assign(size, 0);
+    const std::size_t mask = size - 1;
+    for (std::size_t i = 0; i < index.articles_.size(); ++i) {
+      const MessageIdIndex::Article& entry = index.articles_[i];
+      if (entry.idSize == 0) continue;
+      const std::string_view id = Text(index, entry.idAt, entry.idSize);
+      for (std::size_t slot = HashOf(id) & mask;; slot = (slot + 1) & mask) {
+        const std::int32_t there = index.slots_[slot];
+        if (there == 0) {
+          index.slots_[slot] = static_cast<std::int32_t>(i) + FirstArticleNo;
+          break;
+        }
+        if (index.MessageIdAt(there) == id) break;
+      }
+    }
+  }
+};
+
+std::int32_t MessageIdIndex::ArticleOf(std::string_view messageId) const {
+  if (slots_.empty() || messageId.empty() || messageId.size() > LongestMessageId) return 0;
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t slot = HashOf(messageId) & mask;; slot = (slot + 1) & mask) {
+    const std::int32_t article = slots_[slot];
+    if (article == 0) return 0;
+    if (MessageIdAt(article) == messageId) return article;
+  }
+}
+
+std::string_view MessageIdIndex::MessageIdAt(std::int32_t article) const {
+  if (article < FirstArticleNo || article - FirstArticleNo >= Count()) return {};
+  const Article& entry = articles_[static_cast<std::size_t>(article - FirstArticleNo)];
+  return MessageIdIndexBuilder::Text(*this, entry.idAt, entry.idSize);
+}
+
+std::string_view MessageIdIndex::ParentMessageId(std::int32_t article) const {
+  if (article < FirstArticleNo || article - FirstArticleNo >= Count()) return {};
+  const Article& entry = articles_[static_cast<std::size_t>(article - FirstArticleNo)];
+  if (entry.replySize > 0) return MessageIdIndexBuilder::Text(*this, entry.replyAt, entry.replySize);
+  return entry.linked != 0 ? MessageIdAt(entry.linked) : std::string_view();
+}
+
+MessageIdIndex ReadMessageIdIndex(const std::string& basePath, BaseKind kind, ArticleEncoding encoding) {
+  return MessageIdIndexBuilder::Read(basePath, kind, encoding);
+}
+
+BaseStamp StampOfBase(const std::string& basePath, BaseKind kind) {
+  return IsJam(kind) ? BaseStamp{StampOfFile(basePath + ".jhr"), StampOfFile(basePath + ".jdx")}
+                     : BaseStamp{StampOfFile(basePath + ".sqd"), StampOfFile(basePath + ".sqi")};
+}
+
+std::shared_ptr<const MessageIdIndex> MessageIdIndexCache::IndexOf(const std::string& basePath, BaseKind kind,
+                                                                   ArticleEncoding encoding) {
+  std::string key;
+  key.reserve(basePath.size() + 2);
+  key += kind;
+  key += encoding == ArticleEncoding::Koi8R ? 'K' : 'W';
+  key += basePath;
+  BaseStamp stamp = StampOfBase(basePath, kind);
+  Entry& entry = entries_[key];
+  if (entry.index && entry.settled && entry.stamp == stamp) return entry.index;
+  // The files are stamped before and after the reading; a change meanwhile means another
+  // reading, and one that never finds the files still keeps the index for this call only.
+  constexpr int attempts = 3;
+  for (int attempt = 1;; ++attempt) {
+    const std::int64_t started = clock_();
+    entry.index = std::make_shared<const MessageIdIndex>(ReadMessageIdIndex(basePath, kind, encoding));
+    ++reads_;
+    const BaseStamp after = StampOfBase(basePath, kind);
+    const bool unchanged = after == stamp;
+    const std::int64_t settledBefore = started - StampSettleTime;
+    entry.stamp = after;
+    entry.settled = unchanged && stamp.header.modifiedNs < settledBefore && stamp.index.modifiedNs < settledBefore;
+    if (unchanged || attempt == attempts) return entry.index;
+    stamp = after;
+  }
+}
+
+MessageIdLocation FindMessageId(MessageIdIndexCache& cache, const AreaList& areas, std::string_view messageId,
+                                ArticleEncoding encoding) {
+  for (const Area& area : areas.Areas()) {
+    const std::int32_t article = cache.IndexOf(area.path, area.kind, encoding)->ArticleOf(messageId);
+    if (article != 0) return MessageIdLocation{&area, article};
+  }
+  return {};
+}
+
+}  // namespace drav

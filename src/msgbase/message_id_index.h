@@ -1,0 +1,111 @@
+// The Message-ID index of an area: from the Message-ID that the article commands serve for
+// each stored message to its article number, and each article's parent for References.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/files.h"
+#include "core/settings.h"
+#include "msgbase/area_list.h"
+
+namespace drav {
+
+// The longest Message-ID a newsreader may send (RFC 3977); longer ones are never indexed.
+inline constexpr std::size_t LongestMessageId = 250;
+
+// The stamps of the two files an index is read from: .jhr and .jdx of a JAM base, .sqd and
+// .sqi of a Squish base.
+struct BaseStamp {
+  FileStamp header;
+  FileStamp index;
+  bool operator==(const BaseStamp&) const = default;
+};
+BaseStamp StampOfBase(const std::string& basePath, BaseKind kind);
+
+// One area's Message-IDs as a plain value, fixed once built. Article numbers are those of
+// the readers (positions in the base's index, from FirstArticleNo). The Message-ID of a
+// message is the one the article commands derive: MessageIdOf of its MSGID value as they
+// read it (a JAM subfield converted to the article code page, a Squish kludge as stored),
+// "<@>" for a message without one.
+class MessageIdIndex {
+ public:
+  // The number of articles the base held when the index was read.
+  std::int32_t Count() const { return static_cast<std::int32_t>(articles_.size()); }
+  // The lowest article whose Message-ID is messageId (angle brackets included, compared
+  // byte for byte); 0 when there is none.
+  std::int32_t ArticleOf(std::string_view messageId) const;
+  // The Message-ID of the article; empty for a number outside 1 to Count, for an article
+  // whose header could not be read, and for one longer than LongestMessageId.
+  std::string_view MessageIdAt(std::int32_t article) const;
+  // The Message-ID of the message the article answers, for its References: the REPLY
+  // kludge's value through the same mapping (MessageIdOf), or without a REPLY the Message-ID
+  // of the message the base's reply link names, when the base holds it; empty otherwise.
+  std::string_view ParentMessageId(std::int32_t article) const;
+
+ private:
+  friend class MessageIdIndexBuilder;
+  struct Article {
+    std::uint32_t idAt = 0;      // in text_
+    std::uint32_t idSize = 0;
+    std::uint32_t replyAt = 0;   // the REPLY's Message-ID in text_, when replySize > 0
+    std::uint32_t replySize = 0;
+    std::int32_t linked = 0;     // the article the reply link names; 0 for none
+  };
+  std::string text_;                 // the Message-IDs, one after another
+  std::vector<Article> articles_;    // article n at n - FirstArticleNo
+  std::vector<std::int32_t> slots_;  // open addressing by hash: article numbers, 0 empty
+};
+
+// Reads the index of the base from the headers alone: the .jdx records and the message
+// headers with their subfields of a JAM base, the .sqi records and the frame headers with
+// their control information of a Squish base; never the texts. A base that cannot be read
+// gives an empty index.
+MessageIdIndex ReadMessageIdIndex(const std::string& basePath, BaseKind kind, ArticleEncoding encoding);
+
+// The indexes of the areas looked up so far, kept between commands. Each use checks the
+// base's files against the stamps the index was read with, and reads it anew when they
+// differ, so a tosser's change (a message appended, a header rewritten in place, a message
+// deleted, the base packed and renumbered) is seen by the next look-up. An index read while
+// its files were still changing (modified within StampSettleTime of the reading, when a
+// change could leave the stamp as it was) is read again at its next use.
+class MessageIdIndexCache {
+ public:
+  explicit MessageIdIndexCache(FileClock clock = FileClockNow) : clock_(clock) {}
+
+  // The index of the base for the encoding, current as of this call. The index stays valid
+  // for as long as the caller holds it, whatever later calls do.
+  std::shared_ptr<const MessageIdIndex> IndexOf(const std::string& basePath, BaseKind kind, ArticleEncoding encoding);
+  // How many indexes have been read, for those who watch the cost.
+  std::uint64_t Reads() const { return reads_; }
+  // Drops every index, as after a reload of the area list.
+  void Clear() { entries_.clear(); }
+
+  static constexpr std::int64_t StampSettleTime = 2'000'000'000;  // nanoseconds
+
+ private:
+  struct Entry {
+    BaseStamp stamp;
+    bool settled = false;
+    std::shared_ptr<const MessageIdIndex> index;
+  };
+  FileClock clock_;
+  std::unordered_map<std::string, Entry> entries_;  // by kind, encoding and base path
+  std::uint64_t reads_ = 0;
+};
+
+// Where a Message-ID was found: the area and the article there.
+struct MessageIdLocation {
+  const Area* area = nullptr;  // null when no area holds it
+  std::int32_t article = 0;
+};
+// The first area of the list, in its order, whose index holds the Message-ID.
+MessageIdLocation FindMessageId(MessageIdIndexCache& cache, const AreaList& areas, std::string_view messageId,
+                                ArticleEncoding encoding);
+
+}  // namespace drav

@@ -1,0 +1,441 @@
+// The Message-ID index over JAM and Squish bases written for the test: the Message-IDs and
+// parents it gives against a model of the messages and against the base readers, and the
+// cache over a base that a tosser changes between look-ups in every way tossers do.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/code_page.h"
+#include "ftn/ftn_address.h"
+#include "msgbase/area_list.h"
+#include "msgbase/base_reader.h"
+#include "msgbase/jam_reader.h"
+#include "msgbase/message_id_index.h"
+#include "msgbase/squish_reader.h"
+#include "tools/fixtures/EchomailMessages.h"
+#include "tools/fixtures/FixtureFiles.h"
+#include "tools/fixtures/JamWriter.h"
+#include "tools/fixtures/SquishWriter.h"
+
+namespace drav {
+namespace {
+
+namespace fs = std::filesystem;
+using fixtures::FixtureMessage;
+
+// A message of the model: the message as written, a key that stays with it whatever the
+// tosser does, the key of the message its base link names (0: none), and whether the index
+// still gives a header for it.
+struct Item {
+  FixtureMessage message;
+  int key = 0;
+  int parentKey = 0;
+  bool present = true;
+};
+
+FixtureMessage Message(std::string msgId, std::string reply = "") {
+  FixtureMessage m;
+  m.MsgId = std::move(msgId);
+  m.Reply = std::move(reply);
+  m.Subject = "Subject";
+  m.Body = {"Text."};
+  m.Origin = "Home (2:5020/1)";
+  m.SeenBy = {"5020/1 2"};
+  m.Path = {"5020/1"};
+  return m;
+}
+
+bool HasValue(const std::string& text) {
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) > ' ') return true;
+  return false;
+}
+
+// Every way a Message-ID comes about: plain and point addresses, a domain origin, no MSGID
+// (twice: both serve "<@>"), a duplicate, a MSGID with a CP866 letter (which a JAM base's
+// conversion to the article code page changes), one too long to look up, REPLY kludges (one
+// of blanks only, which counts as none), links to a message, to itself and to none.
+std::vector<Item> FirstItems() {
+  std::vector<Item> items;
+  auto add = [&items](FixtureMessage m, int parentKey = 0) {
+    items.push_back(Item{std::move(m), static_cast<int>(items.size()) + 1, parentKey});
+  };
+  add(Message("2:5020/1 1a2b3c4d"));
+  add(Message("2:5020/1.7 00000002", "2:5020/1 1a2b3c4d"), 1);
+  add(Message("fidonet.org 33333333"));
+  add(Message(""), 2);                                  // no MSGID, linked
+  add(Message("2:5020/5 55555555", "   "), 3);          // a blank REPLY: the link counts
+  add(Message("2:5020/1 1a2b3c4d"));                    // a dupe of article 1
+  add(Message(""));                                     // no MSGID again
+  add(Message("2:5020/8 \x8F\xE0\xA8\xA2\xA5\xE2"), 8);  // CP866 serial; linked to itself
+  add(Message("2:5020/9 " + std::string(300, 'x')));     // too long to look up
+  add(Message("2:5020/10 0000000a", "2:5020/9 " + std::string(300, 'x')), 1);
+  add(Message("2:5020/11 0000000b", "1:1/1 deadbeef"), 2);  // a REPLY to a message elsewhere
+  add(Message("2:5020/12 0000000c"), 9);                // linked to the too long one
+  return items;
+}
+
+// The index's view of the model, for a base of that kind read in that encoding.
+struct Expected {
+  std::vector<std::string> ids;      // by article
+  std::vector<std::string> parents;  // by article
+};
+
+Expected Expect(const std::vector<Item>& items, BaseKind kind, ArticleEncoding encoding) {
+  auto served = [&](const std::string& value) {
+    const std::string id = MessageIdOf(kind == 'J' ? ReadingConversion(value, encoding) : value);
+    return id.size() <= LongestMessageId ? id : std::string();
+  };
+  Expected expected;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const Item& item = items[i];
+    expected.ids.push_back(item.present ? served(item.message.MsgId) : "");
+    std::string parent;
+    if (item.present && HasValue(item.message.Reply)) {
+      parent = served(item.message.Reply);
+    } else if (item.present && item.parentKey != 0 && item.parentKey != item.key) {
+      for (const Item& other : items)
+        if (other.key == item.parentKey && other.present) parent = served(other.message.MsgId);
+    }
+    expected.parents.push_back(parent);
+  }
+  return expected;
+}
+
+// The messages to write: each link as the article number its parent has now.
+std::vector<FixtureMessage> ToWrite(const std::vector<Item>& items) {
+  std::vector<FixtureMessage> messages;
+  for (const Item& item : items) {
+    messages.push_back(item.message);
+    messages.back().ReplyTo = 0;
+    for (std::size_t k = 0; k < items.size(); ++k)
+      if (item.parentKey != 0 && items[k].key == item.parentKey) messages.back().ReplyTo = static_cast<std::uint32_t>(k + 1);
+  }
+  return messages;
+}
+
+// Everything the index says, against what is expected; seen holds every Message-ID the base
+// ever had, each of which must be found at its lowest article now or not at all.
+void ExpectIndex(const MessageIdIndex& index, const Expected& expected, const std::set<std::string>& seen,
+                 const std::string& what) {
+  SCOPED_TRACE(what);
+  ASSERT_EQ(index.Count(), static_cast<std::int32_t>(expected.ids.size()));
+  for (std::size_t i = 0; i < expected.ids.size(); ++i) {
+    const auto article = static_cast<std::int32_t>(i + 1);
+    EXPECT_EQ(index.MessageIdAt(article), expected.ids[i]) << "article " << article;
+    EXPECT_EQ(index.ParentMessageId(article), expected.parents[i]) << "article " << article;
+  }
+  for (const std::string& id : seen) {
+    std::int32_t lowest = 0;
+    for (std::size_t i = expected.ids.size(); i > 0; --i)
+      if (expected.ids[i - 1] == id) lowest = static_cast<std::int32_t>(i);
+    EXPECT_EQ(index.ArticleOf(id), lowest) << id;
+  }
+  EXPECT_EQ(index.MessageIdAt(0), "");
+  EXPECT_EQ(index.MessageIdAt(index.Count() + 1), "");
+  EXPECT_EQ(index.ArticleOf(""), 0);
+}
+
+// A base in a temporary directory as a tosser keeps it, with the model of what it holds.
+class TossedBase {
+ public:
+  explicit TossedBase(BaseKind kind) : kind_(kind), path_(dir_.File("area")) {}
+
+  BaseKind Kind() const { return kind_; }
+  const std::string& Path() const { return path_; }
+  std::vector<Item>& Items() { return items_; }
+  std::vector<std::string> Files() const {
+    if (kind_ == 'J') return {path_ + ".jhr", path_ + ".jdx", path_ + ".jdt", path_ + ".jlr"};
+    return {path_ + ".sqd", path_ + ".sqi"};
+  }
+
+  // Writes the base anew in place (the files keep their identity); with renamed, into new
+  // files renamed over the old ones, as a packer does.
+  void Write(bool renamed = false) {
+    const std::string target = renamed ? dir_.File("packed") : path_;
+    ASSERT_TRUE(kind_ == 'J' ? fixtures::WriteJamBase(target, ToWrite(items_), &jam_)
+                             : fixtures::WriteSquishBase(target, ToWrite(items_), &squish_));
+    if (renamed)
+      for (const std::string& file : Files()) fs::rename(dir_.File("packed") + file.substr(path_.size()), file);
+  }
+
+  // The header bytes of article n: where a rewrite in place finds its fields.
+  std::uint64_t HeaderOffset(std::size_t n) const { return kind_ == 'J' ? jam_.HeaderOffsets[n - 1] : squish_.FrameOffsets[n - 1]; }
+  std::string HeaderFile() const { return path_ + (kind_ == 'J' ? ".jhr" : ".sqd"); }
+
+  // Sets every file's modification time to a moment long past, a different one each time,
+  // so that the index read next counts as settled and any later write changes the stamp.
+  void AgeFiles() {
+    const auto when = fs::file_time_type::clock::now() - std::chrono::hours(1) + std::chrono::seconds(++agings_);
+    for (const std::string& file : Files()) fs::last_write_time(file, when);
+  }
+
+  void Remember(std::set<std::string>& seen, ArticleEncoding encoding) const {
+    for (const std::string& id : Expect(items_, kind_, encoding).ids)
+      if (!id.empty()) seen.insert(id);
+  }
+
+ private:
+  fixtures::TempDir dir_;
+  BaseKind kind_;
+  std::string path_;
+  std::vector<Item> items_;
+  fixtures::JamLayout jam_;
+  fixtures::SquishLayout squish_;
+  int agings_ = 0;
+};
+
+// Replaces the serial of article n's MSGID in its header, in place: same length, same file.
+void RewriteSerial(TossedBase& base, std::size_t n, const std::string& serial) {
+  Item& item = base.Items()[n - 1];
+  const std::string bytes = fixtures::ReadWholeFile(base.HeaderFile());
+  const std::size_t at = bytes.find(item.message.MsgId, base.HeaderOffset(n));
+  ASSERT_NE(at, std::string::npos);
+  const std::size_t serialAt = item.message.MsgId.find(' ') + 1;
+  ASSERT_EQ(item.message.MsgId.size() - serialAt, serial.size());
+  ASSERT_TRUE(fixtures::PatchBytes(base.HeaderFile(), at + serialAt, serial));
+  item.message.MsgId.replace(serialAt, serial.size(), serial);
+}
+
+// Points article n's base link at article parent, in place, as a linker does.
+void RewriteLink(TossedBase& base, std::size_t n, std::size_t parent) {
+  // ReplyTo in the JAM header; replyto (the UMSGID, which the writer makes the article
+  // number) in the Squish XMSG after the frame header.
+  const std::uint64_t at = base.HeaderOffset(n) + (base.Kind() == 'J' ? 24 : 28 + 174);
+  ASSERT_TRUE(fixtures::PatchU32(base.HeaderFile(), at, static_cast<std::uint32_t>(parent)));
+  base.Items()[n - 1].parentKey = base.Items()[parent - 1].key;
+}
+
+// Deletes article n as tossers do: JAM marks its index record as having no header; Squish
+// takes its record out of the .sqi and lowers the count, so the articles after it move down.
+void Delete(TossedBase& base, std::size_t n) {
+  if (base.Kind() == 'J') {
+    ASSERT_TRUE(fixtures::PatchU32(base.Path() + ".jdx", 8 * (n - 1) + 4, 0xFFFFFFFFu));
+    base.Items()[n - 1].present = false;
+    return;
+  }
+  std::string index = fixtures::ReadWholeFile(base.Path() + ".sqi");
+  index.erase(12 * (n - 1), 12);
+  ASSERT_TRUE(fixtures::WriteWholeFile(base.Path() + ".sqi", index));
+  const auto count = static_cast<std::uint32_t>(index.size() / 12);
+  ASSERT_TRUE(fixtures::PatchU32(base.Path() + ".sqd", 4, count));
+  base.Items().erase(base.Items().begin() + static_cast<std::ptrdiff_t>(n - 1));
+}
+
+// Removes what was deleted and writes the base into new files renamed over the old ones:
+// the articles are numbered anew and the links follow.
+void Pack(TossedBase& base) {
+  std::erase_if(base.Items(), [](const Item& item) { return !item.present; });
+  base.Write(true);
+}
+
+class IndexCacheTest : public ::testing::TestWithParam<BaseKind> {};
+
+// A tosser's life over one base, each change followed by a look-up through the cache, which
+// must give what a fresh reading gives and what the model says.
+TEST_P(IndexCacheTest, SeesEveryChangeATosserMakes) {
+  constexpr ArticleEncoding encoding = ArticleEncoding::Koi8R;
+  TossedBase base(GetParam());
+  base.Items() = FirstItems();
+  base.Write();
+  MessageIdIndexCache cache;
+  std::set<std::string> seen;
+
+  struct Change {
+    const char* name;
+    std::function<void()> apply;
+  };
+  const std::vector<Change> changes = {
+      {"written", [] {}},
+      {"two messages appended",
+       [&] {
+         const int next = static_cast<int>(base.Items().size()) + 100;
+         base.Items().push_back(Item{Message("2:5020/13 0000000d", "2:5020/1.7 00000002"), next, 2});
+         base.Items().push_back(Item{Message("2:5020/14 0000000e"), next + 1, base.Items()[2].key});
+         base.Write();
+       }},
+      {"a MSGID rewritten in place", [&] { RewriteSerial(base, 1, "feedf00d"); }},
+      {"a link rewritten in place", [&] { RewriteLink(base, 12, 3); }},
+      {"a message deleted", [&] { Delete(base, 3); }},
+      {"packed and renumbered",
+       [&] {
+         Delete(base, 2);
+         Pack(base);
+       }},
+      {"replaced by a copy of the same size and time",
+       [&] {
+         const std::vector<std::string> files = base.Files();
+         std::vector<fs::file_time_type> times;
+         for (const std::string& file : files) times.push_back(fs::last_write_time(file));
+         base.Items()[0].message.MsgId.replace(base.Items()[0].message.MsgId.size() - 8, 8, "0badcafe");
+         base.Write(true);
+         for (std::size_t i = 0; i < files.size(); ++i) fs::last_write_time(files[i], times[i]);
+       }},
+  };
+  for (const Change& change : changes) {
+    change.apply();
+    base.Remember(seen, encoding);
+    const Expected expected = Expect(base.Items(), base.Kind(), encoding);
+    ExpectIndex(*cache.IndexOf(base.Path(), base.Kind(), encoding), expected, seen, change.name);
+    ExpectIndex(ReadMessageIdIndex(base.Path(), base.Kind(), encoding), expected, seen,
+                std::string(change.name) + ", read afresh");
+    // Aged files give an index that later uses keep without reading the base again.
+    base.AgeFiles();
+    cache.IndexOf(base.Path(), base.Kind(), encoding);
+    const std::uint64_t reads = cache.Reads();
+    ExpectIndex(*cache.IndexOf(base.Path(), base.Kind(), encoding), expected, seen,
+                std::string(change.name) + ", kept");
+    EXPECT_EQ(cache.Reads(), reads) << change.name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothKinds, IndexCacheTest, ::testing::Values('J', 'S'),
+                         [](const auto& info) { return info.param == 'J' ? "Jam" : "Squish"; });
+
+// A JAM purge that keeps the message numbers: the first index record is message
+// BaseMsgNum, and ReplyTo numbers name articles through it.
+TEST(MessageIdIndexTest, JamLinksGoByTheBaseMessageNumber) {
+  TossedBase base('J');
+  base.Items() = FirstItems();
+  base.Write();
+  constexpr std::uint32_t purged = 4;
+  for (std::size_t n = 1; n <= base.Items().size(); ++n) {
+    const std::uint64_t at = base.HeaderOffset(n);
+    const std::string header = fixtures::ReadWholeFile(base.HeaderFile()).substr(at, 76);
+    const std::uint32_t replyTo = static_cast<std::uint8_t>(header[24]) | static_cast<std::uint8_t>(header[25]) << 8;
+    if (replyTo != 0) {
+      ASSERT_TRUE(fixtures::PatchU32(base.HeaderFile(), at + 24, replyTo + purged));
+    }
+  }
+  ASSERT_TRUE(fixtures::PatchU32(base.HeaderFile(), 20, 1 + purged));
+  const std::set<std::string> none;
+  ExpectIndex(ReadMessageIdIndex(base.Path(), 'J', ArticleEncoding::Koi8R),
+              Expect(base.Items(), 'J', ArticleEncoding::Koi8R), none, "numbers from 5");
+}
+
+// The Message-ID of every article is the one derived from what the base readers give the
+// article commands (the header, in the article code page for JAM), over echomail as tossers
+// store it, in both encodings; and each is found at the lowest article that has it.
+TEST(MessageIdIndexTest, GivesTheMessageIdsTheArticleCommandsDerive) {
+  fixtures::TempDir dir;
+  std::vector<FixtureMessage> messages = fixtures::GenerateEchomail(1500, 5);
+  messages[10].MsgId = "2:5020/1 \xA0\xE1\xA4\xE4";  // CP866 letters
+  messages[11].MsgId = "no-blank-at-all";
+  messages[12].MsgId = " 2:5020/1  leading  blanks";
+  messages[13].MsgId = messages[20].MsgId;
+  for (const BaseKind kind : {'J', 'S'}) {
+    const std::string path = dir.File(kind == 'J' ? "jam" : "squish");
+    ASSERT_TRUE(kind == 'J' ? fixtures::WriteJamBase(path, messages) : fixtures::WriteSquishBase(path, messages));
+    for (const ArticleEncoding encoding : {ArticleEncoding::Koi8R, ArticleEncoding::Win1251}) {
+      SCOPED_TRACE(std::string(1, kind) + (encoding == ArticleEncoding::Koi8R ? " KOI8-R" : " Windows-1251"));
+      const MessageIdIndex index = ReadMessageIdIndex(path, kind, encoding);
+      BaseReader base(path, ReadMode::AsAsked);
+      ASSERT_EQ(index.Count(), static_cast<std::int32_t>(messages.size()));
+      std::map<std::string, std::int32_t> lowest;
+      for (std::int32_t n = 1; n <= index.Count(); ++n) {
+        StoredMessage message;
+        ASSERT_TRUE(kind == 'J' ? ReadJamHeader(base, JamHeaderOffset(base, n), message)
+                                : ReadSquishHeader(base, SquishFrameOffset(base, n), message));
+        if (kind == 'J') ReadingConversionInPlace(message.MsgId, encoding);
+        const std::string id = MessageIdOf(message.MsgId);
+        ASSERT_EQ(index.MessageIdAt(n), id) << "article " << n;
+        lowest.emplace(id, n);
+      }
+      for (const auto& [id, n] : lowest) EXPECT_EQ(index.ArticleOf(id), n) << id;
+      EXPECT_EQ(index.ArticleOf("<nothing@p1.f1.n1.z1.fidonet.org>"), 0);
+    }
+  }
+}
+
+// A base whose files change while nobody looks must still be read again after an index was
+// read from files modified just then: a change in the same clock tick keeps size and time.
+TEST(MessageIdIndexTest, AnIndexReadFromFreshFilesIsReadAgain) {
+  TossedBase base('S');
+  base.Items() = FirstItems();
+  base.Write();
+  MessageIdIndexCache cache;
+  const std::set<std::string> none;
+  cache.IndexOf(base.Path(), 'S', ArticleEncoding::Koi8R);
+  const std::vector<std::string> files = base.Files();
+  std::vector<fs::file_time_type> times;
+  for (const std::string& file : files) times.push_back(fs::last_write_time(file));
+  RewriteSerial(base, 2, "77777777");
+  for (std::size_t i = 0; i < files.size(); ++i) fs::last_write_time(files[i], times[i]);
+  ExpectIndex(*cache.IndexOf(base.Path(), 'S', ArticleEncoding::Koi8R),
+              Expect(base.Items(), 'S', ArticleEncoding::Koi8R), none, "same size and time");
+  EXPECT_EQ(cache.Reads(), 2u);
+}
+
+// An index a caller holds stays as it was while the cache reads the base anew; a base that
+// is missing gives an empty index until its files appear; each encoding has its own index.
+TEST(MessageIdIndexTest, HeldIndexesStayAndMissingBasesAppear) {
+  TossedBase base('J');
+  MessageIdIndexCache cache;
+  EXPECT_EQ(cache.IndexOf(base.Path(), 'J', ArticleEncoding::Koi8R)->Count(), 0);
+  base.Items() = FirstItems();
+  base.Write();
+  const auto held = cache.IndexOf(base.Path(), 'J', ArticleEncoding::Koi8R);
+  const std::string eighth(held->MessageIdAt(8));
+  EXPECT_NE(cache.IndexOf(base.Path(), 'J', ArticleEncoding::Win1251)->MessageIdAt(8), eighth);
+  base.Items().resize(3);
+  base.Write(true);
+  EXPECT_EQ(cache.IndexOf(base.Path(), 'J', ArticleEncoding::Koi8R)->Count(), 3);
+  EXPECT_EQ(held->Count(), 12);
+  EXPECT_EQ(held->MessageIdAt(8), eighth);
+}
+
+// A look-up outside the selected group: the first area of the list that holds the
+// Message-ID, JAM or Squish, and none when no area does (a missing base among them).
+TEST(MessageIdIndexTest, FindsAMessageIdInTheFirstAreaThatHoldsIt) {
+  fixtures::TempDir dir;
+  ASSERT_TRUE(fixtures::WriteJamBase(dir.File("one"), {Message("2:5020/1 00000001"), Message("2:5020/1 00000002")}));
+  ASSERT_TRUE(fixtures::WriteSquishBase(dir.File("two"), {Message("2:5020/1 00000003"), Message("2:5020/1 00000002")}));
+  const AreaList areas({Area{"GONE", dir.File("gone"), 'J'}, Area{"ONE", dir.File("one"), 'J'},
+                        Area{"TWO", dir.File("two"), 'S'}});
+  MessageIdIndexCache cache;
+  struct Case {
+    const char* messageId;
+    const char* tag;  // null: not found
+    std::int32_t article;
+  };
+  for (const Case& c : {Case{"<00000002@p0.f1.n5020.z2.fidonet.org>", "ONE", 2},
+                        Case{"<00000003@p0.f1.n5020.z2.fidonet.org>", "TWO", 1},
+                        Case{"<00000004@p0.f1.n5020.z2.fidonet.org>", nullptr, 0}}) {
+    const MessageIdLocation found = FindMessageId(cache, areas, c.messageId, ArticleEncoding::Koi8R);
+    EXPECT_EQ(found.area == nullptr ? std::string() : found.area->tag, c.tag ? c.tag : "") << c.messageId;
+    EXPECT_EQ(found.article, c.article) << c.messageId;
+  }
+}
+
+// Damaged headers give no Message-ID for their articles and leave the others whole.
+TEST(MessageIdIndexTest, DamagedHeadersLeaveTheirArticlesOut) {
+  for (const BaseKind kind : {'J', 'S'}) {
+    SCOPED_TRACE(std::string(1, kind));
+    TossedBase base(kind);
+    base.Items() = FirstItems();
+    base.Write();
+    // Article 2's header offset past the end of the file; article 3's header cut short by
+    // a length that runs past the end (JAM SubfieldLen, Squish clen) stays readable.
+    const std::string indexFile = base.Path() + (kind == 'J' ? ".jdx" : ".sqi");
+    ASSERT_TRUE(fixtures::PatchU32(indexFile, kind == 'J' ? 8 + 4 : 12, 0x7FFFFFF0u));
+    ASSERT_TRUE(fixtures::PatchU32(base.HeaderFile(), base.HeaderOffset(3) + (kind == 'J' ? 8 : 20), 0x7FFFFFFFu));
+    base.Items()[1].present = false;
+    const MessageIdIndex index = ReadMessageIdIndex(base.Path(), kind, ArticleEncoding::Koi8R);
+    const Expected expected = Expect(base.Items(), kind, ArticleEncoding::Koi8R);
+    ASSERT_EQ(index.Count(), 12);
+    for (std::int32_t n = 1; n <= 12; ++n)
+      if (n != 3) {
+        EXPECT_EQ(index.MessageIdAt(n), expected.ids[static_cast<std::size_t>(n - 1)]) << n;
+      }
+    EXPECT_EQ(index.MessageIdAt(2), "");
+  }
+}
+
+}  // namespace
+}  // namespace drav
