@@ -15,8 +15,7 @@ namespace {
 
 constexpr std::size_t MaxWordLength = 75;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsWhitespace(char c) { return IsBlank(c) || c == '\r' || c == '\n'; }
+bool IsWhitespace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 bool IsAsciiAlnum(unsigned char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'); }
 
@@ -89,14 +88,17 @@ struct Token {
   bool encode;  // a word that must go into encoded words
 };
 
+// The words of a value and the whitespace between them, as a decoder will see them. A word
+// is encoded when it is not ASCII in the charset, or when it would read as an encoded word.
 std::vector<Token> TokensOf(std::string_view utf8, Charset charset) {
   std::vector<Token> tokens;
   for (std::size_t i = 0; i < utf8.size();) {
-    const bool blank = IsBlank(utf8[i]);
+    const bool blank = IsWhitespace(utf8[i]);
     std::size_t end = i;
-    while (end < utf8.size() && IsBlank(utf8[end]) == blank) ++end;
+    while (end < utf8.size() && IsWhitespace(utf8[end]) == blank) ++end;
     const std::string_view text = utf8.substr(i, end - i);
-    const bool encode = !blank && (!IsAscii(FromUtf8(text, charset)) || text.find("=?") != std::string_view::npos);
+    const std::string written = FromUtf8(text, charset);
+    const bool encode = !blank && (!IsAscii(written) || written.find("=?") != std::string::npos);
     tokens.push_back({text, blank, encode});
     i = end;
   }

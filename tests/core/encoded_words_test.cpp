@@ -34,6 +34,8 @@ TEST(EncodedWords, ValuesForAHead) {
       {"«hi»", Charset::Koi8R, WordEncoding::B, HeaderPart::Text, "\"hi\""},
       {"«hi»", Charset::Utf8, WordEncoding::B, HeaderPart::Text, "=?utf-8?B?wqtoacK7?="},
       {"Тест =?x?q?y?=", Charset::Koi8R, WordEncoding::B, HeaderPart::Text, "=?koi8-r?B?9MXT1CA9P3g/cT95Pz0=?="},
+      {"x =漢q", Charset::Koi8R, WordEncoding::B, HeaderPart::Text, "x =?koi8-r?B?PT9x?="},
+      {"Б \r\n Д", Charset::Koi8R, WordEncoding::B, HeaderPart::Text, "=?koi8-r?B?4iANCiDk?="},
   };
   for (const auto& c : cases) EXPECT_EQ(EncodeHeaderValue(c.value, c.charset, c.encoding, c.part), c.head) << c.value;
 }
