@@ -77,6 +77,15 @@ const Spelling* SpellingOf(char32_t small) {
 
 }  // namespace
 
+Charset ServedCharsetOf(ArticleEncoding encoding) {
+  switch (encoding) {
+    case ArticleEncoding::Koi8R: return Charset::Koi8R;
+    case ArticleEncoding::Win1251: return Charset::Win1251;
+    case ArticleEncoding::Utf8: return Charset::Utf8;
+  }
+  return Charset::Koi8R;
+}
+
 Charset CharsetOfChrs(std::string_view value) {
   const std::string name = UpperAscii(ExtractField(1, value, CharSet(" \t")));
   for (const NamedCharset& known : ChrsNames) {

@@ -11,6 +11,9 @@
 
 namespace drav {
 
+// The charset articles are served in under an Encoding setting: KOI8-R, Windows-1251 or UTF-8.
+Charset ServedCharsetOf(ArticleEncoding encoding);
+
 // The charset a CHRS kludge value names ("CP866 2", "UTF-8 4": the name, then the level),
 // letter case aside; CP866 for a name it does not know, as for a message without the kludge.
 Charset CharsetOfChrs(std::string_view value);
