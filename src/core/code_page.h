@@ -1,5 +1,5 @@
-// Conversions between CP866 (the bases' code page) and the article code pages KOI8-R and
-// Windows-1251, with fixed tables of our own; the reading and posting pair by the encoding.
+// The single-byte charsets as fixed tables of our own: each byte's character, each character's
+// byte, look-alikes for what a charset lacks; and the CP866 byte conversions by the encoding.
 #pragma once
 
 #include <string>
@@ -8,6 +8,20 @@
 #include "core/settings.h"
 
 namespace drav {
+
+// The charsets of stored and served text: single-byte code pages, which all keep the bytes
+// 0x00 to 0x7F as ASCII, and UTF-8.
+enum class Charset { Ascii, Cp866, Koi8R, Win1251, Latin1, Iso8859_5, Utf8 };
+
+// The character a byte stands for in a single-byte charset; U+FFFD for a byte the charset
+// leaves undefined (8-bit bytes of ASCII, 0x98 of Windows-1251, every 8-bit byte of UTF-8).
+char32_t CharacterOfByte(Charset charset, unsigned char byte);
+// The byte that stands for a character in a single-byte charset; false when it has none.
+bool ByteOfCharacter(Charset charset, char32_t character, unsigned char& byte);
+// What stands in for a character in a charset that lacks it: a fixed look-alike of one or
+// more characters (box drawing as '-', '|' and '+', blocks as '#', typographic quotes and
+// dashes as ASCII ones, "EUR" for the euro sign); empty when there is none.
+std::u32string_view LookAlikeOf(char32_t character);
 
 std::string OemToKoi(std::string_view text);
 std::string KoiToOem(std::string_view text);

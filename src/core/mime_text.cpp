@@ -1,0 +1,277 @@
+// Reading a posted article's text by its MIME head: unfolding, the Content-Type and
+// transfer encoding fields, flowed lines and multipart bodies, down to UTF-8 lines.
+#include "core/mime_text.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+#include "core/charsets.h"
+#include "core/text_fields.h"
+#include "core/transfer_codings.h"
+
+namespace drav {
+
+namespace {
+
+// How deep FirstTextPart looks into multipart parts within multipart parts.
+constexpr int MaxPartDepth = 8;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Splits bytes into lines at CR LF, LF or a lone CR; a line end at the very end ends the
+// last line rather than starting an empty one.
+LineList SplitLines(std::string_view text) {
+  LineList lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) {
+      lines.emplace_back(text.substr(start));
+      break;
+    }
+    lines.emplace_back(text.substr(start, end - start));
+    start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+  }
+  return lines;
+}
+
+// Passes over a comment in parentheses (nested, with backslash escapes) starting at i.
+std::size_t SkipComment(std::string_view text, std::size_t i) {
+  int depth = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] == '\\') {
+      ++i;
+    } else if (text[i] == '(') {
+      ++depth;
+    } else if (text[i] == ')' && --depth == 0) {
+      return i + 1;
+    }
+  }
+  return text.size();
+}
+
+// A Content-Type value split at its semicolons, with its comments and its blanks outside
+// quoted strings removed and its quoted strings read (keeping their blanks and semicolons).
+std::vector<std::string> PiecesOf(std::string_view value) {
+  std::vector<std::string> pieces(1);
+  for (std::size_t i = 0; i < value.size();) {
+    const char c = value[i];
+    if (c == '(') {
+      i = SkipComment(value, i);
+    } else if (c == ';') {
+      pieces.emplace_back();
+      ++i;
+    } else if (c == '"') {
+      for (++i; i < value.size() && value[i] != '"'; ++i) {
+        if (value[i] == '\\' && i + 1 < value.size()) ++i;
+        pieces.back() += value[i];
+      }
+      ++i;
+    } else {
+      if (static_cast<unsigned char>(c) > ' ') pieces.back() += c;
+      ++i;
+    }
+  }
+  return pieces;
+}
+
+bool IsDelimiter(std::string_view line, std::string_view delimiter, bool& closing) {
+  if (line.substr(0, delimiter.size()) != delimiter) return false;
+  std::string_view rest = line.substr(delimiter.size());
+  closing = rest.substr(0, 2) == "--";
+  if (closing) rest.remove_prefix(2);
+  for (const char c : rest) {
+    if (!IsBlank(c)) return false;
+  }
+  return true;
+}
+
+MimePart PartOf(std::span<const std::string> lines) {
+  std::size_t headEnd = 0;
+  while (headEnd < lines.size() && !lines[headEnd].empty()) ++headEnd;
+  MimePart part;
+  part.fields = UnfoldHeader(lines.first(headEnd));
+  if (headEnd < lines.size()) part.body.assign(lines.begin() + static_cast<std::ptrdiff_t>(headEnd) + 1, lines.end());
+  return part;
+}
+
+ContentType ContentTypeOf(std::span<const std::string> fields) {
+  return ParseContentType(FieldValue(fields, "Content-Type").value_or(""));
+}
+
+void FindTextPart(std::span<const std::string> body, std::string_view boundary, int depth, TextPart& found) {
+  if (boundary.empty()) {
+    found.othersLeftOut = true;
+    return;
+  }
+  const std::string delimiter = "--" + std::string(boundary);
+  std::size_t partStart = 0;
+  bool inPart = false;
+  const auto takePart = [&](std::size_t end) {
+    MimePart part = PartOf(body.subspan(partStart, end - partStart));
+    const ContentType type = ContentTypeOf(part.fields);
+    if (type.type == "multipart" && depth < MaxPartDepth) {
+      FindTextPart(part.body, type.boundary, depth + 1, found);
+    } else if (type.type == "text" && type.subtype == "plain" && !found.part) {
+      found.part = std::move(part);
+    } else {
+      found.othersLeftOut = true;
+    }
+  };
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    bool closing = false;
+    if (!IsDelimiter(body[i], delimiter, closing)) continue;
+    if (inPart) takePart(i);
+    inPart = !closing;
+    partStart = i + 1;
+    if (closing) return;
+  }
+  if (inPart) takePart(body.size());
+}
+
+}  // namespace
+
+LineList UnfoldHeader(std::span<const std::string> lines) {
+  LineList fields;
+  for (const std::string& line : lines) {
+    if (!fields.empty() && !line.empty() && IsBlank(line.front())) {
+      fields.back() += line;
+    } else {
+      fields.push_back(line);
+    }
+  }
+  return fields;
+}
+
+std::optional<std::string> FieldValue(std::span<const std::string> fields, std::string_view name) {
+  std::optional<std::string> value;
+  const std::string upperName = UpperAscii(name);
+  for (const std::string& field : fields) {
+    if (field.size() <= name.size() || UpperAscii(field.substr(0, name.size())) != upperName) continue;
+    std::size_t colon = name.size();
+    while (colon < field.size() && IsBlank(field[colon])) ++colon;
+    if (colon < field.size() && field[colon] == ':') value = TrimControls(std::string_view(field).substr(colon + 1));
+  }
+  return value;
+}
+
+ContentType ParseContentType(std::string_view value) {
+  ContentType result;
+  const std::vector<std::string> pieces = PiecesOf(value);
+  const std::string mediaType = LowerAscii(pieces.front());
+  const std::size_t slash = mediaType.find('/');
+  if (slash != std::string::npos && slash > 0 && slash + 1 < mediaType.size()) {
+    result.type = mediaType.substr(0, slash);
+    result.subtype = mediaType.substr(slash + 1);
+  }
+  for (std::size_t i = 1; i < pieces.size(); ++i) {
+    const std::string& text = pieces[i];
+    const std::size_t equals = text.find('=');
+    if (equals == std::string::npos) continue;
+    const std::string name = LowerAscii(text.substr(0, equals));
+    const std::string parameter = text.substr(equals + 1);
+    if (name == "charset") {
+      result.charset = LowerAscii(parameter);
+    } else if (name == "format") {
+      result.flowed = LowerAscii(parameter) == "flowed";
+    } else if (name == "delsp") {
+      result.delsp = LowerAscii(parameter) == "yes";
+    } else if (name == "boundary") {
+      result.boundary = parameter;
+    }
+  }
+  return result;
+}
+
+TransferEncoding ParseTransferEncoding(std::string_view value) {
+  const std::string name = LowerAscii(TrimControls(value));
+  if (name == "quoted-printable") return TransferEncoding::QuotedPrintable;
+  if (name == "base64") return TransferEncoding::Base64;
+  return TransferEncoding::AsIs;
+}
+
+LineList DecodeBody(std::span<const std::string> lines, TransferEncoding encoding) {
+  if (encoding == TransferEncoding::AsIs) return LineList(lines.begin(), lines.end());
+  std::string joined;
+  for (const std::string& line : lines) {
+    joined += line;
+    joined += '\n';
+  }
+  return SplitLines(encoding == TransferEncoding::Base64 ? DecodeBase64(joined) : DecodeQuotedPrintable(joined));
+}
+
+LineList JoinFlowedLines(std::span<const std::string> lines, bool delsp) {
+  LineList joined;
+  std::string paragraph;
+  std::size_t paragraphDepth = 0;
+  bool open = false;
+  const auto close = [&] {
+    std::string line(paragraphDepth, '>');
+    if (paragraphDepth > 0 && !paragraph.empty()) line += ' ';
+    joined.push_back(line + paragraph);
+    paragraph.clear();
+    open = false;
+  };
+  for (const std::string& line : lines) {
+    const std::size_t depth = std::min(line.find_first_not_of('>'), line.size());
+    std::string_view content = std::string_view(line).substr(depth);
+    if (!content.empty() && content.front() == ' ') content.remove_prefix(1);
+    const bool signature = content == "-- ";
+    const bool flowed = !signature && !content.empty() && content.back() == ' ';
+    if (flowed && delsp) content.remove_suffix(1);
+    if (open && (depth != paragraphDepth || signature)) close();
+    paragraphDepth = depth;
+    paragraph += content;
+    open = true;
+    if (!flowed) close();
+  }
+  if (open) close();
+  return joined;
+}
+
+TextPart FirstTextPart(std::span<const std::string> body, std::string_view boundary) {
+  TextPart found;
+  FindTextPart(body, boundary, 0, found);
+  return found;
+}
+
+PostedText ReadPostedText(std::span<const std::string> fields, std::span<const std::string> body,
+                          Charset defaultCharset) {
+  PostedText posted;
+  ContentType type = ContentTypeOf(fields);
+  MimePart chosen;
+  std::span<const std::string> partFields = fields;
+  std::span<const std::string> partBody = body;
+  if (type.type == "multipart") {
+    TextPart found = FirstTextPart(body, type.boundary);
+    posted.partsLeftOut = found.othersLeftOut || !found.part;
+    if (!found.part) return posted;
+    chosen = std::move(*found.part);
+    partFields = chosen.fields;
+    partBody = chosen.body;
+    type = ContentTypeOf(partFields);
+  } else if (type.type != "text") {
+    posted.partsLeftOut = true;
+    return posted;
+  }
+  Charset charset = defaultCharset;
+  if (!type.charset.empty()) {
+    const std::optional<Charset> named = CharsetOfMimeName(type.charset);
+    if (!named) {
+      posted.unknownCharset = type.charset;
+      return posted;
+    }
+    charset = *named;
+  }
+  const TransferEncoding encoding =
+      ParseTransferEncoding(FieldValue(partFields, "Content-Transfer-Encoding").value_or(""));
+  LineList lines = DecodeBody(partBody, encoding);
+  if (type.flowed) lines = JoinFlowedLines(lines, type.delsp);
+  for (std::string& line : lines) line = ToUtf8(line, charset);
+  posted.lines = std::move(lines);
+  return posted;
+}
+
+}  // namespace drav
