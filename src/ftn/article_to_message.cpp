@@ -34,6 +34,7 @@ struct ArticleHeader {
   std::string fromLine;
   std::string messageId;
   std::string references;
+  bool addressed = false;  // an X-Comment-To named the recipient
   std::string organization;
   std::vector<std::string> replyToKludges;
   std::vector<std::string> newsgroups;
@@ -80,6 +81,7 @@ void TakeHeaderLine(const std::string& line, ArticleHeader& header) {
     header.names.Subject = CutToField(HeaderValue(line, "SUBJECT:"), FtnSubjectLength);
   } else if (StartsWithUpper(line, "X-COMMENT-TO:")) {
     header.names.ToName = CutToField(HeaderValue(line, "X-COMMENT-TO:"), FtnNameLength);
+    header.addressed = true;
   } else if (StartsWithUpper(line, "REFERENCES:")) {
     header.references = HeaderValue(line, "REFERENCES:");
   } else if (StartsWithUpper(line, "MESSAGE-ID:")) {
@@ -136,6 +138,8 @@ PostedArticle ConvertArticle(const std::vector<std::string>& article, const std:
 
   PostedArticle posted;
   posted.newsgroups = std::move(header.newsgroups);
+  posted.parentMessageId = LastReference(header.references);
+  posted.addressed = header.addressed;
   FtnMessage& message = posted.message;
   message.ToName = header.names.ToName;
   message.FromName = header.names.FromName;
@@ -144,7 +148,7 @@ PostedArticle ConvertArticle(const std::vector<std::string>& article, const std:
 
   const std::string msgId = MsgIdOf(header.messageId);
   text.push_back("\x01MSGID: " + (msgId.empty() ? newMsgId : msgId));
-  const std::string reply = MsgIdOf(LastReference(header.references));
+  const std::string reply = MsgIdOf(posted.parentMessageId);
   if (!reply.empty()) text.push_back("\x01REPLY: " + reply);
   text.push_back("\x01REPLYADDR: " + header.senderAddress);
   text.push_back(std::string("\x01REPLYTO: ") + UucpGateAddress + " UUCP");

@@ -159,6 +159,12 @@ std::string MessageIdOf(const std::string& msgId) {
   return id;
 }
 
+std::string InternetFormOf(std::string_view address) {
+  std::string form;
+  AppendInternetForm(form, address);
+  return form;
+}
+
 std::string FromValue(const std::string& name, const std::string& replyAddr,
                       const std::string& rfcReplyTo, const std::string& fromAddr) {
   std::string value;

@@ -38,6 +38,9 @@ std::uint32_t NextMsgIdSerial(MsgIdSerials& serials, double unixSeconds);
 
 // A new MSGID for a message without one: the address, a blank, the serial in lower-case hex.
 std::string NewMsgId(std::string_view address, std::uint32_t serial);
+// The Internet domain form of an FTN address: "2:5020/1042" gives "p0.f1042.n5020.z2.fidonet.org";
+// text that holds no address comes back unchanged.
+std::string InternetFormOf(std::string_view address);
 std::string FromValue(const std::string& name, const std::string& replyAddr,
                       const std::string& rfcReplyTo, const std::string& fromAddr);
 

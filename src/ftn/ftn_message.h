@@ -31,11 +31,13 @@ struct FtnMessage {
   std::vector<std::string> Text;
 };
 
-// A posted article as the gate takes it: the message without its AREA line, and every
-// group its Newsgroups headers name, in their order, each once.
+// A posted article as the gate takes it: the message without its AREA line, every group its
+// Newsgroups headers name, in their order, each once, and the message it follows up.
 struct PostedArticle {
   FtnMessage message;
   std::vector<std::string> newsgroups;
+  std::string parentMessageId;  // the last Message-ID of References; empty for none
+  bool addressed = false;       // an X-Comment-To named the recipient
 };
 
 // Turns the received article (lines in CP866, the terminating "." last) into the message:

@@ -76,7 +76,8 @@ MessageIdIndex ReadMessageIdIndex(const std::string& basePath, BaseKind kind, Ar
 // change could leave the stamp as it was) is read again at its next use.
 class MessageIdIndexCache {
  public:
-  explicit MessageIdIndexCache(FileClock clock = FileClockNow) : clock_(clock) {}
+  MessageIdIndexCache() = default;
+  explicit MessageIdIndexCache(FileClock clock) : clock_(clock) {}
 
   // The index of the base for the encoding, current as of this call. The index stays valid
   // for as long as the caller holds it, whatever later calls do.
@@ -94,7 +95,7 @@ class MessageIdIndexCache {
     bool settled = false;
     std::shared_ptr<const MessageIdIndex> index;
   };
-  FileClock clock_;
+  FileClock clock_ = FileClockNow;
   std::unordered_map<std::string, Entry> entries_;  // by kind, encoding and base path
   std::uint64_t reads_ = 0;
 };

@@ -1,6 +1,6 @@
-// The head values that ARTICLE, XOVER and XHDR derive from a stored message: the date, the
-// sender address when the base gives none (the MSGID's address or the origin line's), the
-// Message-ID and the From value, and values made safe for a reply line.
+// The head values that the article, overview and header commands derive from a stored
+// message: the date, the sender address when the base gives none (the MSGID's address or the
+// origin line's), the Message-ID and the From value, and values made safe for a reply line.
 #include "nntp/article_head.h"
 
 #include "core/date_time.h"
@@ -51,10 +51,10 @@ bool FindOriginAddress(const LineList& text, std::string& address) {
 
 std::string ArticleDate(const StoredMessage& message) { return Rfc822Date(message.Written); }
 
-void FillSenderAddress(BaseReader& base, ArticleSource& source, SenderAddress rule) {
-  if (rule == SenderAddress::AsRead || !source.message.FromAddr.empty()) return;
+void FillSenderAddress(BaseReader& base, ArticleSource& source) {
+  if (!source.message.FromAddr.empty()) return;
   std::string word = ExtractField(1, source.message.MsgId, CharSet(" "));
-  if (rule == SenderAddress::MsgIdWord || IsFtnAddress(word)) {
+  if (IsFtnAddress(word)) {
     source.message.FromAddr = std::move(word);
     return;
   }
@@ -64,15 +64,15 @@ void FillSenderAddress(BaseReader& base, ArticleSource& source, SenderAddress ru
   if (FindOriginAddress(source.message.Text, origin)) {
     source.message.FromAddr = std::move(origin);
   } else {
-    source.message.FromAddr = rule == SenderAddress::MsgIdWordOrOrigin ? std::move(word) : std::string();
+    source.message.FromAddr = std::move(word);
   }
 }
 
-ArticleHead DeriveArticleHead(BaseReader& base, ArticleSource& source, SenderAddress rule) {
-  FillSenderAddress(base, source, rule);
+ArticleHead DeriveArticleHead(BaseReader& base, ArticleSource& source) {
+  FillSenderAddress(base, source);
   const StoredMessage& message = source.message;
   return ArticleHead{FromValue(message.From, message.ReplyAddr, message.RfcReplyTo, message.FromAddr),
-                     MessageIdOf(message.MsgId), ArticleDate(message)};
+                     MessageIdOf(message.MsgId), ArticleDate(message), std::string()};
 }
 
 }  // namespace drav

@@ -1,5 +1,5 @@
-// The head values that ARTICLE, XOVER and XHDR derive from a stored message: the date, the
-// sender address when the base gives none, the Message-ID and the From value.
+// The head values that the article, overview and header commands derive from a stored
+// message: the date, the sender address when the base gives none, the Message-ID and From.
 #pragma once
 
 #include <cstdint>
@@ -23,25 +23,20 @@ struct ArticleSource {
   bool textLoaded = false;  // message holds the text lines
 };
 
-// How the head derivation finds the sender address when the base gives none.
-enum class SenderAddress {
-  AsRead,              // kept as the reader gave it
-  MsgIdWord,           // the first word of the MSGID value
-  MsgIdWordOrOrigin,   // that word; when it is no FTN address, the origin line, if any
-  FtnWordElseOrigin,   // that word when it is an FTN address, else the origin line or nothing
-};
-
 // The head values the article commands derive from a message.
 struct ArticleHead {
-  std::string From;       // the From value
-  std::string MessageId;  // the Message-ID
+  std::string From;        // the From value
+  std::string MessageId;   // the Message-ID
   std::string Date;
+  std::string References;  // the Message-ID of the message this one answers; empty for none
 };
 
 // Shared by the article commands.
 std::string ArticleDate(const StoredMessage& message);
-void FillSenderAddress(BaseReader& base, ArticleSource& source, SenderAddress rule);
-ArticleHead DeriveArticleHead(BaseReader& base, ArticleSource& source, SenderAddress rule);
+// When the base gives no sender address: the first word of the MSGID value when it is an FTN
+// address, else the origin line's address (the text is read for it), else that word anyway.
+void FillSenderAddress(BaseReader& base, ArticleSource& source);
+ArticleHead DeriveArticleHead(BaseReader& base, ArticleSource& source);
 // The address of the topmost " * Origin:" line; false when the text has none.
 bool FindOriginAddress(const LineList& text, std::string& address);
 // Appends a value to a reply line with CR and LF (and TAB, for overview fields) made

@@ -1,7 +1,9 @@
-// ARTICLE: the head and body of an article of the selected group, its number becoming the
-// current article.
+// ARTICLE, HEAD, BODY and STAT: an article of the selected group named by its number or the
+// current one, sent whole, as its head, its body or its status line alone.
 #include "core/text_fields.h"
 #include "nntp/article_head.h"
+#include "nntp/article_lookup.h"
+#include "nntp/article_text.h"
 #include "nntp/commands.h"
 #include "nntp/dispatch.h"
 #include "nntp/group_base.h"
@@ -10,11 +12,7 @@ namespace drav {
 
 namespace {
 
-std::string HeaderLine(std::string_view name, std::string_view value) {
-  std::string line(name);
-  AppendHeaderValue(line, value);
-  return line;
-}
+enum class ArticlePart { Whole, Head, Body, Status };
 
 // A body line as it goes out: a leading "." is doubled.
 std::string BodyLine(std::string&& text) {
@@ -22,71 +20,128 @@ std::string BodyLine(std::string&& text) {
   return std::move(text);
 }
 
+ReplyCode CodeFor(ArticlePart part) {
+  switch (part) {
+    case ArticlePart::Whole: return ReplyCode::ArticleFollows;
+    case ArticlePart::Head: return ReplyCode::HeadFollows;
+    case ArticlePart::Body: return ReplyCode::BodyFollows;
+    case ArticlePart::Status: break;
+  }
+  return ReplyCode::ArticleSelected;
+}
+
+const char* TextFor(ArticlePart part) {
+  switch (part) {
+    case ArticlePart::Whole: return " article retrieved - head and body follow";
+    case ArticlePart::Head: return " article retrieved - head follows";
+    case ArticlePart::Body: return " article retrieved - body follows";
+    case ArticlePart::Status: break;
+  }
+  return " article retrieved - request text separately";
+}
+
+// The article read for a command: found, with its head values, or not.
+struct ReadArticle {
+  bool found = false;
+  ArticleSource source;
+  ArticleHead head;
+};
+
+ReadArticle ReadPlacedArticle(Session& slot, ServiceState& state, const ArticlePlace& place) {
+  ReadArticle article;
+  ArticleSource& source = article.source;
+  source = ArticleSource{place.kind, state.settings.Encoding, -1, {}, true};
+  BaseReader base(place.basePath, ReadMode::InBlocks);
+  const std::int32_t count = MessageCount(slot, base, source.kind);
+  if (place.number <= count && place.number >= FirstArticleNo) source.offset = ArticleOffset(base, source.kind, place.number);
+  if (source.offset == -1 || !ReadArticleMessage(base, source.kind, source.offset, source.encoding, source.message)) {
+    return article;
+  }
+  article.found = true;
+  article.head = DeriveArticleHead(base, source);
+  article.head.References = IndexOfPlace(state, place)->ParentMessageId(place.number);
+  return article;
+}
+
+// The article a command names: the number given, the current article without one, or a
+// Message-ID. A number asked for becomes the current article, also when it is refused; a
+// Message-ID leaves the current article as it is, and the reply gives the article's number
+// when it lies in the selected group, else 0.
+ReplyStream SendArticle(Session& slot, ServiceState& state, std::string line, std::size_t wordLength,
+                        ArticlePart part) {
+  const std::string argument = ArgumentsAfter(line, wordLength);
+  const AreaListSnapshot areas = state.areas;
+  ArticlePlace place;
+  std::int32_t shownNumber = 0;
+  if (IsMessageIdArgument(argument)) {
+    const std::optional<ArticlePlace> found = FindArticleById(slot, state, *areas, argument);
+    if (!found) {
+      co_yield ReplyLine(ReplyCode::NoSuchArticle, "no such article found");
+      co_return;
+    }
+    place = *found;
+    shownNumber = place.inSelectedGroup ? place.number : 0;
+  } else {
+    if (slot.Group.empty()) {
+      co_yield ReplyLine(ReplyCode::NoGroupSelected, "no newsgroup has been selected");
+      co_return;
+    }
+    std::int32_t number = 0;
+    if (!ReadInteger(argument, number)) number = 0;
+    if (argument.empty()) {
+      if (slot.ArticleNo == 0) {
+        co_yield ReplyLine(ReplyCode::NoCurrentArticle, "no current article has been selected");
+        co_return;
+      }
+      number = slot.ArticleNo;
+    }
+    slot.ArticleNo = number;
+    place = SelectedGroupArticle(slot, *areas, number);
+    shownNumber = number;
+  }
+  ReadArticle article = ReadPlacedArticle(slot, state, place);
+  if (!article.found) {
+    if (IsMessageIdArgument(argument)) {
+      co_yield ReplyLine(ReplyCode::NoSuchArticle, "no such article found");
+    } else {
+      co_yield ReplyLine(ReplyCode::NoSuchArticleNumber, "no such article number in this group");
+    }
+    co_return;
+  }
+
+  std::string first = ReplyStart(CodeFor(part)) + std::to_string(shownNumber) + ' ';
+  AppendHeaderValue(first, article.head.MessageId);
+  first += TextFor(part);
+  co_yield first;
+  if (part == ArticlePart::Status) co_return;
+  StoredMessage& message = article.source.message;
+  if (part != ArticlePart::Body) {
+    const ArticleContext context = ArticleContextFor(state.settings, place.group);
+    for (std::string& headLine : ComposeHead(message, article.head, context)) co_yield headLine;
+  }
+  if (part == ArticlePart::Whole) co_yield std::string();
+  if (part != ArticlePart::Head) {
+    for (std::string& bodyLine : ComposeBody(message)) co_yield BodyLine(std::move(bodyLine));
+  }
+  co_yield std::string(".");
+}
+
 }  // namespace
 
 ReplyStream CmdArticle(Session& slot, ServiceState& state, std::string line) {
-  const std::string argument = UpperAscii(ArgumentsAfter(line, 7));
-  if (slot.Group.empty()) {
-    co_yield ReplyLine(ReplyCode::NoGroupSelected, "no newsgroup has been selected");
-    co_return;
-  }
-  std::int32_t number = 0;
-  if (!ReadInteger(argument, number)) number = 0;
-  if (argument.empty()) {
-    if (slot.ArticleNo == 0) {
-      co_yield ReplyLine(ReplyCode::NoCurrentArticle, "no current article has been selected");
-      co_return;
-    }
-    number = slot.ArticleNo;
-  }
-  // The number asked for becomes the current article, also when it is refused below.
-  slot.ArticleNo = number;
-  const ArticleEncoding encoding = state.settings.Encoding;
-  ArticleSource source{state.areas->KindOf(slot.Group), encoding, -1, {}, true};
-  ArticleHead head;
-  {
-    BaseReader base(slot.BasePath, ReadMode::InBlocks);
-    const std::int32_t count = MessageCount(slot, base, source.kind);
-    if (number <= count && number >= FirstArticleNo) {
-      source.offset = ArticleOffset(base, source.kind, number);
-    }
-    if (source.offset != -1 && ReadArticleMessage(base, source.kind, source.offset, encoding, source.message)) {
-      head = DeriveArticleHead(base, source, SenderAddress::MsgIdWordOrOrigin);
-    } else {
-      source.offset = -1;
-    }
-  }
-  if (source.offset == -1) {
-    co_yield ReplyLine(ReplyCode::NoSuchArticleNumber, "no such article number in this group");
-    co_return;
-  }
-  LineList& text = source.message.Text;
+  return SendArticle(slot, state, std::move(line), 7, ArticlePart::Whole);
+}
 
-  std::string first = ReplyStart(ReplyCode::ArticleFollows) + std::to_string(number) + ' ';
-  AppendHeaderValue(first, head.MessageId);
-  first += " article retrieved - head and body follow";
-  co_yield first;
-  co_yield HeaderLine("From: ", head.From);
-  co_yield HeaderLine("Subject: ", source.message.Subject);
-  co_yield HeaderLine("Newsgroups: ", slot.Group);
-  co_yield HeaderLine("Message-ID: ", head.MessageId);
-  co_yield HeaderLine("Date: ", head.Date);
-  co_yield std::string("MIME-Version: 1.0");
-  co_yield std::string(encoding == ArticleEncoding::Koi8R ? "Content-Type: text/plain; charset=koi8-r"
-                                                          : "Content-Type: text/plain; charset=Windows-1251");
-  co_yield std::string("Content-Transfer-Encoding: 8bit");
-  // The body is the text with two lines in front: who wrote to whom, and an empty line.
-  co_yield "Lines: " + std::to_string(text.size() + 2);
-  co_yield std::string();
+ReplyStream CmdHead(Session& slot, ServiceState& state, std::string line) {
+  return SendArticle(slot, state, std::move(line), 4, ArticlePart::Head);
+}
 
-  std::string intro = HeaderLine("", source.message.From);
-  intro += " wrote to ";
-  AppendHeaderValue(intro, source.message.To);
-  intro += ':';
-  co_yield BodyLine(std::move(intro));
-  co_yield std::string();
-  for (std::string& textLine : text) co_yield BodyLine(std::move(textLine));
-  co_yield std::string(".");
+ReplyStream CmdBody(Session& slot, ServiceState& state, std::string line) {
+  return SendArticle(slot, state, std::move(line), 4, ArticlePart::Body);
+}
+
+ReplyStream CmdStat(Session& slot, ServiceState& state, std::string line) {
+  return SendArticle(slot, state, std::move(line), 4, ArticlePart::Status);
 }
 
 }  // namespace drav

@@ -35,7 +35,11 @@ ReplyStream CmdGroup(Session& slot, ServiceState& state, std::string line) {
   }
 }
 
-ReplyStream CmdNext(Session& slot, ServiceState& state, std::string) {
+namespace {
+
+// NEXT (step 1) and LAST (step -1): the current article moves to the nearest number in that
+// direction whose message the base holds.
+ReplyStream MoveCurrentArticle(Session& slot, ServiceState& state, int step) {
   if (slot.Group.empty()) {
     co_yield ReplyLine(ReplyCode::NoGroupSelected, "no newsgroup selected");
     co_return;
@@ -47,24 +51,35 @@ ReplyStream CmdNext(Session& slot, ServiceState& state, std::string) {
   const char kind = state.areas->KindOf(slot.Group);
   BaseReader base(slot.BasePath, ReadMode::InBlocks);
   const std::int32_t count = MessageCount(slot, base, kind);
-  std::int64_t next = std::max<std::int64_t>(std::int64_t{slot.ArticleNo} + 1, FirstArticleNo);
+  std::int64_t number = std::int64_t{slot.ArticleNo} + step;
+  number = step > 0 ? std::max<std::int64_t>(number, FirstArticleNo) : std::min<std::int64_t>(number, count);
   StoredMessage message;
   bool found = false;
-  for (; next <= count; ++next) {
-    const std::int64_t offset = ArticleOffset(base, kind, static_cast<std::int32_t>(next));
+  for (; number >= FirstArticleNo && number <= count; number += step) {
+    const std::int64_t offset = ArticleOffset(base, kind, static_cast<std::int32_t>(number));
     found = offset != -1 && ReadArticleHeader(base, kind, offset, state.settings.Encoding, message);
     if (found) break;
     co_await Checkpoint{};
   }
   if (!found) {
-    co_yield ReplyLine(ReplyCode::NoNextArticle, "no next article in this group");
+    if (step > 0) {
+      co_yield ReplyLine(ReplyCode::NoNextArticle, "no next article in this group");
+    } else {
+      co_yield ReplyLine(ReplyCode::NoPreviousArticle, "no previous article in this group");
+    }
     co_return;
   }
-  slot.ArticleNo = static_cast<std::int32_t>(next);
+  slot.ArticleNo = static_cast<std::int32_t>(number);
   std::string text = std::to_string(slot.ArticleNo) + ' ';
   AppendHeaderValue(text, MessageIdOf(message.MsgId));
   text += " article retrieved - request text separately";
   co_yield ReplyLine(ReplyCode::ArticleSelected, text);
 }
+
+}  // namespace
+
+ReplyStream CmdNext(Session& slot, ServiceState& state, std::string) { return MoveCurrentArticle(slot, state, 1); }
+
+ReplyStream CmdLast(Session& slot, ServiceState& state, std::string) { return MoveCurrentArticle(slot, state, -1); }
 
 }  // namespace drav

@@ -1,11 +1,13 @@
-// XOVER and XHDR: overview lines and single header values for a range of articles,
-// derived from the message bases as ARTICLE derives its head.
+// XOVER and OVER, XHDR and HDR: overview lines and single header values for a range of
+// articles or the current one, the values those of the article as ARTICLE sends it.
 #include <algorithm>
 
 #include "core/text_fields.h"
-#include "ftn/ftn_address.h"
 #include "msgbase/area_list.h"
 #include "nntp/article_head.h"
+#include "nntp/article_lookup.h"
+#include "nntp/article_range.h"
+#include "nntp/article_text.h"
 #include "nntp/commands.h"
 #include "nntp/dispatch.h"
 #include "nntp/group_base.h"
@@ -15,155 +17,171 @@ namespace drav {
 
 namespace {
 
-// The first and last number of a range "N" or "N-M"; {0, 0} when the text is neither.
-std::pair<std::int32_t, std::int32_t> ParseRange(const std::string& text) {
-  const std::string_view range(text);
-  std::int32_t first = 0;
-  std::int32_t last = 0;
-  const std::size_t dash = range.find('-');
-  const bool read = dash == std::string_view::npos
-                        ? ReadInteger(range, first) && ReadInteger(range, last)
-                        : ReadInteger(range.substr(0, dash), first) &&
-                              ReadInteger(range.substr(dash + 1), last);
-  if (!read) return {0, 0};
-  return {first, last};
+// The values overview and the header commands take from an article beyond its head lines.
+constexpr std::string_view BytesField = ":BYTES";
+constexpr std::string_view LinesField = ":LINES";
+
+// What one article of the range gives, read as far as the command needs.
+struct RangeArticle {
+  bool found = false;
+  LineList head;
+  ArticleSize size;
+};
+
+RangeArticle ReadRangeArticle(BaseReader& base, ArticleSource& source, const ArticleContext& context,
+                              const MessageIdIndex& index, std::int32_t number, bool withText) {
+  RangeArticle article;
+  source.offset = ArticleOffset(base, source.kind, number);
+  if (source.offset == -1) return article;
+  source.textLoaded = withText;
+  const bool read = withText ? ReadArticleMessage(base, source.kind, source.offset, source.encoding, source.message)
+                             : ReadArticleHeader(base, source.kind, source.offset, source.encoding, source.message);
+  if (!read) return article;
+  ArticleHead head = DeriveArticleHead(base, source);
+  head.References = index.ParentMessageId(number);
+  article.found = true;
+  article.head = ComposeHead(source.message, head, context);
+  if (source.textLoaded) article.size = SizeOf(article.head, source.message);
+  return article;
 }
 
-// The header names XHDR serves.
-enum class HeaderField { None, From, Subject, Newsgroups, Date, Lines, MessageId };
-
-HeaderField HeaderNamed(const std::string& name) {
-  if (name == "FROM") return HeaderField::From;
-  if (name == "SUBJECT") return HeaderField::Subject;
-  if (name == "NEWSGROUPS") return HeaderField::Newsgroups;
-  if (name == "DATE") return HeaderField::Date;
-  if (name == "LINES") return HeaderField::Lines;
-  if (name == "MESSAGE-ID") return HeaderField::MessageId;
-  return HeaderField::None;
+void AppendField(std::string& line, std::string_view value) {
+  line.push_back('\t');
+  AppendOverviewField(line, value);
 }
 
-// The article numbers of a range "N" or "N-M" that lie inside a group of count articles.
-std::pair<std::int64_t, std::int64_t> NumbersInGroup(const std::string& range, std::int32_t count) {
-  const auto [first, last] = ParseRange(range);
-  return {std::max<std::int64_t>(first, FirstArticleNo), std::min<std::int64_t>(last, count)};
-}
-
-void AppendTab(std::string& line) { line.push_back('\t'); }
-
-// The overview line of article i; empty when the base holds no message for it.
-std::string XoverLine(BaseReader& base, ArticleSource& source, std::int32_t i) {
-  source.offset = ArticleOffset(base, source.kind, i);
-  // The whole message is read, so that the line count is this article's own.
-  if (source.offset == -1 || !ReadArticleMessage(base, source.kind, source.offset, source.encoding, source.message)) {
-    return std::string();
+// The overview line: number, Subject, From, Date, Message-ID, References, bytes and lines.
+std::string OverviewLine(std::int32_t number, const RangeArticle& article) {
+  std::string line = std::to_string(number);
+  for (std::string_view name : {"Subject", "From", "Date", "Message-ID", "References"}) {
+    AppendField(line, HeadValue(article.head, name));
   }
-  source.textLoaded = true;
-  const ArticleHead head =
-      DeriveArticleHead(base, source, source.kind == 'J' ? SenderAddress::FtnWordElseOrigin : SenderAddress::AsRead);
-  const StoredMessage& message = source.message;
-  std::string line = std::to_string(i);
-  AppendTab(line);
-  AppendOverviewField(line, message.Subject);
-  AppendTab(line);
-  AppendOverviewField(line, head.From);
-  AppendTab(line);
-  AppendOverviewField(line, head.Date);
-  AppendTab(line);
-  AppendOverviewField(line, head.MessageId);
-  AppendTab(line);
-  line += std::to_string(message.ReplyTo);
-  AppendTab(line);
-  line += std::to_string(message.Text.size());
-  AppendTab(line);
+  AppendField(line, std::to_string(article.size.bytes));
+  AppendField(line, std::to_string(article.size.lines));
   return line;
 }
 
-// The value of one header of article i; empty when the base holds no message for it.
-std::string XhdrValue(Session& slot, BaseReader& base, ArticleSource& source, std::int32_t i, HeaderField field) {
-  source.offset = ArticleOffset(base, source.kind, i);
-  if (source.offset == -1) return std::string();
-  if (field == HeaderField::Newsgroups) return slot.Group;
-  // Only the line count needs the text.
-  source.textLoaded = field == HeaderField::Lines;
-  const bool read = source.textLoaded ? ReadArticleMessage(base, source.kind, source.offset, source.encoding, source.message)
-                                      : ReadArticleHeader(base, source.kind, source.offset, source.encoding, source.message);
-  if (!read) return std::string();
-  const StoredMessage& message = source.message;
-  switch (field) {
-    case HeaderField::From:
-      return DeriveArticleHead(base, source,
-                               source.kind == 'J' ? SenderAddress::FtnWordElseOrigin : SenderAddress::MsgIdWord)
-          .From;
-    case HeaderField::Subject: return message.Subject;
-    case HeaderField::Date: return ArticleDate(message);
-    case HeaderField::Lines: return std::to_string(message.Text.size());
-    case HeaderField::MessageId: return MessageIdOf(message.MsgId);
-    case HeaderField::Newsgroups:
-    case HeaderField::None: break;
-  }
-  return std::string();
+// The value of one header (or of :bytes and :lines) of an article read with its text when
+// the field needs it.
+std::string FieldValue(const RangeArticle& article, const std::string& field) {
+  if (field == BytesField) return std::to_string(article.size.bytes);
+  if (field == LinesField) return std::to_string(article.size.lines);
+  return HeadValue(article.head, field);
 }
 
-// The line of article i for one header; empty when the value is empty or the base holds no
-// message for it.
-std::string XhdrLine(Session& slot, BaseReader& base, ArticleSource& source, std::int32_t i, HeaderField field) {
-  const std::string value = XhdrValue(slot, base, source, i, field);
-  if (value.empty()) return value;
-  std::string line = std::to_string(i);
-  line.push_back(' ');
-  AppendHeaderValue(line, value);
-  return line;
+bool FieldNeedsText(const std::string& field) { return field == BytesField || field == LinesField || field == "LINES"; }
+
+// The articles a command names: a range of the selected group (the current article when
+// no text is given), or the one article of a Message-ID, shown with the number 0.
+struct ArticleChoice {
+  std::string refusal;  // the reply when the command cannot go on
+  ArticlePlace place;   // the group read, and for a Message-ID its article
+  ArticleRange range;
+  bool byMessageId = false;
+};
+
+ArticleChoice ChooseArticles(const Session& slot, ServiceState& state, const AreaList& areas, const std::string& text) {
+  ArticleChoice choice;
+  if (IsMessageIdArgument(text)) {
+    const std::optional<ArticlePlace> found = FindArticleById(slot, state, areas, text);
+    if (!found) return {ReplyLine(ReplyCode::NoSuchArticle, "no such article found"), {}, {}, true};
+    choice.place = *found;
+    choice.range = {found->number, found->number};
+    choice.byMessageId = true;
+    return choice;
+  }
+  if (slot.Group.empty()) return {ReplyLine(ReplyCode::NoGroupSelected, "no newsgroup has been selected"), {}, {}};
+  choice.place = SelectedGroupArticle(slot, areas, 0);
+  if (!text.empty()) {
+    choice.range = ParseArticleRange(text);
+  } else if (slot.ArticleNo == 0) {
+    choice.refusal = ReplyLine(ReplyCode::NoCurrentArticle, "no current article has been selected");
+  } else {
+    choice.range = {slot.ArticleNo, slot.ArticleNo};
+  }
+  return choice;
+}
+
+ReplyStream SendOverview(Session& slot, ServiceState& state, std::string argument, std::string_view text) {
+  const AreaListSnapshot areas = state.areas;
+  const ArticleChoice choice = ChooseArticles(slot, state, *areas, argument);
+  if (!choice.refusal.empty()) {
+    co_yield choice.refusal;
+    co_return;
+  }
+  const ArticleContext context = ArticleContextFor(state.settings, choice.place.group);
+  const std::shared_ptr<const MessageIdIndex> index = IndexOfPlace(state, choice.place);
+  ArticleSource source{choice.place.kind, context.encoding, -1, {}, false};  // its storage reused article after article
+  BaseReader base(choice.place.basePath, ReadMode::InBlocks);
+  co_yield ReplyLine(ReplyCode::OverviewFollows, text);
+  const ArticleRange inside = InsideGroup(choice.range, MessageCount(slot, base, source.kind));
+  for (std::int64_t i = inside.first; i <= inside.last; ++i) {
+    const auto number = static_cast<std::int32_t>(i);
+    const RangeArticle article = ReadRangeArticle(base, source, context, *index, number, true);
+    if (article.found) {
+      co_yield OverviewLine(choice.byMessageId ? 0 : number, article);
+    } else {
+      co_await Checkpoint{};
+    }
+  }
+  co_yield std::string(".");
+}
+
+// XHDR leaves out the articles without a value; HDR gives them with an empty one. Without a
+// header name there is nothing to give.
+ReplyStream SendHeaders(Session& slot, ServiceState& state, std::string arguments, ReplyCode code,
+                        std::string_view text, bool keepEmpty) {
+  const CharSet blank(" ");
+  const std::string field = UpperAscii(ExtractField(1, arguments, blank));
+  if (field.empty()) {
+    co_yield ReplyLine(code, text);
+    co_yield std::string(".");
+    co_return;
+  }
+  const AreaListSnapshot areas = state.areas;
+  const ArticleChoice choice = ChooseArticles(slot, state, *areas, ExtractField(2, arguments, blank));
+  if (!choice.refusal.empty()) {
+    co_yield choice.refusal;
+    co_return;
+  }
+  const ArticleContext context = ArticleContextFor(state.settings, choice.place.group);
+  const std::shared_ptr<const MessageIdIndex> index = IndexOfPlace(state, choice.place);
+  ArticleSource source{choice.place.kind, context.encoding, -1, {}, false};  // its storage reused article after article
+  BaseReader base(choice.place.basePath, ReadMode::InBlocks);
+  co_yield ReplyLine(code, text);
+  const bool withText = FieldNeedsText(field);
+  const ArticleRange inside = InsideGroup(choice.range, MessageCount(slot, base, source.kind));
+  for (std::int64_t i = inside.first; i <= inside.last; ++i) {
+    const auto number = static_cast<std::int32_t>(i);
+    const RangeArticle article = ReadRangeArticle(base, source, context, *index, number, withText);
+    const std::string value = article.found ? FieldValue(article, field) : std::string();
+    if (article.found && (keepEmpty || !value.empty())) {
+      std::string line = std::to_string(choice.byMessageId ? 0 : number) + ' ';
+      AppendHeaderValue(line, value);
+      co_yield line;
+    } else {
+      co_await Checkpoint{};
+    }
+  }
+  co_yield std::string(".");
 }
 
 }  // namespace
 
 ReplyStream CmdXover(Session& slot, ServiceState& state, std::string line) {
-  const std::string range = ArgumentsAfter(line, 6);
-  if (slot.Group.empty()) {
-    co_yield ReplyLine(ReplyCode::NoGroupSelected, "no newsgroup has been selected");
-    co_return;
-  }
-  const char kind = state.areas->KindOf(slot.Group);
-  BaseReader base(slot.BasePath, ReadMode::InBlocks);
-  ArticleSource source{kind, state.settings.Encoding, -1, {}, false};  // one for the whole range, its storage reused article after article
-  co_yield ReplyLine(ReplyCode::OverviewFollows, "data follows");
-  const auto [first, last] = NumbersInGroup(range, MessageCount(slot, base, kind));
-  for (std::int64_t i = first; i <= last; ++i) {
-    const std::string overview = XoverLine(base, source, static_cast<std::int32_t>(i));
-    if (overview.empty()) {
-      co_await Checkpoint{};
-    } else {
-      co_yield overview;
-    }
-  }
-  co_yield std::string(".");
+  return SendOverview(slot, state, ArgumentsAfter(line, 5), "data follows");
+}
+
+ReplyStream CmdOver(Session& slot, ServiceState& state, std::string line) {
+  return SendOverview(slot, state, ArgumentsAfter(line, 4), "overview information follows");
 }
 
 ReplyStream CmdXhdr(Session& slot, ServiceState& state, std::string line) {
-  const std::string argument = ArgumentsAfter(line, 4);
-  if (slot.Group.empty()) {
-    co_yield ReplyLine(ReplyCode::NoGroupSelected, "no newsgroup has been selected");
-    co_return;
-  }
-  const CharSet blank(" ");
-  const HeaderField field = HeaderNamed(UpperAscii(ExtractField(1, argument, blank)));
-  const std::string range = ExtractField(2, argument, blank);
-  const char kind = state.areas->KindOf(slot.Group);
-  ArticleSource source{kind, state.settings.Encoding, -1, {}, false};  // one for the whole range, its storage reused article after article
-  co_yield ReplyLine(ReplyCode::HeadersFollow, "header follows");
-  if (field != HeaderField::None) {
-    BaseReader base(slot.BasePath, ReadMode::InBlocks);
-    const auto [first, last] = NumbersInGroup(range, MessageCount(slot, base, kind));
-    for (std::int64_t i = first; i <= last; ++i) {
-      const std::string header = XhdrLine(slot, base, source, static_cast<std::int32_t>(i), field);
-      if (header.empty()) {
-        co_await Checkpoint{};
-      } else {
-        co_yield header;
-      }
-    }
-  }
-  co_yield std::string(".");
+  return SendHeaders(slot, state, ArgumentsAfter(line, 4), ReplyCode::HeadersFollow, "header follows", false);
+}
+
+ReplyStream CmdHdr(Session& slot, ServiceState& state, std::string line) {
+  return SendHeaders(slot, state, ArgumentsAfter(line, 3), ReplyCode::HdrFollows, "headers follow", true);
 }
 
 }  // namespace drav

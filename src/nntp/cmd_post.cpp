@@ -19,6 +19,8 @@
 #include "core/unix_time.h"
 #include "ftn/ftn_message.h"
 #include "msgbase/area_list.h"
+#include "msgbase/message_id_index.h"
+#include "nntp/group_base.h"
 #include "nntp/reply_codes.h"
 #include "nntp/session.h"
 
@@ -147,9 +149,24 @@ struct PostOutcome {
   std::string packet;
 };
 
+// A follow-up that names no recipient goes to the author of the message it follows up, when
+// an area holds that message: FTN replies go to the parent's author, not to "All".
+void AddressFollowUp(ServiceState& state, PostedArticle& posted) {
+  if (posted.addressed || posted.parentMessageId.empty()) return;
+  const MessageIdLocation parent =
+      FindMessageId(state.messageIds, *state.areas, posted.parentMessageId, state.settings.Encoding);
+  if (parent.area == nullptr) return;
+  BaseReader base(parent.area->path, ReadMode::InBlocks);
+  const std::int64_t offset = ArticleOffset(base, parent.area->kind, parent.article);
+  StoredMessage message;
+  if (offset == -1 || !ReadStoredHeader(base, parent.area->kind, offset, message) || message.From.empty()) return;
+  posted.message.ToName = CutToField(message.From, FtnNameLength);
+}
+
 // Posts the complete article. Nothing is left of a refused post.
 PostOutcome PostArticle(ServiceState& state, const LineList& article) {
-  const PostedArticle posted = ConvertArticle(article, state.settings.FidoAddress, NewGateMsgId(state));
+  PostedArticle posted = ConvertArticle(article, state.settings.FidoAddress, NewGateMsgId(state));
+  AddressFollowUp(state, posted);
   PostOutcome outcome;
   outcome.tags = CarriedAreaTags(*state.areas, posted.newsgroups);
   if (outcome.tags.empty()) {

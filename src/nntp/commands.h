@@ -1,5 +1,5 @@
-// The reading and listing commands of the command table: LIST and its kin, GROUP, NEXT,
-// ARTICLE, XOVER and XHDR (POST has a header of its own).
+// The reading and listing commands of the command table: LIST and its kin, GROUP, NEXT and
+// LAST, ARTICLE and its parts, the overview and header commands (POST has a header of its own).
 #pragma once
 
 #include <string>
@@ -10,8 +10,8 @@
 
 namespace drav {
 
-// Command handlers: each gets the command line, trimmed and in upper case, and yields its
-// reply line by line. The line is taken by value: the handler's frame outlives the caller's.
+// Command handlers: each gets the command line, trimmed (its letter case as sent: a
+// Message-ID's matters), and yields its reply line by line. The line is taken by value: the handler's frame outlives the caller's.
 ReplyStream CmdList(Session& slot, ServiceState& state, std::string line);
 ReplyStream CmdListNewsgroups(Session& slot, ServiceState& state, std::string line);
 ReplyStream CmdListExtensions(Session& slot, ServiceState& state, std::string line);
@@ -19,8 +19,14 @@ ReplyStream CmdModeReader(Session& slot, ServiceState& state, std::string line);
 ReplyStream CmdNewgroups(Session& slot, ServiceState& state, std::string line);
 ReplyStream CmdGroup(Session& slot, ServiceState& state, std::string line);
 ReplyStream CmdNext(Session& slot, ServiceState& state, std::string line);
+ReplyStream CmdLast(Session& slot, ServiceState& state, std::string line);
 ReplyStream CmdArticle(Session& slot, ServiceState& state, std::string line);
+ReplyStream CmdHead(Session& slot, ServiceState& state, std::string line);
+ReplyStream CmdBody(Session& slot, ServiceState& state, std::string line);
+ReplyStream CmdStat(Session& slot, ServiceState& state, std::string line);
 ReplyStream CmdXover(Session& slot, ServiceState& state, std::string line);
+ReplyStream CmdOver(Session& slot, ServiceState& state, std::string line);
 ReplyStream CmdXhdr(Session& slot, ServiceState& state, std::string line);
+ReplyStream CmdHdr(Session& slot, ServiceState& state, std::string line);
 
 }  // namespace drav

@@ -32,11 +32,17 @@ ReplyStream CmdUnknown(Session&, ServiceState&, std::string) {
   co_yield ReplyLine(ReplyCode::UnknownCommand, "Command not recognized");
 }
 
-constexpr std::array<CommandRow, 12> CommandTable{{
+constexpr std::array<CommandRow, 18> CommandTable{{
     {"NEXT", true, CmdNext},
+    {"LAST", true, CmdLast},
     {"ARTICLE", false, CmdArticle},
+    {"HEAD", false, CmdHead},
+    {"BODY", false, CmdBody},
+    {"STAT", false, CmdStat},
     {"XOVER", false, CmdXover},
+    {"OVER", false, CmdOver},
     {"XHDR", false, CmdXhdr},
+    {"HDR", false, CmdHdr},
     {"LIST NEWSGROUPS", false, CmdListNewsgroups},
     {"LIST EXTENSIONS", false, CmdListExtensions},
     {"LIST", true, CmdList},
@@ -71,10 +77,11 @@ bool HandleNextLine(Session& slot, Transport& server, ServiceState& state) {
     if (!reply.empty()) SendLine(slot, server, reply);
     return true;
   }
-  const std::string command = UpperAscii(TrimControls(line));
+  std::string trimmed = TrimControls(line);
+  const std::string command = UpperAscii(trimmed);
   if (!tooLong && command.empty()) return true;
   if (!tooLong) slot.LastCommand = command;
-  slot.Reply = tooLong ? CmdUnknown(slot, state, command) : FindCommand(command)(slot, state, command);
+  slot.Reply = tooLong ? CmdUnknown(slot, state, command) : FindCommand(command)(slot, state, std::move(trimmed));
   slot.Busy = true;
   return true;
 }

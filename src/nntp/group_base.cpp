@@ -55,6 +55,10 @@ bool ReadArticleHeader(BaseReader& base, char kind, std::int64_t offset, Article
                     kind, encoding, message);
 }
 
+bool ReadStoredHeader(BaseReader& base, char kind, std::int64_t offset, StoredMessage& message) {
+  return kind == 'J' ? ReadJamHeader(base, offset, message) : ReadSquishHeader(base, offset, message);
+}
+
 bool ReadArticleMessage(BaseReader& base, char kind, std::int64_t offset, ArticleEncoding encoding,
                         StoredMessage& message) {
   return ForReading(kind == 'J' ? ReadJamMessage(base, offset, message) : ReadSquishMessage(base, offset, message),

@@ -27,5 +27,7 @@ bool ReadArticleHeader(BaseReader& base, char kind, std::int64_t offset, Article
                        StoredMessage& message);
 bool ReadArticleMessage(BaseReader& base, char kind, std::int64_t offset, ArticleEncoding encoding,
                         StoredMessage& message);
+// The header fields as the base stores them, in CP866, for the posting side.
+bool ReadStoredHeader(BaseReader& base, char kind, std::int64_t offset, StoredMessage& message);
 
 }  // namespace drav

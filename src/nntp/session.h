@@ -15,6 +15,7 @@
 #include "core/settings.h"
 #include "ftn/ftn_address.h"
 #include "msgbase/area_list.h"
+#include "msgbase/message_id_index.h"
 #include "nntp/reply_stream.h"
 #include "nntp/transport.h"
 
@@ -61,7 +62,7 @@ using ClockFunction = DaysSince1899 (*)();
 
 // What the commands of every slot share: the settings and the area list in force, each
 // replaced whole by a reload (a command that waits keeps the snapshot it began with), the
-// clock, the posting gate's counters, and the operator's log.
+// clock, the posting gate's counters, the operator's log, and the Message-ID indexes.
 struct ServiceState {
   SettingsRecord settings;
   AreaListSnapshot areas = std::make_shared<const AreaList>();
@@ -69,6 +70,7 @@ struct ServiceState {
   MsgIdSerials msgIdSerials;      // serials of the MSGIDs the gate makes
   unsigned temporaryPackets = 0;  // packets written under a temporary name so far
   EventLog log;                   // connections accepted and refused, posts taken and refused
+  MessageIdIndexCache messageIds;  // the areas' Message-ID indexes, checked at every use
 };
 
 // True while the slot is still occupied by the connection with this socket. A timer of a

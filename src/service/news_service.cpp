@@ -62,6 +62,7 @@ void NewsService::LoadConfiguration() {
   LoadedAreas areas = LoadAreasFile(settings.settings.AreasBbsPath);
   const std::vector<std::string> baseProblems = AreaBaseProblems(areas.lines);
   slots_.shared.areas = std::make_shared<const AreaList>(std::move(areas.areas));
+  slots_.shared.messageIds.Clear();
   for (const std::string& problem : {settings.problem, areas.problem}) {
     if (problem.empty()) continue;
     Log(problem);

@@ -88,6 +88,7 @@ class ReadingTest : public ::testing::Test {
         Message("Old Timer", "2:5020/3", "2:5020/3 0101", "Squish one", {"A", "B"}, "Old (2:5020/3)"),
         Message("Old Timer", "2:5020/3", "", "Squish two"),
         Message("Old Timer", "2:5020/3", "2:5020/3 0103", "Squish three")};
+    old3[2].Reply = "2:5020/3 0101";
     ASSERT_TRUE(fixtures::WriteSquishBase(old, old3));
     ASSERT_TRUE(fixtures::WriteJamBase(empty, {}));
     ASSERT_TRUE(fixtures::WriteJamBase(broken, TestArticles()));
@@ -124,6 +125,13 @@ class ReadingTest : public ::testing::Test {
       if (line.starts_with(name + ": ")) return line.substr(name.size() + 2);
     }
     return "(none)";
+  }
+  // The size of an article in an ARTICLE reply as overview gives it: its lines with CR LF,
+  // before the dots doubled on the wire.
+  static std::string ArticleBytes(const Strings& reply) {
+    std::size_t bytes = 0;
+    for (std::size_t i = 1; i + 1 < reply.size(); ++i) bytes += reply[i].size() + 2 - (reply[i].starts_with("..") ? 1 : 0);
+    return std::to_string(bytes);
   }
 
   fixtures::TempDir dir;
@@ -183,7 +191,11 @@ TEST_F(ReadingTest, GroupNextAndArticleMoveTheCurrentArticle) {
       {"GROUP   ", "411 no such newsgroup"},
       {"NEXT", "412 no newsgroup selected"},
       {"ARTICLE 1", "412 no newsgroup has been selected"},
+      {"LAST", "412 no newsgroup selected"},
+      {"STAT <0001@p0.f1.n5020.z2.fidonet.org>", "223 0 <0001@p0.f1.n5020.z2.fidonet.org> article retrieved - request text separately"},
+      {"HEAD <nope@example.org>", "430 no such article found"},
       {"group ru.test", "211 9 1 9 RU.TEST"},
+      {"LAST", "420 no current article has been selected"},
       {"NEXT", "420 no current article has been selected"},
       {"ARTICLE", "420 no current article has been selected"},
       {"ARTICLE 7", "220 7 <0007@p0.f7.n5020.z2.fidonet.org> article retrieved - head and body follow"},
@@ -195,11 +207,21 @@ TEST_F(ReadingTest, GroupNextAndArticleMoveTheCurrentArticle) {
       {"ARTICLE 30", "423 no such article number in this group"},
       {"NEXT", "421 no next article in this group"},
       {"ARTICLE", "423 no such article number in this group"},
-      {"ARTICLE <0001@p0.f1.n5020.z2.fidonet.org>", "423 no such article number in this group"},
-      {"NEXT", "420 no current article has been selected"},
+      {"ARTICLE <0001@p0.f1.n5020.z2.fidonet.org>", "220 1 <0001@p0.f1.n5020.z2.fidonet.org> article retrieved - head and body follow"},
+      {"NEXT", "421 no next article in this group"},
+      {"BODY <0101@p0.f3.n5020.z2.fidonet.org>", "222 0 <0101@p0.f3.n5020.z2.fidonet.org> article retrieved - body follows"},
+      {"STAT <0001@P0.F1.N5020.Z2.FIDONET.ORG>", "430 no such article found"},
       {"ARTICLES", "423 no such article number in this group"},
       {"ARTICLE 0", "423 no such article number in this group"},
       {"ARTICLE 3", "220 3 <0003@p6.f5.n234.z1.fidonet.org> article retrieved - head and body follow"},
+      {"LAST", "223 2 <0002@p0.f2.n5020.z2.fidonet.org> article retrieved - request text separately"},
+      {"LAST", "223 1 <0001@p0.f1.n5020.z2.fidonet.org> article retrieved - request text separately"},
+      {"LAST", "422 no previous article in this group"},
+      {"HEAD 3", "221 3 <0003@p6.f5.n234.z1.fidonet.org> article retrieved - head follows"},
+      {"BODY", "222 3 <0003@p6.f5.n234.z1.fidonet.org> article retrieved - body follows"},
+      {"STAT 8", "423 no such article number in this group"},
+      {"STAT", "423 no such article number in this group"},
+      {"STAT 3", "223 3 <0003@p6.f5.n234.z1.fidonet.org> article retrieved - request text separately"},
       {"NEXT", "223 4 <0004@garbage> article retrieved - request text separately"},
       {"GROUP NO.SUCH", "411 no such newsgroup"},
       {"ARTICLE", "220 4 <0004@garbage> article retrieved - head and body follow"},
@@ -214,6 +236,8 @@ TEST_F(ReadingTest, GroupNextAndArticleMoveTheCurrentArticle) {
       {"ARTICLE 2", "220 2 <@> article retrieved - head and body follow"},
       {"NEXT", "223 3 <0103@p0.f3.n5020.z2.fidonet.org> article retrieved - request text separately"},
       {"NEXT", "421 no next article in this group"},
+      {"STAT <0101@p0.f3.n5020.z2.fidonet.org>", "223 1 <0101@p0.f3.n5020.z2.fidonet.org> article retrieved - request text separately"},
+      {"LAST", "223 2 <@> article retrieved - request text separately"},
       {"GROUP RU.EMPTY", "211 0 0 0 RU.EMPTY"},
       {"ARTICLE 1", "423 no such article number in this group"},
       {"GROUP ru.broken", "211 0 0 0 RU.BROKEN"},
@@ -239,6 +263,7 @@ TEST_F(ReadingTest, ArticleServesHeadAndBodyInTheServedCodePage) {
     First("GROUP RU.TEST");
     EXPECT_EQ(Ask("ARTICLE 1"),
               (Strings{"220 1 <0001@p0.f1.n5020.z2.fidonet.org> article retrieved - head and body follow",
+                       "Path: p99.f9999.n5020.z2.fidonet.org!not-for-mail",
                        "From: \"Ivan Petrov\" <Ivan.Petrov@p0.f1.n5020.z2.fidonet.org>",
                        "Subject: Hello",
                        "Newsgroups: RU.TEST",
@@ -267,38 +292,32 @@ TEST_F(ReadingTest, SenderAddressAndMessageIdForms) {
   struct HeadCase {
     const char* group;
     int article;
-    std::string articleFrom;   // ARTICLE's From
-    std::string overviewFrom;  // XOVER's and XHDR's, where it differs
+    std::string from;  // ARTICLE's From, and XOVER's and XHDR's
     std::string messageId;
   } cases[] = {
-      {"RU.TEST", 2, "\"Ivan Petrov\" <ivan@example.org>", "", "<0002@p0.f2.n5020.z2.fidonet.org>"},
-      {"RU.TEST", 3, "\"Anna Maria\" <Anna.Maria@p6.f5.n234.z1.fidonet.org>", "",
-       "<0003@p6.f5.n234.z1.fidonet.org>"},
-      {"RU.TEST", 4, "\"Origin Only\" <Origin.Only@p6.f5.n234.z1.fidonet.org>", "", "<0004@garbage>"},
-      {"RU.TEST", 5, "\"No Origin\" <No.Origin@garbage>", "\"No Origin\" <No.Origin@>",
-       "<0005@garbage>"},
-      {"RU.TEST", 6, "\"Empty Origin\" <Empty.Origin@>", "", "<0006@garbage>"},
-      {"RU.TEST", 7, "\"Evil Name\" <Evil Name@p0.f7.n5020.z2.fidonet.org>", "",
-       "<0007@p0.f7.n5020.z2.fidonet.org>"},
-      {"RU.TEST", 9, "\"Last One\" <Last.One@p0.f9.n5020.z2.fidonet.org>", "", "<@>"},
-      {"RU.OLD", 1, "\"Old Timer\" <Old.Timer@p0.f3.n5020.z2.fidonet.org>", "",
-       "<0101@p0.f3.n5020.z2.fidonet.org>"},
-      {"RU.OLD", 2, "\"Old Timer\" <Old.Timer@>", "", "<@>"},
+      {"RU.TEST", 2, "\"Ivan Petrov\" <ivan@example.org>", "<0002@p0.f2.n5020.z2.fidonet.org>"},
+      {"RU.TEST", 3, "\"Anna Maria\" <Anna.Maria@p6.f5.n234.z1.fidonet.org>", "<0003@p6.f5.n234.z1.fidonet.org>"},
+      {"RU.TEST", 4, "\"Origin Only\" <Origin.Only@p6.f5.n234.z1.fidonet.org>", "<0004@garbage>"},
+      {"RU.TEST", 5, "\"No Origin\" <No.Origin@garbage>", "<0005@garbage>"},
+      {"RU.TEST", 6, "\"Empty Origin\" <Empty.Origin@>", "<0006@garbage>"},
+      {"RU.TEST", 7, "\"Evil Name\" <Evil Name@p0.f7.n5020.z2.fidonet.org>", "<0007@p0.f7.n5020.z2.fidonet.org>"},
+      {"RU.TEST", 9, "\"Last One\" <Last.One@p0.f9.n5020.z2.fidonet.org>", "<@>"},
+      {"RU.OLD", 1, "\"Old Timer\" <Old.Timer@p0.f3.n5020.z2.fidonet.org>", "<0101@p0.f3.n5020.z2.fidonet.org>"},
+      {"RU.OLD", 2, "\"Old Timer\" <Old.Timer@>", "<@>"},
   };
   for (const HeadCase& c : cases) {
     const std::string n = std::to_string(c.article);
     SCOPED_TRACE(std::string(c.group) + " " + n);
     First(std::string("GROUP ") + c.group);
     const Strings article = Ask("ARTICLE " + n);
-    EXPECT_EQ(Header(article, "From"), c.articleFrom);
+    EXPECT_EQ(Header(article, "From"), c.from);
     EXPECT_EQ(Header(article, "Message-ID"), c.messageId);
     EXPECT_EQ(Header(article, "Date"), Date);
-    const std::string overviewFrom = c.overviewFrom.empty() ? c.articleFrom : c.overviewFrom;
-    EXPECT_EQ(Ask("XHDR FROM " + n), (Strings{"221 header follows", n + " " + overviewFrom, "."}));
+    EXPECT_EQ(Ask("XHDR FROM " + n), (Strings{"221 header follows", n + " " + c.from, "."}));
     const Strings overview = Ask("XOVER " + n);
     ASSERT_EQ(overview.size(), 3u);
     EXPECT_TRUE(overview[1].starts_with(n + "\t")) << overview[1];
-    EXPECT_NE(overview[1].find("\t" + overviewFrom + "\t" + Date + "\t" + c.messageId + "\t"),
+    EXPECT_NE(overview[1].find("\t" + c.from + "\t" + Date + "\t" + c.messageId + "\t"),
               std::string::npos)
         << overview[1];
   }
@@ -308,77 +327,93 @@ TEST_F(ReadingTest, StoredLineBreaksNeverReachTheWire) {
   First("GROUP RU.TEST");
   const Strings article = Ask("ARTICLE 7");
   EXPECT_EQ(Header(article, "Subject"), "Bad  Subject\tX");
-  EXPECT_EQ(article[11], "Evil Name wrote to All:");
+  EXPECT_EQ(article[12], "Evil Name wrote to All:");
   EXPECT_EQ(Ask("XOVER 7"),
             (Strings{"224 data follows",
                      "7\tBad  Subject X\t\"Evil Name\" <Evil Name@p0.f7.n5020.z2.fidonet.org>\t" +
-                         std::string(Date) + "\t<0007@p0.f7.n5020.z2.fidonet.org>\t0\t1\t",
+                         std::string(Date) + "\t<0007@p0.f7.n5020.z2.fidonet.org>\t\t" + ArticleBytes(article) + "\t3",
                      "."}));
   EXPECT_EQ(Ask("XHDR SUBJECT 7"), (Strings{"221 header follows", "7 Bad  Subject\tX", "."}));
 }
 
 TEST_F(ReadingTest, OverviewLinesOverRanges) {
   First("GROUP RU.TEST");
+  const std::string bytes1 = ArticleBytes(Ask("ARTICLE 1"));
+  const std::string bytes2 = ArticleBytes(Ask("ARTICLE 2"));
   EXPECT_EQ(Ask("XOVER 1-2"),
             (Strings{"224 data follows",
-                     "1\tHello\t\"Ivan Petrov\" <Ivan.Petrov@p0.f1.n5020.z2.fidonet.org>\t" +
-                         std::string(Date) + "\t<0001@p0.f1.n5020.z2.fidonet.org>\t0\t5\t",
+                     "1\tHello\t\"Ivan Petrov\" <Ivan.Petrov@p0.f1.n5020.z2.fidonet.org>\t" + std::string(Date) +
+                         "\t<0001@p0.f1.n5020.z2.fidonet.org>\t\t" + bytes1 + "\t7",
                      "2\tRe: Hello\t\"Ivan Petrov\" <ivan@example.org>\t" + std::string(Date) +
-                         "\t<0002@p0.f2.n5020.z2.fidonet.org>\t1\t1\t",
+                         "\t<0002@p0.f2.n5020.z2.fidonet.org>\t<0001@p0.f1.n5020.z2.fidonet.org>\t" + bytes2 + "\t3",
                      "."}));
   struct RangeCase {
     const char* range;
     std::vector<int> articles;
   } cases[] = {
-      {"5", {5}},         {"7-30", {7, 9}}, {"0-2", {1, 2}},     {"", {}},
-      {"5-", {}},         {"-5", {}},       {"5-3", {}},         {"A-B", {}},
-      {"<a@b>", {}},      {"8", {}},        {"1-2-3", {}},       {"-2147483648-2147483647", {}},
-      {"9-2147483647", {9}},
+      {"5", {5}},         {"7-30", {7, 9}}, {"0-2", {1, 2}},     {"5-", {5, 6, 7, 9}},
+      {"-5", {}},         {"5-3", {}},      {"A-B", {}},         {"8", {}},
+      {"1-2-3", {}},      {"-2147483648-2147483647", {}},        {"9-2147483647", {9}},
   };
   for (const RangeCase& c : cases) {
     SCOPED_TRACE(c.range);
-    Strings numbers;
-    for (const std::string& line : Ask(std::string("XOVER ") + c.range)) {
-      if (line != "224 data follows" && line != ".") numbers.push_back(line.substr(0, line.find('\t')));
-      EXPECT_TRUE(line == "224 data follows" || line == "." || line.ends_with("\t")) << line;
+    for (const char* command : {"XOVER ", "OVER "}) {
+      Strings numbers;
+      const Strings reply = Ask(command + std::string(c.range));
+      EXPECT_EQ(reply.front(), command[0] == 'X' ? "224 data follows" : "224 overview information follows");
+      for (std::size_t i = 1; i + 1 < reply.size(); ++i) {
+        numbers.push_back(reply[i].substr(0, reply[i].find('\t')));
+        EXPECT_EQ(std::count(reply[i].begin(), reply[i].end(), '\t'), 7) << reply[i];
+      }
+      Strings expected;
+      for (int n : c.articles) expected.push_back(std::to_string(n));
+      EXPECT_EQ(numbers, expected);
     }
-    Strings expected;
-    for (int n : c.articles) expected.push_back(std::to_string(n));
-    EXPECT_EQ(numbers, expected);
   }
   First("GROUP RU.OLD");
   const Strings squish = Ask("XOVER 1-3");
   ASSERT_EQ(squish.size(), 5u);
-  EXPECT_EQ(squish[1], "1\tSquish one\t\"Old Timer\" <Old.Timer@p0.f3.n5020.z2.fidonet.org>\t" +
-                           std::string(Date) + "\t<0101@p0.f3.n5020.z2.fidonet.org>\t0\t3\t");
+  EXPECT_EQ(squish[1], "1\tSquish one\t\"Old Timer\" <Old.Timer@p0.f3.n5020.z2.fidonet.org>\t" + std::string(Date) +
+                           "\t<0101@p0.f3.n5020.z2.fidonet.org>\t\t" + ArticleBytes(Ask("ARTICLE 1")) + "\t5");
+  // A Squish message's REPLY kludge threads it.
+  EXPECT_NE(squish[3].find("\t<0101@p0.f3.n5020.z2.fidonet.org>\t"), std::string::npos) << squish[3];
   First("GROUP RU.BROKEN");
   EXPECT_EQ(Ask("XOVER 1-3"), (Strings{"224 data follows", "."}));
 }
 
 TEST_F(ReadingTest, HeaderValuesOverRanges) {
   First("GROUP RU.TEST");
-  struct XhdrCase {
+  struct HeaderCase {
     const char* command;
-    Strings lines;  // between 221 and "."
+    Strings lines;  // between the status line and "."
   } cases[] = {
       {"XHDR SUBJECT 1-3", {"1 Hello", "2 Re: Hello", "3 No address"}},
       {"xhdr subject 8-20", {}},  // article 9 has an empty subject
-      {"XHDR LINES 1-2", {"1 5", "2 1"}},
+      {"XHDR LINES 1-2", {"1 7", "2 3"}},
+      {"XHDR :lines 1-2", {"1 7", "2 3"}},
       {"XHDR MESSAGE-ID 4", {"4 <0004@garbage>"}},
       {"XHDR NEWSGROUPS 7-9", {"7 RU.TEST", "9 RU.TEST"}},
       {"XHDR DATE 9", {std::string("9 ") + Date}},
-      {"XHDR SUBJECT", {}},
-      {"XHDR REFERENCES 1-3", {}},
+      {"XHDR REFERENCES 1-3", {"2 <0001@p0.f1.n5020.z2.fidonet.org>"}},
+      {"XHDR PATH 1", {"1 p99.f9999.n5020.z2.fidonet.org!not-for-mail"}},
+      {"XHDR X-UNKNOWN 1-3", {}},
       {"XHDR", {}},
-      {"XHDR SUBJECT <0001@p0.f1.n5020.z2.fidonet.org>", {}},
+      {"XHDR SUBJECT <0001@p0.f1.n5020.z2.fidonet.org>", {"0 Hello"}},
+      {"HDR Subject 8-9", {"9 "}},
+      {"HDR references 1-2", {"1 ", "2 <0001@p0.f1.n5020.z2.fidonet.org>"}},
+      {"HDR subject <0101@p0.f3.n5020.z2.fidonet.org>", {"0 Squish one"}},
   };
-  for (const XhdrCase& c : cases) {
+  for (const HeaderCase& c : cases) {
     SCOPED_TRACE(c.command);
-    Strings expected = {"221 header follows"};
+    Strings expected = {c.command[0] == 'H' ? "225 headers follow" : "221 header follows"};
     expected.insert(expected.end(), c.lines.begin(), c.lines.end());
     expected.push_back(".");
     EXPECT_EQ(Ask(c.command), expected);
   }
+  EXPECT_EQ(Ask("XHDR SUBJECT"), Strings{"420 no current article has been selected"});
+  EXPECT_EQ(Ask("HDR :bytes <no@such>"), Strings{"430 no such article found"});
+  First("ARTICLE 2");
+  EXPECT_EQ(Ask("XHDR :bytes"), (Strings{"221 header follows", "2 " + ArticleBytes(Ask("ARTICLE 2")), "."}));
   First("GROUP RU.OLD");
   EXPECT_EQ(Ask("XHDR SUBJECT 2-5"), (Strings{"221 header follows", "2 Squish two", "3 Squish three", "."}));
 }

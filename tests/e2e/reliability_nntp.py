@@ -6,12 +6,14 @@ from drav_e2e import FramingError
 def check_overview(line, first, last):
     """Splits one XOVER line and checks its form; gives its fields."""
     fields = line.split(b"\t")
-    if len(fields) != 8 or fields[7] != b"":
+    if len(fields) != 8:
         raise FramingError("overview line without 8 tab-separated fields: %r" % line[:120])
     number = int(fields[0])
     if not first <= number <= last:
         raise FramingError("overview line %d outside %d-%d" % (number, first, last))
-    for field in (fields[5], fields[6]):
+    if fields[5] and not (fields[5].startswith(b"<") and fields[5].endswith(b">")):
+        raise FramingError("References overview field is %r" % fields[5])
+    for field in (fields[6], fields[7]):
         if not field.isdigit():
             raise FramingError("numeric overview field is %r" % field)
     return fields

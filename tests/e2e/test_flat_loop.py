@@ -57,8 +57,8 @@ def test_half_close_gets_every_reply_then_the_close(node, server):
                 assert replies(reader, commands) == [("GROUP", 211), ("XOVER", 224), ("QUIT", 205)]
                 assert reader.at_eof()
     # Without QUIT: the commands are answered, then the server closes.
-    with half_closed(server.port, "GROUP %s\r\nSTAT\r\nLIST\r\n" % GROUP, False) as reader:
-        assert [c for _, c in replies(reader, ["GROUP", "STAT", "LIST"])] == [211, 500, 215]
+    with half_closed(server.port, "GROUP %s\r\nHELLO\r\nLIST\r\n" % GROUP, False) as reader:
+        assert [c for _, c in replies(reader, ["GROUP", "HELLO", "LIST"])] == [211, 500, 215]
         assert reader.at_eof()
 
 

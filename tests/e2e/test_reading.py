@@ -133,17 +133,19 @@ def check_article_one(lines, codec, charset):
     head, body = article_head_and_body(lines)
     name = served("Иван Петров", codec)
     assert head == [
+        head[0],
         b'From: "' + name + b'" <' + name.replace(b" ", b".") + b'@p0.f12.n5020.z2.fidonet.org>',
         b"Subject: " + served("Привет всем", codec),
         b"Newsgroups: RU.TEST",
         b"Message-ID: <0001abcd@p0.f12.n5020.z2.fidonet.org>",
-        head[4],
+        head[5],
         b"MIME-Version: 1.0",
         b"Content-Type: text/plain; charset=" + charset,
         b"Content-Transfer-Encoding: 8bit",
         b"Lines: %d" % len(body),
     ], head
-    assert head[4].startswith(b"Date: ") and b" Dec 2023 " in head[4], head[4]
+    assert head[0].startswith(b"Path: ") and head[0].endswith(b".fidonet.org!not-for-mail"), head[0]
+    assert head[5].startswith(b"Date: ") and b" Dec 2023 " in head[5], head[5]
     assert body[:5] == [name + b" wrote to All:", b"", served("Привет, мир!", codec),
                         served(".точка в начале строки", codec), served("Вторая строка", codec)], body
     assert any(line.startswith(b" * Origin: Test node") for line in body), body
@@ -208,7 +210,10 @@ def test_xover_and_xhdr(node, server):
         assert raw(fields["subject"]) == served("Re: Привет всем")
         assert raw(fields["from"]) == b'"John Smith" <John.Smith@p0.f13.n5020.z2.fidonet.org>'
         assert fields["message-id"] == "<0002abcd@p0.f13.n5020.z2.fidonet.org>"
-        assert fields["references"] == "1"  # the number of the message replied to
+        assert fields["references"] == "<0001abcd@p0.f12.n5020.z2.fidonet.org>"  # the message replied to
+        _, article = s.article("2")
+        assert fields[":bytes"] == str(sum(len(line) + 2 for line in article.lines))
+        assert fields[":lines"] == str(len(article_head_and_body(article.lines)[1]))
         _, subjects = s.xhdr("subject", "1-3")
         assert [(number, raw(value)) for number, value in subjects] == [
             ("1", served("Привет всем")), ("2", served("Re: Привет всем")), ("3", served("Третье письмо"))]
@@ -221,7 +226,7 @@ def test_xover_and_xhdr(node, server):
         assert len(lines) == 3
         for number, line in enumerate(lines, 1):
             fields = line.split(b"\t")
-            assert len(fields) == 8 and fields[0] == b"%d" % number and fields[7] == b"", line
+            assert len(fields) == 8 and fields[0] == b"%d" % number and fields[7].isdigit(), line
             assert fields[1] == b"Squish %d" % number
 
 

@@ -1,0 +1,33 @@
+// Where the article a command names lies: the selected group's article by number, or the
+// article of a Message-ID, in the selected group first and then in the other areas.
+#include "nntp/article_lookup.h"
+
+namespace drav {
+
+bool IsMessageIdArgument(std::string_view text) {
+  return text.size() >= 3 && text.front() == '<' && text.back() == '>';
+}
+
+ArticlePlace SelectedGroupArticle(const Session& slot, const AreaList& areas, std::int32_t number) {
+  return ArticlePlace{slot.Group, slot.BasePath, areas.KindOf(slot.Group), number, true};
+}
+
+std::shared_ptr<const MessageIdIndex> IndexOfPlace(ServiceState& state, const ArticlePlace& place) {
+  return state.messageIds.IndexOf(place.basePath, place.kind, state.settings.Encoding);
+}
+
+std::optional<ArticlePlace> FindArticleById(const Session& slot, ServiceState& state, const AreaList& areas,
+                                            std::string_view messageId) {
+  if (messageId.size() > LongestMessageId) return std::nullopt;
+  if (!slot.Group.empty()) {
+    ArticlePlace place = SelectedGroupArticle(slot, areas, 0);
+    place.number = IndexOfPlace(state, place)->ArticleOf(messageId);
+    if (place.number != 0) return place;
+  }
+  const MessageIdLocation found = FindMessageId(state.messageIds, areas, messageId, state.settings.Encoding);
+  if (found.area == nullptr) return std::nullopt;
+  return ArticlePlace{found.area->tag, found.area->path, found.area->kind, found.article,
+                      found.area->tag == slot.Group};
+}
+
+}  // namespace drav

@@ -1,0 +1,38 @@
+// Where the article a command names lies: the selected group's article by number, or the
+// article of a Message-ID, in the selected group first and then in the other areas.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "msgbase/area_list.h"
+#include "msgbase/message_id_index.h"
+#include "nntp/session.h"
+
+namespace drav {
+
+struct ArticlePlace {
+  std::string group;     // the group the article is read in
+  std::string basePath;  // its base, without extension
+  BaseKind kind = 'J';
+  std::int32_t number = 0;
+  bool inSelectedGroup = false;
+};
+
+// True for an argument in Message-ID form, "<...>".
+bool IsMessageIdArgument(std::string_view text);
+
+// The place of the selected group's article of that number.
+ArticlePlace SelectedGroupArticle(const Session& slot, const AreaList& areas, std::int32_t number);
+
+// The place of the article with that Message-ID; nothing when no area holds it.
+std::optional<ArticlePlace> FindArticleById(const Session& slot, ServiceState& state, const AreaList& areas,
+                                            std::string_view messageId);
+
+// The Message-ID index of the base the article lies in, current as of this call.
+std::shared_ptr<const MessageIdIndex> IndexOfPlace(ServiceState& state, const ArticlePlace& place);
+
+}  // namespace drav
