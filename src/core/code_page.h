@@ -14,6 +14,9 @@ std::string KoiToOem(std::string_view text);
 std::string OemToWin(std::string_view text);
 std::string WinToOem(std::string_view text);
 
+// The pair of an encoding: Windows-1251 takes the Windows tables, every other encoding the
+// KOI8-R ones (UTF-8 included, until it has a conversion of its own).
+
 // CP866 to the article code page of the encoding.
 std::string ReadingConversion(std::string_view text, ArticleEncoding encoding);
 // The same conversion of a text in place, without an allocation.

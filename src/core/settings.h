@@ -1,5 +1,5 @@
-// The twelve settings, named by their stored value names, with their built-in defaults, and
-// the version texts. The service holds the record in force; the configuration store loads it.
+// The settings, named by their stored value names, with their built-in defaults, and the
+// version texts. The service holds the record in force; the configuration store loads it.
 #pragma once
 
 #include <string>
@@ -8,10 +8,16 @@
 
 namespace drav {
 
-enum class ArticleEncoding { Koi8R, Win1251 };
+// The served charset: "KOI", "WIN" or "UTF8" in the settings store.
+enum class ArticleEncoding { Koi8R, Win1251, Utf8 };
 
 // A clearly placeholder 4D address; operators set their own.
 inline constexpr const char* DefaultFtnAddress = "2:5020/9999.99";
+
+// The idle time-out in seconds, and the longest one taken: its milliseconds still fit the
+// 32-bit count a timer takes.
+inline constexpr int DefaultIdleTimeout = 600;
+inline constexpr int MaxIdleTimeout = 2147483;
 
 struct SettingsRecord {
   bool UseFQDN = true;
@@ -26,6 +32,11 @@ struct SettingsRecord {
   std::string DenyAddrMask;
   std::string PostAddrMask = "localhost";
   std::string PostFlag;
+  int IdleTimeout = DefaultIdleTimeout;  // seconds; 0 turns the time-out off
+  std::string UsersFile;                 // name:hash lines for AUTHINFO; empty: none
+  std::string TlsCertificate;            // PEM files; TLS is offered when both are set
+  std::string TlsKey;
+  std::string TlsPort = "563";           // the implicit TLS port; empty: no such listener
 };
 
 }  // namespace drav

@@ -1,52 +1,46 @@
-// Wildcard masks: a pattern with "?" found in a text, and a whole text matched against
-// a mask of pieces separated by "*", each piece taken at its first occurrence.
+// Wildcard matching with one backtracking point: after a "*" the rest of the mask is tried at
+// successive starts in the text, and a later "*" replaces the earlier point, so no mask can
+// make the work grow beyond the product of the lengths.
 #include "core/wildmat.h"
 
-#include <string>
+#include <cstddef>
 
 namespace drav {
 
 namespace {
 
-bool PatternMatchesAt(std::string_view pattern, std::string_view text, std::size_t start) {
-  for (std::size_t i = 0; i < pattern.size(); ++i) {
-    if (pattern[i] != '?' && pattern[i] != text[start + i]) return false;
-  }
-  return true;
+char FoldCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameCharacter(char maskChar, char textChar) {
+  return maskChar == '?' || FoldCase(maskChar) == FoldCase(textChar);
 }
 
 }  // namespace
 
-int FindPattern(std::string_view pattern, std::string_view text) {
-  if (pattern.size() > text.size() || text.empty()) return 0;
-  if (pattern.empty()) return 1;
-  for (std::size_t start = 0; start + pattern.size() <= text.size(); ++start) {
-    if (PatternMatchesAt(pattern, text, start)) return static_cast<int>(start) + 1;
-  }
-  return 0;
-}
-
 bool MatchMask(std::string_view mask, std::string_view text) {
-  // "Anywhere" stands for the open start after a "*": the next piece may begin at any position.
-  const std::string extended = std::string(mask) + "*";
-  std::string_view remaining = text;
-  std::string piece;
-  bool anywhere = false;
-  for (std::size_t i = 0; i < extended.size(); ++i) {
-    if (extended[i] != '*') {
-      piece += extended[i];
-      continue;
+  constexpr std::size_t NoStar = std::string_view::npos;
+  std::size_t m = 0;
+  std::size_t t = 0;
+  // The mask position just after the last "*" seen, and the text position its run ends at.
+  std::size_t afterStar = NoStar;
+  std::size_t starRunEnd = 0;
+  while (t < text.size()) {
+    if (m < mask.size() && mask[m] == '*') {
+      afterStar = ++m;
+      starRunEnd = t;
+    } else if (m < mask.size() && SameCharacter(mask[m], text[t])) {
+      ++m;
+      ++t;
+    } else if (afterStar != NoStar) {
+      // The "*" takes one character more, and the rest of the mask starts again after it.
+      m = afterStar;
+      t = ++starRunEnd;
+    } else {
+      return false;
     }
-    if (!piece.empty()) {
-      const int found = FindPattern(piece, remaining);
-      if (found == 0 || (found > 1 && !anywhere)) return false;
-      remaining.remove_prefix(static_cast<std::size_t>(found) - 1 + piece.size());
-      piece.clear();
-      anywhere = false;
-    }
-    if (i + 1 < extended.size()) anywhere = true;
   }
-  return remaining.empty() || anywhere;
+  while (m < mask.size() && mask[m] == '*') ++m;
+  return m == mask.size();
 }
 
 }  // namespace drav

@@ -1,5 +1,5 @@
-// The settings dialog: the twelve settings on two tabs, edited on a copy; Ok gives the edited
-// copy back to be put in force, Save to be put in force and stored.
+// The settings dialog: the settings on two tabs, edited on a copy; Ok gives the edited copy
+// back to be put in force, Save to be put in force and stored.
 #include "desktop/settings_dialog.h"
 
 #include <QDir>
@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -104,13 +105,16 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent) {
   connect(browseAreasBbsButton, &QToolButton::clicked, this, &SettingsDialog::onBrowseAreasBbsClicked);
 
   for (QLineEdit* edit : {portEdit, areasBbsPathEdit, allowMaskEdit, denyMaskEdit, postMaskEdit, workPathEdit,
-                          gateAddressEdit, mailerInboundEdit, postingFlagEdit, pktAddressEdit}) {
+                          gateAddressEdit, mailerInboundEdit, postingFlagEdit, pktAddressEdit, usersFileEdit,
+                          tlsCertificateEdit, tlsKeyEdit, tlsPortEdit}) {
     connect(edit, &QLineEdit::textChanged, this, &SettingsDialog::EnableSave);
   }
-  for (QRadioButton* choice : {koi8Choice, windowsChoice, fqdnMaskChoice, ipMaskChoice}) {
+  for (QRadioButton* choice : {koi8Choice, windowsChoice, utf8Choice, fqdnMaskChoice, ipMaskChoice}) {
     connect(choice, &QRadioButton::clicked, this, &SettingsDialog::EnableSave);
   }
-  for (QLineEdit* edit : {portEdit, workPathEdit, gateAddressEdit, mailerInboundEdit, pktAddressEdit}) {
+  connect(idleTimeoutEdit, &QSpinBox::valueChanged, this, &SettingsDialog::EnableSave);
+  for (QLineEdit* edit :
+       {portEdit, tlsPortEdit, workPathEdit, gateAddressEdit, mailerInboundEdit, pktAddressEdit}) {
     edit->installEventFilter(this);
   }
   CentreOnScreen(*this);
@@ -145,7 +149,29 @@ QWidget* SettingsDialog::BuildNetworkingPage() {
   grid->addWidget(gateAddressEdit, 4, 1);
   grid->addWidget(new QLabel(QStringLiteral("Pkt origination\naddress"), page), 4, 2);
   grid->addWidget(pktAddressEdit, 4, 3);
-  grid->setRowStretch(5, 1);
+
+  // Log-in and encryption: files of the node's own, and the port of the encrypted listener.
+  auto* access = new QGroupBox(QStringLiteral("Log-in and encryption"), page);
+  auto* accessGrid = new QGridLayout(access);
+  usersFileEdit = new QLineEdit(access);
+  usersFileEdit->setToolTip(QStringLiteral("File of name:hash lines for AUTHINFO"));
+  tlsCertificateEdit = new QLineEdit(access);
+  tlsCertificateEdit->setToolTip(QStringLiteral("PEM file"));
+  tlsKeyEdit = new QLineEdit(access);
+  tlsKeyEdit->setToolTip(QStringLiteral("PEM file"));
+  tlsPortEdit = new QLineEdit(access);
+  tlsPortEdit->setMaximumWidth(80);
+  tlsPortEdit->setToolTip(QStringLiteral("Empty: no TLS port"));
+  accessGrid->addWidget(new QLabel(QStringLiteral("Users file"), access), 0, 0);
+  accessGrid->addWidget(usersFileEdit, 0, 1);
+  accessGrid->addWidget(new QLabel(QStringLiteral("TLS certificate"), access), 1, 0);
+  accessGrid->addWidget(tlsCertificateEdit, 1, 1);
+  accessGrid->addWidget(new QLabel(QStringLiteral("TLS key"), access), 2, 0);
+  accessGrid->addWidget(tlsKeyEdit, 2, 1);
+  accessGrid->addWidget(new QLabel(QStringLiteral("TLS port"), access), 3, 0);
+  accessGrid->addWidget(tlsPortEdit, 3, 1, Qt::AlignLeft);
+  grid->addWidget(access, 5, 0, 1, 4);
+  grid->setRowStretch(6, 1);
   return page;
 }
 
@@ -173,15 +199,24 @@ QWidget* SettingsDialog::BuildGeneralPage() {
   auto* encodingLayout = new QVBoxLayout(encoding);
   koi8Choice = new QRadioButton(QStringLiteral("Koi-8r codepage (default)"), encoding);
   windowsChoice = new QRadioButton(QStringLiteral("Windows codepage"), encoding);
+  utf8Choice = new QRadioButton(QStringLiteral("UTF-8"), encoding);
   encodingLayout->addWidget(koi8Choice);
   encodingLayout->addWidget(windowsChoice);
+  encodingLayout->addWidget(utf8Choice);
   grid->addWidget(encoding, 4, 0, 1, 3);
 
   portEdit = new QLineEdit(page);
   portEdit->setMaximumWidth(80);
   grid->addWidget(new QLabel(QStringLiteral("NNTP Port"), page), 5, 0);
   grid->addWidget(portEdit, 5, 1, Qt::AlignLeft);
-  grid->setRowStretch(6, 1);
+  idleTimeoutEdit = new QSpinBox(page);
+  idleTimeoutEdit->setRange(0, MaxIdleTimeout);
+  idleTimeoutEdit->setSuffix(QStringLiteral(" s"));
+  idleTimeoutEdit->setSpecialValueText(QStringLiteral("off"));
+  idleTimeoutEdit->setToolTip(QStringLiteral("Seconds without a command before a connection is closed; 0: never"));
+  grid->addWidget(new QLabel(QStringLiteral("Idle time-out"), page), 6, 0);
+  grid->addWidget(idleTimeoutEdit, 6, 1, Qt::AlignLeft);
+  grid->setRowStretch(7, 1);
   return page;
 }
 
@@ -189,7 +224,7 @@ void SettingsDialog::Edit(const SettingsRecord& current, const QString& listener
   copy_ = current;
   // Filling the fields is no change of the operator's; Save stays as it was.
   filling_ = true;
-  (copy_.Encoding == ArticleEncoding::Koi8R ? koi8Choice : windowsChoice)->setChecked(true);
+  EncodingChoice(copy_.Encoding)->setChecked(true);
   (copy_.UseFQDN ? fqdnMaskChoice : ipMaskChoice)->setChecked(true);
   portEdit->setText(listenerPort);
   areasBbsPathEdit->setText(FromSetting(copy_.AreasBbsPath));
@@ -201,6 +236,11 @@ void SettingsDialog::Edit(const SettingsRecord& current, const QString& listener
   denyMaskEdit->setText(FromSetting(copy_.DenyAddrMask));
   postMaskEdit->setText(FromSetting(copy_.PostAddrMask));
   postingFlagEdit->setText(FromSetting(copy_.PostFlag));
+  idleTimeoutEdit->setValue(copy_.IdleTimeout);
+  usersFileEdit->setText(FromSetting(copy_.UsersFile));
+  tlsCertificateEdit->setText(FromSetting(copy_.TlsCertificate));
+  tlsKeyEdit->setText(FromSetting(copy_.TlsKey));
+  tlsPortEdit->setText(FromSetting(copy_.TlsPort));
   filling_ = false;
 }
 
@@ -215,7 +255,9 @@ bool SettingsDialog::GateAddressGiven() {
 // Every field but the packet origination address, which only Save takes.
 void SettingsDialog::ReadFields() {
   copy_.Port = ToSetting(portEdit);
-  copy_.Encoding = koi8Choice->isChecked() ? ArticleEncoding::Koi8R : ArticleEncoding::Win1251;
+  for (const ArticleEncoding encoding : {ArticleEncoding::Koi8R, ArticleEncoding::Win1251, ArticleEncoding::Utf8}) {
+    if (EncodingChoice(encoding)->isChecked()) copy_.Encoding = encoding;
+  }
   copy_.UseFQDN = fqdnMaskChoice->isChecked();
   copy_.WorkPath = ToSetting(workPathEdit);
   copy_.MailerInbound = ToSetting(mailerInboundEdit);
@@ -225,6 +267,23 @@ void SettingsDialog::ReadFields() {
   copy_.PostAddrMask = ToSetting(postMaskEdit);
   copy_.PostFlag = ToSetting(postingFlagEdit);
   copy_.FidoAddress = ToSetting(gateAddressEdit);
+  copy_.IdleTimeout = idleTimeoutEdit->value();
+  copy_.UsersFile = ToSetting(usersFileEdit);
+  copy_.TlsCertificate = ToSetting(tlsCertificateEdit);
+  copy_.TlsKey = ToSetting(tlsKeyEdit);
+  copy_.TlsPort = ToSetting(tlsPortEdit);
+}
+
+QRadioButton* SettingsDialog::EncodingChoice(ArticleEncoding encoding) const {
+  switch (encoding) {
+    case ArticleEncoding::Win1251:
+      return windowsChoice;
+    case ArticleEncoding::Utf8:
+      return utf8Choice;
+    case ArticleEncoding::Koi8R:
+      break;
+  }
+  return koi8Choice;
 }
 
 void SettingsDialog::onOkClicked() {
@@ -257,7 +316,7 @@ void SettingsDialog::EnableSave() {
 bool SettingsDialog::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     const auto& key = static_cast<const QKeyEvent&>(*event);
-    if (watched == portEdit && RejectsPortKey(key)) return true;
+    if ((watched == portEdit || watched == tlsPortEdit) && RejectsPortKey(key)) return true;
     if ((watched == gateAddressEdit || watched == pktAddressEdit) && RejectsAddressKey(key)) return true;
   } else if (event->type() == QEvent::FocusOut) {
     if (watched == workPathEdit || watched == mailerInboundEdit) {

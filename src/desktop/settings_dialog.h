@@ -1,5 +1,5 @@
-// The settings dialog: the twelve settings on two tabs, edited on a copy; Ok gives the edited
-// copy back to be put in force, Save to be put in force and stored.
+// The settings dialog: the settings on two tabs, edited on a copy; Ok gives the edited copy
+// back to be put in force, Save to be put in force and stored.
 #pragma once
 
 #include <QDialog>
@@ -10,6 +10,7 @@ class QFileDialog;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QSpinBox;
 class QTabWidget;
 class QToolButton;
 
@@ -40,10 +41,16 @@ class SettingsDialog : public QDialog {
   QLineEdit* mailerInboundEdit = nullptr;
   QLineEdit* postingFlagEdit = nullptr;
   QLineEdit* pktAddressEdit = nullptr;
+  QLineEdit* usersFileEdit = nullptr;
+  QLineEdit* tlsCertificateEdit = nullptr;
+  QLineEdit* tlsKeyEdit = nullptr;
+  QLineEdit* tlsPortEdit = nullptr;
+  QSpinBox* idleTimeoutEdit = nullptr;  // seconds; 0 shows as "off"
   QRadioButton* fqdnMaskChoice = nullptr;
   QRadioButton* ipMaskChoice = nullptr;
   QRadioButton* koi8Choice = nullptr;
   QRadioButton* windowsChoice = nullptr;
+  QRadioButton* utf8Choice = nullptr;
   QToolButton* browseAreasBbsButton = nullptr;
   QPushButton* okButton = nullptr;
   QPushButton* saveButton = nullptr;
@@ -67,6 +74,7 @@ class SettingsDialog : public QDialog {
  private:
   QWidget* BuildNetworkingPage();
   QWidget* BuildGeneralPage();
+  QRadioButton* EncodingChoice(ArticleEncoding encoding) const;
   bool GateAddressGiven();
   void ReadFields();
   void EnableSave();

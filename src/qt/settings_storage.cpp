@@ -72,13 +72,20 @@ std::string ReadSettingString(SettingsKey& key, const std::string& name) {
   return key.store->value(KeyName(name)).toString().toLocal8Bit().toStdString();
 }
 
-bool ReadSettingBool(SettingsKey& key, const std::string& name, bool& value) {
+bool ReadSettingInt(SettingsKey& key, const std::string& name, int& value) {
   if (!key.store) return false;
   const QVariant stored = key.store->value(KeyName(name));
   if (!stored.isValid()) return false;
   bool isInteger = false;
   const int number = stored.toString().toInt(&isInteger);
-  if (!isInteger || (number != 0 && number != 1)) return false;
+  if (!isInteger) return false;
+  value = number;
+  return true;
+}
+
+bool ReadSettingBool(SettingsKey& key, const std::string& name, bool& value) {
+  int number = 0;
+  if (!ReadSettingInt(key, name, number) || (number != 0 && number != 1)) return false;
   value = number == 1;
   return true;
 }
@@ -89,6 +96,10 @@ bool SettingExists(SettingsKey& key, const std::string& name) {
 
 void WriteSettingString(SettingsKey& key, const std::string& name, const std::string& value) {
   if (key.store && !key.namedFileMissing) key.store->setValue(KeyName(name), QString::fromLocal8Bit(value));
+}
+
+void WriteSettingInt(SettingsKey& key, const std::string& name, int value) {
+  if (key.store && !key.namedFileMissing) key.store->setValue(KeyName(name), value);
 }
 
 void WriteSettingBool(SettingsKey& key, const std::string& name, bool value) {

@@ -36,10 +36,13 @@ bool OpenSettingsKey(SettingsKey& key, const SettingsLocation& location);
 std::string SettingsStoreProblem(const SettingsKey& key);
 // An absent value reads as the empty text.
 std::string ReadSettingString(SettingsKey& key, const std::string& name);
+// An integer in decimal; false when the value is absent or is no integer of that size.
+bool ReadSettingInt(SettingsKey& key, const std::string& name, int& value);
 // A boolean is stored as the integer 0 or 1; false when the value is absent or is not one.
 bool ReadSettingBool(SettingsKey& key, const std::string& name, bool& value);
 bool SettingExists(SettingsKey& key, const std::string& name);
 void WriteSettingString(SettingsKey& key, const std::string& name, const std::string& value);
+void WriteSettingInt(SettingsKey& key, const std::string& name, int value);
 void WriteSettingBool(SettingsKey& key, const std::string& name, bool value);
 // Writes pending changes and closes the key; false when they could not be written.
 bool CloseSettingsKey(SettingsKey& key);

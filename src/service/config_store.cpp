@@ -1,4 +1,4 @@
-// The configuration store: the twelve settings loaded from the settings storage, with the
+// The configuration store: the settings loaded from the settings storage, with the
 // defaults of missing values written back and the directories normalised in memory.
 #include "service/config_store.h"
 
@@ -35,6 +35,37 @@ std::string AbsoluteDirectory(const std::string& path) {
   return WithTrailingSeparator(ExpandFullPath(path));
 }
 
+// The stored names of the served charsets; a stored name other than these means KOI8-R.
+ArticleEncoding EncodingNamed(const std::string& name) {
+  const std::string upper = UpperAscii(name);
+  if (upper == "WIN") return ArticleEncoding::Win1251;
+  if (upper == "UTF8") return ArticleEncoding::Utf8;
+  return ArticleEncoding::Koi8R;
+}
+
+const char* EncodingName(ArticleEncoding encoding) {
+  switch (encoding) {
+    case ArticleEncoding::Win1251:
+      return "WIN";
+    case ArticleEncoding::Utf8:
+      return "UTF8";
+    case ArticleEncoding::Koi8R:
+      break;
+  }
+  return "KOI";
+}
+
+// The idle time-out; a value that is missing, no number or out of range takes the default,
+// which is written back.
+int ReadIdleTimeout(SettingsKey& key) {
+  int seconds = DefaultIdleTimeout;
+  if (!ReadSettingInt(key, "IdleTimeout", seconds) || seconds < 0 || seconds > MaxIdleTimeout) {
+    seconds = DefaultIdleTimeout;
+    WriteSettingInt(key, "IdleTimeout", seconds);
+  }
+  return seconds;
+}
+
 }  // namespace
 
 LoadedSettings LoadSettings(const SettingsLocation& location) {
@@ -48,8 +79,7 @@ LoadedSettings LoadSettings(const SettingsLocation& location) {
     WriteSettingBool(key, "UseFQDN", true);
   }
 
-  const std::string encoding = UpperAscii(ReadOrDefault(key, "Encoding", "KOI"));
-  loaded.Encoding = encoding == "WIN" ? ArticleEncoding::Win1251 : ArticleEncoding::Koi8R;
+  loaded.Encoding = EncodingNamed(ReadOrDefault(key, "Encoding", "KOI"));
 
   loaded.AreasBbsPath = ReadOrDefault(key, "AreasBbsPath", ExpandFullPath("areas.bbs"));
   loaded.WorkPath = AbsoluteDirectory(
@@ -62,6 +92,13 @@ LoadedSettings LoadSettings(const SettingsLocation& location) {
   loaded.DenyAddrMask = ReadOrDefaultWhenAbsent(key, "DenyAddrMask", "");
   loaded.PostAddrMask = ReadOrDefaultWhenAbsent(key, "PostAddrMask", "localhost");
   loaded.PostFlag = ExpandFullPath(ReadSettingString(key, "PostFlag"));
+  loaded.IdleTimeout = ReadIdleTimeout(key);
+  // The file names are made whole in memory only; an absent one means none and is not
+  // created.
+  loaded.UsersFile = ExpandFullPath(ReadSettingString(key, "UsersFile"));
+  loaded.TlsCertificate = ExpandFullPath(ReadSettingString(key, "TlsCertificate"));
+  loaded.TlsKey = ExpandFullPath(ReadSettingString(key, "TlsKey"));
+  loaded.TlsPort = ReadOrDefaultWhenAbsent(key, "TlsPort", "563");
 
   CloseSettingsKey(key);
   return {loaded, problem};
@@ -71,8 +108,7 @@ void SaveSettings(const SettingsRecord& settings, const SettingsLocation& locati
   SettingsKey key;
   OpenSettingsKey(key, location);
   WriteSettingBool(key, "UseFQDN", settings.UseFQDN);
-  WriteSettingString(key, "Encoding",
-                     settings.Encoding == ArticleEncoding::Koi8R ? "KOI" : "WIN");
+  WriteSettingString(key, "Encoding", EncodingName(settings.Encoding));
   WriteSettingString(key, "AreasBbsPath", settings.AreasBbsPath);
   WriteSettingString(key, "WorkPath", settings.WorkPath);
   WriteSettingString(key, "MailerInbound", settings.MailerInbound);
@@ -83,6 +119,11 @@ void SaveSettings(const SettingsRecord& settings, const SettingsLocation& locati
   WriteSettingString(key, "DenyAddrMask", settings.DenyAddrMask);
   WriteSettingString(key, "PostAddrMask", settings.PostAddrMask);
   WriteSettingString(key, "PostFlag", settings.PostFlag);
+  WriteSettingInt(key, "IdleTimeout", settings.IdleTimeout);
+  WriteSettingString(key, "UsersFile", settings.UsersFile);
+  WriteSettingString(key, "TlsCertificate", settings.TlsCertificate);
+  WriteSettingString(key, "TlsKey", settings.TlsKey);
+  WriteSettingString(key, "TlsPort", settings.TlsPort);
   CloseSettingsKey(key);
 }
 

@@ -1,4 +1,4 @@
-// The configuration store: the twelve settings loaded from and saved to the settings
+// The configuration store: the settings loaded from and saved to the settings
 // storage, with defaults written back and paths normalised in memory.
 #pragma once
 

@@ -1,5 +1,6 @@
 // The configuration check: the settings store, the FTN addresses, the directories a post is
-// written to, the areas file and each base it names, each with what is wrong and why.
+// written to, the areas file and each base it names, and the users file, each with what is
+// wrong and why.
 #include "service/configuration_check.h"
 
 #include <utility>
@@ -12,6 +13,7 @@
 #include "msgbase/squish_reader.h"
 #include "service/areas_file.h"
 #include "service/config_store.h"
+#include "service/users_file.h"
 
 namespace drav {
 
@@ -71,6 +73,10 @@ ConfigurationReport CheckConfiguration(const SettingsLocation& location) {
   const LoadedAreas areasFile = LoadAreasFile(loaded.settings.AreasBbsPath);
   if (!areasFile.problem.empty()) report.problems.push_back(areasFile.problem);
   for (const Area& area : areasFile.lines) report.areas.push_back(CheckArea(area, report.problems));
+
+  LoadedUsers users = LoadUsersFile(loaded.settings.UsersFile);
+  if (!users.problem.empty()) report.problems.push_back(users.problem);
+  for (std::string& warning : users.warnings) report.problems.push_back(std::move(warning));
   return report;
 }
 

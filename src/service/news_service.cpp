@@ -11,6 +11,7 @@
 #include "service/areas_file.h"
 #include "service/config_store.h"
 #include "service/configuration_check.h"
+#include "service/users_file.h"
 #include "core/settings.h"
 
 namespace drav {
@@ -57,7 +58,7 @@ void NewsService::ChoosePort() {
 
 void NewsService::LoadConfiguration() {
   const LoadedSettings settings = LoadSettings(settingsLocation_);
-  ApplySettings(settings.settings);
+  slots_.shared.settings = settings.settings;
   LoadedAreas areas = LoadAreasFile(settings.settings.AreasBbsPath);
   const std::vector<std::string> baseProblems = AreaBaseProblems(areas.lines);
   slots_.shared.areas = std::make_shared<const AreaList>(std::move(areas.areas));
@@ -67,6 +68,17 @@ void NewsService::LoadConfiguration() {
     emit configurationProblem(QString::fromLocal8Bit(problem));
   }
   for (const std::string& problem : baseProblems) Log(problem);
+  LoadUsers();
+}
+
+void NewsService::LoadUsers() {
+  LoadedUsers loaded = LoadUsersFile(Settings().UsersFile);
+  users_ = std::move(loaded.users);
+  if (!loaded.problem.empty()) {
+    Log(loaded.problem);
+    emit configurationProblem(QString::fromLocal8Bit(loaded.problem));
+  }
+  for (const std::string& warning : loaded.warnings) Log("warning: " + warning);
 }
 
 void NewsService::Log(const std::string& text) { emit logLine(QString::fromLocal8Bit(text)); }
@@ -77,7 +89,13 @@ std::string NewsService::ServingText() const {
 
 const SettingsRecord& NewsService::Settings() const { return slots_.shared.settings; }
 
-void NewsService::ApplySettings(const SettingsRecord& settings) { slots_.shared.settings = settings; }
+void NewsService::ApplySettings(const SettingsRecord& settings) {
+  const bool otherUsersFile = settings.UsersFile != Settings().UsersFile;
+  slots_.shared.settings = settings;
+  if (otherUsersFile) LoadUsers();
+}
+
+const std::vector<UserEntry>& NewsService::Users() const { return users_; }
 
 AreaListSnapshot NewsService::Areas() const { return slots_.shared.areas; }
 

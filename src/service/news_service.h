@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <memory>
 
+#include <vector>
+
+#include "core/password_file.h"
 #include "nntp/session.h"
 #include "qt/settings_storage.h"
 
@@ -23,13 +26,15 @@ class NewsService : public QObject {
   explicit NewsService(SettingsLocation settingsLocation = {}, QObject* parent = nullptr);
   ~NewsService() override;
 
-  // Puts the stored settings and the area list from the areas file in force; emits
-  // configurationProblem for each of the two that cannot be read.
+  // Puts the stored settings, the area list from the areas file and the users of the users
+  // file in force; emits configurationProblem for each of the three that cannot be read.
   void LoadConfiguration();
   // The settings in force, and a new record put in force whole (the listener keeps its port
-  // until MoveToPort or Restart).
+  // until MoveToPort or Restart; the users file is read again when it is another one).
   const SettingsRecord& Settings() const;
   void ApplySettings(const SettingsRecord& settings);
+  // The users of the users file in force.
+  const std::vector<UserEntry>& Users() const;
   // The area list in force.
   AreaListSnapshot Areas() const;
   // Serves the listening socket of that descriptor, passed by the service manager, in place
@@ -78,6 +83,8 @@ class NewsService : public QObject {
 
  private:
   void ChoosePort();
+  // Reads the users file the settings in force name, and logs what is wrong with it.
+  void LoadUsers();
   void Log(const std::string& text);
   // "port P, N areas" for the start and restart lines.
   std::string ServingText() const;
@@ -85,6 +92,7 @@ class NewsService : public QObject {
   SettingsLocation settingsLocation_;
   std::unique_ptr<TcpServer> server_;
   SlotTable slots_;
+  std::vector<UserEntry> users_;
   bool portChosen_ = false;
   std::uint64_t restartTicket_ = 0;  // a pending reopening runs only while it still matches
 };

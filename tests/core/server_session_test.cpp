@@ -56,8 +56,8 @@ TEST_F(SessionTest, GreetingFollowsTheAccessMasks) {
        {Welcome201}, true},
       {"a blank belongs to the mask", true, " localhost", "", "localhost", "127.0.0.1",
        "localhost", {Welcome201, Refusal}, false},
-      {"masks are case-sensitive", true, "LOCALHOST", "", "", "127.0.0.1", "localhost",
-       {Welcome201, Refusal}, false},
+      {"host masks ignore letter case", true, "LOCALHOST", "", "", "127.0.0.1", "localhost",
+       {Welcome201}, true},
       {"no peer address", true, "*", "", "localhost", "", "", {Welcome201}, true},
   };
   for (const MaskCase& c : cases) {

@@ -79,10 +79,14 @@ def add_area_line(node, areas, line):
         f.write(line % node.dir + "\n")
 
 
-def make_file(node, name):
+def make_file(node, name, text="not a directory\n", mode=0o644):
     with open(node.path(name), "w", encoding="utf-8") as f:
-        f.write("not a directory\n")
+        f.write(text)
+    os.chmod(node.path(name), mode)
     return node.path(name)
+
+
+HASH = "$6$abc$K4v3HcZ8yAmpRfxML6S46NCcqy9r4/KdbQpFvqSWsBf4dgySOEOo1DHJTrmn2BsJK2aNmPN8Tfb826D2o9.z51"
 
 
 # (case, how the node is broken: a function of the node and its areas file giving settings to
@@ -114,6 +118,15 @@ BROKEN_NODES = [
     ("work directory missing",
      lambda node, areas: {"WorkPath": node.path("work")},
      lambda node: "problem: WorkPath %s/ is not a writable directory: No such file or directory" % node.path("work")),
+    ("users file missing",
+     lambda node, areas: {"UsersFile": node.path("users")},
+     lambda node: "problem: cannot read users file %s: No such file or directory" % node.path("users")),
+    ("users file readable by others",
+     lambda node, areas: {"UsersFile": make_file(node, "users", "alice:%s\n" % HASH, 0o604)},
+     lambda node: "problem: users file %s can be read by others than its owner (mode 0604)" % node.path("users")),
+    ("users file line without a hash",
+     lambda node, areas: {"UsersFile": make_file(node, "users", "alice:%s\nbob\n" % HASH, 0o600)},
+     lambda node: 'problem: users file %s line 2: no ":" between name and hash' % node.path("users")),
 ]
 
 

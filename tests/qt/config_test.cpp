@@ -1,5 +1,6 @@
 // Tests of the configuration store over the real settings file: defaults written back on a
-// fresh store, the encoding choice, path normalisation in memory only, and the save.
+// fresh store, an older store's values kept, the encoding choice, the idle time-out and the
+// TLS port, path normalisation in memory only, and the save.
 #include <gtest/gtest.h>
 
 #include <QSettings>
@@ -85,6 +86,11 @@ TEST_F(ConfigStore, FreshStoreGetsEveryDefaultWrittenBack) {
   EXPECT_EQ(loaded.DenyAddrMask, "");
   EXPECT_EQ(loaded.PostAddrMask, "localhost");
   EXPECT_EQ(loaded.PostFlag, "");
+  EXPECT_EQ(loaded.IdleTimeout, 600);
+  EXPECT_EQ(loaded.UsersFile, "");
+  EXPECT_EQ(loaded.TlsCertificate, "");
+  EXPECT_EQ(loaded.TlsKey, "");
+  EXPECT_EQ(loaded.TlsPort, "563");
 
   const std::map<std::string, std::string> expected = {
       {"UseFQDN", "1"},
@@ -98,8 +104,46 @@ TEST_F(ConfigStore, FreshStoreGetsEveryDefaultWrittenBack) {
       {"AllowAddrMask", "*"},
       {"DenyAddrMask", ""},
       {"PostAddrMask", "localhost"},
+      {"IdleTimeout", "600"},
+      {"TlsPort", "563"},
   };
-  EXPECT_EQ(StoredValues(), expected);  // PostFlag is not created
+  EXPECT_EQ(StoredValues(), expected);  // PostFlag, UsersFile and the TLS files are not created
+}
+
+// A store that an earlier version wrote, with none of the later settings: every value it
+// holds means what it meant, the later ones take their defaults.
+TEST_F(ConfigStore, AnOlderStoreKeepsItsValuesAndGainsTheLaterDefaults) {
+  const std::map<std::string, QVariant> older = {
+      {"UseFQDN", 0},
+      {"Encoding", "WIN"},
+      {"AreasBbsPath", "/etc/drav/areas.bbs"},
+      {"WorkPath", "/srv/drav/"},
+      {"MailerInbound", "/srv/drav/in/"},
+      {"Port", "1119"},
+      {"FidoAddress", "2:5020/1.2"},
+      {"PktAddress", "2:5020/1.3"},
+      {"AllowAddrMask", "127.*;10.*"},
+      {"DenyAddrMask", "10.6.*"},
+      {"PostAddrMask", ""},
+      {"PostFlag", "/srv/drav/posted.flg"},
+  };
+  Seed(older);
+  const SettingsRecord loaded = LoadSettings().settings;
+  EXPECT_FALSE(loaded.UseFQDN);
+  EXPECT_EQ(loaded.Encoding, ArticleEncoding::Win1251);
+  EXPECT_EQ(loaded.Port, "1119");
+  EXPECT_EQ(loaded.AllowAddrMask, "127.*;10.*");
+  EXPECT_EQ(loaded.PostAddrMask, "");
+  EXPECT_EQ(loaded.IdleTimeout, 600);
+  EXPECT_EQ(loaded.UsersFile, "");
+  EXPECT_EQ(loaded.TlsCertificate, "");
+  EXPECT_EQ(loaded.TlsKey, "");
+  EXPECT_EQ(loaded.TlsPort, "563");
+  QSettings store(QSettings::NativeFormat, QSettings::UserScope, "Holmvik", "NNTPserver");
+  store.beginGroup("config");
+  for (const auto& [name, value] : older) {
+    EXPECT_EQ(store.value(QString::fromStdString(name)).toString(), value.toString()) << name;
+  }
 }
 
 TEST_F(ConfigStore, EncodingChoice) {
@@ -110,6 +154,8 @@ TEST_F(ConfigStore, EncodingChoice) {
       {"WIN", ArticleEncoding::Win1251}, {"win", ArticleEncoding::Win1251},
       {"Win", ArticleEncoding::Win1251}, {"KOI", ArticleEncoding::Koi8R},
       {"koi8-r", ArticleEncoding::Koi8R}, {"WIN1251", ArticleEncoding::Koi8R},
+      {"UTF8", ArticleEncoding::Utf8},    {"utf8", ArticleEncoding::Utf8},
+      {"UTF-8", ArticleEncoding::Koi8R},
   };
   for (const auto& c : cases) {
     Seed({{"Encoding", c.stored}});
@@ -136,11 +182,46 @@ TEST_F(ConfigStore, UseFqdnReadsOnlyIntegersZeroOrOne) {
   }
 }
 
+TEST_F(ConfigStore, IdleTimeoutTakesSecondsUpToTheLongestTimer) {
+  const struct {
+    QVariant stored;
+    int seconds;
+    const char* writtenBack;
+  } cases[] = {
+      {0, 0, "0"},
+      {"30", 30, "30"},
+      {2147483, 2147483, "2147483"},
+      {2147484, 600, "600"},
+      {"99999999999", 600, "600"},
+      {-1, 600, "600"},
+      {"10m", 600, "600"},
+      {"", 600, "600"},
+  };
+  for (const auto& c : cases) {
+    Seed({{"IdleTimeout", c.stored}});
+    const SettingsRecord loaded = LoadSettings().settings;
+    EXPECT_EQ(loaded.IdleTimeout, c.seconds) << c.stored.toString().toStdString();
+    EXPECT_EQ(Stored("IdleTimeout"), c.writtenBack) << c.stored.toString().toStdString();
+  }
+}
+
+// An empty TLS port stays empty (no TLS listener); only a missing one takes 563.
+TEST_F(ConfigStore, TlsPortMayBeStoredEmpty) {
+  Seed({{"TlsPort", ""}});
+  EXPECT_EQ(LoadSettings().settings.TlsPort, "");
+  EXPECT_EQ(Stored("TlsPort"), "");
+  Seed({{"TlsPort", "8563"}});
+  EXPECT_EQ(LoadSettings().settings.TlsPort, "8563");
+}
+
 TEST_F(ConfigStore, PathsAreNormalisedInMemoryOnly) {
   Seed({{"WorkPath", "/var/spool/drav"},
         {"MailerInbound", "inbound"},
         {"AreasBbsPath", "conf/areas.bbs"},
-        {"PostFlag", "flags/../posted.flg"}});
+        {"PostFlag", "flags/../posted.flg"},
+        {"UsersFile", "users"},
+        {"TlsCertificate", "tls/../cert.pem"},
+        {"TlsKey", "/etc/drav/key.pem"}});
   const SettingsRecord loaded = LoadSettings().settings;
   EXPECT_EQ(loaded.WorkPath, "/var/spool/drav/");
   EXPECT_EQ(loaded.MailerInbound, cwdText_ + "/inbound/");
@@ -150,6 +231,11 @@ TEST_F(ConfigStore, PathsAreNormalisedInMemoryOnly) {
   EXPECT_EQ(Stored("MailerInbound"), "inbound");
   EXPECT_EQ(Stored("AreasBbsPath"), "conf/areas.bbs");
   EXPECT_EQ(Stored("PostFlag"), "flags/../posted.flg");
+  EXPECT_EQ(loaded.UsersFile, cwdText_ + "/users");
+  EXPECT_EQ(loaded.TlsCertificate, cwdText_ + "/cert.pem");
+  EXPECT_EQ(loaded.TlsKey, "/etc/drav/key.pem");
+  EXPECT_EQ(Stored("UsersFile"), "users");
+  EXPECT_EQ(Stored("TlsCertificate"), "tls/../cert.pem");
 }
 
 TEST_F(ConfigStore, MailerInboundDefaultsToTheNormalisedWorkPath) {
@@ -195,6 +281,11 @@ TEST_F(ConfigStore, SaveWritesMemoryAndLoadReadsItBack) {
   changed.DenyAddrMask = "10.*";
   changed.PostAddrMask = "";
   changed.PostFlag = "/srv/drav/posted.flg";
+  changed.IdleTimeout = 0;
+  changed.UsersFile = "/etc/drav/users";
+  changed.TlsCertificate = "/etc/drav/cert.pem";
+  changed.TlsKey = "/etc/drav/key.pem";
+  changed.TlsPort = "";
   SaveSettings(changed);
 
   EXPECT_EQ(Stored("UseFQDN"), "0");
@@ -202,6 +293,8 @@ TEST_F(ConfigStore, SaveWritesMemoryAndLoadReadsItBack) {
   EXPECT_EQ(Stored("Port"), "nntp");
   EXPECT_EQ(Stored("PostFlag"), "/srv/drav/posted.flg");
   EXPECT_EQ(Stored("PostAddrMask"), "");
+  EXPECT_EQ(Stored("IdleTimeout"), "0");
+  EXPECT_EQ(Stored("TlsPort"), "");
 
   const SettingsRecord loaded = LoadSettings().settings;
   EXPECT_FALSE(loaded.UseFQDN);
@@ -216,6 +309,16 @@ TEST_F(ConfigStore, SaveWritesMemoryAndLoadReadsItBack) {
   EXPECT_EQ(loaded.DenyAddrMask, changed.DenyAddrMask);
   EXPECT_EQ(loaded.PostAddrMask, "");
   EXPECT_EQ(loaded.PostFlag, changed.PostFlag);
+  EXPECT_EQ(loaded.IdleTimeout, 0);
+  EXPECT_EQ(loaded.UsersFile, changed.UsersFile);
+  EXPECT_EQ(loaded.TlsCertificate, changed.TlsCertificate);
+  EXPECT_EQ(loaded.TlsKey, changed.TlsKey);
+  EXPECT_EQ(loaded.TlsPort, "");
+
+  changed.Encoding = ArticleEncoding::Utf8;
+  SaveSettings(changed);
+  EXPECT_EQ(Stored("Encoding"), "UTF8");
+  EXPECT_EQ(LoadSettings().settings.Encoding, ArticleEncoding::Utf8);
 }
 
 }  // namespace

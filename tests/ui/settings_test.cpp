@@ -1,6 +1,6 @@
 // Tests of the settings dialog with the main window that applies it, on 127.0.0.1 and a temporary
-// settings store: Ok with and without a new port, Save, closing without either, the gate
-// address check and the key filters.
+// settings store: Ok with and without a new port, Save, closing without either, the three
+// encodings, the gate address check and the key filters.
 #include <QApplication>
 #include <QDir>
 #include <QFocusEvent>
@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -46,10 +47,11 @@ class MessageBoxAnswer : public QObject {
   QTimer timer_;
 };
 
-// All twelve settings, to compare records as a whole.
+// All the settings, to compare records as a whole.
 auto Fields(const SettingsRecord& r) {
   return std::tie(r.UseFQDN, r.Encoding, r.AreasBbsPath, r.WorkPath, r.MailerInbound, r.Port, r.FidoAddress,
-                  r.PktAddress, r.AllowAddrMask, r.DenyAddrMask, r.PostAddrMask, r.PostFlag);
+                  r.PktAddress, r.AllowAddrMask, r.DenyAddrMask, r.PostAddrMask, r.PostFlag, r.IdleTimeout,
+                  r.UsersFile, r.TlsCertificate, r.TlsKey, r.TlsPort);
 }
 
 }  // namespace
@@ -106,7 +108,14 @@ class SettingsDialogTest : public QObject {
     QCOMPARE(dialog_->allowMaskEdit->text(), QStringLiteral("*"));
     QCOMPARE(dialog_->postMaskEdit->text(), QStringLiteral("localhost"));
     QVERIFY(dialog_->koi8Choice->isChecked());
+    QVERIFY(!dialog_->utf8Choice->isChecked());
     QVERIFY(dialog_->fqdnMaskChoice->isChecked());
+    QCOMPARE(dialog_->idleTimeoutEdit->value(), 600);
+    QCOMPARE(dialog_->idleTimeoutEdit->text(), QStringLiteral("600 s"));
+    QCOMPARE(dialog_->usersFileEdit->text(), QString());
+    QCOMPARE(dialog_->tlsCertificateEdit->text(), QString());
+    QCOMPARE(dialog_->tlsKeyEdit->text(), QString());
+    QCOMPARE(dialog_->tlsPortEdit->text(), QStringLiteral("563"));
     // Filling the fields is no change: Save stays disabled until the operator edits.
     QVERIFY(!dialog_->saveButton->isEnabled());
     dialog_->denyMaskEdit->setText(QStringLiteral("10.*"));
@@ -194,6 +203,8 @@ class SettingsDialogTest : public QObject {
     QCOMPARE(uitest::StoredSetting("FidoAddress"), QStringLiteral("2:5020/44"));
     QCOMPARE(uitest::StoredSetting("Port"), newPort);
     QCOMPARE(Service().ListeningPort(), listening);
+    QCOMPARE(uitest::StoredSetting("IdleTimeout"), QStringLiteral("600"));
+    QCOMPARE(uitest::StoredSetting("TlsPort"), QStringLiteral("563"));
 
     // The next showing shows the port the listener still has.
     dialog_->hide();
@@ -210,13 +221,24 @@ class SettingsDialogTest : public QObject {
     dialog_->postMaskEdit->setText(QStringLiteral("*.example.org"));
     dialog_->postingFlagEdit->setText(QStringLiteral("/srv/fido/posted.flg"));
     dialog_->pktAddressEdit->setText(QStringLiteral("2:5020/3"));
-    dialog_->windowsChoice->setChecked(true);
+    dialog_->utf8Choice->setChecked(true);
+    dialog_->idleTimeoutEdit->setValue(0);
+    QCOMPARE(dialog_->idleTimeoutEdit->text(), QStringLiteral("off"));
+    dialog_->usersFileEdit->setText(QStringLiteral("/etc/drav/users"));
+    dialog_->tlsCertificateEdit->setText(QStringLiteral("/etc/drav/cert.pem"));
+    dialog_->tlsKeyEdit->setText(QStringLiteral("/etc/drav/key.pem"));
+    dialog_->tlsPortEdit->clear();
     expected.AreasBbsPath = "/srv/fido/areas.bbs";
     expected.MailerInbound = "/srv/fido/in/";
     expected.DenyAddrMask = "10.*";
     expected.PostAddrMask = "*.example.org";
     expected.PostFlag = "/srv/fido/posted.flg";
-    expected.Encoding = ArticleEncoding::Win1251;
+    expected.Encoding = ArticleEncoding::Utf8;
+    expected.IdleTimeout = 0;
+    expected.UsersFile = "/etc/drav/users";
+    expected.TlsCertificate = "/etc/drav/cert.pem";
+    expected.TlsKey = "/etc/drav/key.pem";
+    expected.TlsPort = "";
     // Editing writes nothing in force until Ok.
     QVERIFY(Fields(Service().Settings()) != Fields(expected));
     dialog_->okButton->click();
@@ -234,6 +256,8 @@ class SettingsDialogTest : public QObject {
     dialog_->areasBbsPathEdit->setText(QStringLiteral("elsewhere.bbs"));
     dialog_->ipMaskChoice->setChecked(true);
     dialog_->windowsChoice->setChecked(true);
+    dialog_->idleTimeoutEdit->setValue(5);
+    dialog_->tlsPortEdit->setText(QStringLiteral("8563"));
     dialog_->reject();
 
     QVERIFY(!dialog_->isVisible());
@@ -245,6 +269,40 @@ class SettingsDialogTest : public QObject {
     ShowDialog();
     QCOMPARE(dialog_->gateAddressEdit->text(), QStringLiteral("2:5020/1"));
     QVERIFY(dialog_->koi8Choice->isChecked());
+  }
+
+  // Each encoding shows as its choice, and the choice clicked is the encoding put in force
+  // and stored under its name.
+  void encodingChoices_data() {
+    QTest::addColumn<int>("encoding");
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("KOI8-R") << static_cast<int>(ArticleEncoding::Koi8R) << 0 << "KOI";
+    QTest::newRow("Windows-1251") << static_cast<int>(ArticleEncoding::Win1251) << 1 << "WIN";
+    QTest::newRow("UTF-8") << static_cast<int>(ArticleEncoding::Utf8) << 2 << "UTF8";
+  }
+
+  void encodingChoices() {
+    QFETCH(int, encoding);
+    QFETCH(int, choice);
+    QFETCH(QString, stored);
+    const auto chosen = static_cast<ArticleEncoding>(encoding);
+    QRadioButton* const choices[] = {dialog_->koi8Choice, dialog_->windowsChoice, dialog_->utf8Choice};
+    SettingsRecord settings = Service().Settings();
+    settings.Encoding = chosen;
+    Service().ApplySettings(settings);
+    ShowDialog();
+    for (int i = 0; i < 3; ++i) QCOMPARE(choices[i]->isChecked(), i == choice);
+    dialog_->hide();
+
+    settings.Encoding = chosen == ArticleEncoding::Koi8R ? ArticleEncoding::Utf8 : ArticleEncoding::Koi8R;
+    Service().ApplySettings(settings);
+    ShowDialog();
+    choices[choice]->click();
+    QVERIFY(dialog_->saveButton->isEnabled());
+    dialog_->saveButton->click();
+    QVERIFY(Service().Settings().Encoding == chosen);
+    QCOMPARE(uitest::StoredSetting("Encoding"), stored);
   }
 
   void emptyGateAddressIsRefused_data() {
@@ -275,6 +333,7 @@ class SettingsDialogTest : public QObject {
     QTest::addColumn<QString>("expected");
     QTest::newRow("port takes digits") << "portEdit" << "1a1-9 x" << "119";
     QTest::newRow("port refuses address signs") << "portEdit" << "2:5020/1.5" << "2502015";
+    QTest::newRow("TLS port takes digits") << "tlsPortEdit" << "5x6-3" << "563";
     QTest::newRow("gate address") << "gateAddressEdit" << "2:50x20/1.5 Z" << "2:5020/1.5";
     QTest::newRow("pkt address") << "pktAddressEdit" << "2:5020/abc1;" << "2:5020/1";
   }
@@ -285,6 +344,7 @@ class SettingsDialogTest : public QObject {
     QFETCH(QString, expected);
     ShowDialog();
     QLineEdit* edit = field == "portEdit"          ? dialog_->portEdit
+                      : field == "tlsPortEdit"     ? dialog_->tlsPortEdit
                       : field == "gateAddressEdit" ? dialog_->gateAddressEdit
                                                    : dialog_->pktAddressEdit;
     edit->clear();
