@@ -1,5 +1,5 @@
 // The reading and listing commands of the command table: LIST and its kin, GROUP, NEXT,
-// ARTICLE, XOVER and XHDR (POST has a header of its own).
+// ARTICLE, XOVER and XHDR (POST has a header of its own, HELP and QUIT live beside the table).
 #pragma once
 
 #include <string>
@@ -13,7 +13,10 @@ namespace drav {
 // Command handlers: each gets the command line, trimmed and in upper case, and yields its
 // reply line by line. The line is taken by value: the handler's frame outlives the caller's.
 ReplyStream CmdList(Session& slot, ServiceState& state, std::string line);
+ReplyStream CmdListActive(Session& slot, ServiceState& state, std::string line);
 ReplyStream CmdListNewsgroups(Session& slot, ServiceState& state, std::string line);
+ReplyStream CmdListOverviewFmt(Session& slot, ServiceState& state, std::string line);
+ReplyStream CmdListHeaders(Session& slot, ServiceState& state, std::string line);
 ReplyStream CmdListExtensions(Session& slot, ServiceState& state, std::string line);
 ReplyStream CmdModeReader(Session& slot, ServiceState& state, std::string line);
 ReplyStream CmdNewgroups(Session& slot, ServiceState& state, std::string line);

@@ -8,6 +8,7 @@
 namespace drav {
 
 enum class ReplyCode {
+  HelpFollows = 100,
   PostingAllowed = 200,
   PostingProhibited = 201,
   ClosingConnection = 205,
