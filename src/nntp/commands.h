@@ -1,4 +1,4 @@
-// The reading and listing commands of the command table: LIST and its kin, GROUP, NEXT,
+// The reading and listing commands of the command table: LIST and its kin, LISTGROUP, GROUP, NEXT,
 // ARTICLE, XOVER and XHDR (POST has a header of its own, HELP and QUIT live beside the table).
 #pragma once
 
@@ -20,6 +20,7 @@ ReplyStream CmdListHeaders(Session& slot, ServiceState& state, std::string line)
 ReplyStream CmdListExtensions(Session& slot, ServiceState& state, std::string line);
 ReplyStream CmdModeReader(Session& slot, ServiceState& state, std::string line);
 ReplyStream CmdNewgroups(Session& slot, ServiceState& state, std::string line);
+ReplyStream CmdListgroup(Session& slot, ServiceState& state, std::string line);
 ReplyStream CmdGroup(Session& slot, ServiceState& state, std::string line);
 ReplyStream CmdNext(Session& slot, ServiceState& state, std::string line);
 ReplyStream CmdArticle(Session& slot, ServiceState& state, std::string line);

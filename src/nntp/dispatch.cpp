@@ -43,7 +43,7 @@ ReplyStream CmdUnknown(Session&, ServiceState&, std::string) {
 ReplyStream CmdHelp(Session& slot, ServiceState& state, std::string line);
 
 // A longer word comes before the words it begins with.
-constexpr std::array<CommandRow, 16> CommandTable{{
+constexpr std::array<CommandRow, 17> CommandTable{{
     {"NEXT", Match::Equals, CmdNext},
     {"ARTICLE", Match::BeginsWith, CmdArticle},
     {"XOVER", Match::BeginsWith, CmdXover},
@@ -54,6 +54,7 @@ constexpr std::array<CommandRow, 16> CommandTable{{
     {"LIST HEADERS", Match::Word, CmdListHeaders},
     {"LIST EXTENSIONS", Match::BeginsWith, CmdListExtensions},
     {"LIST", Match::Equals, CmdList},
+    {"LISTGROUP", Match::Word, CmdListgroup},
     {"NEWGROUPS", Match::BeginsWith, CmdNewgroups},
     {"MODE READER", Match::Equals, CmdModeReader},
     {"HELP", Match::Equals, CmdHelp},

@@ -50,7 +50,7 @@ TEST_F(DispatchTest, LinesAreFramedAndMatchedAgainstTheTable) {
       {"list newsgroups with an argument", "LIST NEWSGROUPS *\r\n", EmptyList},
       {"LIST ACTIVE", "LIST ACTIVE\r\n", EmptyList},
       {"LIST ACTIVE takes a word of its own", "LIST ACTIVE.TIMES\r\n", NotRecognized},
-      {"LISTGROUP", "LISTGROUP\r\n", NotRecognized},
+      {"LISTGROUP without group", "LISTGROUP\r\n", {"412 no newsgroup selected"}},
       {"HEAD", "HEAD 1\r\n", NotRecognized},
       {"BODY", "BODY 1\r\n", NotRecognized},
       {"STAT", "STAT 1\r\n", NotRecognized},

@@ -1,5 +1,6 @@
 // The list and information commands over small JAM and Squish bases written for the test:
-// HELP, LIST ACTIVE, LIST NEWSGROUPS, LIST OVERVIEW.FMT and LIST HEADERS.
+// HELP, LIST ACTIVE, LIST NEWSGROUPS, LIST OVERVIEW.FMT and LIST HEADERS,
+// and LISTGROUP with its ranges and current-article moves.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,6 +40,10 @@ FixtureMessage Message(std::string msgId, std::uint32_t date) {
   m.Subject = "Subject";
   m.Body = {"Text."};
   return m;
+}
+
+std::string Id(const char* serial, const char* node) {
+  return std::string("<") + serial + "@p0.f" + node + ".n5020.z2.fidonet.org>";
 }
 
 // RU.TEST (JAM): six articles an hour apart, 1 and 3 deleted, 5 without MSGID. RU.OLD
@@ -104,6 +109,7 @@ struct CommandCase {
 
 TEST_F(ListsTest, CommandsInTurn) {
   const std::string active = "215 list of newsgroups follows";
+  const std::string listgroup = "211 6 1 6 RU.TEST list follows";
   const Strings syntaxError = {"501 syntax error"};
   const CommandCase cases[] = {
       {"LIST ACTIVE", Reply(active, {"RU.TEST 6 1 y", "RU.OLD 2 1 y", "FIDO.EMPTY 0 1 y"})},
@@ -119,6 +125,25 @@ TEST_F(ListsTest, CommandsInTurn) {
                              {"From", "Subject", "Date", "Message-ID", "References", "Path", "Newsgroups", "Lines",
                               ":bytes", ":lines"})},
       {"LIST HEADERS FROM", syntaxError},
+      // LISTGROUP selects as GROUP does; the group's first article becomes current.
+      {"LISTGROUP", {"412 no newsgroup selected"}},
+      {"LISTGROUP NO.SUCH", {"411 no such newsgroup"}, "", 0},
+      {"listgroup ru.test", Reply(listgroup, {"2", "4", "5", "6"}), "RU.TEST", 2},
+      {"NEXT", {"223 4 " + Id("0004", "1") + " article retrieved - request text separately"}, "RU.TEST", 4},
+      {"LISTGROUP RU.TEST 4-", Reply(listgroup, {"4", "5", "6"}), "RU.TEST", 2},
+      {"ARTICLE 5", {}, "RU.TEST", 5},
+      {"LISTGROUP", Reply(listgroup, {"2", "4", "5", "6"}), "RU.TEST", 2},
+      {"LISTGROUP RU.TEST 3-5", Reply(listgroup, {"4", "5"})},
+      {"LISTGROUP RU.TEST 6", Reply(listgroup, {"6"})},
+      {"LISTGROUP RU.TEST 3", Reply(listgroup, {})},
+      {"LISTGROUP RU.TEST 5-4", Reply(listgroup, {})},
+      {"LISTGROUP RU.TEST 0-2147483647", Reply(listgroup, {"2", "4", "5", "6"})},
+      {"LISTGROUP RU.TEST 7-", Reply(listgroup, {})},
+      {"LISTGROUP RU.TEST A-B", Reply(listgroup, {})},
+      {"LISTGROUP RU.TEST 1 2", syntaxError},
+      {"LISTGROUP RU.OLD 2-", Reply("211 2 1 2 RU.OLD list follows", {"2"}), "RU.OLD", 1},
+      {"LISTGROUP FIDO.EMPTY", Reply("211 0 0 0 FIDO.EMPTY list follows", {}), "FIDO.EMPTY", 0},
+      {"LISTGROUP NO.SUCH", {"411 no such newsgroup"}, "FIDO.EMPTY", 0},
   };
   for (const CommandCase& c : cases) {
     SCOPED_TRACE(c.command);
@@ -141,7 +166,7 @@ TEST_F(ListsTest, HelpNamesTheCommands) {
   ASSERT_GE(reply.size(), 2u);
   EXPECT_EQ(reply.front(), "100 help text follows");
   EXPECT_EQ(reply.back(), ".");
-  for (const char* command : {"  LIST ACTIVE", "  QUIT", "  POST"}) {
+  for (const char* command : {"  LISTGROUP", "  LIST ACTIVE", "  QUIT", "  POST"}) {
     EXPECT_EQ(std::count(reply.begin(), reply.end(), command), 1) << command;
   }
 }
