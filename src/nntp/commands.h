@@ -1,5 +1,6 @@
-// The reading and listing commands of the command table: LIST and its kin, LISTGROUP, GROUP, NEXT,
-// ARTICLE, XOVER and XHDR (POST has a header of its own, HELP and QUIT live beside the table).
+// The reading and listing commands of the command table: LIST and its kin, LISTGROUP and
+// NEWNEWS, CAPABILITIES and DATE, GROUP, NEXT, ARTICLE, XOVER and XHDR (POST has a header
+// of its own, HELP and QUIT live beside the table).
 #pragma once
 
 #include <string>
@@ -21,6 +22,9 @@ ReplyStream CmdListExtensions(Session& slot, ServiceState& state, std::string li
 ReplyStream CmdModeReader(Session& slot, ServiceState& state, std::string line);
 ReplyStream CmdNewgroups(Session& slot, ServiceState& state, std::string line);
 ReplyStream CmdListgroup(Session& slot, ServiceState& state, std::string line);
+ReplyStream CmdNewnews(Session& slot, ServiceState& state, std::string line);
+ReplyStream CmdCapabilities(Session& slot, ServiceState& state, std::string line);
+ReplyStream CmdDate(Session& slot, ServiceState& state, std::string line);
 ReplyStream CmdGroup(Session& slot, ServiceState& state, std::string line);
 ReplyStream CmdNext(Session& slot, ServiceState& state, std::string line);
 ReplyStream CmdArticle(Session& slot, ServiceState& state, std::string line);

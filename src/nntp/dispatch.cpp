@@ -43,7 +43,7 @@ ReplyStream CmdUnknown(Session&, ServiceState&, std::string) {
 ReplyStream CmdHelp(Session& slot, ServiceState& state, std::string line);
 
 // A longer word comes before the words it begins with.
-constexpr std::array<CommandRow, 17> CommandTable{{
+constexpr std::array<CommandRow, 20> CommandTable{{
     {"NEXT", Match::Equals, CmdNext},
     {"ARTICLE", Match::BeginsWith, CmdArticle},
     {"XOVER", Match::BeginsWith, CmdXover},
@@ -56,7 +56,10 @@ constexpr std::array<CommandRow, 17> CommandTable{{
     {"LIST", Match::Equals, CmdList},
     {"LISTGROUP", Match::Word, CmdListgroup},
     {"NEWGROUPS", Match::BeginsWith, CmdNewgroups},
+    {"NEWNEWS", Match::Word, CmdNewnews},
     {"MODE READER", Match::Equals, CmdModeReader},
+    {"CAPABILITIES", Match::Word, CmdCapabilities},
+    {"DATE", Match::Equals, CmdDate},
     {"HELP", Match::Equals, CmdHelp},
     {"QUIT", Match::Equals, CmdQuit},
     {"GROUP", Match::BeginsWith, CmdGroup},

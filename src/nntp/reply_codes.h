@@ -9,6 +9,8 @@ namespace drav {
 
 enum class ReplyCode {
   HelpFollows = 100,
+  CapabilitiesFollow = 101,
+  ServerDate = 111,
   PostingAllowed = 200,
   PostingProhibited = 201,
   ClosingConnection = 205,
@@ -18,6 +20,7 @@ enum class ReplyCode {
   HeadersFollow = 221,
   ArticleSelected = 223,
   OverviewFollows = 224,
+  NewArticlesFollow = 230,
   NewGroupsFollow = 231,
   ArticleReceived = 240,
   SendArticle = 340,

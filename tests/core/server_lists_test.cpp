@@ -1,6 +1,6 @@
 // The list and information commands over small JAM and Squish bases written for the test:
-// HELP, LIST ACTIVE, LIST NEWSGROUPS, LIST OVERVIEW.FMT and LIST HEADERS,
-// and LISTGROUP with its ranges and current-article moves.
+// CAPABILITIES, DATE, HELP, LIST ACTIVE, LIST NEWSGROUPS, LIST OVERVIEW.FMT, LIST HEADERS,
+// LISTGROUP with its ranges and current-article moves, and NEWNEWS with its date forms.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "core/date_time.h"
+#include "core/version.h"
 #include "msgbase/area_list.h"
 #include "nntp/session.h"
 #include "support/ServiceTestSupport.h"
@@ -110,8 +111,13 @@ struct CommandCase {
 TEST_F(ListsTest, CommandsInTurn) {
   const std::string active = "215 list of newsgroups follows";
   const std::string listgroup = "211 6 1 6 RU.TEST list follows";
+  const std::string newnews = "230 list of new articles by message-id follows";
   const Strings syntaxError = {"501 syntax error"};
   const CommandCase cases[] = {
+      {"CAPABILITIES", Reply("101 Capability list:", {"VERSION 2", "READER", "POST", "OVER MSGID", "HDR",
+                                                      "LIST ACTIVE NEWSGROUPS OVERVIEW.FMT HEADERS", "NEWNEWS",
+                                                      std::string("IMPLEMENTATION DRAV ") + VersionText})},
+      {"date", {"111 20231114221320"}},
       {"LIST ACTIVE", Reply(active, {"RU.TEST 6 1 y", "RU.OLD 2 1 y", "FIDO.EMPTY 0 1 y"})},
       {"list active ru.*", Reply(active, {"RU.TEST 6 1 y", "RU.OLD 2 1 y"})},
       {"LIST ACTIVE *,!RU.T*", Reply(active, {"RU.OLD 2 1 y", "FIDO.EMPTY 0 1 y"})},
@@ -144,6 +150,25 @@ TEST_F(ListsTest, CommandsInTurn) {
       {"LISTGROUP RU.OLD 2-", Reply("211 2 1 2 RU.OLD list follows", {"2"}), "RU.OLD", 1},
       {"LISTGROUP FIDO.EMPTY", Reply("211 0 0 0 FIDO.EMPTY list follows", {}), "FIDO.EMPTY", 0},
       {"LISTGROUP NO.SUCH", {"411 no such newsgroup"}, "FIDO.EMPTY", 0},
+      // NEWNEWS: what was written at or after the time, local unless GMT follows.
+      {"NEWNEWS * 20231114 221320",
+       Reply(newnews, {Id("0002", "1"), Id("0004", "1"), Id("0006", "1"), Id("0101", "3"), Id("0102", "3")})},
+      {"NEWNEWS * 20231114 231320", Reply(newnews, {Id("0002", "1"), Id("0004", "1"), Id("0006", "1"), Id("0102", "3")})},
+      {"NEWNEWS * 20231114 231321", Reply(newnews, {Id("0004", "1"), Id("0006", "1"), Id("0102", "3")})},
+      {"NEWNEWS * 20231114 201320 GMT",
+       Reply(newnews, {Id("0002", "1"), Id("0004", "1"), Id("0006", "1"), Id("0102", "3")})},
+      {"newnews ru.* 231114 231320 gmt", Reply(newnews, {Id("0006", "1")})},
+      {"NEWNEWS RU.OLD,!RU.TEST 991231 235959", Reply(newnews, {Id("0101", "3"), Id("0102", "3")})},
+      {"NEWNEWS NO.* 20000101 000000", Reply(newnews, {})},
+      {"NEWNEWS * 20231114", syntaxError},
+      {"NEWNEWS * 20231114 221320 UTC", syntaxError},
+      {"NEWNEWS * 20231114 221320 GMT X", syntaxError},
+      {"NEWNEWS * 20230229 000000", syntaxError},
+      {"NEWNEWS * 2023111 000000", syntaxError},
+      {"NEWNEWS * 20231114 240000", syntaxError},
+      {"NEWNEWS * 2023-1-1 000000", syntaxError},
+      {"NEWNEWS", syntaxError},
+      {"NEWNEWSX * 20231114 221320", {"500 Command not recognized"}},
   };
   for (const CommandCase& c : cases) {
     SCOPED_TRACE(c.command);
@@ -160,13 +185,23 @@ TEST_F(ListsTest, CommandsInTurn) {
   }
 }
 
+TEST_F(ListsTest, CapabilitiesOfferPostOnlyWithTheRight) {
+  slots[0].PostAllowed = false;
+  const Strings reply = Ask("CAPABILITIES");
+  ASSERT_GE(reply.size(), 3u);
+  EXPECT_EQ(reply[1], "VERSION 2");
+  EXPECT_EQ(std::count(reply.begin(), reply.end(), "POST"), 0);
+  EXPECT_EQ(std::count(reply.begin(), reply.end(), "READER"), 1);
+  EXPECT_EQ(Ask("LIST ACTIVE RU.OLD"), Reply("215 list of newsgroups follows", {"RU.OLD 2 1 n"}));
+}
+
 // HELP names every command the table takes, each a line of its own.
 TEST_F(ListsTest, HelpNamesTheCommands) {
   const Strings reply = Ask("HELP");
   ASSERT_GE(reply.size(), 2u);
   EXPECT_EQ(reply.front(), "100 help text follows");
   EXPECT_EQ(reply.back(), ".");
-  for (const char* command : {"  LISTGROUP", "  LIST ACTIVE", "  QUIT", "  POST"}) {
+  for (const char* command : {"  LISTGROUP", "  NEWNEWS", "  LIST ACTIVE", "  DATE", "  QUIT", "  POST"}) {
     EXPECT_EQ(std::count(reply.begin(), reply.end(), command), 1) << command;
   }
 }
