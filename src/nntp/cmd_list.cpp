@@ -1,10 +1,13 @@
-// The group list commands: LIST, LIST NEWSGROUPS, NEWGROUPS, LIST EXTENSIONS and
-// MODE READER. A listing walks the area list in force when it began, whatever a reload does.
+// The group list commands: LIST (and LIST ACTIVE, its form with a wildmat), LIST NEWSGROUPS,
+// LIST OVERVIEW.FMT, LIST HEADERS, NEWGROUPS, LIST EXTENSIONS and MODE READER. A listing
+// walks the area list in force when it began, whatever a reload does.
 #include <cstdio>
 
+#include "core/newsgroup_wildmat.h"
 #include "core/text_fields.h"
 #include "msgbase/area_list.h"
 #include "nntp/commands.h"
+#include "nntp/dispatch.h"
 #include "nntp/group_base.h"
 #include "nntp/session.h"
 
@@ -15,13 +18,29 @@ namespace {
 // MODE READER answers after this pause of its own connection.
 constexpr int ModeReaderPauseMs = 1000;
 
-}  // namespace
+// The fields of an overview line after the article number, in their order.
+constexpr const char* OverviewFields[] = {"Subject:", "From:", "Date:", "Message-ID:", "References:",
+                                          ":bytes", ":lines"};
+// The headers and metadata items the header commands serve by name.
+constexpr const char* ServedHeaders[] = {"From", "Subject", "Date", "Message-ID", "References",
+                                         "Path", "Newsgroups", "Lines", ":bytes", ":lines"};
 
-ReplyStream CmdList(Session& slot, ServiceState& state, std::string) {
+// True when the area is listed under the wildmat; an empty wildmat lists every area.
+bool Listed(const std::string& wildmat, const Area& area) {
+  return wildmat.empty() || MatchWildmat(wildmat, area.tag);
+}
+
+// LIST and LIST ACTIVE: each area the wildmat picks, with its last and first article number
+// and the connection's posting flag.
+ReplyStream ActiveList(Session& slot, ServiceState& state, std::string wildmat) {
   const AreaListSnapshot areas = state.areas;
   co_yield ReplyLine(ReplyCode::ListFollows, "list of newsgroups follows");
   const char* flag = slot.PostAllowed ? "y" : "n";
   for (const Area& area : areas->Areas()) {
+    if (!Listed(wildmat, area)) {
+      co_await Checkpoint{};
+      continue;
+    }
     const std::int32_t last = AreaMessageCount(slot, *areas, area);
     char numbers[32];
     std::snprintf(numbers, sizeof numbers, " %d %d ", static_cast<int>(last),
@@ -31,16 +50,44 @@ ReplyStream CmdList(Session& slot, ServiceState& state, std::string) {
   co_yield std::string(".");
 }
 
-ReplyStream CmdListNewsgroups(Session& slot, ServiceState& state, std::string) {
+}  // namespace
+
+ReplyStream CmdList(Session& slot, ServiceState& state, std::string) { return ActiveList(slot, state, ""); }
+
+ReplyStream CmdListActive(Session& slot, ServiceState& state, std::string line) {
+  return ActiveList(slot, state, ArgumentsAfter(line, 11));
+}
+
+ReplyStream CmdListNewsgroups(Session& slot, ServiceState& state, std::string line) {
   const AreaListSnapshot areas = state.areas;
+  const std::string wildmat = ArgumentsAfter(line, 15);
   co_yield ReplyLine(ReplyCode::ListFollows, "list of newsgroups follows");
   for (const Area& area : areas->Areas()) {
-    if (AreaMessageCount(slot, *areas, area) >= 0) {
+    if (Listed(wildmat, area) && AreaMessageCount(slot, *areas, area) >= 0) {
       co_yield area.tag + '\t' + LowerAscii(area.tag);
     } else {
       co_await Checkpoint{};
     }
   }
+  co_yield std::string(".");
+}
+
+ReplyStream CmdListOverviewFmt(Session&, ServiceState&, std::string) {
+  co_yield ReplyLine(ReplyCode::ListFollows, "order of fields in overview database");
+  for (const char* field : OverviewFields) co_yield std::string(field);
+  co_yield std::string(".");
+}
+
+// LIST HEADERS, also with the argument MSGID or RANGE: the header commands serve the same
+// headers for an article named either way.
+ReplyStream CmdListHeaders(Session&, ServiceState&, std::string line) {
+  const std::string argument = UpperAscii(ArgumentsAfter(line, 12));
+  if (!argument.empty() && argument != "MSGID" && argument != "RANGE") {
+    co_yield ReplyLine(ReplyCode::SyntaxError, "syntax error");
+    co_return;
+  }
+  co_yield ReplyLine(ReplyCode::ListFollows, "headers and metadata items supported:");
+  for (const char* header : ServedHeaders) co_yield std::string(header);
   co_yield std::string(".");
 }
 

@@ -1,5 +1,6 @@
 // The command dispatcher: one line per call, an article line after POST or a command line
-// matched against the command table, whose handler becomes the slot's running reply.
+// matched against the command table, whose handler becomes the slot's running reply; and
+// the commands the table answers itself, QUIT and HELP (the table's words).
 #include "nntp/dispatch.h"
 
 #include <array>
@@ -17,9 +18,16 @@ namespace {
 
 using Handler = ReplyStream (*)(Session& slot, ServiceState& state, std::string line);
 
+// How a line must hold a row's word for the row to take it.
+enum class Match {
+  Equals,      // the whole line is the word
+  BeginsWith,  // the line begins with the word, whatever follows
+  Word,        // the line is the word, or the word, a blank or TAB and the arguments
+};
+
 struct CommandRow {
   std::string_view word;
-  bool wholeLine;  // the line must equal the word; otherwise it must begin with it
+  Match match;
   Handler run;
 };
 
@@ -32,30 +40,59 @@ ReplyStream CmdUnknown(Session&, ServiceState&, std::string) {
   co_yield ReplyLine(ReplyCode::UnknownCommand, "Command not recognized");
 }
 
-constexpr std::array<CommandRow, 18> CommandTable{{
-    {"NEXT", true, CmdNext},
-    {"LAST", true, CmdLast},
-    {"ARTICLE", false, CmdArticle},
-    {"HEAD", false, CmdHead},
-    {"BODY", false, CmdBody},
-    {"STAT", false, CmdStat},
-    {"XOVER", false, CmdXover},
-    {"OVER", false, CmdOver},
-    {"XHDR", false, CmdXhdr},
-    {"HDR", false, CmdHdr},
-    {"LIST NEWSGROUPS", false, CmdListNewsgroups},
-    {"LIST EXTENSIONS", false, CmdListExtensions},
-    {"LIST", true, CmdList},
-    {"NEWGROUPS", false, CmdNewgroups},
-    {"MODE READER", true, CmdModeReader},
-    {"QUIT", true, CmdQuit},
-    {"GROUP", false, CmdGroup},
-    {"POST", true, CmdPost},
+ReplyStream CmdHelp(Session& slot, ServiceState& state, std::string line);
+
+// A longer word comes before the words it begins with.
+constexpr std::array<CommandRow, 26> CommandTable{{
+    {"NEXT", Match::Equals, CmdNext},
+    {"LAST", Match::Equals, CmdLast},
+    {"ARTICLE", Match::BeginsWith, CmdArticle},
+    {"HEAD", Match::Word, CmdHead},
+    {"BODY", Match::Word, CmdBody},
+    {"STAT", Match::Word, CmdStat},
+    {"XOVER", Match::BeginsWith, CmdXover},
+    {"OVER", Match::Word, CmdOver},
+    {"XHDR", Match::BeginsWith, CmdXhdr},
+    {"HDR", Match::Word, CmdHdr},
+    {"LIST ACTIVE", Match::Word, CmdListActive},
+    {"LIST NEWSGROUPS", Match::BeginsWith, CmdListNewsgroups},
+    {"LIST OVERVIEW.FMT", Match::Equals, CmdListOverviewFmt},
+    {"LIST HEADERS", Match::Word, CmdListHeaders},
+    {"LIST EXTENSIONS", Match::BeginsWith, CmdListExtensions},
+    {"LIST", Match::Equals, CmdList},
+    {"LISTGROUP", Match::Word, CmdListgroup},
+    {"NEWGROUPS", Match::BeginsWith, CmdNewgroups},
+    {"NEWNEWS", Match::Word, CmdNewnews},
+    {"MODE READER", Match::Equals, CmdModeReader},
+    {"CAPABILITIES", Match::Word, CmdCapabilities},
+    {"DATE", Match::Equals, CmdDate},
+    {"HELP", Match::Equals, CmdHelp},
+    {"QUIT", Match::Equals, CmdQuit},
+    {"GROUP", Match::BeginsWith, CmdGroup},
+    {"POST", Match::Equals, CmdPost},
 }};
+
+// The command words of the table, one a line.
+ReplyStream CmdHelp(Session&, ServiceState&, std::string) {
+  co_yield ReplyLine(ReplyCode::HelpFollows, "help text follows");
+  for (const CommandRow& row : CommandTable) co_yield "  " + std::string(row.word);
+  co_yield std::string(".");
+}
+
+bool Matches(const CommandRow& row, const std::string& line) {
+  switch (row.match) {
+    case Match::Equals: return line == row.word;
+    case Match::BeginsWith: return line.starts_with(row.word);
+    case Match::Word:
+      return line.starts_with(row.word) &&
+             (line.size() == row.word.size() || line[row.word.size()] == ' ' || line[row.word.size()] == '\t');
+  }
+  return false;
+}
 
 Handler FindCommand(const std::string& line) {
   for (const CommandRow& row : CommandTable) {
-    if (row.wholeLine ? line == row.word : line.starts_with(row.word)) return row.run;
+    if (Matches(row, line)) return row.run;
   }
   return CmdUnknown;
 }

@@ -8,6 +8,9 @@
 namespace drav {
 
 enum class ReplyCode {
+  HelpFollows = 100,
+  CapabilitiesFollow = 101,
+  ServerDate = 111,
   PostingAllowed = 200,
   PostingProhibited = 201,
   ClosingConnection = 205,
@@ -20,6 +23,7 @@ enum class ReplyCode {
   ArticleSelected = 223,
   OverviewFollows = 224,
   HdrFollows = 225,
+  NewArticlesFollow = 230,
   NewGroupsFollow = 231,
   ArticleReceived = 240,
   SendArticle = 340,

@@ -132,7 +132,8 @@ def edge_commands(count):
         ("ARTICLE " + big, 423, None), ("ARTICLE -1", 423, None), ("ARTICLE 2147483647", 423, None),
         ("ARTICLE <a@b>", 430, None), ("ARTICLE 1 2", 423, None), ("NEXT", 420, None),
         ("ARTICLE %d" % count, 220, None), ("NEXT", 421, None), ("ARTICLE 5", 220, None), ("NEXT", 223, None),
-        ("GROUP " + "G" * 300, 411, None), ("GROUP", 411, None), ("LIST ACTIVE", 500, None),
+        ("GROUP " + "G" * 300, 411, None), ("GROUP", 411, None), ("LIST ACTIVE", 215, "*"),
+        ("LIST ACTIVE.TIMES", 500, None),
         ("HEAD 1", 221, "*"), ("X" * 5000, 500, None), ("\x00LIST", 215, "*"), ("LISTS\x08", 215, "*"),
         ("LIST\x08\x08\x08\x08\r\nNEWGROUPS", 231, 0),
     ]

@@ -97,8 +97,12 @@ def article_head_and_body(lines):
 def test_greeting_and_mode_reader(node, server):
     with reader(server, readermode=False) as s:
         assert s.getwelcome() == greeting(1), s.getwelcome()
+    # READER is among the capabilities, so nntplib sends no MODE READER of its own.
     with reader(server, readermode=True) as s:
-        assert s.getwelcome() == "200 Ok", s.getwelcome()
+        assert s.getwelcome() == greeting(1), s.getwelcome()
+        assert "READER" in s.getcapabilities()
+    with e2e.connect(server.port) as c:
+        assert c.ask_line("MODE READER") == b"200 Ok"
 
 
 def test_mode_reader_pause_holds_up_only_its_connection(node, server):
