@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -128,15 +129,18 @@ DaysSince1899 Now() {
 
 std::string Rfc822Date(DaysSince1899 value) {
   const DateTimeParts parts = DecodeDateTime(value);
-  std::string text = std::to_string(parts.Day) + " " + MonthNames[parts.Month] + " " +
-                     std::to_string(parts.Year) + " " + ZeroPad(parts.Hour, 2) + ":" +
-                     ZeroPad(parts.Minute, 2) + ":" + ZeroPad(parts.Second, 2);
+  // One formatting into one buffer: the overview writes a date for every article.
+  char text[64];
+  int length = std::snprintf(text, sizeof text, "%d %s %d %02d:%02d:%02d", static_cast<int>(parts.Day),
+                             MonthNames[parts.Month], static_cast<int>(parts.Year), static_cast<int>(parts.Hour),
+                             static_cast<int>(parts.Minute), static_cast<int>(parts.Second));
   long minutesEast = 0;
-  if (!LocalOffsetAt(parts, minutesEast)) return text;
-  const long magnitude = std::labs(minutesEast);
-  text += minutesEast < 0 ? " -" : " +";
-  text += ZeroPad(static_cast<std::int32_t>(magnitude / 60 * 100 + magnitude % 60), 4);
-  return text;
+  if (LocalOffsetAt(parts, minutesEast)) {
+    const long magnitude = std::labs(minutesEast);
+    length += std::snprintf(text + length, sizeof text - static_cast<std::size_t>(length), " %c%04ld",
+                            minutesEast < 0 ? '-' : '+', magnitude / 60 * 100 + magnitude % 60);
+  }
+  return std::string(text, static_cast<std::size_t>(length));
 }
 
 }  // namespace drav

@@ -176,7 +176,7 @@ std::shared_ptr<const MessageIdIndex> MessageIdIndexCache::IndexOf(const std::st
   std::string key;
   key.reserve(basePath.size() + 2);
   key += kind;
-  key += encoding == ArticleEncoding::Koi8R ? 'K' : 'W';
+  key += static_cast<char>('0' + static_cast<int>(encoding));
   key += basePath;
   BaseStamp stamp = StampOfBase(basePath, kind);
   Entry& entry = entries_[key];

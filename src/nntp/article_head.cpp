@@ -15,9 +15,11 @@ namespace {
 void AppendReplacing(std::string& line, std::string_view value, bool tabToo) {
   const std::size_t start = line.size();
   line.append(value);
-  for (std::size_t i = start; i < line.size(); ++i) {
-    const char c = line[i];
-    if (c == '\r' || c == '\n' || (tabToo && c == '\t')) line[i] = ' ';
+  // Written without branches, so that the compiler can do many characters at once.
+  const char tab = tabToo ? '\t' : '\r';
+  for (char* c = line.data() + start; c != line.data() + line.size(); ++c) {
+    const bool blank = (*c == '\r') | (*c == '\n') | (*c == tab);
+    *c = blank ? ' ' : *c;
   }
 }
 

@@ -34,21 +34,30 @@ ArticleContext ArticleContextFor(const SettingsRecord& settings, const std::stri
   return ArticleContext{group, InternetFormOf(settings.FidoAddress) + "!not-for-mail", settings.Encoding};
 }
 
+// Visits the head lines in the order ARTICLE sends them: each as its name and its value
+// (the value as stored, before CR and LF are made blanks; the count of bytes stays).
+template <typename Visit>
+void ForEachHeadLine(const StoredMessage& message, const ArticleHead& head, const ArticleContext& context,
+                     std::size_t textLines, Visit visit) {
+  visit("Path", context.path);
+  visit("From", head.From);
+  visit("Subject", message.Subject);
+  visit("Newsgroups", context.group);
+  visit("Message-ID", head.MessageId);
+  if (!head.References.empty()) visit("References", head.References);
+  visit("Date", head.Date);
+  visit("MIME-Version", "1.0");
+  visit("Content-Type", context.encoding == ArticleEncoding::Win1251 ? "text/plain; charset=Windows-1251"
+                                                                     : "text/plain; charset=koi8-r");
+  visit("Content-Transfer-Encoding", "8bit");
+  visit("Lines", std::to_string(textLines + BodyIntroLines));
+}
+
 LineList ComposeHead(const StoredMessage& message, const ArticleHead& head, const ArticleContext& context) {
   LineList lines;
   lines.reserve(11);
-  lines.push_back(HeaderLine("Path", context.path));
-  lines.push_back(HeaderLine("From", head.From));
-  lines.push_back(HeaderLine("Subject", message.Subject));
-  lines.push_back(HeaderLine("Newsgroups", context.group));
-  lines.push_back(HeaderLine("Message-ID", head.MessageId));
-  if (!head.References.empty()) lines.push_back(HeaderLine("References", head.References));
-  lines.push_back(HeaderLine("Date", head.Date));
-  lines.emplace_back("MIME-Version: 1.0");
-  lines.emplace_back(context.encoding == ArticleEncoding::Win1251 ? "Content-Type: text/plain; charset=Windows-1251"
-                                                                  : "Content-Type: text/plain; charset=koi8-r");
-  lines.emplace_back("Content-Transfer-Encoding: 8bit");
-  lines.push_back("Lines: " + std::to_string(message.Text.size() + BodyIntroLines));
+  ForEachHeadLine(message, head, context, message.Text.size(),
+                  [&](std::string_view name, std::string_view value) { lines.push_back(HeaderLine(name, value)); });
   return lines;
 }
 
@@ -61,11 +70,20 @@ LineList ComposeBody(StoredMessage& message) {
   return body;
 }
 
-ArticleSize SizeOf(const LineList& head, const StoredMessage& message) {
-  std::size_t bytes = 2 + BodyIntro(message).size() + 2 + 2;  // the empty line, the intro, its empty line
-  for (const std::string& line : head) bytes += line.size() + 2;
-  for (const std::string& line : message.Text) bytes += line.size() + 2;
-  return ArticleSize{bytes, message.Text.size() + BodyIntroLines};
+TextSize SizeOfText(const StoredMessage& message) {
+  TextSize size{0, message.Text.size()};
+  for (const std::string& line : message.Text) size.bytes += line.size() + 2;
+  return size;
+}
+
+ArticleSize SizeOf(const StoredMessage& message, const ArticleHead& head, const ArticleContext& context,
+                   TextSize text) {
+  std::size_t bytes = 2;  // the empty line after the head
+  ForEachHeadLine(message, head, context, text.lines, [&](std::string_view name, std::string_view value) {
+    bytes += name.size() + 2 + value.size() + 2;
+  });
+  bytes += BodyIntro(message).size() + 2 + 2 + text.bytes;  // the intro and the empty line after it
+  return ArticleSize{bytes, text.lines + BodyIntroLines};
 }
 
 std::string HeadValue(const LineList& head, std::string_view name) {

@@ -28,13 +28,22 @@ LineList ComposeHead(const StoredMessage& message, const ArticleHead& head, cons
 // the message.
 LineList ComposeBody(StoredMessage& message);
 
+// The size of a message's text as the body carries it: its lines with CR LF, and their count.
+struct TextSize {
+  std::size_t bytes = 0;
+  std::size_t lines = 0;
+};
+TextSize SizeOfText(const StoredMessage& message);
+
 // The article's size in octets as ARTICLE sends it (head, the empty line and body, each line
-// with CR LF, before dot-stuffing), and its body lines.
+// with CR LF, before dot-stuffing), and its body lines, for a text of the size given (the
+// message itself may hold only its header).
 struct ArticleSize {
   std::size_t bytes = 0;
   std::size_t lines = 0;
 };
-ArticleSize SizeOf(const LineList& head, const StoredMessage& message);
+ArticleSize SizeOf(const StoredMessage& message, const ArticleHead& head, const ArticleContext& context,
+                   TextSize text);
 
 // The value of the head line with that name (any letter case) of a composed head; empty
 // when there is none.

@@ -17,6 +17,7 @@
 #include "msgbase/area_list.h"
 #include "msgbase/message_id_index.h"
 #include "nntp/reply_stream.h"
+#include "nntp/text_sizes.h"
 #include "nntp/transport.h"
 
 namespace drav {
@@ -71,6 +72,7 @@ struct ServiceState {
   unsigned temporaryPackets = 0;  // packets written under a temporary name so far
   EventLog log;                   // connections accepted and refused, posts taken and refused
   MessageIdIndexCache messageIds;  // the areas' Message-ID indexes, checked at every use
+  TextSizeCache textSizes;         // the areas' text sizes for overview, checked at every use
 };
 
 // True while the slot is still occupied by the connection with this socket. A timer of a
