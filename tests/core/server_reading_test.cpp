@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 
 #include "msgbase/area_list.h"
 #include "core/code_page.h"
@@ -416,6 +417,71 @@ TEST_F(ReadingTest, HeaderValuesOverRanges) {
   EXPECT_EQ(Ask("XHDR :bytes"), (Strings{"221 header follows", "2 " + ArticleBytes(Ask("ARTICLE 2")), "."}));
   First("GROUP RU.OLD");
   EXPECT_EQ(Ask("XHDR SUBJECT 2-5"), (Strings{"221 header follows", "2 Squish two", "3 Squish three", "."}));
+}
+
+// Overview keeps the areas' text sizes and Message-IDs between commands. After every kind of
+// change a tosser makes, the next command serves what a fresh read gives. The caches' clock
+// runs late, so that they trust files at once and only their stamps can show a change.
+std::int64_t LateClock() { return FileClockNow() + 3'600'000'000'000; }
+
+TEST_F(ReadingTest, OverviewAfterEveryTosserChangeEqualsAFreshRead) {
+  const std::string jam = dir.File("rutest");
+  const std::string squish = dir.File("ruold");
+  std::vector<FixtureMessage> jamMessages = TestArticles();
+  std::vector<FixtureMessage> squishMessages = {
+      Message("Old Timer", "2:5020/3", "2:5020/3 0101", "Squish one", {"A", "B"}, "Old (2:5020/3)"),
+      Message("Old Timer", "2:5020/3", "2:5020/3 0102", "Squish two")};
+  ASSERT_TRUE(fixtures::WriteSquishBase(squish, squishMessages));
+  struct Change {
+    const char* name;
+    std::function<void()> apply;
+  } changes[] = {
+      {"append", [&] {
+         jamMessages.push_back(Message("New One", "2:5020/10", "2:5020/10 0010", "Appended", {"one", "two", "three"}));
+         squishMessages.push_back(Message("New One", "2:5020/10", "2:5020/10 0011", "Appended", {"x"}));
+       }},
+      {"text and header rewritten", [&] {
+         jamMessages[0].Body = {"A longer text", "of three", "lines now"};
+         jamMessages[1].Subject = "Re: Hello again";
+         squishMessages[0].Body = {"Short"};
+       }},
+      {"reply link and REPLY changed", [&] {
+         jamMessages[1].ReplyTo = 3;
+         squishMessages[1].Reply = "2:5020/3 0101";
+       }},
+      {"deleted and packed", [&] {
+         jamMessages.erase(jamMessages.begin());
+         squishMessages.erase(squishMessages.begin());
+       }},
+  };
+  const auto overview = [&](SlotTable& table, MemoryTransport& transport, SocketId socket, const char* group) {
+    Strings lines;
+    for (const std::string& command : {std::string("GROUP ") + group, std::string("XOVER 1-20"),
+                                       std::string("XHDR :lines 1-20"), std::string("HDR references 1-20")}) {
+      transport.Arrive(table, socket, command + "\r\n");
+      for (const std::string& line : Lines(transport.TakeOutput(socket))) lines.push_back(line);
+    }
+    return lines;
+  };
+  slots.shared.textSizes = TextSizeCache(LateClock);
+  slots.shared.messageIds = MessageIdIndexCache(LateClock);
+  for (const char* group : {"RU.TEST", "RU.OLD"}) overview(slots, fake, peer, group);
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    change.apply();
+    ASSERT_TRUE(fixtures::WriteJamBase(jam, jamMessages));
+    ASSERT_TRUE(fixtures::WriteSquishBase(squish, squishMessages));
+    for (const char* group : {"RU.TEST", "RU.OLD"}) {
+      SlotTable fresh;
+      test::ResetService(fresh);
+      fresh.shared.settings = slots.shared.settings;
+      fresh.shared.areas = slots.shared.areas;
+      MemoryTransport freshTransport;
+      const SocketId freshPeer = freshTransport.Accept(fresh);
+      freshTransport.TakeOutput(freshPeer);
+      EXPECT_EQ(overview(slots, fake, peer, group), overview(fresh, freshTransport, freshPeer, group)) << group;
+    }
+  }
 }
 
 // A message read for an article comes in the article code page: names, subject and text of
