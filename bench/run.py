@@ -546,6 +546,11 @@ def main():
             shutil.rmtree(top_work, ignore_errors=True)
     if args.compare:
         return 0
+    fairness_result = None
+    if not args.only or "fairness" in args.only.split(","):
+        import fairness  # the fairness figure of the flat event loop
+        log("measuring fairness: eight readers, then seven with and without a stalled peer")
+        fairness_result = fairness.measure(args.build_dir, *((2, 2000) if args.smoke else (20, 20000)))
     for number, data_set in enumerate(measured):
         if number:
             print()
@@ -553,7 +558,11 @@ def main():
         if data_set["message_id_index"]:
             print()
             print_index_table(data_set["message_id_index"])
+    if fairness_result:
+        print("\nfairness: rounds of a whole-group XOVER plus one ARTICLE, eight readers, then seven without and with a stalled peer")
+        fairness.report(fairness_result)
     report = {
+        "fairness": fairness_result,
         "date": datetime.datetime.now(datetime.timezone.utc).isoformat(timespec="seconds"),
         "commit": git_commit(), "cpu": cpu_model(), "cpus": os.cpu_count(),
         "kernel": platform.release(), "runs": args.runs, "messages": args.messages,
