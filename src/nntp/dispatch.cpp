@@ -5,6 +5,7 @@
 #include <array>
 
 #include "core/text_fields.h"
+#include "nntp/cmd_authinfo.h"
 #include "nntp/cmd_post.h"
 #include "nntp/commands.h"
 #include "nntp/line_io.h"
@@ -21,6 +22,9 @@ struct CommandRow {
   std::string_view word;
   bool wholeLine;  // the line must equal the word; otherwise it must begin with it
   Handler run;
+  // The arguments keep the letter case they were sent in, and the status grid shows only
+  // the word: they may hold a password.
+  bool privateArguments = false;
 };
 
 ReplyStream CmdQuit(Session& slot, ServiceState&, std::string) {
@@ -32,7 +36,7 @@ ReplyStream CmdUnknown(Session&, ServiceState&, std::string) {
   co_yield ReplyLine(ReplyCode::UnknownCommand, "Command not recognized");
 }
 
-constexpr std::array<CommandRow, 12> CommandTable{{
+constexpr std::array<CommandRow, 14> CommandTable{{
     {"NEXT", true, CmdNext},
     {"ARTICLE", false, CmdArticle},
     {"XOVER", false, CmdXover},
@@ -45,13 +49,17 @@ constexpr std::array<CommandRow, 12> CommandTable{{
     {"QUIT", true, CmdQuit},
     {"GROUP", false, CmdGroup},
     {"POST", true, CmdPost},
+    {"AUTHINFO", false, CmdAuthinfo, true},
+    {"STARTTLS", true, CmdStartTls},
 }};
 
-Handler FindCommand(const std::string& line) {
+constexpr CommandRow UnknownRow{"", false, CmdUnknown};
+
+const CommandRow& FindCommand(const std::string& line) {
   for (const CommandRow& row : CommandTable) {
-    if (row.wholeLine ? line == row.word : line.starts_with(row.word)) return row.run;
+    if (row.wholeLine ? line == row.word : line.starts_with(row.word)) return row;
   }
-  return CmdUnknown;
+  return UnknownRow;
 }
 
 }  // namespace
@@ -71,10 +79,12 @@ bool HandleNextLine(Session& slot, Transport& server, ServiceState& state) {
     if (!reply.empty()) SendLine(slot, server, reply);
     return true;
   }
-  const std::string command = UpperAscii(TrimControls(line));
+  const std::string trimmed = TrimControls(line);
+  const std::string command = UpperAscii(trimmed);
   if (!tooLong && command.empty()) return true;
-  if (!tooLong) slot.LastCommand = command;
-  slot.Reply = tooLong ? CmdUnknown(slot, state, command) : FindCommand(command)(slot, state, command);
+  const CommandRow& row = tooLong ? UnknownRow : FindCommand(command);
+  if (!tooLong) slot.LastCommand = row.privateArguments ? std::string(row.word) : command;
+  slot.Reply = row.run(slot, state, row.privateArguments ? trimmed : command);
   slot.Busy = true;
   return true;
 }

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 namespace drav {
@@ -409,8 +410,17 @@ std::string TcpServer::PeerHostName(SocketId socket) {
   return connection == nullptr ? std::string() : connection->hostName;
 }
 
+bool TcpServer::Encrypted(SocketId) { return false; }
+
+bool TcpServer::StartTls(SocketId) { return false; }
+
 void TcpServer::RunLater(int milliseconds, std::function<void()> action) {
   QTimer::singleShot(milliseconds, this, std::move(action));
+}
+
+std::int64_t TcpServer::MonotonicMs() {
+  const auto sinceStart = std::chrono::steady_clock::now().time_since_epoch();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(sinceStart).count();
 }
 
 }  // namespace drav

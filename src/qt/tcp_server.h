@@ -67,7 +67,11 @@ class TcpServer : public QObject, public Transport {
   void CloseClient(SocketId socket) override;
   std::string PeerAddress(SocketId socket) override;
   std::string PeerHostName(SocketId socket) override;
+  // No TLS yet: no connection is encrypted, and none can begin TLS.
+  bool Encrypted(SocketId socket) override;
+  bool StartTls(SocketId socket) override;
   void RunLater(int milliseconds, std::function<void()> action) override;
+  std::int64_t MonotonicMs() override;
 
  signals:
   // A new connection, raised once its peer's address and host name are known.

@@ -73,7 +73,7 @@ void NewsService::LoadConfiguration() {
 
 void NewsService::LoadUsers() {
   LoadedUsers loaded = LoadUsersFile(Settings().UsersFile);
-  users_ = std::move(loaded.users);
+  slots_.shared.users = std::move(loaded.users);
   if (!loaded.problem.empty()) {
     Log(loaded.problem);
     emit configurationProblem(QString::fromLocal8Bit(loaded.problem));
@@ -95,7 +95,7 @@ void NewsService::ApplySettings(const SettingsRecord& settings) {
   if (otherUsersFile) LoadUsers();
 }
 
-const std::vector<UserEntry>& NewsService::Users() const { return users_; }
+const std::vector<UserEntry>& NewsService::Users() const { return slots_.shared.users; }
 
 AreaListSnapshot NewsService::Areas() const { return slots_.shared.areas; }
 

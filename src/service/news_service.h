@@ -92,7 +92,6 @@ class NewsService : public QObject {
   SettingsLocation settingsLocation_;
   std::unique_ptr<TcpServer> server_;
   SlotTable slots_;
-  std::vector<UserEntry> users_;
   bool portChosen_ = false;
   std::uint64_t restartTicket_ = 0;  // a pending reopening runs only while it still matches
 };
