@@ -149,9 +149,8 @@ void CheckIdle(Session& slot, Transport& server, ServiceState& state) {
   const std::string slotText = "slot " + std::to_string(slot.SlotNo);
   if (slot.Posting) DropPost(slot, state, "idle timeout");
   WriteLog(state.log, "connection closed: " + slotText + ": idle timeout");
-  slot.Reply.Reset();
-  slot.Busy = false;
-  SendReply(slot, server, ReplyCode::ServiceUnavailable, "idle timeout");
+  // Inside a reply that stopped half-way, a status line would pass for one of its lines.
+  if (!slot.Busy && slot.Unsent.empty()) SendReply(slot, server, ReplyCode::ServiceUnavailable, "idle timeout");
   CloseSlot(slot, server);
 }
 

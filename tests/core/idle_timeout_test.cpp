@@ -78,6 +78,8 @@ TEST_F(IdleTest, APeerReadingALongReplyIsNeverIdleButOneThatStopsReadingIs) {
   fake.RunTimersFor(1);
   EXPECT_FALSE(slots[0].Connected);
   EXPECT_EQ(log.back(), "connection closed: slot 1: idle timeout");
+  // No status line inside the reply that stopped half-way.
+  EXPECT_EQ(fake.TakeOutput(peer), "231 list");
 }
 
 TEST_F(IdleTest, TheCountStartsAgainWhenAPausingCommandHasAnswered) {
