@@ -220,7 +220,7 @@ class Session {
         if (sockets_.size() < 12) Connect();
         break;
       case 15:
-        fake_.RunTimers();
+        fake_.RunTimersFor(1000);
         if (!bytes.empty()) fake_.Arrive(slots_, Current(), bytes);
         break;
       default:

@@ -275,6 +275,39 @@ TEST_F(PostTest, ConnectionEndingMidArticlePostsNothing) {
             "Newsgroups: fido.test\r\nFrom: Olga <olga@example.org>\r\nSubject: hi\r\n\r\nhello\r\n.\r\n");
 }
 
+TEST_F(PostTest, AnArticleNotFinishedWithinTheIdleTimeOutIsDroppedAndItsConnectionClosed) {
+  std::vector<std::string> log;
+  slots.shared.log = [&log](std::string_view line) { log.emplace_back(line); };
+  slots.shared.settings.IdleTimeout = 5;
+  PeerClosed(slots, socket);
+  socket = server.Accept(slots);
+  server.TakeOutput(socket);
+
+  // Finished within the time-out: posted, and the count starts again at its end.
+  EXPECT_EQ(Send("POST\r\n"), std::vector<std::string>{Accepted[0]});
+  server.RunTimersFor(4000);
+  EXPECT_EQ(Send(UsualArticle), std::vector<std::string>{Accepted[1]});
+  server.RunTimersFor(4999);
+  ASSERT_TRUE(slots[0].Connected);
+  fs::remove_all(inbound);
+  fs::create_directory(inbound);
+  fs::remove(dir / PostWorkFile);
+  fs::remove(dir / "flag");
+
+  // Its lines keep coming, but the article does not end within the time-out of its POST.
+  EXPECT_EQ(Send("POST\r\n"), std::vector<std::string>{Accepted[0]});
+  for (const char* line : {"Newsgroups: fido.test\r\n", "Subject: slow\r\n", "\r\n", "one\r\n", "two\r\n"}) {
+    server.RunTimersFor(999);
+    EXPECT_EQ(Send(line), std::vector<std::string>());
+  }
+  server.RunTimersFor(5);
+  EXPECT_EQ(test::Lines(server.TakeOutput(socket)), std::vector<std::string>{"400 idle timeout"});
+  EXPECT_TRUE(server.ClosedByServer(socket));
+  ExpectNothingWritten();
+  EXPECT_EQ(std::vector<std::string>(log.end() - 2, log.end()),
+            (std::vector<std::string>{"post refused: slot 1: idle timeout", "connection closed: slot 1: idle timeout"}));
+}
+
 const std::string Tear = "--- DRAV v0.4.1beta(squish)";
 const std::string Origin =
     " * Origin: this message was posted by DRAV v0.4.1beta(squish) (2:5020/77)";
