@@ -100,8 +100,13 @@ def test_only_tls_1_2_and_later(node, server, tls_port, certificate):
 
 def test_starttls_then_log_in(node, server, tls_port, certificate):
     with e2e.connect(server.port) as reader:
+        # STARTTLS is offered before TLS and not after it; AUTHINFO USER from loopback both times.
+        capabilities = reader.ask("CAPABILITIES", (101,))[2]
+        assert b"STARTTLS" in capabilities and b"AUTHINFO USER" in capabilities, capabilities
         assert reader.ask("STARTTLS")[:2] == (382, b"continue with TLS negotiation")
         reader.start_tls(client_context(certificate))
+        capabilities = reader.ask("CAPABILITIES", (101,))[2]
+        assert b"STARTTLS" not in capabilities and b"AUTHINFO USER" in capabilities, capabilities
         assert reader.ask("STARTTLS")[0] == 502
         log_in(reader)
         assert reader.ask("GROUP " + GROUP)[0] == 211
