@@ -324,14 +324,16 @@ Result RunCommand(Target& target, const Options& options) {
   return total;
 }
 
-// The Message-IDs of articles first to first+count-1, as XHDR gives them (untimed).
-bool ReadMessageIds(Connection& conn, long first, long count, std::vector<std::string>& ids) {
+// The Message-IDs of articles first to first+count-1, as XHDR gives them (untimed; the
+// reply is recorded too, so that a replay gives the same Message-IDs).
+bool ReadMessageIds(Connection& conn, Target& target, long first, long count, std::vector<std::string>& ids) {
   Result ignored;
   std::string reply;
   if (!conn.Send("XHDR Message-ID " + std::to_string(first) + "-" + std::to_string(first + count - 1) + "\r\n") ||
       !conn.ReadReply(ignored, &reply)) {
     return false;
   }
+  if (std::string* record = NextRecord(target, true)) *record = reply;
   for (std::size_t at = reply.find("\r\n"); at != std::string::npos;) {
     const std::size_t end = reply.find("\r\n", at + 2);
     if (end == std::string::npos) break;
@@ -357,7 +359,7 @@ Result RunArticles(Target& target, const Options& options) {
   std::vector<std::string> ids;
   const bool byId = options.Number("by-id", 0) != 0;
   if (byId) {
-    if (!ReadMessageIds(conn, first, count, ids)) {
+    if (!ReadMessageIds(conn, target, first, count, ids)) {
       r.error = "no Message-IDs";
       return r;
     }

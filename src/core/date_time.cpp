@@ -2,6 +2,8 @@
 // RFC 822 Date text with the offset that the local zone has at the date written.
 #include "core/date_time.h"
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -129,17 +131,36 @@ DaysSince1899 Now() {
 
 std::string Rfc822Date(DaysSince1899 value) {
   const DateTimeParts parts = DecodeDateTime(value);
-  // One formatting into one buffer: the overview writes a date for every article.
-  char text[64];
-  int length = std::snprintf(text, sizeof text, "%d %s %d %02d:%02d:%02d", static_cast<int>(parts.Day),
-                             MonthNames[parts.Month], static_cast<int>(parts.Year), static_cast<int>(parts.Hour),
-                             static_cast<int>(parts.Minute), static_cast<int>(parts.Second));
+  // Built into one buffer without a format parser: the overview writes a date for every article.
+  char text[48];
+  char* at = text;
+  const auto number = [&at](long value, int width) {
+    char digits[24];
+    if (value < 0) *at++ = '-';
+    const char* end = std::to_chars(digits, digits + sizeof digits, value < 0 ? -value : value).ptr;
+    for (long n = end - digits; n < width; ++n) *at++ = '0';
+    at = std::copy(static_cast<const char*>(digits), end, at);
+  };
+  number(parts.Day, 1);
+  *at++ = ' ';
+  const std::string_view month = MonthNames[parts.Month];
+  at = std::copy(month.begin(), month.end(), at);
+  *at++ = ' ';
+  number(parts.Year, 1);
+  *at++ = ' ';
+  number(parts.Hour, 2);
+  *at++ = ':';
+  number(parts.Minute, 2);
+  *at++ = ':';
+  number(parts.Second, 2);
   long minutesEast = 0;
   if (LocalOffsetAt(parts, minutesEast)) {
+    *at++ = ' ';
+    *at++ = minutesEast < 0 ? '-' : '+';
     const long magnitude = std::labs(minutesEast);
-    length += std::snprintf(text + length, sizeof text - static_cast<std::size_t>(length), " %c%04ld",
-                            minutesEast < 0 ? '-' : '+', magnitude / 60 * 100 + magnitude % 60);
+    number(magnitude / 60 * 100 + magnitude % 60, 4);
   }
+  const long length = at - text;
   return std::string(text, static_cast<std::size_t>(length));
 }
 

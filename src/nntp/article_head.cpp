@@ -15,11 +15,10 @@ namespace {
 void AppendReplacing(std::string& line, std::string_view value, bool tabToo) {
   const std::size_t start = line.size();
   line.append(value);
-  // Written without branches, so that the compiler can do many characters at once.
-  const char tab = tabToo ? '\t' : '\r';
+  // Control characters are rare in values: one predictable test per character.
   for (char* c = line.data() + start; c != line.data() + line.size(); ++c) {
-    const bool blank = (*c == '\r') | (*c == '\n') | (*c == tab);
-    *c = blank ? ' ' : *c;
+    if (static_cast<unsigned char>(*c) >= 0x20) continue;
+    if (*c == '\r' || *c == '\n' || (tabToo && *c == '\t')) *c = ' ';
   }
 }
 
