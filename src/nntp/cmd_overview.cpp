@@ -45,11 +45,14 @@ RangeArticle ReadRangeArticle(RangeReading& reading, std::int32_t number, bool w
   source.offset = ArticleOffset(reading.base, source.kind, number);
   if (source.offset == -1) return article;
   const std::optional<TextSize> known = withSize ? reading.sizes.Of(number) : std::nullopt;
-  source.textLoaded = withSize && !known;
-  source.message.Text.clear();
-  const bool read = source.textLoaded
-                        ? ReadArticleMessage(reading.base, source.kind, source.offset, source.encoding, source.message)
+  // A header-only read leaves the text lines of an earlier article; nothing here reads them.
+  const bool measure = withSize && !known;
+  const bool read = measure
+                        ? ReadArticleMeasure(reading.base, source.kind, source.offset, source.encoding, source.message)
                         : ReadArticleHeader(reading.base, source.kind, source.offset, source.encoding, source.message);
+  // The sender's address may need the origin line, which the measured text holds as stored:
+  // its address is ASCII in every charset.
+  source.textLoaded = measure;
   if (!read) return article;
   article.found = true;
   article.head = DeriveArticleHead(reading.base, source);

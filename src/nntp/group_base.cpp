@@ -20,7 +20,7 @@ std::int32_t NoteCount(Session& slot, std::int32_t count) {
 // The message in the article code page. Names, subject and text are converted; so are a
 // JAM message's subfields, but not the values taken from kludges (Squish's MSGID kludge,
 // JAM's REPLYADDR and RFC-REPLY-TO), which stand as stored.
-bool ForReading(bool read, char kind, ArticleEncoding encoding, StoredMessage& message) {
+bool ForReading(bool read, char kind, ArticleEncoding encoding, StoredMessage& message, bool withText = true) {
   if (!read) return false;
   ReadingConversionInPlace(message.From, encoding);
   ReadingConversionInPlace(message.To, encoding);
@@ -30,7 +30,9 @@ bool ForReading(bool read, char kind, ArticleEncoding encoding, StoredMessage& m
     ReadingConversionInPlace(message.ToAddr, encoding);
     ReadingConversionInPlace(message.MsgId, encoding);
   }
-  for (std::string& line : message.Text) ReadingConversionInPlace(line, encoding);
+  if (withText) {
+    for (std::string& line : message.Text) ReadingConversionInPlace(line, encoding);
+  }
   return true;
 }
 
@@ -54,6 +56,14 @@ bool ReadArticleHeader(BaseReader& base, char kind, std::int64_t offset, Article
   return ForReading(kind == 'J' ? ReadJamHeader(base, offset, message) : ReadSquishHeader(base, offset, message),
                     kind, encoding, message);
 }
+
+bool ReadArticleMeasure(BaseReader& base, char kind, std::int64_t offset, ArticleEncoding encoding,
+                        StoredMessage& message) {
+  return ForReading(kind == 'J' ? ReadJamMessage(base, offset, message) : ReadSquishMessage(base, offset, message),
+                    kind, encoding, message, !ConversionKeepsSizes(encoding));
+}
+
+bool ConversionKeepsSizes(ArticleEncoding encoding) { return encoding != ArticleEncoding::Utf8; }
 
 bool ReadStoredHeader(BaseReader& base, char kind, std::int64_t offset, StoredMessage& message) {
   return kind == 'J' ? ReadJamHeader(base, offset, message) : ReadSquishHeader(base, offset, message);

@@ -27,6 +27,11 @@ bool ReadArticleHeader(BaseReader& base, char kind, std::int64_t offset, Article
                        StoredMessage& message);
 bool ReadArticleMessage(BaseReader& base, char kind, std::int64_t offset, ArticleEncoding encoding,
                         StoredMessage& message);
+// As ReadArticleMessage, for measuring the text: where the conversion keeps every line's
+// size (a single-byte served charset), the text lines stay as stored.
+bool ReadArticleMeasure(BaseReader& base, char kind, std::int64_t offset, ArticleEncoding encoding,
+                        StoredMessage& message);
+bool ConversionKeepsSizes(ArticleEncoding encoding);
 // The header fields as the base stores them, in CP866, for the posting side.
 bool ReadStoredHeader(BaseReader& base, char kind, std::int64_t offset, StoredMessage& message);
 
