@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/text_fields.h"
+#include "ftn/ftn_address.h"
 #include "msgbase/area_list.h"
 #include "nntp/article_head.h"
 #include "nntp/article_lookup.h"
@@ -37,9 +38,13 @@ struct RangeReading {
   TextSizes& sizes;
 };
 
+// What a range command needs of each article beyond its stored header fields.
+enum class Needs { Fields, Head, HeadAndSize };
+
 // Reads the article's header, and its text only when its size is asked for and not known
-// yet (or the sender address needs the origin line).
-RangeArticle ReadRangeArticle(RangeReading& reading, std::int32_t number, bool withSize) {
+// yet (or the sender address needs the origin line); the head values only when needed.
+RangeArticle ReadRangeArticle(RangeReading& reading, std::int32_t number, Needs needs) {
+  const bool withSize = needs == Needs::HeadAndSize;
   RangeArticle article;
   ArticleSource& source = reading.source;
   source.offset = ArticleOffset(reading.base, source.kind, number);
@@ -55,6 +60,7 @@ RangeArticle ReadRangeArticle(RangeReading& reading, std::int32_t number, bool w
   source.textLoaded = measure;
   if (!read) return article;
   article.found = true;
+  if (needs == Needs::Fields) return article;
   article.head = DeriveArticleHead(reading.base, source);
   article.head.References = reading.index.ParentMessageId(number);
   if (withSize) {
@@ -83,20 +89,30 @@ std::string OverviewLine(std::int32_t number, const StoredMessage& message, cons
   return line;
 }
 
-bool FieldNeedsSize(const std::string& field) { return field == BytesField || field == LinesField || field == "LINES"; }
+// The headers whose values come from the stored fields alone, without the head derivation.
+bool FromStoredFields(const std::string& field) {
+  return field == "SUBJECT" || field == "DATE" || field == "MESSAGE-ID" || field == "REFERENCES" ||
+         field == "NEWSGROUPS" || field == "PATH";
+}
+
+Needs NeedsOf(const std::string& field) {
+  if (field == BytesField || field == LinesField || field == "LINES") return Needs::HeadAndSize;
+  return FromStoredFields(field) ? Needs::Fields : Needs::Head;
+}
 
 // The value of one header (or of :bytes and :lines) of an article, as ARTICLE writes it.
-std::string FieldValue(const RangeReading& reading, const RangeArticle& article, const std::string& field) {
+std::string FieldValue(const RangeReading& reading, const RangeArticle& article, const std::string& field,
+                       std::int32_t number) {
   const StoredMessage& message = reading.source.message;
   if (field == BytesField) return std::to_string(article.size.bytes);
   if (field == LinesField || field == "LINES") return std::to_string(article.size.lines);
   if (field == "SUBJECT") return message.Subject;
-  if (field == "FROM") return article.head.From;
-  if (field == "DATE") return article.head.Date;
-  if (field == "MESSAGE-ID") return article.head.MessageId;
-  if (field == "REFERENCES") return article.head.References;
+  if (field == "DATE") return ArticleDate(message);
+  if (field == "MESSAGE-ID") return MessageIdOf(message.MsgId);
+  if (field == "REFERENCES") return std::string(reading.index.ParentMessageId(number));
   if (field == "NEWSGROUPS") return reading.context.group;
   if (field == "PATH") return reading.context.path;
+  if (field == "FROM") return article.head.From;
   return HeadValue(ComposeHead(message, article.head, reading.context), field);
 }
 
@@ -148,7 +164,7 @@ ReplyStream SendOverview(Session& slot, ServiceState& state, std::string argumen
   const ArticleRange inside = InsideGroup(choice.range, MessageCount(slot, base, source.kind));
   for (std::int64_t i = inside.first; i <= inside.last; ++i) {
     const auto number = static_cast<std::int32_t>(i);
-    const RangeArticle article = ReadRangeArticle(reading, number, true);
+    const RangeArticle article = ReadRangeArticle(reading, number, Needs::HeadAndSize);
     if (article.found) {
       co_yield OverviewLine(choice.byMessageId ? 0 : number, source.message, article);
     } else {
@@ -182,12 +198,12 @@ ReplyStream SendHeaders(Session& slot, ServiceState& state, std::string argument
   BaseReader base(choice.place.basePath, ReadMode::InBlocks);
   RangeReading reading{base, source, context, *index, *sizes};
   co_yield ReplyLine(code, text);
-  const bool withSize = FieldNeedsSize(field);
+  const Needs needs = NeedsOf(field);
   const ArticleRange inside = InsideGroup(choice.range, MessageCount(slot, base, source.kind));
   for (std::int64_t i = inside.first; i <= inside.last; ++i) {
     const auto number = static_cast<std::int32_t>(i);
-    const RangeArticle article = ReadRangeArticle(reading, number, withSize);
-    const std::string value = article.found ? FieldValue(reading, article, field) : std::string();
+    const RangeArticle article = ReadRangeArticle(reading, number, needs);
+    const std::string value = article.found ? FieldValue(reading, article, field, number) : std::string();
     if (article.found && (keepEmpty || !value.empty())) {
       std::string line = std::to_string(choice.byMessageId ? 0 : number) + ' ';
       AppendHeaderValue(line, value);
