@@ -3,6 +3,9 @@
 // origin line's), the Message-ID and the From value, and values made safe for a reply line.
 #include "nntp/article_head.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "core/date_time.h"
 #include "core/text_fields.h"
 #include "ftn/ftn_address.h"
@@ -12,13 +15,31 @@ namespace drav {
 
 namespace {
 
+// True when one of the eight bytes of the word is below 0x20 (a control character).
+bool HasControlByte(std::uint64_t word) {
+  constexpr std::uint64_t ones = 0x0101010101010101ull;
+  return ((word - 0x20 * ones) & ~word & 0x80 * ones) != 0;
+}
+
 void AppendReplacing(std::string& line, std::string_view value, bool tabToo) {
   const std::size_t start = line.size();
   line.append(value);
-  // Control characters are rare in values: one predictable test per character.
-  for (char* c = line.data() + start; c != line.data() + line.size(); ++c) {
-    if (static_cast<unsigned char>(*c) >= 0x20) continue;
-    if (*c == '\r' || *c == '\n' || (tabToo && *c == '\t')) *c = ' ';
+  // Control characters are rare in values: eight bytes are tested at a time, and only a
+  // word that holds one is looked at byte by byte.
+  char* c = line.data() + start;
+  char* const end = line.data() + line.size();
+  while (c != end) {
+    if (end - c >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, c, sizeof word);
+      if (!HasControlByte(word)) {
+        c += 8;
+        continue;
+      }
+    }
+    for (char* const stop = end - c >= 8 ? c + 8 : end; c != stop; ++c) {
+      if (*c == '\r' || *c == '\n' || (tabToo && *c == '\t')) *c = ' ';
+    }
   }
 }
 
