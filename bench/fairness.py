@@ -64,7 +64,7 @@ def recv_some(sock):
     return data
 
 
-def reader(port, deadline, rounds, article):
+def reader(port, seconds, rounds, article):
     with socket.create_connection(("127.0.0.1", port)) as sock:
         sock.settimeout(120)
         buffer = b""
@@ -79,6 +79,7 @@ def reader(port, deadline, rounds, article):
         sock.sendall(f"XOVER 1-999999\r\nARTICLE {article}\r\n".encode())
         buffer = read_reply(sock, buffer)
         buffer = read_reply(sock, buffer)
+        deadline = time.monotonic() + seconds
         while time.monotonic() < deadline:
             start = time.monotonic()
             sock.sendall(f"XOVER 1-999999\r\nARTICLE {article}\r\n".encode())
@@ -97,9 +98,8 @@ def stalled_peer(port):
 
 
 def phase(port, readers, seconds):
-    deadline = time.monotonic() + seconds
     rounds = [[] for _ in range(readers)]
-    threads = [threading.Thread(target=reader, args=(port, deadline, rounds[i], 1 + i * 7)) for i in range(readers)]
+    threads = [threading.Thread(target=reader, args=(port, seconds, rounds[i], 1 + i * 7)) for i in range(readers)]
     for t in threads:
         t.start()
     for t in threads:
@@ -134,13 +134,14 @@ def measure(build_dir, seconds=20, messages=20000):
         finally:
             server.stop()
     mean = statistics.mean(eight["counts"])
+    # A phase too short for a counted round (a slow build) gives no ratios, and no target is met.
     result = {
         "eight": eight,
         "seven": seven,
         "seven_with_stalled_peer": seven_stalled,
-        "worst_over_median": eight["worst_s"] / eight["median_s"],
-        "fewest_over_mean": min(eight["counts"]) / mean,
-        "stalled_rate_change": seven_stalled["rate"] / seven["rate"] - 1 if seven["rate"] else 0.0,
+        "worst_over_median": eight["worst_s"] / eight["median_s"] if eight["median_s"] else float("inf"),
+        "fewest_over_mean": min(eight["counts"]) / mean if mean else 0.0,
+        "stalled_rate_change": seven_stalled["rate"] / seven["rate"] - 1 if seven["rate"] else float("inf"),
     }
     result["met"] = (result["worst_over_median"] <= 3 and result["fewest_over_mean"] >= 0.5
                      and abs(result["stalled_rate_change"]) < 0.10)
@@ -149,8 +150,10 @@ def measure(build_dir, seconds=20, messages=20000):
 
 def report(result):
     eight, seven, stalled = result["eight"], result["seven"], result["seven_with_stalled_peer"]
-    print(f"eight readers: {eight['rounds']} rounds, median {eight['median_s'] * 1000:.0f} ms, "
-          f"worst {eight['worst_s'] * 1000:.0f} ms (x{result['worst_over_median']:.2f}, target <= 3), "
+    median_ms = (eight["median_s"] or 0) * 1000
+    worst_ms = (eight["worst_s"] or 0) * 1000
+    print(f"eight readers: {eight['rounds']} rounds, median {median_ms:.0f} ms, "
+          f"worst {worst_ms:.0f} ms (x{result['worst_over_median']:.2f}, target <= 3), "
           f"counts {eight['counts']} (fewest/mean {result['fewest_over_mean']:.2f}, target >= 0.5)")
     print(f"seven readers: {seven['rate']:.2f} rounds/s; with a stalled peer {stalled['rate']:.2f} rounds/s "
           f"({result['stalled_rate_change'] * 100:+.1f} %, target within 10 %)")
