@@ -214,20 +214,80 @@ std::string ToUtf8(std::string_view bytes, Charset charset) { return Recode(byte
 
 std::string FromUtf8(std::string_view utf8, Charset charset) { return Recode(utf8, Charset::Utf8, charset); }
 
-std::string Recode(std::string_view bytes, Charset from, Charset to) {
-  if (IsAscii(bytes)) return std::string(bytes);
-  std::string result;
-  result.reserve(bytes.size() + bytes.size() / 2);
-  if (from != Charset::Utf8) {
-    for (const char c : bytes) AppendInCharset(result, CharacterOfByte(from, static_cast<unsigned char>(c)), to);
-    return result;
+namespace {
+
+// Where a text of a single-byte charset stops being ASCII and the bytes from there on each
+// give one byte through the table: carried over in place from the first 8-bit byte on.
+// Gives the size done, which is the whole text unless some byte gives another size.
+std::size_t RecodeBytesInPlace(std::string& text, const RecodingTable& table) {
+  char* const bytes = text.data();
+  const std::size_t size = text.size();
+  std::size_t i = 0;
+  // Every table keeps ASCII as it is, so eight ASCII bytes in a row are passed over.
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t eight;
+    std::memcpy(&eight, bytes + i, sizeof eight);
+    if ((eight & 0x8080808080808080ull) != 0) break;
   }
-  for (std::size_t i = 0; i < bytes.size();) {
-    const Utf8Character character = ReadUtf8(bytes, i);
+  for (; i < size; ++i) {
+    const RecodedByte& out = table.bytes[static_cast<unsigned char>(bytes[i])];
+    if (out.size != 1) return i;
+    bytes[i] = out.bytes[0];
+  }
+  return size;
+}
+
+void AppendRecodedBytes(std::string& result, std::string_view bytes, const RecodingTable& table) {
+  for (const char c : bytes) {
+    const RecodedByte& out = table.bytes[static_cast<unsigned char>(c)];
+    result.append(out.bytes, out.size);
+  }
+}
+
+std::string RecodeUtf8(std::string_view utf8, Charset to) {
+  std::string result;
+  result.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size();) {
+    const Utf8Character character = ReadUtf8(utf8, i);
     AppendInCharset(result, character.code, to);
     i += character.length;
   }
   return result;
+}
+
+}  // namespace
+
+std::string Recode(std::string_view bytes, Charset from, Charset to) {
+  if (IsAscii(bytes)) return std::string(bytes);
+  if (from == Charset::Utf8) return RecodeUtf8(bytes, to);
+  std::string result;
+  result.reserve(bytes.size() + bytes.size() / 2);
+  AppendRecodedBytes(result, bytes, RecodingTableOf(from, to));
+  return result;
+}
+
+void RecodeInPlace(std::string& text, Charset from, Charset to) {
+  if (from == Charset::Utf8) {
+    if (!IsAscii(text)) text = RecodeUtf8(text, to);
+    return;
+  }
+  const RecodingTable& table = RecodingTableOf(from, to);
+  const std::size_t done = RecodeBytesInPlace(text, table);
+  if (done == text.size()) return;
+  std::string result;
+  result.reserve(text.size() + (text.size() - done) / 2);
+  result.append(text, 0, done);
+  AppendRecodedBytes(result, std::string_view(text).substr(done), table);
+  text.swap(result);
+}
+
+std::size_t RecodedSize(std::string_view bytes, Charset from, Charset to) {
+  if (from == Charset::Utf8) return IsAscii(bytes) ? bytes.size() : RecodeUtf8(bytes, to).size();
+  const RecodingTable& table = RecodingTableOf(from, to);
+  if (table.oneByteEach || IsAscii(bytes)) return bytes.size();
+  std::size_t size = 0;
+  for (const char c : bytes) size += table.bytes[static_cast<unsigned char>(c)].size;
+  return size;
 }
 
 std::string ToFtnText(std::string_view utf8) {

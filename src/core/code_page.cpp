@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 namespace drav {
 
@@ -251,6 +252,60 @@ constexpr unsigned char ByteOrLookAlike(Charset charset, char32_t character) {
   return '?';
 }
 
+constexpr void AppendRecoded(RecodedByte& out, char byte) { out.bytes[out.size++] = byte; }
+
+// A character written in a charset as AppendInCharset writes it, into at most four bytes.
+constexpr RecodedByte RecodedCharacter(char32_t character, Charset to) {
+  RecodedByte out;
+  if (to == Charset::Utf8) {
+    if (character < 0x80) {
+      AppendRecoded(out, static_cast<char>(character));
+    } else if (character < 0x800) {
+      AppendRecoded(out, static_cast<char>(0xC0 | (character >> 6)));
+      AppendRecoded(out, static_cast<char>(0x80 | (character & 0x3F)));
+    } else {  // the single-byte charsets hold characters of the Basic Multilingual Plane only
+      AppendRecoded(out, static_cast<char>(0xE0 | (character >> 12)));
+      AppendRecoded(out, static_cast<char>(0x80 | ((character >> 6) & 0x3F)));
+      AppendRecoded(out, static_cast<char>(0x80 | (character & 0x3F)));
+    }
+    return out;
+  }
+  unsigned char byte = '?';
+  if (FindByte(to, character, byte)) {
+    AppendRecoded(out, static_cast<char>(byte));
+    return out;
+  }
+  const std::u32string_view lookAlike = LookAlikeText(character);
+  if (lookAlike.empty() || lookAlike.size() > sizeof out.bytes) {
+    AppendRecoded(out, '?');
+    return out;
+  }
+  for (const char32_t c : lookAlike) AppendRecoded(out, static_cast<char>(FindByte(to, c, byte) ? byte : '?'));
+  return out;
+}
+
+constexpr std::size_t CharsetCount = static_cast<std::size_t>(Charset::Utf8) + 1;
+
+template <Charset From, Charset To>
+constexpr RecodingTable PairTable = [] {
+  RecodingTable table;
+  table.oneByteEach = true;
+  for (int b = 0; b < 256; ++b) {
+    const char32_t character = b < 0x80 ? static_cast<char32_t>(b) : UpperHalfOf(From)[b - 0x80];
+    table.bytes[b] = RecodedCharacter(character, To);
+    table.oneByteEach = table.oneByteEach && table.bytes[b].size == 1;
+  }
+  return table;
+}();
+
+// Every pair's table, by from * CharsetCount + to; UTF-8 as the source has none. Each table is
+// a constant of its own, so that none of their evaluations runs into the compiler's limits.
+template <std::size_t... Pair>
+constexpr std::array<const RecodingTable*, sizeof...(Pair)> PairTablesOf(std::index_sequence<Pair...>) {
+  return {&PairTable<static_cast<Charset>(Pair / CharsetCount), static_cast<Charset>(Pair % CharsetCount)>...};
+}
+constexpr auto PairTables = PairTablesOf(std::make_index_sequence<(CharsetCount - 1) * CharsetCount>{});
+
 // The eight CP866 characters KOI8-R lacks (Ukrainian IE, YI, short U, numero and currency
 // sign) take the eight KOI8-R codes no CP866 character uses, so that the map is one to one.
 constexpr unsigned char KoiSpecials[][2] = {{0xF2, 0x99}, {0xF3, 0x98}, {0xF4, 0x93}, {0xF5, 0x9B},
@@ -383,6 +438,11 @@ bool ByteOfCharacter(Charset charset, char32_t character, unsigned char& byte) {
 }
 
 std::u32string_view LookAlikeOf(char32_t character) { return LookAlikeText(character); }
+
+const RecodingTable& RecodingTableOf(Charset from, Charset to) {
+  const std::size_t source = from == Charset::Utf8 ? static_cast<std::size_t>(Charset::Ascii) : static_cast<std::size_t>(from);
+  return *PairTables[source * CharsetCount + static_cast<std::size_t>(to)];
+}
 
 std::string OemToKoi(std::string_view text) { return Translate(text, KoiReadTable); }
 

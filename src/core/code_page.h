@@ -2,6 +2,7 @@
 // byte, look-alikes for what a charset lacks; and the CP866 byte conversions by the encoding.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,23 @@ bool ByteOfCharacter(Charset charset, char32_t character, unsigned char& byte);
 // more characters (box drawing as '-', '|' and '+', blocks as '#', typographic quotes and
 // dashes as ASCII ones, "EUR" for the euro sign); empty when there is none.
 std::u32string_view LookAlikeOf(char32_t character);
+
+// What one byte of a single-byte charset becomes in a charset, as its character is written
+// there: its own bytes (its UTF-8 form, for UTF-8), else its look-alike (each character the
+// charset lacks as "?"), else "?". At most four bytes.
+struct RecodedByte {
+  unsigned char size = 0;
+  char bytes[4] = {};
+};
+// The bytes of a single-byte charset in a charset, made once at compile time for every pair,
+// so that text is carried between them byte by byte without a look-up per character.
+struct RecodingTable {
+  std::array<RecodedByte, 256> bytes;
+  bool oneByteEach = false;  // every byte gives one byte: a text keeps its size
+};
+// The table from a single-byte charset to a charset (UTF-8 as the source is not single-byte:
+// it gets ASCII's table, which is no use to it).
+const RecodingTable& RecodingTableOf(Charset from, Charset to);
 
 std::string OemToKoi(std::string_view text);
 std::string KoiToOem(std::string_view text);
