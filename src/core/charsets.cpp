@@ -2,6 +2,7 @@
 // through Unicode, and the Latin spelling of names for addresses.
 #include "core/charsets.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -68,11 +69,16 @@ bool IsCapital(char32_t letter) {
   return (letter >= 'A' && letter <= 'Z') || SmallCyrillic(letter) != letter;
 }
 
+// The spellings by letter from U+0400 to U+049F, where all of them lie.
+constexpr char32_t SpelledFrom = 0x0400, SpelledTo = 0x04A0;
+constexpr auto SpellingTable = [] {
+  std::array<const Spelling*, SpelledTo - SpelledFrom> table{};
+  for (const Spelling& spelling : CyrillicSpellings) table[spelling.letter - SpelledFrom] = &spelling;
+  return table;
+}();
+
 const Spelling* SpellingOf(char32_t small) {
-  for (const Spelling& spelling : CyrillicSpellings) {
-    if (spelling.letter == small) return &spelling;
-  }
-  return nullptr;
+  return small >= SpelledFrom && small < SpelledTo ? SpellingTable[small - SpelledFrom] : nullptr;
 }
 
 }  // namespace
@@ -193,21 +199,8 @@ bool IsAscii(std::string_view text) {
 }
 
 void AppendInCharset(std::string& text, char32_t character, Charset charset) {
-  if (charset == Charset::Utf8) {
-    AppendUtf8(text, character);
-    return;
-  }
-  unsigned char byte = '?';
-  if (ByteOfCharacter(charset, character, byte)) {
-    text += static_cast<char>(byte);
-    return;
-  }
-  const std::u32string_view lookAlike = LookAlikeOf(character);
-  if (lookAlike.empty()) {
-    text += '?';
-    return;
-  }
-  for (const char32_t c : lookAlike) text += static_cast<char>(ByteOfCharacter(charset, c, byte) ? byte : '?');
+  const CharacterBytes written = CharacterBytesIn(charset, character);
+  text.append(written.bytes, written.size);
 }
 
 std::string ToUtf8(std::string_view bytes, Charset charset) { return Recode(bytes, charset, Charset::Utf8); }
@@ -230,16 +223,16 @@ std::size_t RecodeBytesInPlace(std::string& text, const RecodingTable& table) {
     if ((eight & 0x8080808080808080ull) != 0) break;
   }
   for (; i < size; ++i) {
-    const RecodedByte& out = table.bytes[static_cast<unsigned char>(bytes[i])];
+    const CharacterBytes& out = table.bytes[static_cast<unsigned char>(bytes[i])];
     if (out.size != 1) return i;
     bytes[i] = out.bytes[0];
   }
   return size;
 }
 
-void AppendRecodedBytes(std::string& result, std::string_view bytes, const RecodingTable& table) {
+void AppendThroughTable(std::string& result, std::string_view bytes, const RecodingTable& table) {
   for (const char c : bytes) {
-    const RecodedByte& out = table.bytes[static_cast<unsigned char>(c)];
+    const CharacterBytes& out = table.bytes[static_cast<unsigned char>(c)];
     result.append(out.bytes, out.size);
   }
 }
@@ -262,7 +255,7 @@ std::string Recode(std::string_view bytes, Charset from, Charset to) {
   if (from == Charset::Utf8) return RecodeUtf8(bytes, to);
   std::string result;
   result.reserve(bytes.size() + bytes.size() / 2);
-  AppendRecodedBytes(result, bytes, RecodingTableOf(from, to));
+  AppendThroughTable(result, bytes, RecodingTableOf(from, to));
   return result;
 }
 
@@ -277,7 +270,7 @@ void RecodeInPlace(std::string& text, Charset from, Charset to) {
   std::string result;
   result.reserve(text.size() + (text.size() - done) / 2);
   result.append(text, 0, done);
-  AppendRecodedBytes(result, std::string_view(text).substr(done), table);
+  AppendThroughTable(result, std::string_view(text).substr(done), table);
   text.swap(result);
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/code_page.h"
+#include "core/settings.h"
 
 namespace drav {
 

@@ -1,5 +1,5 @@
 // The single-byte charsets as fixed tables of Unicode characters, the look-alikes, and the
-// CP866 byte conversions to and from KOI8-R and Windows-1251 made from those tables.
+// tables of every pair of a single-byte charset and a charset made from them.
 #include "core/code_page.h"
 
 #include <algorithm>
@@ -98,27 +98,49 @@ constexpr UpperHalf AsciiUpper = [] {
   return half;
 }();
 
-// Each charset's characters with their bytes, in the order of the characters, for lookup.
-struct CharacterByte {
-  char16_t character;
-  unsigned char byte;
-};
-using ReverseHalf = std::array<CharacterByte, 128>;
+// Every character of the single-byte charsets lies in one of two ranges of Unicode: Latin-1
+// and Cyrillic (U+0080 to U+04FF), and punctuation, signs and box drawing (U+2000 to
+// U+25FF). Each charset has a table of its bytes by character over those ranges, 0 where it
+// has none, so that a character's byte is one look-up away.
+constexpr char32_t LowRangeEnd = 0x500;
+constexpr char32_t HighRangeStart = 0x2000;
+constexpr char32_t HighRangeEnd = 0x2600;
+constexpr std::size_t SlotCount = (LowRangeEnd - 0x80) + (HighRangeEnd - HighRangeStart);
 
-constexpr ReverseHalf ReverseOf(const UpperHalf& half) {
-  ReverseHalf reverse{};
-  for (int b = 0; b < 128; ++b) reverse[b] = {half[b], static_cast<unsigned char>(0x80 + b)};
-  std::sort(reverse.begin(), reverse.end(),
-            [](const CharacterByte& a, const CharacterByte& b) { return a.character < b.character; });
-  return reverse;
+// The character's place in a table; SlotCount for a character outside both ranges.
+constexpr std::size_t SlotOf(char32_t character) {
+  if (character >= 0x80 && character < LowRangeEnd) return character - 0x80;
+  if (character >= HighRangeStart && character < HighRangeEnd) return (LowRangeEnd - 0x80) + (character - HighRangeStart);
+  return SlotCount;
 }
 
-constexpr ReverseHalf Cp866Reverse = ReverseOf(Cp866Upper);
-constexpr ReverseHalf Koi8rReverse = ReverseOf(Koi8rUpper);
-constexpr ReverseHalf Win1251Reverse = ReverseOf(Win1251Upper);
-constexpr ReverseHalf Iso8859_5Reverse = ReverseOf(Iso8859_5Upper);
-constexpr ReverseHalf Latin1Reverse = ReverseOf(Latin1Upper);
-constexpr ReverseHalf AsciiReverse = ReverseOf(AsciiUpper);
+using BytesBySlot = std::array<unsigned char, SlotCount>;
+
+constexpr bool WithinTheRanges(const UpperHalf& half) {
+  for (const char16_t character : half) {
+    if (character != Undefined && SlotOf(character) == SlotCount) return false;
+  }
+  return true;
+}
+
+// The bytes of the upper half by character; of two bytes of one character, the lower.
+constexpr BytesBySlot BytesOf(const UpperHalf& half) {
+  BytesBySlot bytes{};
+  for (int b = 127; b >= 0; --b) {
+    if (half[b] != Undefined) bytes[SlotOf(half[b])] = static_cast<unsigned char>(0x80 + b);
+  }
+  return bytes;
+}
+
+static_assert(WithinTheRanges(Cp866Upper) && WithinTheRanges(Koi8rUpper) && WithinTheRanges(Win1251Upper) &&
+              WithinTheRanges(Iso8859_5Upper) && WithinTheRanges(Latin1Upper));
+
+constexpr BytesBySlot Cp866Bytes = BytesOf(Cp866Upper);
+constexpr BytesBySlot Koi8rBytes = BytesOf(Koi8rUpper);
+constexpr BytesBySlot Win1251Bytes = BytesOf(Win1251Upper);
+constexpr BytesBySlot Iso8859_5Bytes = BytesOf(Iso8859_5Upper);
+constexpr BytesBySlot Latin1Bytes = BytesOf(Latin1Upper);
+constexpr BytesBySlot AsciiBytes = BytesOf(AsciiUpper);
 
 constexpr const UpperHalf& UpperHalfOf(Charset charset) {
   switch (charset) {
@@ -133,17 +155,17 @@ constexpr const UpperHalf& UpperHalfOf(Charset charset) {
   return AsciiUpper;
 }
 
-constexpr const ReverseHalf& ReverseHalfOf(Charset charset) {
+constexpr const BytesBySlot& BytesBySlotOf(Charset charset) {
   switch (charset) {
-    case Charset::Cp866: return Cp866Reverse;
-    case Charset::Koi8R: return Koi8rReverse;
-    case Charset::Win1251: return Win1251Reverse;
-    case Charset::Iso8859_5: return Iso8859_5Reverse;
-    case Charset::Latin1: return Latin1Reverse;
+    case Charset::Cp866: return Cp866Bytes;
+    case Charset::Koi8R: return Koi8rBytes;
+    case Charset::Win1251: return Win1251Bytes;
+    case Charset::Iso8859_5: return Iso8859_5Bytes;
+    case Charset::Latin1: return Latin1Bytes;
     case Charset::Ascii:
     case Charset::Utf8: break;
   }
-  return AsciiReverse;
+  return AsciiBytes;
 }
 
 constexpr bool FindByte(Charset charset, char32_t character, unsigned char& byte) {
@@ -151,13 +173,9 @@ constexpr bool FindByte(Charset charset, char32_t character, unsigned char& byte
     byte = static_cast<unsigned char>(character);
     return true;
   }
-  if (character >= Undefined) return false;
-  const ReverseHalf& reverse = ReverseHalfOf(charset);
-  const auto found = std::lower_bound(
-      reverse.begin(), reverse.end(), character,
-      [](const CharacterByte& entry, char32_t wanted) { return entry.character < wanted; });
-  if (found == reverse.end() || found->character != character) return false;
-  byte = found->byte;
+  const std::size_t slot = SlotOf(character);
+  if (slot == SlotCount || BytesBySlotOf(charset)[slot] == 0) return false;
+  byte = BytesBySlotOf(charset)[slot];
   return true;
 }
 
@@ -209,6 +227,15 @@ constexpr bool InCharacterOrder(const LookAlike* begin, const LookAlike* end) {
 }
 static_assert(InCharacterOrder(std::begin(LookAlikes), std::end(LookAlikes)));
 
+// Every look-alike fits the four bytes a character is written in.
+constexpr bool ShortEnough(const LookAlike* begin, const LookAlike* end) {
+  for (const LookAlike* entry = begin; entry < end; ++entry) {
+    if (entry->text.size() > sizeof CharacterBytes::bytes) return false;
+  }
+  return true;
+}
+static_assert(ShortEnough(std::begin(LookAlikes), std::end(LookAlikes)));
+
 // Box drawing: the lines that run across become '-', those that run down '|', the
 // diagonals '/', '\' and 'X', every corner and junction '+'.
 constexpr char32_t BoxDrawingLookAlike(char32_t character) {
@@ -252,35 +279,40 @@ constexpr unsigned char ByteOrLookAlike(Charset charset, char32_t character) {
   return '?';
 }
 
-constexpr void AppendRecoded(RecodedByte& out, char byte) { out.bytes[out.size++] = byte; }
+constexpr void AppendByte(CharacterBytes& out, char byte) { out.bytes[out.size++] = byte; }
 
-// A character written in a charset as AppendInCharset writes it, into at most four bytes.
-constexpr RecodedByte RecodedCharacter(char32_t character, Charset to) {
-  RecodedByte out;
+constexpr CharacterBytes CharacterBytesOf(Charset to, char32_t character) {
+  CharacterBytes out;
   if (to == Charset::Utf8) {
+    if (character > 0x10FFFF || (character >= 0xD800 && character <= 0xDFFF)) character = Undefined;
     if (character < 0x80) {
-      AppendRecoded(out, static_cast<char>(character));
+      AppendByte(out, static_cast<char>(character));
     } else if (character < 0x800) {
-      AppendRecoded(out, static_cast<char>(0xC0 | (character >> 6)));
-      AppendRecoded(out, static_cast<char>(0x80 | (character & 0x3F)));
-    } else {  // the single-byte charsets hold characters of the Basic Multilingual Plane only
-      AppendRecoded(out, static_cast<char>(0xE0 | (character >> 12)));
-      AppendRecoded(out, static_cast<char>(0x80 | ((character >> 6) & 0x3F)));
-      AppendRecoded(out, static_cast<char>(0x80 | (character & 0x3F)));
+      AppendByte(out, static_cast<char>(0xC0 | (character >> 6)));
+      AppendByte(out, static_cast<char>(0x80 | (character & 0x3F)));
+    } else if (character < 0x10000) {
+      AppendByte(out, static_cast<char>(0xE0 | (character >> 12)));
+      AppendByte(out, static_cast<char>(0x80 | ((character >> 6) & 0x3F)));
+      AppendByte(out, static_cast<char>(0x80 | (character & 0x3F)));
+    } else {
+      AppendByte(out, static_cast<char>(0xF0 | (character >> 18)));
+      AppendByte(out, static_cast<char>(0x80 | ((character >> 12) & 0x3F)));
+      AppendByte(out, static_cast<char>(0x80 | ((character >> 6) & 0x3F)));
+      AppendByte(out, static_cast<char>(0x80 | (character & 0x3F)));
     }
     return out;
   }
   unsigned char byte = '?';
   if (FindByte(to, character, byte)) {
-    AppendRecoded(out, static_cast<char>(byte));
+    AppendByte(out, static_cast<char>(byte));
     return out;
   }
   const std::u32string_view lookAlike = LookAlikeText(character);
-  if (lookAlike.empty() || lookAlike.size() > sizeof out.bytes) {
-    AppendRecoded(out, '?');
+  if (lookAlike.empty()) {
+    AppendByte(out, '?');
     return out;
   }
-  for (const char32_t c : lookAlike) AppendRecoded(out, static_cast<char>(FindByte(to, c, byte) ? byte : '?'));
+  for (const char32_t c : lookAlike) AppendByte(out, static_cast<char>(FindByte(to, c, byte) ? byte : '?'));
   return out;
 }
 
@@ -292,7 +324,7 @@ constexpr RecodingTable PairTable = [] {
   table.oneByteEach = true;
   for (int b = 0; b < 256; ++b) {
     const char32_t character = b < 0x80 ? static_cast<char32_t>(b) : UpperHalfOf(From)[b - 0x80];
-    table.bytes[b] = RecodedCharacter(character, To);
+    table.bytes[b] = CharacterBytesOf(To, character);
     table.oneByteEach = table.oneByteEach && table.bytes[b].size == 1;
   }
   return table;
@@ -438,6 +470,8 @@ bool ByteOfCharacter(Charset charset, char32_t character, unsigned char& byte) {
 }
 
 std::u32string_view LookAlikeOf(char32_t character) { return LookAlikeText(character); }
+
+CharacterBytes CharacterBytesIn(Charset charset, char32_t character) { return CharacterBytesOf(charset, character); }
 
 const RecodingTable& RecodingTableOf(Charset from, Charset to) {
   const std::size_t source = from == Charset::Utf8 ? static_cast<std::size_t>(Charset::Ascii) : static_cast<std::size_t>(from);

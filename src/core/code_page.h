@@ -1,5 +1,5 @@
 // The single-byte charsets as fixed tables of our own: each byte's character, each character's
-// byte, look-alikes for what a charset lacks; and the CP866 byte conversions by the encoding.
+// byte, look-alikes for what a charset lacks, and what each byte becomes in another charset.
 #pragma once
 
 #include <array>
@@ -24,17 +24,19 @@ bool ByteOfCharacter(Charset charset, char32_t character, unsigned char& byte);
 // dashes as ASCII ones, "EUR" for the euro sign); empty when there is none.
 std::u32string_view LookAlikeOf(char32_t character);
 
-// What one byte of a single-byte charset becomes in a charset, as its character is written
-// there: its own bytes (its UTF-8 form, for UTF-8), else its look-alike (each character the
+// A character as a charset writes it: its own bytes (its UTF-8 form, for UTF-8: a surrogate
+// or a value beyond U+10FFFF as U+FFFD), else its look-alike (each character of it the
 // charset lacks as "?"), else "?". At most four bytes.
-struct RecodedByte {
+struct CharacterBytes {
   unsigned char size = 0;
   char bytes[4] = {};
 };
-// The bytes of a single-byte charset in a charset, made once at compile time for every pair,
-// so that text is carried between them byte by byte without a look-up per character.
+CharacterBytes CharacterBytesIn(Charset charset, char32_t character);
+// The bytes of a single-byte charset in a charset, each as CharacterBytesIn writes its
+// character, made once at compile time for every pair, so that text is carried between them
+// byte by byte without a look-up per character.
 struct RecodingTable {
-  std::array<RecodedByte, 256> bytes;
+  std::array<CharacterBytes, 256> bytes;
   bool oneByteEach = false;  // every byte gives one byte: a text keeps its size
 };
 // The table from a single-byte charset to a charset (UTF-8 as the source is not single-byte:

@@ -122,7 +122,7 @@ TEST(Charsets, RecodingByTableAgreesWithCharacterByCharacter) {
       for (int b = 0; b < 256; ++b) {
         std::string expected;
         AppendInCharset(expected, CharacterOfByte(from, static_cast<unsigned char>(b)), to);
-        const RecodedByte& out = table.bytes[b];
+        const CharacterBytes& out = table.bytes[b];
         ASSERT_EQ(std::string(out.bytes, out.size), expected) << b;
         oneByteEach = oneByteEach && expected.size() == 1;
       }
