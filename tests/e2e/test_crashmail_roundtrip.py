@@ -255,8 +255,8 @@ def main():
         with e2e.Dravd(node, **test.settings("KOI")) as server:
             reply = post(server.port, posted_article("FIDO.TEST", koi_subject, koi_body, "koi8-r"))
             check("koi: POST answered 240", reply.startswith("240"), reply)
-            check("koi: work file kept in CP866 in WorkPath",
-                  koi_body[0].encode("cp866") in (test.work / "post.msg").read_bytes()
+            check("koi: work file kept as posted in WorkPath",
+                  koi_body[0].encode("koi8-r") in (test.work / "post.msg").read_bytes()
                   and not (test.root / "post.msg").exists())
             check_packet_written("koi", test, 1)
             check_toss("koi", test, "fidotest", 1)
