@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
-#include <cstring>
 #include <iterator>
 #include <utility>
 
@@ -269,16 +267,6 @@ constexpr std::u32string_view LookAlikeText(char32_t character) {
   return found->text;
 }
 
-// The byte of a character in a charset that has it, else of its look-alike when that is a
-// single character the charset has, else '?'.
-constexpr unsigned char ByteOrLookAlike(Charset charset, char32_t character) {
-  unsigned char byte = '?';
-  if (FindByte(charset, character, byte)) return byte;
-  const std::u32string_view text = LookAlikeText(character);
-  if (text.size() == 1 && FindByte(charset, text[0], byte)) return byte;
-  return '?';
-}
-
 constexpr void AppendByte(CharacterBytes& out, char byte) { out.bytes[out.size++] = byte; }
 
 constexpr CharacterBytes CharacterBytesOf(Charset to, char32_t character) {
@@ -338,127 +326,6 @@ constexpr std::array<const RecodingTable*, sizeof...(Pair)> PairTablesOf(std::in
 }
 constexpr auto PairTables = PairTablesOf(std::make_index_sequence<(CharsetCount - 1) * CharsetCount>{});
 
-// The eight CP866 characters KOI8-R lacks (Ukrainian IE, YI, short U, numero and currency
-// sign) take the eight KOI8-R codes no CP866 character uses, so that the map is one to one.
-constexpr unsigned char KoiSpecials[][2] = {{0xF2, 0x99}, {0xF3, 0x98}, {0xF4, 0x93}, {0xF5, 0x9B},
-                                            {0xF6, 0x9F}, {0xF7, 0x97}, {0xFC, 0xBF}, {0xFD, 0x9D}};
-
-// CP866 to KOI8-R, one to one: the characters both have map to each other, the eight
-// others as above.
-constexpr std::array<unsigned char, 256> KoiTable = [] {
-  std::array<unsigned char, 256> table{};
-  for (int b = 0; b < 256; ++b) {
-    unsigned char koi = static_cast<unsigned char>(b);
-    if (b >= 0x80) FindByte(Charset::Koi8R, Cp866Upper[b - 0x80], koi);
-    for (const auto& special : KoiSpecials) {
-      if (special[0] == b) koi = special[1];
-    }
-    table[b] = koi;
-  }
-  return table;
-}();
-
-// CP866 to Windows-1251: shared characters map to each other, the rest to their
-// look-alikes (box drawing, blocks and shades, bullet operator, square root).
-constexpr std::array<unsigned char, 256> OemToWinTable = [] {
-  std::array<unsigned char, 256> table{};
-  for (int b = 0; b < 256; ++b) {
-    table[b] = b < 0x80 ? static_cast<unsigned char>(b) : ByteOrLookAlike(Charset::Win1251, Cp866Upper[b - 0x80]);
-  }
-  return table;
-}();
-
-// Windows-1251 to CP866: the inverse over the shared characters; every Windows-1251
-// character without a CP866 counterpart becomes '?'.
-constexpr std::array<unsigned char, 256> WinToOemTable = [] {
-  std::array<unsigned char, 256> table{};
-  for (int b = 0; b < 256; ++b) {
-    unsigned char oem = static_cast<unsigned char>(b < 0x80 ? b : '?');
-    if (b >= 0x80) FindByte(Charset::Cp866, Win1251Upper[b - 0x80], oem);
-    table[b] = oem;
-  }
-  return table;
-}();
-
-constexpr unsigned char CapitalEn = 0x8D;  // CP866 capital EN, stored in the bases as "H"
-constexpr char LatinH = 'H';
-
-constexpr std::array<unsigned char, 256> ReadTableOf(const std::array<unsigned char, 256>& table) {
-  std::array<unsigned char, 256> result{};
-  for (int b = 0; b < 256; ++b) result[b] = table[b];
-  result[CapitalEn] = LatinH;
-  return result;
-}
-
-constexpr std::array<unsigned char, 256> InverseOf(const std::array<unsigned char, 256>& table) {
-  std::array<unsigned char, 256> result{};
-  for (int b = 0; b < 256; ++b) result[table[b]] = static_cast<unsigned char>(b);
-  return result;
-}
-
-constexpr auto KoiReadTable = ReadTableOf(KoiTable);
-constexpr auto KoiInverse = InverseOf(KoiTable);
-
-constexpr bool OneToOne(const std::array<unsigned char, 256>& table) {
-  std::array<bool, 256> taken{};
-  for (const unsigned char b : table) {
-    if (taken[b]) return false;
-    taken[b] = true;
-  }
-  return true;
-}
-static_assert(OneToOne(KoiTable), "the KOI8-R pair must be each other's inverse");
-
-template <typename Table>
-constexpr bool KeepsAscii(const Table& table) {
-  for (int b = 0; b < 0x80; ++b) {
-    if (table[b] != b) return false;
-  }
-  return true;
-}
-
-template <typename Table>
-void TranslateInPlace(std::string& text, const Table& table) {
-  char* const bytes = text.data();
-  const std::size_t size = text.size();
-  std::size_t i = 0;
-  // Every table keeps ASCII as it is, so eight ASCII bytes in a row are left as they are.
-  for (; i + 8 <= size; i += 8) {
-    std::uint64_t eight;
-    std::memcpy(&eight, bytes + i, sizeof eight);
-    if ((eight & 0x8080808080808080ull) == 0) continue;
-    for (std::size_t k = i; k < i + 8; ++k) bytes[k] = static_cast<char>(table[static_cast<unsigned char>(bytes[k])]);
-  }
-  for (; i < size; ++i) bytes[i] = static_cast<char>(table[static_cast<unsigned char>(bytes[i])]);
-}
-
-static_assert(KeepsAscii(KoiReadTable) && KeepsAscii(KoiInverse) && KeepsAscii(OemToWinTable) &&
-              KeepsAscii(WinToOemTable));
-
-// CP866 to Windows-1251 with the capital EN rule applied to what the table gives, in one pass.
-constexpr std::array<unsigned char, 256> WinReadTableOf(const std::array<unsigned char, 256>& table) {
-  std::array<unsigned char, 256> result{};
-  for (int b = 0; b < 256; ++b) result[b] = table[b] == CapitalEn ? LatinH : table[b];
-  return result;
-}
-constexpr auto WinReadTable = WinReadTableOf(OemToWinTable);
-
-template <typename Table>
-std::string Translate(std::string_view text, const Table& table) {
-  std::string result(text);
-  TranslateInPlace(result, table);
-  return result;
-}
-
-void CapitalEnToH(std::string& text) {
-  for (char& c : text) {
-    if (static_cast<unsigned char>(c) == CapitalEn) c = LatinH;
-  }
-}
-
-// The Windows-1251 pair converts the text up to its first NUL.
-std::string_view UpToNul(std::string_view text) { return text.substr(0, text.find('\0')); }
-
 }  // namespace
 
 char32_t CharacterOfByte(Charset charset, unsigned char byte) {
@@ -476,39 +343,6 @@ CharacterBytes CharacterBytesIn(Charset charset, char32_t character) { return Ch
 const RecodingTable& RecodingTableOf(Charset from, Charset to) {
   const std::size_t source = from == Charset::Utf8 ? static_cast<std::size_t>(Charset::Ascii) : static_cast<std::size_t>(from);
   return *PairTables[source * CharsetCount + static_cast<std::size_t>(to)];
-}
-
-std::string OemToKoi(std::string_view text) { return Translate(text, KoiReadTable); }
-
-std::string KoiToOem(std::string_view text) {
-  std::string result = Translate(text, KoiInverse);
-  CapitalEnToH(result);
-  return result;
-}
-
-std::string OemToWin(std::string_view text) { return Translate(UpToNul(text), WinReadTable); }
-
-std::string WinToOem(std::string_view text) {
-  std::string result = Translate(UpToNul(text), WinToOemTable);
-  CapitalEnToH(result);
-  return result;
-}
-
-std::string ReadingConversion(std::string_view text, ArticleEncoding encoding) {
-  return encoding == ArticleEncoding::Win1251 ? OemToWin(text) : OemToKoi(text);
-}
-
-void ReadingConversionInPlace(std::string& text, ArticleEncoding encoding) {
-  if (encoding != ArticleEncoding::Win1251) {
-    TranslateInPlace(text, KoiReadTable);
-    return;
-  }
-  text.resize(UpToNul(text).size());
-  TranslateInPlace(text, WinReadTable);
-}
-
-std::string PostingConversion(std::string_view text, ArticleEncoding encoding) {
-  return encoding == ArticleEncoding::Win1251 ? WinToOem(text) : KoiToOem(text);
 }
 
 }  // namespace drav

@@ -6,8 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "core/settings.h"
-
 namespace drav {
 
 // The charsets of stored and served text: single-byte code pages, which all keep the bytes
@@ -42,20 +40,5 @@ struct RecodingTable {
 // The table from a single-byte charset to a charset (UTF-8 as the source is not single-byte:
 // it gets ASCII's table, which is no use to it).
 const RecodingTable& RecodingTableOf(Charset from, Charset to);
-
-std::string OemToKoi(std::string_view text);
-std::string KoiToOem(std::string_view text);
-std::string OemToWin(std::string_view text);
-std::string WinToOem(std::string_view text);
-
-// The pair of an encoding: Windows-1251 takes the Windows tables, every other encoding the
-// KOI8-R ones (UTF-8 included, until it has a conversion of its own).
-
-// CP866 to the article code page of the encoding.
-std::string ReadingConversion(std::string_view text, ArticleEncoding encoding);
-// The same conversion of a text in place, without an allocation.
-void ReadingConversionInPlace(std::string& text, ArticleEncoding encoding);
-// The article code page of the encoding to CP866.
-std::string PostingConversion(std::string_view text, ArticleEncoding encoding);
 
 }  // namespace drav

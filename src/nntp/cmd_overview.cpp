@@ -34,14 +34,14 @@ RangeArticle ReadRangeArticle(BaseReader& base, ArticleSource& source, const Art
   source.offset = ArticleOffset(base, source.kind, number);
   if (source.offset == -1) return article;
   source.textLoaded = withText;
-  const bool read = withText ? ReadArticleMessage(base, source.kind, source.offset, source.encoding, source.message)
-                             : ReadArticleHeader(base, source.kind, source.offset, source.encoding, source.message);
+  const bool read = withText ? ReadArticleMessage(base, source.kind, source.offset, source.message)
+                             : ReadArticleHeader(base, source.kind, source.offset, source.message);
   if (!read) return article;
   ArticleHead head = DeriveArticleHead(base, source);
   head.References = index.ParentMessageId(number);
   article.found = true;
   article.head = ComposeHead(source.message, head, context);
-  if (source.textLoaded) article.size = SizeOf(article.head, source.message);
+  if (source.textLoaded) article.size = SizeOf(article.head, source.message, context);
   return article;
 }
 

@@ -155,12 +155,12 @@ struct PostOutcome {
 void AddressFollowUp(ServiceState& state, PostedArticle& posted) {
   if (posted.addressed || posted.parentMessageId.empty()) return;
   const MessageIdLocation parent =
-      FindMessageId(state.messageIds, *state.areas, posted.parentMessageId, state.settings.Encoding);
+      FindMessageId(state.messageIds, *state.areas, posted.parentMessageId);
   if (parent.area == nullptr) return;
   BaseReader base(parent.area->path, ReadMode::InBlocks);
   const std::int64_t offset = ArticleOffset(base, parent.area->kind, parent.article);
   StoredMessage message;
-  if (offset == -1 || !ReadStoredHeader(base, parent.area->kind, offset, message) || message.From.empty()) return;
+  if (offset == -1 || !ReadArticleHeader(base, parent.area->kind, offset, message) || message.From.empty()) return;
   posted.message.ToName = CutToField(ToFtnText(ToUtf8(message.From, CharsetOfChrs(message.Chrs))), FtnNameLength);
 }
 
