@@ -7,7 +7,7 @@
 //   nntpbench readfiles --list F [--head N]             reads files from the page cache
 //
 // Scenarios (--scenario): "command" (--command C, optionally --clients N), "articles"
-// (--first A --count N --pipeline K), "connect" (--count N). --setup C (repeatable) runs
+// (--first A --count N --pipeline K [--by-id 1]), "connect" (--count N). --setup C (repeatable) runs
 // before the timed part on every connection; --record F keeps the replies of the first
 // connection for a later replay; --deadline S ends a long scenario early (the result says so).
 // Every result is one JSON object on standard output.
@@ -324,21 +324,54 @@ Result RunCommand(Target& target, const Options& options) {
   return total;
 }
 
+// The Message-IDs of articles first to first+count-1, as XHDR gives them (untimed; the
+// reply is recorded too, so that a replay gives the same Message-IDs).
+bool ReadMessageIds(Connection& conn, Target& target, long first, long count, std::vector<std::string>& ids) {
+  Result ignored;
+  std::string reply;
+  if (!conn.Send("XHDR Message-ID " + std::to_string(first) + "-" + std::to_string(first + count - 1) + "\r\n") ||
+      !conn.ReadReply(ignored, &reply)) {
+    return false;
+  }
+  if (std::string* record = NextRecord(target, true)) *record = reply;
+  for (std::size_t at = reply.find("\r\n"); at != std::string::npos;) {
+    const std::size_t end = reply.find("\r\n", at + 2);
+    if (end == std::string::npos) break;
+    const std::string line = reply.substr(at + 2, end - at - 2);
+    const std::size_t blank = line.find(' ');
+    if (blank != std::string::npos) ids.push_back(line.substr(blank + 1));
+    at = end;
+  }
+  return !ids.empty();
+}
+
 // ARTICLE first, first+1, ... on one connection: one at a time (pipeline 1: send, wait for
-// the whole reply, next) or so many requests in one write before their replies are read.
+// the whole reply, next) or so many requests in one write before their replies are read;
+// with --by-id, each named by its Message-ID (read with XHDR before the timing starts).
 Result RunArticles(Target& target, const Options& options) {
   Result r;
   Connection conn;
   if (!OpenSession(conn, target, options, true, r.error)) return r;
   const long first = options.Number("first", 1);
-  const long count = options.Number("count", 10000);
+  long count = options.Number("count", 10000);
   const long pipeline = std::max(1L, options.Number("pipeline", 1));
   const double deadline = options.Real("deadline", 1e9);
+  std::vector<std::string> ids;
+  const bool byId = options.Number("by-id", 0) != 0;
+  if (byId) {
+    if (!ReadMessageIds(conn, target, first, count, ids)) {
+      r.error = "no Message-IDs";
+      return r;
+    }
+    count = static_cast<long>(ids.size());
+  }
   Clock::time_point start = Clock::now();
   for (long done = 0; done < count;) {
     long batch = std::min(pipeline, count - done);
     std::string requests;
-    for (long k = 0; k < batch; ++k) requests += "ARTICLE " + std::to_string(first + done + k) + "\r\n";
+    for (long k = 0; k < batch; ++k) {
+      requests += "ARTICLE " + (byId ? ids[static_cast<std::size_t>(done + k)] : std::to_string(first + done + k)) + "\r\n";
+    }
     if (!conn.Send(requests)) {
       r.error = "send failed";
       return r;

@@ -283,12 +283,16 @@ class Bench:
             f.write("".join(p + "\n" for p in files))
         return self.client("readfiles", ["--list", listing, "--head", str(head)])["seconds"]
 
-    def measure(self, name, args, file_sets, file_scale=1.0, runs=None):
+    def measure(self, name, args, file_sets, file_scale=1.0, runs=None, touch=()):
         """One measurement: a recording warm-up run, the timed runs against dravd with the
         server's CPU time, bytes read and peak RSS, then the same runs against the replay
-        server, and the base files read as the limit's first part."""
+        server, and the base files read as the limit's first part. Files in touch get a new
+        modification time before every run, as a tosser's change gives them, so that the
+        server's kept overview data and indexes are read anew."""
         transcript = os.path.join(self.work, f"{name}.transcript")
         port = ["--port", str(self.server.port)]
+        for path in touch:
+            os.utime(path)
         recorded = self.client("run", port + args + ["--record", transcript])
         replay_args = list(args)
         if "--count" in replay_args:  # the replay has only the replies the record run got
@@ -298,6 +302,8 @@ class Bench:
             self.profiler.start(name)
         runs_wanted = runs or self.runs
         for _ in range(runs_wanted):
+            for path in touch:
+                os.utime(path)
             self.server.reset_peak_rss()
             cpu, read = self.server.cpu_seconds(), self.server.read_bytes()
             result = self.client("run", port + args)
@@ -417,8 +423,9 @@ def check_targets(rows):
             single = by_name[value]["median"]
             r["share"] = r["median"] / single if single else 0
             checks.append((f">= 90% of {value} ({r['share'] * 100:.0f}%)", r["share"] >= 0.9))
-        if r["name"] in ("xover_jam", "xover_squish"):
-            bound = 2 * r["reply_bytes"] + 30 * MB
+        # Replies stream: the peak RSS of one whole-area XOVER, and of eight at once.
+        bound = {"xover_jam": 40 * MB, "xover_squish": 40 * MB, "xover_8_clients": 80 * MB}.get(r["name"])
+        if bound:
             r["rss_bound"] = bound
             checks.append((f"RSS <= {bound / MB:.0f} MB", r["peak_rss"] <= bound))
         r["checks"] = checks
@@ -546,6 +553,11 @@ def main():
             shutil.rmtree(top_work, ignore_errors=True)
     if args.compare:
         return 0
+    fairness_result = None
+    if not args.only or "fairness" in args.only.split(","):
+        import fairness  # the fairness figure of the flat event loop
+        log("measuring fairness: eight readers, then seven with and without a stalled peer")
+        fairness_result = fairness.measure(args.build_dir, *((2, 2000) if args.smoke else (20, 20000)))
     for number, data_set in enumerate(measured):
         if number:
             print()
@@ -553,7 +565,11 @@ def main():
         if data_set["message_id_index"]:
             print()
             print_index_table(data_set["message_id_index"])
+    if fairness_result:
+        print("\nfairness: rounds of a whole-group XOVER plus one ARTICLE, eight readers, then seven without and with a stalled peer")
+        fairness.report(fairness_result)
     report = {
+        "fairness": fairness_result,
         "date": datetime.datetime.now(datetime.timezone.utc).isoformat(timespec="seconds"),
         "commit": git_commit(), "cpu": cpu_model(), "cpus": os.cpu_count(),
         "kernel": platform.release(), "runs": args.runs, "messages": args.messages,
@@ -636,54 +652,78 @@ def measure_all(bench, fixture, args):
     article_share = min(args.articles, n) / n
     list_files = [(fixture.header_files(), 1024), ([fixture.areas_bbs], 0)]
     deadline = ["--deadline", "5"]
+    # The overview's kept data makes a repeated XOVER read headers only; a tosser's change
+    # (a new modification time of the header file) makes the next one read every text again.
+    jam_touch = [fixture.files(fixture.jam, "J", ("jhr",))[0]]
+    squish_touch = [fixture.files(fixture.squish, "S", ("sqd",))[0]]
     plan = [
         ("xover_jam", f"XOVER {rng} JAM", "lines/s", setup_jam + ["--command", f"XOVER {rng}"],
-         [(jam, 0)], 1.0, {"kind": "ratio", "value": 3}),
+         [(jam, 0)], 1.0, {"kind": "ratio", "value": 2}, ()),
         ("xover_squish", f"XOVER {rng} Squish", "lines/s",
          setup_squish + ["--command", f"XOVER {rng}"], [(squish, 0)], 1.0,
-         {"kind": "ratio", "value": 3}),
+         {"kind": "ratio", "value": 2}, ()),
+        ("xover_changed_jam", f"XOVER {rng} JAM after a change", "lines/s",
+         setup_jam + ["--command", f"XOVER {rng}"], [(jam, 0)], 1.0, {"kind": "ratio", "value": 4}, jam_touch),
+        ("xover_changed_squish", f"XOVER {rng} Squish after a change", "lines/s",
+         setup_squish + ["--command", f"XOVER {rng}"], [(squish, 0)], 1.0,
+         {"kind": "ratio", "value": 4}, squish_touch),
+        ("over_jam", f"OVER {rng} JAM", "lines/s", setup_jam + ["--command", f"OVER {rng}"],
+         [(jam, 0)], 1.0, {"kind": "ratio", "value": 2}, ()),
+        ("hdr_jam", f"HDR Subject {rng} JAM", "lines/s", setup_jam + ["--command", f"HDR Subject {rng}"],
+         [(jam_headers, 0)], 1.0, {"kind": "ratio", "value": 2}, ()),
+        ("hdr_squish", f"HDR Subject {rng} Squish", "lines/s",
+         setup_squish + ["--command", f"HDR Subject {rng}"], [(squish, 0)], 1.0, {"kind": "ratio", "value": 2}, ()),
         ("xhdr_jam", f"XHDR SUBJECT {rng} JAM", "lines/s",
          setup_jam + ["--command", f"XHDR SUBJECT {rng}"], [(jam_headers, 0)], 1.0,
-         {"kind": "ratio", "value": 3}),
+         {"kind": "ratio", "value": 3}, ()),
         ("xhdr_squish", f"XHDR SUBJECT {rng} Squish", "lines/s",
          setup_squish + ["--command", f"XHDR SUBJECT {rng}"], [(squish, 0)], 1.0,
-         {"kind": "ratio", "value": 3}),
+         {"kind": "ratio", "value": 3}, ()),
         ("article_single_jam", f"ARTICLE x{args.articles} one by one JAM", "art/s",
          setup_jam + ["--scenario", "articles", "--count", str(args.articles),
                       "--pipeline", "1"] + deadline,
-         [(jam, 0)], article_share, {"kind": "rate", "value": 3000}),
+         [(jam, 0)], article_share, {"kind": "rate", "value": 3000}, ()),
         ("article_single_squish", f"ARTICLE x{args.articles} one by one Squish", "art/s",
          setup_squish + ["--scenario", "articles", "--count", str(args.articles),
                          "--pipeline", "1"] + deadline,
-         [(squish, 0)], article_share, {"kind": "rate", "value": 3000}),
+         [(squish, 0)], article_share, {"kind": "rate", "value": 3000}, ()),
+        ("article_by_id_jam", f"ARTICLE <id> x{args.articles} one by one JAM", "art/s",
+         setup_jam + ["--scenario", "articles", "--count", str(args.articles),
+                      "--pipeline", "1", "--by-id", "1"] + deadline,
+         [(jam, 0)], article_share, {"kind": "rate", "value": 5000}, ()),
+        ("article_by_id_squish", f"ARTICLE <id> x{args.articles} one by one Squish", "art/s",
+         setup_squish + ["--scenario", "articles", "--count", str(args.articles),
+                         "--pipeline", "1", "--by-id", "1"] + deadline,
+         [(squish, 0)], article_share, {"kind": "rate", "value": 5000}, ()),
         ("article_pipelined_jam", f"ARTICLE x{args.articles} pipelined 50 JAM", "art/s",
          setup_jam + ["--scenario", "articles", "--count", str(args.articles),
                       "--pipeline", "50"] + deadline,
-         [(jam, 0)], article_share, {"kind": "rate", "value": 10000}),
+         [(jam, 0)], article_share, {"kind": "rate", "value": 10000}, ()),
         ("article_pipelined_squish", f"ARTICLE x{args.articles} pipelined 50 Squish", "art/s",
          setup_squish + ["--scenario", "articles", "--count", str(args.articles),
                          "--pipeline", "50"] + deadline,
-         [(squish, 0)], article_share, {"kind": "rate", "value": 10000}),
+         [(squish, 0)], article_share, {"kind": "rate", "value": 10000}, ()),
         ("list", f"LIST ({args.areas} areas)", "ms", ["--command", "LIST"], list_files, 1.0,
-         {"kind": "ms", "value": 20}),
+         {"kind": "ms", "value": 20}, ()),
         ("list_newsgroups", f"LIST NEWSGROUPS ({args.areas} areas)", "ms",
-         ["--command", "LIST NEWSGROUPS"], list_files, 1.0, None),
+         ["--command", "LIST NEWSGROUPS"], list_files, 1.0, None, ()),
         ("connect", "connect, greeting, QUIT", "conn/s",
-         ["--scenario", "connect", "--count", str(args.connections)] + deadline, [], 1.0, None),
+         ["--scenario", "connect", "--count", str(args.connections)] + deadline, [], 1.0, None, ()),
         ("xover_8_clients", f"XOVER {rng} JAM, 8 clients", "lines/s",
-         setup_jam + ["--command", f"XOVER {rng}", "--clients", "8"], [(jam, 0)], 8.0, {"kind": "share", "value": "xover_jam"}),
+         setup_jam + ["--command", f"XOVER {rng}", "--clients", "8"], [(jam, 0)], 8.0,
+         {"kind": "share", "value": "xover_jam"}, ()),
     ]
     rows = []
     log(f"measuring on the {fixture.name} data set, {args.runs} runs each")
     only = set(args.only.split(",")) if args.only else None
-    for name, label, unit, client_args, file_sets, scale, target in plan:
+    for name, label, unit, client_args, file_sets, scale, target, touch in plan:
         if only and name not in only:
             continue
         if "--scenario" not in client_args:
             client_args = ["--scenario", "command"] + client_args
         # Eight clients do eight times the work: fewer runs keep the whole bench short.
         runs = max(1, args.runs // 2 + 1) if "--clients" in client_args else None
-        data = bench.measure(name, client_args, file_sets, scale, runs)
+        data = bench.measure(name, client_args, file_sets, scale, runs, touch)
         row = summarise(name, label, unit, data, planned_items(client_args), target)
         row["raw"] = data
         rows.append(row)

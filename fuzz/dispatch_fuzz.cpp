@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -119,7 +120,11 @@ bool FramingHolds(std::string_view out) {
       return false;
     }
     const std::string_view code = line.substr(0, 3);
-    inBlock = code == "215" || code == "220" || code == "221" || code == "224" || code == "231";
+    // The multi-line replies; GROUP's 211 is one line, LISTGROUP's says its list follows.
+    static constexpr std::string_view blocks[] = {"100", "101", "215", "220", "221", "222",
+                                                  "224", "225", "230", "231"};
+    inBlock = std::find(std::begin(blocks), std::end(blocks), code) != std::end(blocks) ||
+              (code == "211" && line.ends_with(" list follows"));
   }
   return true;
 }
@@ -220,7 +225,7 @@ class Session {
         if (sockets_.size() < 12) Connect();
         break;
       case 15:
-        fake_.RunTimers();
+        fake_.RunTimersFor(1000);
         if (!bytes.empty()) fake_.Arrive(slots_, Current(), bytes);
         break;
       default:

@@ -13,8 +13,7 @@ using namespace drav;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   LineList lines;
   MessageTextToLines(reinterpret_cast<const char*>(data), size, lines);
-  std::string chrs;
-  TakeTextChrs(lines, chrs);
+  TextChrsOf(lines);
   constexpr Charset stored[] = {Charset::Ascii,  Charset::Cp866,     Charset::Koi8R, Charset::Win1251,
                                 Charset::Latin1, Charset::Iso8859_5, Charset::Utf8};
   const Charset from = stored[size % std::size(stored)];

@@ -2,9 +2,12 @@
 // RFC 822 Date text with the offset that the local zone has at the date written.
 #include "core/date_time.h"
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -128,15 +131,37 @@ DaysSince1899 Now() {
 
 std::string Rfc822Date(DaysSince1899 value) {
   const DateTimeParts parts = DecodeDateTime(value);
-  std::string text = std::to_string(parts.Day) + " " + MonthNames[parts.Month] + " " +
-                     std::to_string(parts.Year) + " " + ZeroPad(parts.Hour, 2) + ":" +
-                     ZeroPad(parts.Minute, 2) + ":" + ZeroPad(parts.Second, 2);
+  // Built into one buffer without a format parser: the overview writes a date for every article.
+  char text[48];
+  char* at = text;
+  const auto number = [&at](long value, int width) {
+    char digits[24];
+    if (value < 0) *at++ = '-';
+    const char* end = std::to_chars(digits, digits + sizeof digits, value < 0 ? -value : value).ptr;
+    for (long n = end - digits; n < width; ++n) *at++ = '0';
+    at = std::copy(static_cast<const char*>(digits), end, at);
+  };
+  number(parts.Day, 1);
+  *at++ = ' ';
+  const std::string_view month = MonthNames[parts.Month];
+  at = std::copy(month.begin(), month.end(), at);
+  *at++ = ' ';
+  number(parts.Year, 1);
+  *at++ = ' ';
+  number(parts.Hour, 2);
+  *at++ = ':';
+  number(parts.Minute, 2);
+  *at++ = ':';
+  number(parts.Second, 2);
   long minutesEast = 0;
-  if (!LocalOffsetAt(parts, minutesEast)) return text;
-  const long magnitude = std::labs(minutesEast);
-  text += minutesEast < 0 ? " -" : " +";
-  text += ZeroPad(static_cast<std::int32_t>(magnitude / 60 * 100 + magnitude % 60), 4);
-  return text;
+  if (LocalOffsetAt(parts, minutesEast)) {
+    *at++ = ' ';
+    *at++ = minutesEast < 0 ? '-' : '+';
+    const long magnitude = std::labs(minutesEast);
+    number(magnitude / 60 * 100 + magnitude % 60, 4);
+  }
+  const long length = at - text;
+  return std::string(text, static_cast<std::size_t>(length));
 }
 
 }  // namespace drav

@@ -90,11 +90,12 @@ std::string SquishChrs(const unsigned char* control, std::size_t length) {
   return chrs;
 }
 
-void TakeTextChrs(const LineList& lines, std::string& chrs) {
-  if (!chrs.empty()) return;
+std::string TextChrsOf(const LineList& lines) {
+  std::string chrs;
   for (const std::string& line : lines) {
-    if (!line.empty() && line.front() == '\x01' && TakeKludge(std::string_view(line).substr(1), "CHRS:", chrs)) return;
+    if (!line.empty() && line.front() == '\x01' && TakeKludge(std::string_view(line).substr(1), "CHRS:", chrs)) break;
   }
+  return chrs;
 }
 
 }  // namespace drav

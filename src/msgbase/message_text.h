@@ -39,8 +39,8 @@ std::string_view SquishKludgeRest(const unsigned char* control, std::size_t leng
 // The value of the first CHRS kludge of Squish control information, without the bytes 0x00 to
 // 0x20 at either end; empty when there is none.
 std::string SquishChrs(const unsigned char* control, std::size_t length);
-// Sets chrs to the value of the first CHRS kludge line of a text (0x01, then "CHRS:" in any
-// letter case), trimmed as above, when chrs is empty: kludges a tosser left in the text.
-void TakeTextChrs(const LineList& lines, std::string& chrs);
+// The value of the first CHRS kludge line of a text (0x01, then "CHRS:" in any letter case),
+// trimmed as above: a kludge a tosser left in the text. Empty when there is none.
+std::string TextChrsOf(const LineList& lines);
 
 }  // namespace drav

@@ -119,7 +119,7 @@ bool ReadSquish(BaseReader& base, std::int64_t frameOffset, bool withText, Store
   const auto* text = reinterpret_cast<const char*>(buffer.data() + SquishFrameSize + SquishXmsgSize + frame.controlLength);
   MessageTextToLines(text, frame.textLength, message.Text);
   DropLinesAfterOrigin(message.Text);
-  TakeTextChrs(message.Text, message.Chrs);
+  message.TextChrs = TextChrsOf(message.Text);
   return true;
 }
 

@@ -4,6 +4,8 @@
 #include "nntp/article_head.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "core/charsets.h"
 #include "core/date_time.h"
@@ -15,15 +17,31 @@ namespace drav {
 
 namespace {
 
-// Written without branches, so that the compiler makes one pass of vector instructions of it.
+// True when one of the eight bytes of the word is below 0x20 (a control character).
+bool HasControlByte(std::uint64_t word) {
+  constexpr std::uint64_t ones = 0x0101010101010101ull;
+  return ((word - 0x20 * ones) & ~word & 0x80 * ones) != 0;
+}
+
 void AppendReplacing(std::string& line, std::string_view value, bool tabToo) {
   const std::size_t start = line.size();
   line.append(value);
-  const char tab = tabToo ? '\t' : '\r';
+  // Control characters are rare in values: eight bytes are tested at a time, and only a
+  // word that holds one is looked at byte by byte.
+  char* c = line.data() + start;
   char* const end = line.data() + line.size();
-  for (char* at = line.data() + start; at < end; ++at) {
-    const char c = *at;
-    *at = ((c == '\r') | (c == '\n') | (c == tab)) ? ' ' : c;
+  while (c != end) {
+    if (end - c >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, c, sizeof word);
+      if (!HasControlByte(word)) {
+        c += 8;
+        continue;
+      }
+    }
+    for (char* const stop = end - c >= 8 ? c + 8 : end; c != stop; ++c) {
+      if (*c == '\r' || *c == '\n' || (tabToo && *c == '\t')) *c = ' ';
+    }
   }
 }
 
@@ -60,6 +78,10 @@ std::string EncodedHeaderTextOf(const std::string& stored, Charset charset, Char
   std::string text = stored;
   std::replace_if(text.begin(), text.end(), isLineBreak, ' ');
   return EncodeStoredHeaderValue(text, charset, served, WordEncoding::B, part);
+}
+
+std::string SubjectValue(const StoredMessage& message, ArticleEncoding encoding) {
+  return EncodedHeaderTextOf(message.Subject, CharsetOfChrs(message.Chrs), ServedCharsetOf(encoding), HeaderPart::Text);
 }
 
 void AppendHeaderValue(std::string& line, std::string_view value) {
@@ -120,7 +142,8 @@ ArticleHead DeriveArticleHead(BaseReader& base, ArticleSource& source) {
     if (source.fromValues.size() >= MaxFromValues) source.fromValues.clear();
     source.fromValues.emplace(std::move(key), from);
   }
-  return ArticleHead{std::move(from), MessageIdOf(message.MsgId), ArticleDate(message), std::string()};
+  return ArticleHead{std::move(from), SubjectValue(message, source.encoding), MessageIdOf(message.MsgId),
+                     ArticleDate(message), std::string()};
 }
 
 }  // namespace drav

@@ -33,6 +33,7 @@ struct ArticleSource {
 // The head values the article commands derive from a message.
 struct ArticleHead {
   std::string From;        // the From value, ASCII: encoded words for a name outside it
+  std::string Subject;     // the Subject value, as SubjectValue gives it
   std::string MessageId;   // the Message-ID
   std::string Date;
   std::string References;  // the Message-ID of the message this one answers; empty for none
@@ -48,6 +49,9 @@ void FillSenderAddress(BaseReader& base, ArticleSource& source);
 ArticleHead DeriveArticleHead(BaseReader& base, ArticleSource& source);
 // The address of the topmost " * Origin:" line; false when the text has none.
 bool FindOriginAddress(const LineList& text, std::string& address);
+// The Subject value of a message served in the encoding's charset: its stored subject as
+// EncodedHeaderTextOf writes it as text.
+std::string SubjectValue(const StoredMessage& message, ArticleEncoding encoding);
 // A stored name or subject in UTF-8, from the charset it is stored in, with CR and LF made
 // blanks: the text a head line carries, encoded or not, never holds a line break.
 std::string HeaderTextOf(std::string_view stored, Charset charset);

@@ -16,6 +16,10 @@ std::shared_ptr<const MessageIdIndex> IndexOfPlace(ServiceState& state, const Ar
   return state.messageIds.IndexOf(place.basePath, place.kind);
 }
 
+std::shared_ptr<TextSizes> SizesOfPlace(ServiceState& state, const ArticlePlace& place) {
+  return state.textSizes.SizesOf(place.basePath, place.kind, state.settings.Encoding);
+}
+
 std::optional<ArticlePlace> FindArticleById(const Session& slot, ServiceState& state, const AreaList& areas,
                                             std::string_view messageId) {
   if (messageId.size() > LongestMessageId) return std::nullopt;

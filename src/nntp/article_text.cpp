@@ -16,14 +16,17 @@ namespace {
 // The body has two lines in front of the text: who wrote to whom, and an empty line.
 constexpr std::size_t BodyIntroLines = 2;
 
-// The two charsets of a message's article: the one it is stored in and the one it is served in.
+// The charsets of a message's article: its header fields' as stored (the header's CHRS),
+// its text's as stored (the header's CHRS, else its own CHRS line), and the served one.
 struct ArticleCharsets {
   Charset stored;
+  Charset text;
   Charset served;
 };
 
 ArticleCharsets CharsetsOf(const StoredMessage& message, const ArticleContext& context) {
-  return ArticleCharsets{CharsetOfChrs(message.Chrs), ServedCharsetOf(context.encoding)};
+  return ArticleCharsets{CharsetOfChrs(message.Chrs), CharsetOfChrs(message.Chrs.empty() ? message.TextChrs : message.Chrs),
+                         ServedCharsetOf(context.encoding)};
 }
 
 std::string HeaderLine(std::string_view name, std::string_view value) {
@@ -64,9 +67,11 @@ std::string BodyIntro(const StoredMessage& message, const ArticleCharsets& chars
   return intro;
 }
 
-// The charset as the Content-Type line names it; Windows-1251 keeps the capitals it always had.
-std::string_view ContentCharsetName(Charset served) {
-  return served == Charset::Win1251 ? std::string_view("Windows-1251") : MimeNameOf(served);
+// The Content-Type value of a served charset; Windows-1251 keeps the capitals it always had.
+std::string_view ContentTypeOf(Charset served) {
+  if (served == Charset::Koi8R) return "text/plain; charset=koi8-r";
+  if (served == Charset::Win1251) return "text/plain; charset=Windows-1251";
+  return "text/plain; charset=utf-8";
 }
 
 }  // namespace
@@ -75,22 +80,28 @@ ArticleContext ArticleContextFor(const SettingsRecord& settings, const std::stri
   return ArticleContext{group, InternetFormOf(settings.FidoAddress) + "!not-for-mail", settings.Encoding};
 }
 
+// Visits the head lines in the order ARTICLE sends them: each as its name and its value
+// (the value before CR and LF are made blanks; the count of bytes stays).
+template <typename Visit>
+void ForEachHeadLine(const ArticleHead& head, const ArticleContext& context, std::size_t textLines, Visit visit) {
+  visit("Path", context.path);
+  visit("From", head.From);
+  visit("Subject", head.Subject);
+  visit("Newsgroups", context.group);
+  visit("Message-ID", head.MessageId);
+  if (!head.References.empty()) visit("References", head.References);
+  visit("Date", head.Date);
+  visit("MIME-Version", "1.0");
+  visit("Content-Type", ContentTypeOf(ServedCharsetOf(context.encoding)));
+  visit("Content-Transfer-Encoding", "8bit");
+  visit("Lines", std::to_string(textLines + BodyIntroLines));
+}
+
 LineList ComposeHead(const StoredMessage& message, const ArticleHead& head, const ArticleContext& context) {
-  const ArticleCharsets charsets = CharsetsOf(message, context);
   LineList lines;
   lines.reserve(11);
-  lines.push_back(HeaderLine("Path", context.path));
-  lines.push_back(HeaderLine("From", head.From));
-  lines.push_back(
-      HeaderLine("Subject", EncodedHeaderTextOf(message.Subject, charsets.stored, charsets.served, HeaderPart::Text)));
-  lines.push_back(HeaderLine("Newsgroups", context.group));
-  lines.push_back(HeaderLine("Message-ID", head.MessageId));
-  if (!head.References.empty()) lines.push_back(HeaderLine("References", head.References));
-  lines.push_back(HeaderLine("Date", head.Date));
-  lines.emplace_back("MIME-Version: 1.0");
-  lines.push_back("Content-Type: text/plain; charset=" + std::string(ContentCharsetName(charsets.served)));
-  lines.emplace_back("Content-Transfer-Encoding: 8bit");
-  lines.push_back("Lines: " + std::to_string(message.Text.size() + BodyIntroLines));
+  ForEachHeadLine(head, context, message.Text.size(),
+                  [&](std::string_view name, std::string_view value) { lines.push_back(HeaderLine(name, value)); });
   return lines;
 }
 
@@ -101,25 +112,38 @@ LineList ComposeBody(StoredMessage& message, const ArticleContext& context) {
   body.push_back(BodyIntro(message, charsets));
   body.emplace_back();
   for (std::string& line : message.Text) {
-    RecodeInPlace(line, charsets.stored, charsets.served);
+    RecodeInPlace(line, charsets.text, charsets.served);
     body.push_back(std::move(line));
   }
   return body;
 }
 
-ArticleSize SizeOf(const LineList& head, const StoredMessage& message, const ArticleContext& context) {
+TextSize SizeOfText(const StoredMessage& message, const ArticleContext& context) {
   const ArticleCharsets charsets = CharsetsOf(message, context);
-  // the empty line after the head, the intro (BodyIntro, whose blanks for line breaks keep
-  // its size) and the empty line after it
-  const std::size_t intro = RecodedSize(message.From, charsets.stored, charsets.served) + std::strlen(WroteTo) +
-                            RecodedSize(message.To, charsets.stored, charsets.served) + 1;
-  std::size_t bytes = 2 + intro + 2 + 2;
-  for (const std::string& line : head) {
-    bytes += line.size() + 2;
+  TextSize size{0, message.Text.size()};
+  for (const std::string& line : message.Text) size.bytes += RecodedSize(line, charsets.text, charsets.served) + 2;
+  return size;
+}
+
+ArticleSize SizeOf(const StoredMessage& message, const ArticleHead& head, const ArticleContext& context,
+                   TextSize text) {
+  const ArticleCharsets charsets = CharsetsOf(message, context);
+  std::size_t bytes = 2;  // the empty line after the head
+  std::string line;
+  ForEachHeadLine(head, context, text.lines, [&](std::string_view name, std::string_view value) {
+    bytes += name.size() + 2 + value.size() + 2;
+    // Only a line of encoded words longer than the fold width is folded.
+    if (name.size() + 2 + value.size() <= MaxEncodedLine || value.find("=?") == std::string_view::npos) return;
+    line.assign(name);
+    line += ": ";
+    line += value;
     ForEachFold(line, [&bytes](std::size_t) { bytes += 2; });
-  }
-  for (const std::string& line : message.Text) bytes += RecodedSize(line, charsets.stored, charsets.served) + 2;
-  return ArticleSize{bytes, message.Text.size() + BodyIntroLines};
+  });
+  // the intro (BodyIntro, whose blanks for line breaks keep its size) and the empty line after it
+  bytes += RecodedSize(message.From, charsets.stored, charsets.served) + std::strlen(WroteTo) +
+           RecodedSize(message.To, charsets.stored, charsets.served) + 1 + 2 + 2;
+  bytes += text.bytes;
+  return ArticleSize{bytes, text.lines + BodyIntroLines};
 }
 
 LineList FoldedHeadLine(const std::string& line) {

@@ -32,17 +32,27 @@ LineList ComposeHead(const StoredMessage& message, const ArticleHead& head, cons
 inline constexpr std::size_t MaxEncodedLine = 76;
 LineList FoldedHeadLine(const std::string& line);
 // The body in the served charset: who wrote to whom, an empty line, then the text, carried
-// from the charset the message's CHRS kludge names (CP866 without one). The text lines are
-// moved out of the message.
+// from the charset the message's CHRS kludge names (that of a CHRS line of the text, when the
+// header has none; CP866 without either). The text lines are moved out of the message.
 LineList ComposeBody(StoredMessage& message, const ArticleContext& context);
 
+// The size of a message's text as the body carries it in the served charset: its lines with
+// CR LF, and their count.
+struct TextSize {
+  std::size_t bytes = 0;
+  std::size_t lines = 0;
+};
+TextSize SizeOfText(const StoredMessage& message, const ArticleContext& context);
+
 // The article's size in octets as ARTICLE sends it (head, folded, the empty line and body,
-// each line with CR LF, before dot-stuffing), and its body lines.
+// each line with CR LF, before dot-stuffing), and its body lines, for a text of the size
+// given (the message itself may hold only its header).
 struct ArticleSize {
   std::size_t bytes = 0;
   std::size_t lines = 0;
 };
-ArticleSize SizeOf(const LineList& head, const StoredMessage& message, const ArticleContext& context);
+ArticleSize SizeOf(const StoredMessage& message, const ArticleHead& head, const ArticleContext& context,
+                   TextSize text);
 
 // The value of the head line with that name (any letter case) of a composed head; empty
 // when there is none.

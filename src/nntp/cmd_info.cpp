@@ -3,6 +3,7 @@
 #include "core/text_fields.h"
 #include "core/utc_time.h"
 #include "core/version.h"
+#include "nntp/cmd_authinfo.h"
 #include "nntp/commands.h"
 #include "nntp/session.h"
 
@@ -29,6 +30,8 @@ constexpr Capability Capabilities[] = {
     {"HDR", Always},
     {"LIST ACTIVE NEWSGROUPS OVERVIEW.FMT HEADERS", Always},
     {"NEWNEWS", Always},
+    {"STARTTLS", OffersStartTls},
+    {"AUTHINFO USER", OffersAuthinfoUser},
 };
 
 }  // namespace

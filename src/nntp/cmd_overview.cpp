@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/text_fields.h"
+#include "ftn/ftn_address.h"
 #include "msgbase/area_list.h"
 #include "nntp/article_head.h"
 #include "nntp/article_lookup.h"
@@ -21,27 +22,49 @@ namespace {
 constexpr std::string_view BytesField = ":BYTES";
 constexpr std::string_view LinesField = ":LINES";
 
-// What one article of the range gives, read as far as the command needs.
+// What one article of the range gives: its head values and, when asked for, its size.
 struct RangeArticle {
   bool found = false;
-  LineList head;
+  ArticleHead head;
   ArticleSize size;
 };
 
-RangeArticle ReadRangeArticle(BaseReader& base, ArticleSource& source, const ArticleContext& context,
-                              const MessageIdIndex& index, std::int32_t number, bool withText) {
+// What a range command reads its articles with.
+struct RangeReading {
+  BaseReader& base;
+  ArticleSource& source;  // its storage reused article after article
+  const ArticleContext& context;
+  const MessageIdIndex& index;
+  TextSizes& sizes;
+};
+
+// What a range command needs of each article beyond its stored header fields.
+enum class Needs { Fields, Head, HeadAndSize };
+
+// Reads the article's header, and its text only when its size is asked for and not known
+// yet (or the sender address needs the origin line); the head values only when needed.
+RangeArticle ReadRangeArticle(RangeReading& reading, std::int32_t number, Needs needs) {
+  const bool withSize = needs == Needs::HeadAndSize;
   RangeArticle article;
-  source.offset = ArticleOffset(base, source.kind, number);
+  ArticleSource& source = reading.source;
+  source.offset = ArticleOffset(reading.base, source.kind, number);
   if (source.offset == -1) return article;
-  source.textLoaded = withText;
-  const bool read = withText ? ReadArticleMessage(base, source.kind, source.offset, source.message)
-                             : ReadArticleHeader(base, source.kind, source.offset, source.message);
+  const std::optional<TextSize> known = withSize ? reading.sizes.Of(number) : std::nullopt;
+  // A header-only read leaves the text lines of an earlier article; nothing here reads them.
+  const bool measure = withSize && !known;
+  const bool read = measure ? ReadArticleMessage(reading.base, source.kind, source.offset, source.message)
+                            : ReadArticleHeader(reading.base, source.kind, source.offset, source.message);
+  source.textLoaded = measure;
   if (!read) return article;
-  ArticleHead head = DeriveArticleHead(base, source);
-  head.References = index.ParentMessageId(number);
   article.found = true;
-  article.head = ComposeHead(source.message, head, context);
-  if (source.textLoaded) article.size = SizeOf(article.head, source.message, context);
+  if (needs == Needs::Fields) return article;
+  article.head = DeriveArticleHead(reading.base, source);
+  article.head.References = reading.index.ParentMessageId(number);
+  if (withSize) {
+    const TextSize text = known ? *known : SizeOfText(source.message, reading.context);
+    if (!known) reading.sizes.Note(number, text);
+    article.size = SizeOf(source.message, article.head, reading.context, text);
+  }
   return article;
 }
 
@@ -53,23 +76,42 @@ void AppendField(std::string& line, std::string_view value) {
 // The overview line: number, Subject, From, Date, Message-ID, References, bytes and lines.
 std::string OverviewLine(std::int32_t number, const RangeArticle& article) {
   std::string line = std::to_string(number);
-  for (std::string_view name : {"Subject", "From", "Date", "Message-ID", "References"}) {
-    AppendField(line, HeadValue(article.head, name));
-  }
+  AppendField(line, article.head.Subject);
+  AppendField(line, article.head.From);
+  AppendField(line, article.head.Date);
+  AppendField(line, article.head.MessageId);
+  AppendField(line, article.head.References);
   AppendField(line, std::to_string(article.size.bytes));
   AppendField(line, std::to_string(article.size.lines));
   return line;
 }
 
-// The value of one header (or of :bytes and :lines) of an article read with its text when
-// the field needs it.
-std::string FieldValue(const RangeArticle& article, const std::string& field) {
-  if (field == BytesField) return std::to_string(article.size.bytes);
-  if (field == LinesField) return std::to_string(article.size.lines);
-  return HeadValue(article.head, field);
+// The headers whose values come from the stored fields alone, without the head derivation.
+bool FromStoredFields(const std::string& field) {
+  return field == "SUBJECT" || field == "DATE" || field == "MESSAGE-ID" || field == "REFERENCES" ||
+         field == "NEWSGROUPS" || field == "PATH";
 }
 
-bool FieldNeedsText(const std::string& field) { return field == BytesField || field == LinesField || field == "LINES"; }
+Needs NeedsOf(const std::string& field) {
+  if (field == BytesField || field == LinesField || field == "LINES") return Needs::HeadAndSize;
+  return FromStoredFields(field) ? Needs::Fields : Needs::Head;
+}
+
+// The value of one header (or of :bytes and :lines) of an article, as ARTICLE writes it.
+std::string FieldValue(const RangeReading& reading, const RangeArticle& article, const std::string& field,
+                       std::int32_t number) {
+  const StoredMessage& message = reading.source.message;
+  if (field == BytesField) return std::to_string(article.size.bytes);
+  if (field == LinesField || field == "LINES") return std::to_string(article.size.lines);
+  if (field == "SUBJECT") return SubjectValue(message, reading.context.encoding);
+  if (field == "DATE") return ArticleDate(message);
+  if (field == "MESSAGE-ID") return MessageIdOf(message.MsgId);
+  if (field == "REFERENCES") return std::string(reading.index.ParentMessageId(number));
+  if (field == "NEWSGROUPS") return reading.context.group;
+  if (field == "PATH") return reading.context.path;
+  if (field == "FROM") return article.head.From;
+  return HeadValue(ComposeHead(message, article.head, reading.context), field);
+}
 
 // The articles a command names: a range of the selected group (the current article when
 // no text is given), or the one article of a Message-ID, shown with the number 0.
@@ -111,13 +153,15 @@ ReplyStream SendOverview(Session& slot, ServiceState& state, std::string argumen
   }
   const ArticleContext context = ArticleContextFor(state.settings, choice.place.group);
   const std::shared_ptr<const MessageIdIndex> index = IndexOfPlace(state, choice.place);
-  ArticleSource source{choice.place.kind, context.encoding, -1, {}, false};  // its storage reused article after article
+  const std::shared_ptr<TextSizes> sizes = SizesOfPlace(state, choice.place);
+  ArticleSource source{choice.place.kind, context.encoding, -1, {}, false};
   BaseReader base(choice.place.basePath, ReadMode::InBlocks);
+  RangeReading reading{base, source, context, *index, *sizes};
   co_yield ReplyLine(ReplyCode::OverviewFollows, text);
   const ArticleRange inside = InsideGroup(choice.range, MessageCount(slot, base, source.kind));
   for (std::int64_t i = inside.first; i <= inside.last; ++i) {
     const auto number = static_cast<std::int32_t>(i);
-    const RangeArticle article = ReadRangeArticle(base, source, context, *index, number, true);
+    const RangeArticle article = ReadRangeArticle(reading, number, Needs::HeadAndSize);
     if (article.found) {
       co_yield OverviewLine(choice.byMessageId ? 0 : number, article);
     } else {
@@ -146,15 +190,17 @@ ReplyStream SendHeaders(Session& slot, ServiceState& state, std::string argument
   }
   const ArticleContext context = ArticleContextFor(state.settings, choice.place.group);
   const std::shared_ptr<const MessageIdIndex> index = IndexOfPlace(state, choice.place);
-  ArticleSource source{choice.place.kind, context.encoding, -1, {}, false};  // its storage reused article after article
+  const std::shared_ptr<TextSizes> sizes = SizesOfPlace(state, choice.place);
+  ArticleSource source{choice.place.kind, context.encoding, -1, {}, false};
   BaseReader base(choice.place.basePath, ReadMode::InBlocks);
+  RangeReading reading{base, source, context, *index, *sizes};
   co_yield ReplyLine(code, text);
-  const bool withText = FieldNeedsText(field);
+  const Needs needs = NeedsOf(field);
   const ArticleRange inside = InsideGroup(choice.range, MessageCount(slot, base, source.kind));
   for (std::int64_t i = inside.first; i <= inside.last; ++i) {
     const auto number = static_cast<std::int32_t>(i);
-    const RangeArticle article = ReadRangeArticle(base, source, context, *index, number, withText);
-    const std::string value = article.found ? FieldValue(article, field) : std::string();
+    const RangeArticle article = ReadRangeArticle(reading, number, needs);
+    const std::string value = article.found ? FieldValue(reading, article, field, number) : std::string();
     if (article.found && (keepEmpty || !value.empty())) {
       std::string line = std::to_string(choice.byMessageId ? 0 : number) + ' ';
       AppendHeaderValue(line, value);

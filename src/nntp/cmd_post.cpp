@@ -240,4 +240,11 @@ std::string TakePostedLine(Session& slot, ServiceState& state, std::string_view 
   return std::string();
 }
 
+void DropPost(Session& slot, ServiceState& state, std::string_view reason) {
+  slot.Posting = false;
+  slot.Text.clear();
+  slot.PostBytes = 0;
+  WriteLog(state.log, PostLogLine(slot, PostOutcome{std::string(reason), {}, {}}));
+}
+
 }  // namespace drav

@@ -24,5 +24,8 @@ ReplyStream CmdPost(Session& slot, ServiceState& state, std::string line);
 // One line of the article, as the line reader gave it. The "." line posts the article and
 // gives the reply to send; every other line gives an empty text.
 std::string TakePostedLine(Session& slot, ServiceState& state, std::string_view line, bool tooLong);
+// Drops the article being received before its "." line: nothing of it is written, and the
+// log gives the reason as that of a refused post.
+void DropPost(Session& slot, ServiceState& state, std::string_view reason);
 
 }  // namespace drav

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/event_log.h"
+#include "nntp/cmd_post.h"
 #include "nntp/dispatch.h"
 #include "nntp/line_io.h"
 #include "nntp/reply_codes.h"
@@ -66,7 +67,30 @@ bool AdvanceReply(Session& slot, Transport& server, ServiceState& state) {
   }
   slot.Reply.Reset();
   slot.Busy = false;
+  slot.QuietSinceMs = server.MonotonicMs();
   UnmarkSending(slot);
+  return true;
+}
+
+// The reply that announced TLS has been handed over: the transport writes it in the clear,
+// then the handshake follows. A connection that cannot begin it is closed.
+void BeginTls(Session& slot, Transport& server, ServiceState& state) {
+  slot.StartTlsAfterReply = false;
+  slot.InLine.clear();
+  slot.InLineTooLong = false;
+  slot.Encrypted = server.StartTls(slot.Socket);
+  if (slot.Encrypted) return;
+  WriteLog(state.log, "connection closed: slot " + std::to_string(slot.SlotNo) + ": TLS could not begin");
+  CloseSlot(slot, server);
+}
+
+// Takes the next whole line waiting, if there is one. A command begun and an article ended
+// are signs of life; an article's other lines are not, so an article must end within the
+// idle time-out of its POST.
+bool TakeNextLine(Session& slot, Transport& server, ServiceState& state) {
+  const bool wasPosting = slot.Posting;
+  if (!HandleNextLine(slot, server, state)) return false;
+  if (slot.Busy || (wasPosting && !slot.Posting)) slot.QuietSinceMs = server.MonotonicMs();
   return true;
 }
 
@@ -93,13 +117,48 @@ void ServeConnection(Session& slot, Transport& server, ServiceState& state) {
     }
     // Only once all of a closing reply was handed over: the transport delivers what it took.
     if (slot.EndAfterReply) return CloseSlot(slot, server);
+    if (slot.StartTlsAfterReply) {
+      BeginTls(slot, server, state);
+      continue;
+    }
     if (sliceUsed && server.BytesWaiting(socket) > 0) return ResumeLater(slot, server, state, SlotWait::Slice, 0);
-    if (!HandleNextLine(slot, server, state)) {
+    if (!TakeNextLine(slot, server, state)) {
       slot.Waiting = SlotWait::Input;
       if (slot.InputEnded) CloseSlot(slot, server);
       return;
     }
   }
+}
+
+// The idle time-out's watch: one timer per connection at a time, armed at accept and again
+// each time it fires, for the time left until the connection would be idle.
+void WatchIdle(Session& slot, Transport& server, ServiceState& state, int milliseconds);
+
+// A connection is idle once it showed no sign of life for the time-out, unless a command of
+// it is working or pausing (one waiting for its peer to read is no exception: a peer that
+// reads writes output, which is a sign of life).
+void CheckIdle(Session& slot, Transport& server, ServiceState& state) {
+  const int timeout = state.settings.IdleTimeout;
+  if (timeout <= 0) return;
+  const std::int64_t limit = timeout * std::int64_t{1000};
+  const std::int64_t now = server.MonotonicMs();
+  if (slot.Busy && slot.Waiting != SlotWait::Room) slot.QuietSinceMs = now;
+  const std::int64_t quiet = now - slot.QuietSinceMs;
+  if (quiet < limit) return WatchIdle(slot, server, state, static_cast<int>(limit - quiet));
+
+  const std::string slotText = "slot " + std::to_string(slot.SlotNo);
+  if (slot.Posting) DropPost(slot, state, "idle timeout");
+  WriteLog(state.log, "connection closed: " + slotText + ": idle timeout");
+  // Inside a reply that stopped half-way, a status line would pass for one of its lines.
+  if (!slot.Busy && slot.Unsent.empty()) SendReply(slot, server, ReplyCode::ServiceUnavailable, "idle timeout");
+  CloseSlot(slot, server);
+}
+
+void WatchIdle(Session& slot, Transport& server, ServiceState& state, int milliseconds) {
+  const SocketId socket = slot.Socket;
+  server.RunLater(milliseconds, [&slot, &server, &state, socket] {
+    if (StillServes(slot, socket)) CheckIdle(slot, server, state);
+  });
 }
 
 }  // namespace
@@ -125,9 +184,14 @@ void AcceptConnection(SlotTable& slots, Transport& server, SocketId socket) {
   InitSlot(slot);
   slot.Connected = true;
   slot.Socket = socket;
+  slot.Encrypted = server.Encrypted(socket);
   GreetPeer(slot, server, slots.shared);
+  if (!StillServes(slot, socket)) return;
+  slot.QuietSinceMs = server.MonotonicMs();
+  const int timeout = slots.shared.settings.IdleTimeout;
+  if (timeout > 0) WatchIdle(slot, server, slots.shared, timeout * 1000);
   // Lines may have come, and the input may have ended, before the greeting.
-  if (StillServes(slot, socket)) ServeConnection(slot, server, slots.shared);
+  ServeConnection(slot, server, slots.shared);
 }
 
 void DataArrived(SlotTable& slots, Transport& server, SocketId socket) {
@@ -145,7 +209,9 @@ void InputEnded(SlotTable& slots, Transport& server, SocketId socket) {
 
 void OutputWritten(SlotTable& slots, Transport& server, SocketId socket) {
   Session* slot = SlotForSocket(slots, socket);
-  if (slot == nullptr || slot->Waiting != SlotWait::Room) return;
+  if (slot == nullptr) return;
+  slot->QuietSinceMs = server.MonotonicMs();
+  if (slot->Waiting != SlotWait::Room) return;
   if (!FlushUnsent(*slot, server) || server.BytesToWrite(socket) >= OutputLowWater) return;
   slot->Waiting = SlotWait::Input;
   ServeConnection(*slot, server, slots.shared);

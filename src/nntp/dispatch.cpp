@@ -6,6 +6,7 @@
 #include <array>
 
 #include "core/text_fields.h"
+#include "nntp/cmd_authinfo.h"
 #include "nntp/cmd_post.h"
 #include "nntp/commands.h"
 #include "nntp/line_io.h"
@@ -29,6 +30,9 @@ struct CommandRow {
   std::string_view word;
   Match match;
   Handler run;
+  // The arguments keep the letter case they were sent in, and the status grid shows only
+  // the word: they may hold a password.
+  bool privateArguments = false;
 };
 
 ReplyStream CmdQuit(Session& slot, ServiceState&, std::string) {
@@ -43,7 +47,7 @@ ReplyStream CmdUnknown(Session&, ServiceState&, std::string) {
 ReplyStream CmdHelp(Session& slot, ServiceState& state, std::string line);
 
 // A longer word comes before the words it begins with.
-constexpr std::array<CommandRow, 26> CommandTable{{
+constexpr std::array<CommandRow, 28> CommandTable{{
     {"NEXT", Match::Equals, CmdNext},
     {"LAST", Match::Equals, CmdLast},
     {"ARTICLE", Match::BeginsWith, CmdArticle},
@@ -70,7 +74,11 @@ constexpr std::array<CommandRow, 26> CommandTable{{
     {"QUIT", Match::Equals, CmdQuit},
     {"GROUP", Match::BeginsWith, CmdGroup},
     {"POST", Match::Equals, CmdPost},
+    {"AUTHINFO", Match::Word, CmdAuthinfo, true},
+    {"STARTTLS", Match::Equals, CmdStartTls},
 }};
+
+constexpr CommandRow UnknownRow{"", Match::Equals, CmdUnknown};
 
 // The command words of the table, one a line.
 ReplyStream CmdHelp(Session&, ServiceState&, std::string) {
@@ -90,11 +98,11 @@ bool Matches(const CommandRow& row, const std::string& line) {
   return false;
 }
 
-Handler FindCommand(const std::string& line) {
+const CommandRow& FindCommand(const std::string& line) {
   for (const CommandRow& row : CommandTable) {
-    if (Matches(row, line)) return row.run;
+    if (Matches(row, line)) return row;
   }
-  return CmdUnknown;
+  return UnknownRow;
 }
 
 }  // namespace
@@ -117,8 +125,9 @@ bool HandleNextLine(Session& slot, Transport& server, ServiceState& state) {
   std::string trimmed = TrimControls(line);
   const std::string command = UpperAscii(trimmed);
   if (!tooLong && command.empty()) return true;
-  if (!tooLong) slot.LastCommand = command;
-  slot.Reply = tooLong ? CmdUnknown(slot, state, command) : FindCommand(command)(slot, state, std::move(trimmed));
+  const CommandRow& row = tooLong ? UnknownRow : FindCommand(command);
+  if (!tooLong) slot.LastCommand = row.privateArguments ? std::string(row.word) : command;
+  slot.Reply = row.run(slot, state, std::move(trimmed));
   slot.Busy = true;
   return true;
 }

@@ -1,5 +1,6 @@
-// The reply codes the service answers with, named for what they mean (RFC 3977, and RFC 2980
-// for the X commands); every reply line starts with one of them.
+// The reply codes the service answers with, named for what they mean (RFC 3977, RFC 2980 for
+// the X commands, RFC 4643 and 4642 for AUTHINFO and STARTTLS); every reply line starts with
+// one of them.
 #pragma once
 
 #include <string>
@@ -26,7 +27,10 @@ enum class ReplyCode {
   NewArticlesFollow = 230,
   NewGroupsFollow = 231,
   ArticleReceived = 240,
+  AuthenticationAccepted = 281,
   SendArticle = 340,
+  PasswordRequired = 381,
+  ContinueWithTls = 382,
   ServiceUnavailable = 400,
   NoSuchGroup = 411,
   NoGroupSelected = 412,
@@ -37,9 +41,15 @@ enum class ReplyCode {
   NoSuchArticle = 430,
   PostingNotPermitted = 440,
   PostingFailed = 441,
+  AuthenticationFailed = 481,
+  AuthenticationOutOfSequence = 482,
+  EncryptionRequired = 483,
   UnknownCommand = 500,
   SyntaxError = 501,
+  CommandUnavailable = 502,
+  FeatureNotSupported = 503,
   AccessDenied = 550,
+  TlsNotPossible = 580,
 };
 
 // The start of a reply line: the code's three digits and a blank.

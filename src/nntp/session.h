@@ -5,18 +5,20 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <string>
-
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/date_time.h"
 #include "core/event_log.h"
 #include "core/line_list.h"
+#include "core/password_file.h"
 #include "core/settings.h"
 #include "ftn/ftn_address.h"
 #include "msgbase/area_list.h"
 #include "msgbase/message_id_index.h"
 #include "nntp/reply_stream.h"
+#include "nntp/text_sizes.h"
 #include "nntp/transport.h"
 
 namespace drav {
@@ -54,6 +56,13 @@ struct Session {
   std::size_t PostBytes = 0;    // bytes of the article received so far, line ends included
   bool PostAllowed = false;
   bool Busy = false;            // a command of this slot has begun and not ended
+  std::int64_t QuietSinceMs = 0;  // loop time of the connection's last sign of life: a command
+                                  // begun, an article ended, a reply ended or output written
+  bool Encrypted = false;       // the connection runs over TLS
+  bool StartTlsAfterReply = false;  // TLS begins once the running reply has been handed over
+  bool Authenticated = false;   // AUTHINFO took a name and its password
+  std::string AuthUser;         // the name of AUTHINFO USER, waiting for its AUTHINFO PASS
+  int AuthFailures = 0;         // wrong names or passwords on this connection so far
 };
 
 // The clock the service reads: connection times, packet names and dates. Tests put a fixed
@@ -62,15 +71,19 @@ using ClockFunction = DaysSince1899 (*)();
 
 // What the commands of every slot share: the settings and the area list in force, each
 // replaced whole by a reload (a command that waits keeps the snapshot it began with), the
-// clock, the posting gate's counters, the operator's log, and the Message-ID indexes.
+// users of the log-in, whether TLS can begin, the clock, the posting gate's counters, the
+// operator's log, and the indexes of the areas.
 struct ServiceState {
   SettingsRecord settings;
   AreaListSnapshot areas = std::make_shared<const AreaList>();
+  std::vector<UserEntry> users;   // of the users file in force
+  bool tlsReady = false;          // the certificate and key in force are loaded
   ClockFunction clock = Now;
   MsgIdSerials msgIdSerials;      // serials of the MSGIDs the gate makes
   unsigned temporaryPackets = 0;  // packets written under a temporary name so far
   EventLog log;                   // connections accepted and refused, posts taken and refused
   MessageIdIndexCache messageIds;  // the areas' Message-ID indexes, checked at every use
+  TextSizeCache textSizes;         // the areas' text sizes for overview, checked at every use
 };
 
 // True while the slot is still occupied by the connection with this socket. A timer of a

@@ -55,6 +55,11 @@ void InitSlot(Session& slot) {
   slot.Posting = false;
   slot.PostBytes = 0;
   slot.ArticleNo = 0;
+  slot.Encrypted = false;
+  slot.StartTlsAfterReply = false;
+  slot.Authenticated = false;
+  slot.AuthUser.clear();
+  slot.AuthFailures = 0;
 }
 
 void FreeSlot(Session& slot) {
@@ -83,7 +88,8 @@ void GreetPeer(Session& slot, Transport& server, ServiceState& state) {
                 VersionText, post ? "" : " no", static_cast<int>(slot.SlotNo), SlotCount);
   SendReply(slot, server, post ? ReplyCode::PostingAllowed : ReplyCode::PostingProhibited, greeting);
   if (allowed) {
-    WriteLog(state.log, "connection accepted: slot " + std::to_string(slot.SlotNo) + ", peer " + PeerText(slot));
+    WriteLog(state.log, "connection accepted: slot " + std::to_string(slot.SlotNo) + ", peer " + PeerText(slot) +
+                            (slot.Encrypted ? ", TLS" : ""));
   } else {
     WriteLog(state.log, "connection refused: peer " + PeerText(slot) + ": not allowed");
     SendReply(slot, server, ReplyCode::AccessDenied, "You are not allowed to use this server. Bye!");

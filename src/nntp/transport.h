@@ -1,5 +1,5 @@
 // What the service core needs of the listening server and the event loop: reads, sends that
-// never block, graceful closes, the peer's identity, and timers.
+// never block, graceful closes, the peer's identity, encryption, timers and the loop's clock.
 #pragma once
 
 #include <cstddef>
@@ -33,8 +33,17 @@ class Transport {
   virtual std::string PeerAddress(SocketId socket) = 0;
   // The peer's forward-confirmed host name; the address when there is none.
   virtual std::string PeerHostName(SocketId socket) = 0;
+  // True when the connection is encrypted: accepted on the TLS port, or after StartTls.
+  virtual bool Encrypted(SocketId socket) = 0;
+  // Begins TLS on a plain connection once what was taken to send has gone out in the clear
+  // (the reply that announced it). Bytes received and not yet read are dropped, never taken
+  // as commands; what the peer sends next is its side of the handshake. False when TLS is
+  // not configured, or the connection is gone or already encrypted.
+  virtual bool StartTls(SocketId socket) = 0;
   // Runs the action once after the given number of milliseconds, from the event loop.
   virtual void RunLater(int milliseconds, std::function<void()> action) = 0;
+  // The event loop's monotonic clock in milliseconds, on which RunLater's delays count.
+  virtual std::int64_t MonotonicMs() = 0;
 };
 
 }  // namespace drav

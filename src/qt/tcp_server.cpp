@@ -1,12 +1,17 @@
-// The TCP listener and its client connections: non-blocking sockets watched by the event
-// loop's notifiers, with end of input, written and close events, reads, sends and look-ups.
+// The TCP listeners and their client connections: non-blocking sockets watched by the event
+// loop's notifiers, TLS on them driven by the same notifiers, with end of input, written and
+// close events, reads, sends and look-ups.
 #include "qt/tcp_server.h"
 
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 #include <unistd.h>
 
 #include <QSocketNotifier>
@@ -14,6 +19,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 namespace drav {
@@ -51,7 +57,8 @@ class TcpServer::DescriptorListener : public QTcpServer {
 };
 
 // One client connection: its descriptor and notifiers, the bytes read ahead and not yet
-// read by the service, and the bytes taken to send and not yet written.
+// read by the service, and the bytes taken to send and not yet written; on TLS, both are
+// the clear text, and the TLS layer's wishes steer the notifiers.
 struct TcpServer::Connection {
   int descriptor = -1;
   QSocketNotifier* readNotifier = nullptr;
@@ -66,8 +73,20 @@ struct TcpServer::Connection {
   bool inputEnded = false;      // the peer's end of input has been read
   bool closing = false;         // closed by the service: no more events, delivery goes on
 
+  SSL* tls = nullptr;              // the TLS layer, from the TLS port's accept or STARTTLS on
+  bool tlsAfterOutput = false;     // STARTTLS: TLS begins once the output has been written
+  bool handshakeDone = false;
+  bool handshakeWantsWrite = false;  // the handshake waits for room to send (else for bytes)
+  bool readWantsWrite = false;     // a TLS read waits for room to send
+  bool writeWantsRead = false;     // a TLS write waits for bytes from the peer
+  bool closeAlertWaits = false;    // closing: the TLS close alert waits for room to send
+  bool tlsEnded = false;           // the close alert has gone: the rest is plain TCP
+  bool readQueued = false;         // a read of what the TLS layer holds is queued
+
   std::size_t Unread() const { return input.size() - inputStart; }
   std::size_t Unwritten() const { return output.size() - outputStart; }
+  // The TLS layer carries the bytes (or is being set up to).
+  bool TlsRunning() const { return tls != nullptr && !tlsEnded; }
 };
 
 namespace {
@@ -76,6 +95,36 @@ bool WouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 
 // The peer's end of the connection went away: an ordinary end, not an error to report.
 bool PeerGone(int error) { return error == ECONNRESET || error == EPIPE || error == ENOTCONN; }
+
+// Clear-text bytes one TLS write takes at most: one record's worth.
+constexpr int TlsWriteChunk = 16 * 1024;
+
+// The TLS library writes with write(), which raises SIGPIPE at a peer that has gone (the
+// plain sends here say MSG_NOSIGNAL). A TLS call runs with SIGPIPE held, and one it raised is
+// taken back, so that the call fails with EPIPE instead of ending the process.
+template <typename Call>
+int WithoutSigpipe(Call call) {
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  sigset_t pending;
+  sigpending(&pending);
+  const bool pendingBefore = sigismember(&pending, SIGPIPE) == 1;
+  sigset_t previous;
+  pthread_sigmask(SIG_BLOCK, &pipe, &previous);
+  ERR_clear_error();
+  errno = 0;
+  const int result = call();
+  const int error = errno;
+  sigpending(&pending);
+  if (!pendingBefore && sigismember(&pending, SIGPIPE) == 1) {
+    const timespec now{0, 0};
+    sigtimedwait(&pipe, nullptr, &now);
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  errno = error;
+  return result;
+}
 
 QHostAddress PeerOf(int descriptor) {
   sockaddr_storage peer{};
@@ -87,17 +136,24 @@ QHostAddress PeerOf(int descriptor) {
 }  // namespace
 
 TcpServer::TcpServer(QObject* parent)
-    : QObject(parent), listener_(std::make_unique<DescriptorListener>([this](int descriptor) { Adopt(descriptor); })) {
+    : QObject(parent),
+      listener_(std::make_unique<DescriptorListener>([this](int descriptor) { Adopt(descriptor, false); })),
+      tlsListener_(std::make_unique<DescriptorListener>([this](int descriptor) { Adopt(descriptor, true); })) {
   lookup_ = [this](const QString& query, std::function<void(const QHostInfo&)> done) {
     QHostInfo::lookupHost(query, this, [done = std::move(done)](const QHostInfo& info) { done(info); });
   };
-  connect(listener_.get(), &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError error) {
-    ReportError(0, error, listener_->errorString());
-  });
+  for (DescriptorListener* listener : {listener_.get(), tlsListener_.get()}) {
+    connect(listener, &QTcpServer::acceptError, this, [this, listener](QAbstractSocket::SocketError error) {
+      ReportError(0, error, listener->errorString());
+    });
+  }
 }
 
 TcpServer::~TcpServer() {
-  for (auto& entry : connections_) ::close(entry.second->descriptor);
+  for (auto& entry : connections_) {
+    SSL_free(entry.second->tls);
+    ::close(entry.second->descriptor);
+  }
 }
 
 void TcpServer::SetPort(const QString& port) { port_ = port; }
@@ -119,6 +175,16 @@ void TcpServer::SetHostLookup(HostLookup lookup) { lookup_ = std::move(lookup); 
 
 void TcpServer::ServePassedSocket(int descriptor) { passedSocket_ = descriptor; }
 
+void TcpServer::SetTls(TlsContext context) { tls_ = std::move(context); }
+
+bool TcpServer::TlsReady() const { return tls_ != nullptr; }
+
+void TcpServer::SetTlsPort(const QString& port) { tlsPort_ = port; }
+
+quint16 TcpServer::TlsListeningPort() const {
+  return tlsListener_->isListening() ? tlsListener_->serverPort() : 0;
+}
+
 bool TcpServer::OpenPassedSocket() {
   const int copy = fcntl(passedSocket_, F_DUPFD_CLOEXEC, 0);
   if (copy < 0 || !listener_->setSocketDescriptor(copy)) {
@@ -133,29 +199,55 @@ bool TcpServer::OpenPassedSocket() {
   return true;
 }
 
-bool TcpServer::Open() {
-  if (listener_->isListening()) return true;
-  if (passedSocket_ >= 0) return OpenPassedSocket();
-  const int port = ResolvePort(port_);
-  if (port < 0) {
-    lastError_ = QStringLiteral("Cannot listen on port \"%1\": it is neither a port number "
-                                "nor a known service name")
-                     .arg(port_);
-    emit socketError(0, -1, lastError_);
+namespace {
+
+// Listens on every address of the port; the failure's text names the port and the reason.
+bool ListenOn(QTcpServer& listener, const QString& port, QString& error) {
+  const int number = ResolvePort(port);
+  if (number < 0) {
+    error = QStringLiteral("Cannot listen on port \"%1\": it is neither a port number "
+                           "nor a known service name")
+                .arg(port);
     return false;
   }
-  if (!listener_->listen(QHostAddress::Any, static_cast<quint16>(port))) {
-    lastError_ = QStringLiteral("Cannot listen on port %1: %2").arg(port_, listener_->errorString());
+  if (!listener.listen(QHostAddress::Any, static_cast<quint16>(number))) {
+    error = QStringLiteral("Cannot listen on port %1: %2").arg(port, listener.errorString());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool TcpServer::Open() {
+  if (listener_->isListening()) return true;
+  if (passedSocket_ >= 0) {
+    if (!OpenPassedSocket()) return false;
+  } else if (!ListenOn(*listener_, port_, lastError_)) {
     emit socketError(0, listener_->serverError(), lastError_);
+    return false;
+  }
+  if (!OpenTlsPort()) {
+    listener_->close();
+    emit socketError(0, tlsListener_->serverError(), lastError_);
     return false;
   }
   lastError_.clear();
   return true;
 }
 
+bool TcpServer::OpenTlsPort() {
+  if (!tls_ || tlsPort_.isEmpty()) return true;
+  QString error;
+  if (ListenOn(*tlsListener_, tlsPort_, error)) return true;
+  lastError_ = QStringLiteral("TLS: ") + error;
+  return false;
+}
+
 void TcpServer::Close() {
   if (!listener_->isListening()) return;
   listener_->close();
+  tlsListener_->close();
   std::vector<SocketId> open;
   for (const auto& entry : connections_) {
     if (!entry.second->closing) open.push_back(entry.first);
@@ -164,8 +256,9 @@ void TcpServer::Close() {
 }
 
 // A new connection: non-blocking, without delay for small writes, its input watched at once
-// (bytes that come during the look-ups wait in the read-ahead), then the look-ups.
-void TcpServer::Adopt(int descriptor) {
+// (bytes that come during the look-ups wait in the read-ahead; on the TLS port the handshake
+// runs meanwhile), then the look-ups.
+void TcpServer::Adopt(int descriptor, bool tls) {
   fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) | O_NONBLOCK);
   fcntl(descriptor, F_SETFD, fcntl(descriptor, F_GETFD) | FD_CLOEXEC);
   const int on = 1;
@@ -180,7 +273,8 @@ void TcpServer::Adopt(int descriptor) {
   connect(connection->readNotifier, &QSocketNotifier::activated, this, [this, id] { ReadReady(id); });
   connect(connection->writeNotifier, &QSocketNotifier::activated, this, [this, id] { WriteReady(id); });
   connections_[id] = std::move(connection);
-  LookUpPeer(id);
+  if (tls) BeginHandshake(id);
+  if (Find(id) != nullptr) LookUpPeer(id);
 }
 
 // The reverse name of the peer, then a forward look-up of that name: the name counts only
@@ -227,11 +321,33 @@ void TcpServer::Announce(SocketId id, const std::string& hostName) {
   if (connection != nullptr && connection->inputEnded) emit inputEnded(id);
 }
 
+// Which notifiers the connection needs: the socket is watched for what its next step
+// waits for, and never for readiness that nothing would act on (the notifiers report it
+// for as long as it lasts).
+void TcpServer::Rearm(Connection& connection) {
+  bool read = !connection.inputEnded && (connection.closing || connection.Unread() < ReadBufferLimit);
+  bool write = connection.Unwritten() > 0;
+  if (connection.tlsAfterOutput) {
+    // The peer's next bytes are its handshake: they stay in the system until it begins.
+    read = false;
+    write = true;
+  } else if (connection.TlsRunning() && !connection.handshakeDone) {
+    read = !connection.inputEnded && !connection.handshakeWantsWrite;
+    write = connection.handshakeWantsWrite;
+  } else if (connection.TlsRunning()) {
+    read = (read || connection.writeWantsRead) && !connection.readWantsWrite;
+    write = connection.readWantsWrite || connection.closeAlertWaits || (write && !connection.writeWantsRead);
+  }
+  connection.readNotifier->setEnabled(read);
+  connection.writeNotifier->setEnabled(write);
+}
+
 // Reads what the system holds, up to the read-ahead bound; the end of input and a broken
 // connection are noted. A closing connection's input is read and dropped until its end.
 void TcpServer::ReadReady(SocketId id) {
   Connection* connection = FindAny(id);
   if (connection == nullptr) return;
+  if (connection->TlsRunning()) return ReadTls(id);
   char buffer[16 * 1024];
   bool arrived = false;
   while (!connection->inputEnded) {
@@ -255,11 +371,18 @@ void TcpServer::ReadReady(SocketId id) {
       return Break(id, errno);
     }
   }
-  const bool ended = connection->inputEnded;
   // Full read-ahead: the rest waits in the system until the service reads.
-  connection->readNotifier->setEnabled(!ended && (connection->closing || connection->Unread() < ReadBufferLimit));
+  Rearm(*connection);
+  RaiseReadEvents(id, arrived);
+}
+
+// After a read: a closing connection goes once its input has ended and its output is
+// written; a served one raises its data and end of input events.
+void TcpServer::RaiseReadEvents(SocketId id, bool arrived) {
+  Connection* connection = FindAny(id);
+  const bool ended = connection->inputEnded;
   if (connection->closing) {
-    if (ended && connection->Unwritten() == 0) Free(id);
+    if (ended && connection->Unwritten() == 0 && !connection->closeAlertWaits) Free(id);
     return;
   }
   if (!connection->announced) return;
@@ -267,11 +390,59 @@ void TcpServer::ReadReady(SocketId id) {
   if (ended && Find(id) != nullptr) emit inputEnded(id);
 }
 
+// Reads through the TLS layer into the clear-text read-ahead; the peer's close alert, and
+// its end of input without one, are its end of input.
+void TcpServer::ReadTls(SocketId id) {
+  Connection* connection = FindAny(id);
+  connection->readQueued = false;
+  if (!connection->handshakeDone) return Handshake(id);
+  if (connection->writeWantsRead) {
+    connection->writeWantsRead = false;
+    WriteTls(id);
+    connection = FindAny(id);
+    if (connection == nullptr || !connection->TlsRunning()) return;
+  }
+  connection->readWantsWrite = false;
+  char buffer[16 * 1024];
+  bool arrived = false;
+  while (!connection->inputEnded) {
+    if (connection->inputStart > 0 && connection->inputStart == connection->input.size()) {
+      connection->input.clear();
+      connection->inputStart = 0;
+    }
+    const std::size_t room = connection->closing ? sizeof buffer : ReadBufferLimit - connection->Unread();
+    if (room == 0) break;
+    const int got = WithoutSigpipe(
+        [&] { return SSL_read(connection->tls, buffer, static_cast<int>(std::min(room, sizeof buffer))); });
+    if (got > 0) {
+      if (!connection->closing) connection->input.append(buffer, static_cast<std::size_t>(got));
+      arrived = true;
+      continue;
+    }
+    const int error = SSL_get_error(connection->tls, got);
+    if (error == SSL_ERROR_WANT_READ) break;
+    if (error == SSL_ERROR_WANT_WRITE) {
+      connection->readWantsWrite = true;
+      break;
+    }
+    if (error == SSL_ERROR_ZERO_RETURN || (error == SSL_ERROR_SYSCALL && errno == 0)) {
+      connection->inputEnded = true;
+    } else if (error == SSL_ERROR_SYSCALL) {
+      return Break(id, errno);
+    } else {
+      return Break(id, EPROTO, QString::fromStdString("TLS: " + TakeTlsError()));
+    }
+  }
+  Rearm(*connection);
+  RaiseReadEvents(id, arrived);
+}
+
 // Writes what waits as far as the system takes it; a closing connection that has written
 // all shuts its sending side.
 void TcpServer::WriteReady(SocketId id) {
   Connection* connection = FindAny(id);
   if (connection == nullptr) return;
+  if (connection->TlsRunning()) return WriteTls(id);
   bool wrote = false;
   while (connection->Unwritten() > 0) {
     const ssize_t put = ::send(connection->descriptor, connection->output.data() + connection->outputStart,
@@ -290,39 +461,142 @@ void TcpServer::WriteReady(SocketId id) {
   if (connection->Unwritten() == 0) {
     connection->output.clear();
     connection->outputStart = 0;
-    connection->writeNotifier->setEnabled(false);
+    if (connection->closing) return FinishWriting(id);
+    // What announced TLS has gone out in the clear: the handshake follows.
+    if (connection->tlsAfterOutput) return BeginHandshake(id);
+  } else if (connection->outputStart >= SendBufferLimit / 2) {
+    connection->output.erase(0, connection->outputStart);
+    connection->outputStart = 0;
+  }
+  Rearm(*connection);
+  if (wrote && !connection->closing && connection->announced) emit written(id);
+}
+
+// Writes the clear text through the TLS layer, a record at a time. The layer may be handed
+// the same bytes from a moved buffer, and at least as many, when a write has to be repeated.
+void TcpServer::WriteTls(SocketId id) {
+  Connection* connection = FindAny(id);
+  if (!connection->handshakeDone) return Handshake(id);
+  if (connection->readWantsWrite) {
+    connection->readWantsWrite = false;
+    ReadTls(id);
+    connection = FindAny(id);
+    if (connection == nullptr || !connection->TlsRunning()) return;
+  }
+  connection->writeWantsRead = false;
+  bool wrote = false;
+  while (connection->Unwritten() > 0) {
+    const int count = static_cast<int>(std::min<std::size_t>(connection->Unwritten(), TlsWriteChunk));
+    const int put = WithoutSigpipe(
+        [&] { return SSL_write(connection->tls, connection->output.data() + connection->outputStart, count); });
+    if (put > 0) {
+      connection->outputStart += static_cast<std::size_t>(put);
+      wrote = true;
+      continue;
+    }
+    const int error = SSL_get_error(connection->tls, put);
+    if (error == SSL_ERROR_WANT_WRITE) break;
+    if (error == SSL_ERROR_WANT_READ) {
+      connection->writeWantsRead = true;
+      break;
+    }
+    if (error == SSL_ERROR_SYSCALL && errno != 0) return Break(id, errno);
+    return Break(id, EPROTO, QString::fromStdString("TLS: " + TakeTlsError()));
+  }
+  if (connection->Unwritten() == 0) {
+    connection->output.clear();
+    connection->outputStart = 0;
     if (connection->closing) return FinishWriting(id);
   } else if (connection->outputStart >= SendBufferLimit / 2) {
     connection->output.erase(0, connection->outputStart);
     connection->outputStart = 0;
   }
+  Rearm(*connection);
   if (wrote && !connection->closing && connection->announced) emit written(id);
+}
+
+// The TLS layer of a connection, from the TLS port's accept or once STARTTLS's reply is out.
+void TcpServer::BeginHandshake(SocketId id) {
+  Connection* connection = FindAny(id);
+  connection->tlsAfterOutput = false;
+  connection->tls = tls_ ? SSL_new(tls_.get()) : nullptr;
+  if (connection->tls == nullptr || SSL_set_fd(connection->tls, connection->descriptor) != 1) {
+    return Break(id, EPROTO, QString::fromStdString("TLS: " + TakeTlsError()));
+  }
+  SSL_set_accept_state(connection->tls);
+  Handshake(id);
+}
+
+// One step of the handshake, as far as the socket lets it go. Once done, what waits to be
+// sent goes, and what the peer sent along is read.
+void TcpServer::Handshake(SocketId id) {
+  Connection* connection = FindAny(id);
+  const int result = WithoutSigpipe([&] { return SSL_do_handshake(connection->tls); });
+  connection->handshakeWantsWrite = false;
+  if (result == 1) {
+    connection->handshakeDone = true;
+    Rearm(*connection);
+    if (connection->Unwritten() > 0) WriteTls(id);
+    if (FindAny(id) != nullptr) ReadTls(id);
+    return;
+  }
+  const int error = SSL_get_error(connection->tls, result);
+  if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
+    connection->handshakeWantsWrite = error == SSL_ERROR_WANT_WRITE;
+    Rearm(*connection);
+    return;
+  }
+  if (error == SSL_ERROR_SYSCALL && errno != 0) return Break(id, errno);
+  const std::string reason = error == SSL_ERROR_SYSCALL ? std::string("the peer left") : TakeTlsError();
+  Break(id, EPROTO,
+        QString::fromStdString("TLS handshake with " + connection->address + " failed: " + reason));
 }
 
 // Closes gracefully: what waits is written first, then the sending side is shut and the
 // peer's remaining input is read to its end, so that no reset can destroy what was sent.
-// The linger time bounds all of it.
+// The linger time bounds all of it. Nothing can be delivered through a handshake that has
+// not ended.
 void TcpServer::BeginClose(Connection& connection) {
   connection.closing = true;
   connection.input.clear();
   connection.inputStart = 0;
-  if (!connection.inputEnded) connection.readNotifier->setEnabled(true);
+  connection.tlsAfterOutput = false;
+  if (connection.TlsRunning() && !connection.handshakeDone) {
+    connection.output.clear();
+    connection.outputStart = 0;
+    connection.tlsEnded = true;
+  }
+  Rearm(connection);
 }
 
+// All is written: TLS sends its close alert (once there is room for it), then the sending
+// side is shut.
 void TcpServer::FinishWriting(SocketId id) {
   Connection* connection = FindAny(id);
+  if (connection->TlsRunning()) {
+    const int result = WithoutSigpipe([&] { return SSL_shutdown(connection->tls); });
+    if (result < 0 && SSL_get_error(connection->tls, result) == SSL_ERROR_WANT_WRITE) {
+      connection->closeAlertWaits = true;
+      Rearm(*connection);
+      return;
+    }
+    ERR_clear_error();
+    connection->closeAlertWaits = false;
+    connection->tlsEnded = true;
+  }
+  Rearm(*connection);
   ::shutdown(connection->descriptor, SHUT_WR);
   if (connection->inputEnded) Free(id);
 }
 
 // The connection broke: a served one raises its close event, and errors other than the
-// peer's leaving are reported.
-void TcpServer::Break(SocketId id, int error) {
+// peer's leaving are reported (with the text given, or the system's).
+void TcpServer::Break(SocketId id, int error, const QString& text) {
   Connection* connection = FindAny(id);
   const bool announce = connection->announced && !connection->closing;
   Free(id);
   if (!announce) return;
-  if (!PeerGone(error)) ReportError(id, error, QString::fromLocal8Bit(std::strerror(error)));
+  if (!PeerGone(error)) ReportError(id, error, text.isEmpty() ? QString::fromLocal8Bit(std::strerror(error)) : text);
   emit closed(id);
 }
 
@@ -336,6 +610,7 @@ void TcpServer::Free(SocketId id) {
     notifier->setEnabled(false);
     notifier->deleteLater();
   }
+  SSL_free(connection.tls);
   ::close(connection.descriptor);
   connections_.erase(found);
 }
@@ -366,7 +641,14 @@ std::size_t TcpServer::Read(SocketId socket, char* buffer, std::size_t count) {
     connection->input.erase(0, connection->inputStart);
     connection->inputStart = 0;
   }
-  if (!connection->inputEnded && connection->Unread() < ReadBufferLimit) connection->readNotifier->setEnabled(true);
+  Rearm(*connection);
+  // Clear text the TLS layer already holds raises no notifier: it is read from the loop.
+  if (connection->TlsRunning() && connection->handshakeDone && !connection->readQueued &&
+      SSL_has_pending(connection->tls) == 1 && connection->Unread() < ReadBufferLimit) {
+    connection->readQueued = true;
+    QMetaObject::invokeMethod(
+        this, [this, socket] { if (Find(socket) != nullptr) ReadReady(socket); }, Qt::QueuedConnection);
+  }
   return n;
 }
 
@@ -382,7 +664,7 @@ std::size_t TcpServer::Send(SocketId socket, const char* data, std::size_t count
   const std::size_t take = waiting >= SendBufferLimit ? 0 : std::min(count, SendBufferLimit - waiting);
   if (take == 0) return 0;
   connection->output.append(data, take);
-  connection->writeNotifier->setEnabled(true);
+  Rearm(*connection);
   return take;
 }
 
@@ -409,8 +691,29 @@ std::string TcpServer::PeerHostName(SocketId socket) {
   return connection == nullptr ? std::string() : connection->hostName;
 }
 
+bool TcpServer::Encrypted(SocketId socket) {
+  Connection* connection = Find(socket);
+  return connection != nullptr && (connection->tls != nullptr || connection->tlsAfterOutput);
+}
+
+bool TcpServer::StartTls(SocketId socket) {
+  Connection* connection = Find(socket);
+  if (connection == nullptr || !tls_ || connection->tls != nullptr || connection->tlsAfterOutput) return false;
+  // What the peer sent after the command is no command: it never reaches the service.
+  connection->input.clear();
+  connection->inputStart = 0;
+  connection->tlsAfterOutput = true;
+  Rearm(*connection);
+  return true;
+}
+
 void TcpServer::RunLater(int milliseconds, std::function<void()> action) {
   QTimer::singleShot(milliseconds, this, std::move(action));
+}
+
+std::int64_t TcpServer::MonotonicMs() {
+  const auto sinceStart = std::chrono::steady_clock::now().time_since_epoch();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(sinceStart).count();
 }
 
 }  // namespace drav

@@ -1,5 +1,6 @@
-// The TCP listener and its client connections: non-blocking sockets watched by the event
-// loop's notifiers, with end of input, written and close events, reads, sends and look-ups.
+// The TCP listeners (the plain port and the TLS port) and their client connections:
+// non-blocking sockets watched by the event loop's notifiers, TLS on them without blocking,
+// end of input, written and close events, reads, sends and look-ups.
 #pragma once
 
 #include <QHostAddress>
@@ -13,6 +14,7 @@
 #include <memory>
 
 #include "nntp/transport.h"
+#include "qt/tls_context.h"
 
 namespace drav {
 
@@ -47,9 +49,17 @@ class TcpServer : public QObject, public Transport {
   // of the port from now on: each Open listens on a copy of it, which Close closes, so the
   // socket itself stays open for the next Open.
   void ServePassedSocket(int descriptor);
-  // Starts listening on every IPv4 and IPv6 address of the port, or on the passed socket;
-  // a failure is reported by the error event and in LastError. Does nothing while already
-  // listening.
+  // TLS: the context that STARTTLS and the TLS port serve with (null: no TLS), taken by the
+  // connections that begin TLS from now on; and the port of implicit TLS (empty: none),
+  // listened on by the next Open while there is a context.
+  void SetTls(TlsContext context);
+  bool TlsReady() const;
+  void SetTlsPort(const QString& port);
+  // The TLS port actually listened on; 0 when not listening on one.
+  quint16 TlsListeningPort() const;
+  // Starts listening on every IPv4 and IPv6 address of the port, or on the passed socket,
+  // and on the TLS port; a failure of either is reported by the error event and in
+  // LastError, and leaves neither open. Does nothing while already listening.
   bool Open();
   // Ends every connection (what was sent is still delivered) without close events and stops
   // listening. Does nothing while not listening.
@@ -67,7 +77,10 @@ class TcpServer : public QObject, public Transport {
   void CloseClient(SocketId socket) override;
   std::string PeerAddress(SocketId socket) override;
   std::string PeerHostName(SocketId socket) override;
+  bool Encrypted(SocketId socket) override;
+  bool StartTls(SocketId socket) override;
   void RunLater(int milliseconds, std::function<void()> action) override;
+  std::int64_t MonotonicMs() override;
 
  signals:
   // A new connection, raised once its peer's address and host name are known.
@@ -88,22 +101,32 @@ class TcpServer : public QObject, public Transport {
   class DescriptorListener;
   struct Connection;
 
-  void Adopt(int descriptor);
+  void Adopt(int descriptor, bool tls);
   void LookUpPeer(SocketId id);
   void ConfirmName(SocketId id, const QString& name);
   void Announce(SocketId id, const std::string& hostName);
   void ReadReady(SocketId id);
   void WriteReady(SocketId id);
+  void ReadTls(SocketId id);
+  void WriteTls(SocketId id);
+  void BeginHandshake(SocketId id);
+  void Handshake(SocketId id);
+  void RaiseReadEvents(SocketId id, bool arrived);
+  void Rearm(Connection& connection);
   void BeginClose(Connection& connection);
   void FinishWriting(SocketId id);
-  void Break(SocketId id, int error);
+  void Break(SocketId id, int error, const QString& text = {});
   void Free(SocketId id);
   Connection* Find(SocketId id);
   Connection* FindAny(SocketId id);
   void ReportError(SocketId id, int code, const QString& text);
   bool OpenPassedSocket();
+  bool OpenTlsPort();
 
   std::unique_ptr<DescriptorListener> listener_;
+  std::unique_ptr<DescriptorListener> tlsListener_;
+  TlsContext tls_;
+  QString tlsPort_;
   QString port_ = QStringLiteral("119");
   int passedSocket_ = -1;  // the passed listening socket's descriptor; -1 when none
   QString lastError_;

@@ -1,6 +1,6 @@
 // The configuration check: the settings store, the FTN addresses, the directories a post is
-// written to, the areas file and each base it names, and the users file, each with what is
-// wrong and why.
+// written to, the areas file and each base it names, the users file and the TLS files, each
+// with what is wrong and why.
 #include "service/configuration_check.h"
 
 #include <utility>
@@ -11,6 +11,7 @@
 #include "msgbase/base_reader.h"
 #include "msgbase/jam_reader.h"
 #include "msgbase/squish_reader.h"
+#include "qt/tls_context.h"
 #include "service/areas_file.h"
 #include "service/config_store.h"
 #include "service/users_file.h"
@@ -59,6 +60,16 @@ void CheckDirectories(const SettingsRecord& settings, std::vector<std::string>& 
   }
 }
 
+// The certificate and key load as the service loads them; one of the two alone turns TLS off.
+void CheckTls(const SettingsRecord& settings, std::vector<std::string>& problems) {
+  const bool certificate = !settings.TlsCertificate.empty();
+  const bool key = !settings.TlsKey.empty();
+  if (certificate != key) problems.emplace_back("TLS is off: it needs both TlsCertificate and TlsKey");
+  if (!certificate || !key) return;
+  const LoadedTls tls = LoadTlsContext(settings.TlsCertificate, settings.TlsKey);
+  if (!tls.problem.empty()) problems.push_back(tls.problem);
+}
+
 const char* KindName(BaseKind kind) { return kind == 'J' ? "JAM" : "Squish"; }
 
 }  // namespace
@@ -77,6 +88,7 @@ ConfigurationReport CheckConfiguration(const SettingsLocation& location) {
   LoadedUsers users = LoadUsersFile(loaded.settings.UsersFile);
   if (!users.problem.empty()) report.problems.push_back(users.problem);
   for (std::string& warning : users.warnings) report.problems.push_back(std::move(warning));
+  CheckTls(loaded.settings, report.problems);
   return report;
 }
 

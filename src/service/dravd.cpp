@@ -148,6 +148,9 @@ int main(int argc, char** argv) {
   QObject::connect(&service, &drav::NewsService::logLine,
                    [toJournal](const QString& text) { WriteLogLine(text, toJournal); });
   service.LoadConfiguration();
+  // A certificate or key that cannot serve stops the start: the log line above says why.
+  // After a reload the service goes on without TLS instead.
+  if (!service.TlsProblem().empty()) return 1;
   QObject::connect(&service, &drav::NewsService::restarted, [&service](bool listening) {
     if (!listening) {
       QCoreApplication::exit(1);

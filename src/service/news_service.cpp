@@ -1,10 +1,12 @@
-// The news service as both programs run it: its configuration loaded, the listener's events
-// routed into the slot table, and the operator's Start, Stop, Restart, port move and Disconnect.
+// The news service as both programs run it: its configuration loaded (the TLS files
+// included), the listener's events routed into the slot table, and the operator's Start,
+// Stop, Restart, port move and Disconnect.
 #include "service/news_service.h"
 
 #include <QTimer>
 
 #include "qt/tcp_server.h"
+#include "qt/tls_context.h"
 #include "nntp/slots.h"
 #include "nntp/connection_events.h"
 #include "nntp/session.h"
@@ -63,6 +65,7 @@ void NewsService::LoadConfiguration() {
   const std::vector<std::string> baseProblems = AreaBaseProblems(areas.lines);
   slots_.shared.areas = std::make_shared<const AreaList>(std::move(areas.areas));
   slots_.shared.messageIds.Clear();
+  slots_.shared.textSizes.Clear();
   for (const std::string& problem : {settings.problem, areas.problem}) {
     if (problem.empty()) continue;
     Log(problem);
@@ -70,11 +73,12 @@ void NewsService::LoadConfiguration() {
   }
   for (const std::string& problem : baseProblems) Log(problem);
   LoadUsers();
+  LoadTls();
 }
 
 void NewsService::LoadUsers() {
   LoadedUsers loaded = LoadUsersFile(Settings().UsersFile);
-  users_ = std::move(loaded.users);
+  slots_.shared.users = std::move(loaded.users);
   if (!loaded.problem.empty()) {
     Log(loaded.problem);
     emit configurationProblem(QString::fromLocal8Bit(loaded.problem));
@@ -82,21 +86,50 @@ void NewsService::LoadUsers() {
   for (const std::string& warning : loaded.warnings) Log("warning: " + warning);
 }
 
+void NewsService::LoadTls() {
+  const SettingsRecord& settings = Settings();
+  LoadedTls loaded;
+  if (!settings.TlsCertificate.empty() && !settings.TlsKey.empty()) {
+    loaded = LoadTlsContext(settings.TlsCertificate, settings.TlsKey);
+  } else if (!settings.TlsCertificate.empty() || !settings.TlsKey.empty()) {
+    Log("warning: TLS is off: it needs both TlsCertificate and TlsKey");
+  }
+  tlsProblem_ = loaded.problem;
+  server_->SetTls(loaded.context);
+  slots_.shared.tlsReady = server_->TlsReady();
+  if (tlsProblem_.empty()) return;
+  Log(tlsProblem_);
+  emit configurationProblem(QString::fromLocal8Bit(tlsProblem_));
+}
+
+bool NewsService::OpenListener() {
+  server_->SetTlsPort(QString::fromStdString(Settings().TlsPort));
+  return server_->Open();
+}
+
 void NewsService::Log(const std::string& text) { emit logLine(QString::fromLocal8Bit(text)); }
 
 std::string NewsService::ServingText() const {
-  return "port " + std::to_string(ListeningPort()) + ", " + std::to_string(Areas()->size()) + " areas";
+  const std::string tls = TlsListeningPort() == 0 ? "" : ", TLS port " + std::to_string(TlsListeningPort());
+  return "port " + std::to_string(ListeningPort()) + tls + ", " + std::to_string(Areas()->size()) + " areas";
 }
 
 const SettingsRecord& NewsService::Settings() const { return slots_.shared.settings; }
 
 void NewsService::ApplySettings(const SettingsRecord& settings) {
   const bool otherUsersFile = settings.UsersFile != Settings().UsersFile;
+  const bool otherTlsFiles =
+      settings.TlsCertificate != Settings().TlsCertificate || settings.TlsKey != Settings().TlsKey;
   slots_.shared.settings = settings;
   if (otherUsersFile) LoadUsers();
+  if (otherTlsFiles) LoadTls();
 }
 
-const std::vector<UserEntry>& NewsService::Users() const { return users_; }
+const std::vector<UserEntry>& NewsService::Users() const { return slots_.shared.users; }
+
+const std::string& NewsService::TlsProblem() const { return tlsProblem_; }
+
+bool NewsService::TlsReady() const { return server_->TlsReady(); }
 
 AreaListSnapshot NewsService::Areas() const { return slots_.shared.areas; }
 
@@ -106,7 +139,7 @@ bool NewsService::Start() {
   ++restartTicket_;
   ChoosePort();
   const bool wasListening = Listening();
-  const bool open = server_->Open();
+  const bool open = OpenListener();
   if (open && !wasListening) Log("start: " + ServingText());
   return open;
 }
@@ -125,7 +158,7 @@ void NewsService::Restart() {
   const std::uint64_t ticket = restartTicket_;
   QTimer::singleShot(RestartPauseMs, this, [this, ticket] {
     if (ticket != restartTicket_) return;
-    const bool open = server_->Open();
+    const bool open = OpenListener();
     if (open) Log("restart: " + ServingText());
     emit restarted(open);
   });
@@ -135,7 +168,7 @@ bool NewsService::MoveToPort(const QString& port) {
   Stop();
   server_->SetPort(port);
   portChosen_ = true;
-  const bool open = server_->Open();
+  const bool open = OpenListener();
   if (open) Log("start: " + ServingText());
   return open;
 }
@@ -152,6 +185,8 @@ QString NewsService::Port() const {
 }
 
 quint16 NewsService::ListeningPort() const { return server_->ListeningPort(); }
+
+quint16 NewsService::TlsListeningPort() const { return server_->TlsListeningPort(); }
 
 QString NewsService::LastError() const { return server_->LastError(); }
 

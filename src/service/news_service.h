@@ -6,7 +6,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
-
+#include <string>
 #include <vector>
 
 #include "core/password_file.h"
@@ -26,15 +26,21 @@ class NewsService : public QObject {
   explicit NewsService(SettingsLocation settingsLocation = {}, QObject* parent = nullptr);
   ~NewsService() override;
 
-  // Puts the stored settings, the area list from the areas file and the users of the users
-  // file in force; emits configurationProblem for each of the three that cannot be read.
+  // Puts the stored settings, the area list from the areas file, the users of the users
+  // file and the TLS certificate and key in force; emits configurationProblem for each of
+  // them that cannot be read.
   void LoadConfiguration();
-  // The settings in force, and a new record put in force whole (the listener keeps its port
-  // until MoveToPort or Restart; the users file is read again when it is another one).
+  // The settings in force, and a new record put in force whole (the listener keeps its
+  // ports until MoveToPort or Restart; the users file and the TLS files are read again when
+  // they are other ones).
   const SettingsRecord& Settings() const;
   void ApplySettings(const SettingsRecord& settings);
   // The users of the users file in force.
   const std::vector<UserEntry>& Users() const;
+  // Why the TLS certificate and key in force cannot serve; empty when they loaded or are not
+  // both set. TLS is off while there is a problem.
+  const std::string& TlsProblem() const;
+  bool TlsReady() const;
   // The area list in force.
   AreaListSnapshot Areas() const;
   // Serves the listening socket of that descriptor, passed by the service manager, in place
@@ -61,8 +67,9 @@ class NewsService : public QObject {
   // The listener's port text (the one Start, Restart and the settings dialog use).
   QString Port() const;
   // The port actually listened on (the chosen one, or the system's pick for "0"); 0 when
-  // not listening.
+  // not listening. The same for the TLS port; 0 also when TLS is off.
   quint16 ListeningPort() const;
+  quint16 TlsListeningPort() const;
   QString LastError() const;
   SlotTable& Slots();
   // The listener itself, for tests that replace its host look-up.
@@ -85,14 +92,18 @@ class NewsService : public QObject {
   void ChoosePort();
   // Reads the users file the settings in force name, and logs what is wrong with it.
   void LoadUsers();
+  // Loads the TLS certificate and key the settings in force name, and logs what is wrong.
+  void LoadTls();
+  // Opens the listener, with the TLS port in force.
+  bool OpenListener();
   void Log(const std::string& text);
-  // "port P, N areas" for the start and restart lines.
+  // "port P, N areas" (with the TLS port when there is one) for the start and restart lines.
   std::string ServingText() const;
 
   SettingsLocation settingsLocation_;
   std::unique_ptr<TcpServer> server_;
   SlotTable slots_;
-  std::vector<UserEntry> users_;
+  std::string tlsProblem_;
   bool portChosen_ = false;
   std::uint64_t restartTicket_ = 0;  // a pending reopening runs only while it still matches
 };

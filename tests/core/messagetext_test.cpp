@@ -103,11 +103,9 @@ TEST(MessageText, ChrsKludgeInSubfieldsControlInformationAndText) {
     EXPECT_EQ(SquishChrs(reinterpret_cast<const unsigned char*>(c.control.data()), c.control.size()), c.chrs)
         << c.control;
   }
-  std::string chrs;
-  TakeTextChrs({"hello", "CHRS: LATIN-1 2", "\x01PID: x", "\x01" "chrs: UTF-8 4", "\x01" "CHRS: KOI8-R 2"}, chrs);
-  EXPECT_EQ(chrs, "UTF-8 4");
-  TakeTextChrs({"\x01" "CHRS: KOI8-R 2"}, chrs);
-  EXPECT_EQ(chrs, "UTF-8 4");  // a kludge of the header keeps its place
+  EXPECT_EQ(TextChrsOf({"hello", "CHRS: LATIN-1 2", "\x01PID: x", "\x01" "chrs: UTF-8 4", "\x01" "CHRS: KOI8-R 2"}),
+            "UTF-8 4");
+  EXPECT_EQ(TextChrsOf({"hello", "\x01" "CHRS"}), "");
 }
 
 TEST(MessageText, LongSubjectIsTakenWholeAndTheWalkGoesOn) {
@@ -134,7 +132,7 @@ TEST(MessageText, WalkStopsAtASubfieldReachingPastTheBlock) {
 TEST(MessageText, EmptyBlockGivesNoFields) {
   const StoredMessage m = Parse("");
   for (const std::string* field : {&m.From, &m.To, &m.Subject, &m.FromAddr, &m.ToAddr, &m.MsgId, &m.RfcReplyTo,
-                                   &m.ReplyAddr, &m.Chrs})
+                                   &m.ReplyAddr, &m.Chrs, &m.TextChrs})
     EXPECT_EQ(*field, "");
 }
 

@@ -23,6 +23,7 @@
 #include "nntp/connection_events.h"
 #include "nntp/session.h"
 #include "support/ServiceTestSupport.h"
+#include "tools/fixtures/JamWriter.h"
 #include "tools/fixtures/MemoryTransport.h"
 #include "core/settings.h"
 
@@ -441,6 +442,38 @@ TEST_F(PostTest, ConnectionEndingMidArticlePostsNothing) {
             "Newsgroups: fido.test\r\nFrom: Olga <olga@example.org>\r\nSubject: hi\r\n\r\nhello\r\n.\r\n");
 }
 
+TEST_F(PostTest, AnArticleNotFinishedWithinTheIdleTimeOutIsDroppedAndItsConnectionClosed) {
+  std::vector<std::string> log;
+  slots.shared.log = [&log](std::string_view line) { log.emplace_back(line); };
+  slots.shared.settings.IdleTimeout = 5;
+  PeerClosed(slots, socket);
+  socket = server.Accept(slots);
+  server.TakeOutput(socket);
+
+  // Finished within the time-out: posted, and the count starts again at its end.
+  EXPECT_EQ(Send("POST\r\n"), std::vector<std::string>{Accepted[0]});
+  server.RunTimersFor(4000);
+  EXPECT_EQ(Send(UsualArticle), std::vector<std::string>{Accepted[1]});
+  server.RunTimersFor(4999);
+  ASSERT_TRUE(slots[0].Connected);
+  fs::remove_all(inbound);
+  fs::create_directory(inbound);
+  fs::remove(dir / PostWorkFile);
+  fs::remove(dir / "flag");
+
+  // Its lines keep coming, but the article does not end within the time-out of its POST.
+  EXPECT_EQ(Send("POST\r\n"), std::vector<std::string>{Accepted[0]});
+  for (const char* line : {"Newsgroups: fido.test\r\n", "Subject: slow\r\n", "\r\n", "one\r\n", "two\r\n"}) {
+    server.RunTimersFor(999);
+    EXPECT_EQ(Send(line), std::vector<std::string>());
+  }
+  server.RunTimersFor(5);
+  EXPECT_EQ(test::Lines(server.TakeOutput(socket)), std::vector<std::string>{"400 idle timeout"});
+  EXPECT_TRUE(server.ClosedByServer(socket));
+  ExpectNothingWritten();
+  EXPECT_EQ(std::vector<std::string>(log.end() - 2, log.end()),
+            (std::vector<std::string>{"post refused: slot 1: idle timeout", "connection closed: slot 1: idle timeout"}));
+}
 
 struct HostileCase {
   const char* name;
@@ -520,6 +553,38 @@ INSTANTIATE_TEST_SUITE_P(
                        "\x01REPLY: 2:5080/448.46 d682bc34", Chrs, "\x01REPLYADDR: ", ReplyTo, "", "",
                        "hi", "", Tear, Origin}}}}),
     [](const ::testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
+
+// FTN replies go to the parent's author: a follow-up without X-Comment-To is addressed to the
+// sender of the message its References name, when an area holds it; otherwise to "All".
+TEST_F(PostTest, FollowUpsGoToTheParentsAuthor) {
+  fixtures::FixtureMessage parent;
+  parent.From = "Ivan \x8F\xA5\xE2\xE0\xAE\xA2";  // CP866, as the base stores it
+  parent.MsgId = "2:5020/1 0001abcd";
+  parent.Subject = "Hello";
+  const std::string base = (dir / "fidotest").string();
+  ASSERT_TRUE(fixtures::WriteJamBase(base, {parent}));
+  slots.shared.areas = std::make_shared<const AreaList>(std::vector<Area>{{"FIDO.TEST", base, 'J'}});
+  struct FollowUpCase {
+    const char* name;
+    std::string head;
+    std::string to;
+  } cases[] = {
+      {"follow-up", "References: <0001abcd@p0.f1.n5020.z2.fidonet.org>\r\n", parent.From},
+      {"named recipient", "References: <0001abcd@p0.f1.n5020.z2.fidonet.org>\r\nX-Comment-To: Anna\r\n", "Anna"},
+      {"parent unknown", "References: <ffff0000@p0.f1.n5020.z2.fidonet.org>\r\n", "All"},
+      {"no References", "", "All"},
+  };
+  for (const FollowUpCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const fs::path& file : fs::directory_iterator(inbound)) fs::remove(file);
+    EXPECT_EQ(Post("Newsgroups: fido.test\r\nFrom: Olga <olga@example.org>\r\nSubject: Re: Hello\r\n" + c.head +
+                   "\r\nhello\r\n.\r\n"),
+              Accepted);
+    const std::vector<PackedMessage> written = WrittenMessages();
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].to, c.to);
+  }
+}
 
 TEST_F(PostTest, EveryMessageGetsAMsgIdOfItsOwn) {
   std::vector<std::string> msgIds;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 
 #include "msgbase/area_list.h"
 #include "core/charsets.h"
@@ -465,7 +466,9 @@ std::string UnfoldedHeader(const Strings& reply, const std::string& name) {
 // head has the subject and the sender's name as encoded words of the served charset that
 // decode to what was stored (with look-alikes where the served charset lacks a character),
 // its lines of encoded words are folded, its body is in the served charset; XOVER and XHDR
-// give the same values on one line, and the Message-ID leads back to the article.
+// give the same values on one line, and the Message-ID leads back to the article. A CHRS
+// line of the text names the text's charset only: the header fields, which every command
+// reads without the text, stay CP866 then.
 TEST_F(ReadingTest, StoredCharsetsInEveryServedCharset) {
   std::vector<FixtureMessage> messages;
   for (const StoredKind& kind : StoredKinds) {
@@ -516,32 +519,97 @@ TEST_F(ReadingTest, StoredCharsetsInEveryServedCharset) {
             EXPECT_LE(line.size(), 76u) << line;
           }
         }
-        EXPECT_EQ(DecodeHeaderValue(subject, served.served).text, asServed(kind.subject, served.served));
-        const std::string sender = asServed(kind.from, Charset::Utf8);
+        // What the stored header fields say in the charset they are read in.
+        const Charset fields = kind.place == ChrsPlace::Text ? Charset::Cp866 : kind.stored;
+        const auto stored = [&](const std::string& utf8) { return ToUtf8(FromUtf8(utf8, kind.stored), fields); };
+        EXPECT_EQ(DecodeHeaderValue(subject, served.served).text, asServed(stored(kind.subject), served.served));
+        const std::string sender = asServed(stored(kind.from), Charset::Utf8);
         EXPECT_EQ(from, FromValue(EncodeHeaderValue(sender, served.served, WordEncoding::B, HeaderPart::Phrase), sender,
                                   "", "", "2:5020/1"));
         // A name the served charset writes in ASCII is quoted, and so is an ASCII one.
-        const std::string name = asServed(kind.from, served.served);
+        const std::string name = asServed(stored(kind.from), served.served);
         EXPECT_EQ(DecodeHeaderValue(from.substr(0, from.find(" <")), served.served).text,
                   IsAscii(name) ? "\"" + name + "\"" : name);
         const auto body = std::find(article.begin(), article.end(), std::string());
         ASSERT_NE(body, article.end());
-        EXPECT_EQ(body[1], FromUtf8(asServed(kind.from, Charset::Utf8), served.served) + " wrote to " +
-                               FromUtf8(ToUtf8(messages[i].To, kind.stored), served.served) + ":");
+        EXPECT_EQ(body[1], FromUtf8(sender, served.served) + " wrote to " +
+                               FromUtf8(ToUtf8(messages[i].To, fields), served.served) + ":");
         EXPECT_NE(std::find(body, article.end(), FromUtf8(kind.line, served.served)), article.end());
         const std::string messageId = Header(article, "Message-ID");
         const Strings overview = Ask("XOVER " + n);
         ASSERT_EQ(overview.size(), 3u);
         EXPECT_EQ(overview[1], n + "\t" + subject + "\t" + from + "\t" + Date + "\t" + messageId + "\t\t" +
                                    ArticleBytes(article) + "\t" + Header(article, "Lines"));
-        // A header read sees the CHRS kludges of the header alone.
-        if (kind.place != ChrsPlace::Text) {
-          EXPECT_EQ(Ask("XHDR SUBJECT " + n), (Strings{"221 header follows", n + " " + subject, "."}));
-          EXPECT_EQ(Ask("XHDR FROM " + n), (Strings{"221 header follows", n + " " + from, "."}));
-        }
+        EXPECT_EQ(Ask("XHDR SUBJECT " + n), (Strings{"221 header follows", n + " " + subject, "."}));
+        EXPECT_EQ(Ask("XHDR FROM " + n), (Strings{"221 header follows", n + " " + from, "."}));
         EXPECT_EQ(Ask("XHDR MESSAGE-ID " + n), (Strings{"221 header follows", n + " " + messageId, "."}));
         EXPECT_EQ(First("STAT " + messageId), "223 " + n + " " + messageId + " article retrieved - request text separately");
       }
+    }
+  }
+}
+
+// Overview keeps the areas' text sizes and Message-IDs between commands. After every kind of
+// change a tosser makes, the next command serves what a fresh read gives. The caches' clock
+// runs late, so that they trust files at once and only their stamps can show a change.
+std::int64_t LateClock() { return FileClockNow() + 3'600'000'000'000; }
+
+TEST_F(ReadingTest, OverviewAfterEveryTosserChangeEqualsAFreshRead) {
+  const std::string jam = dir.File("rutest");
+  const std::string squish = dir.File("ruold");
+  std::vector<FixtureMessage> jamMessages = TestArticles();
+  std::vector<FixtureMessage> squishMessages = {
+      Message("Old Timer", "2:5020/3", "2:5020/3 0101", "Squish one", {"A", "B"}, "Old (2:5020/3)"),
+      Message("Old Timer", "2:5020/3", "2:5020/3 0102", "Squish two")};
+  ASSERT_TRUE(fixtures::WriteSquishBase(squish, squishMessages));
+  struct Change {
+    const char* name;
+    std::function<void()> apply;
+  } changes[] = {
+      {"append", [&] {
+         jamMessages.push_back(Message("New One", "2:5020/10", "2:5020/10 0010", "Appended", {"one", "two", "three"}));
+         squishMessages.push_back(Message("New One", "2:5020/10", "2:5020/10 0011", "Appended", {"x"}));
+       }},
+      {"text and header rewritten", [&] {
+         jamMessages[0].Body = {"A longer text", "of three", "lines now"};
+         jamMessages[1].Subject = "Re: Hello again";
+         squishMessages[0].Body = {"Short"};
+       }},
+      {"reply link and REPLY changed", [&] {
+         jamMessages[1].ReplyTo = 3;
+         squishMessages[1].Reply = "2:5020/3 0101";
+       }},
+      {"deleted and packed", [&] {
+         jamMessages.erase(jamMessages.begin());
+         squishMessages.erase(squishMessages.begin());
+       }},
+  };
+  const auto overview = [&](SlotTable& table, MemoryTransport& transport, SocketId socket, const char* group) {
+    Strings lines;
+    for (const std::string& command : {std::string("GROUP ") + group, std::string("XOVER 1-20"),
+                                       std::string("XHDR :lines 1-20"), std::string("HDR references 1-20")}) {
+      transport.Arrive(table, socket, command + "\r\n");
+      for (const std::string& line : Lines(transport.TakeOutput(socket))) lines.push_back(line);
+    }
+    return lines;
+  };
+  slots.shared.textSizes = TextSizeCache(LateClock);
+  slots.shared.messageIds = MessageIdIndexCache(LateClock);
+  for (const char* group : {"RU.TEST", "RU.OLD"}) overview(slots, fake, peer, group);
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    change.apply();
+    ASSERT_TRUE(fixtures::WriteJamBase(jam, jamMessages));
+    ASSERT_TRUE(fixtures::WriteSquishBase(squish, squishMessages));
+    for (const char* group : {"RU.TEST", "RU.OLD"}) {
+      SlotTable fresh;
+      test::ResetService(fresh);
+      fresh.shared.settings = slots.shared.settings;
+      fresh.shared.areas = slots.shared.areas;
+      MemoryTransport freshTransport;
+      const SocketId freshPeer = freshTransport.Accept(fresh);
+      freshTransport.TakeOutput(freshPeer);
+      EXPECT_EQ(overview(slots, fake, peer, group), overview(fresh, freshTransport, freshPeer, group)) << group;
     }
   }
 }

@@ -136,7 +136,7 @@ TEST_F(SessionTest, ModeReaderWaitsOnlyForItsOwnConnection) {
   fake.Arrive(slots, third, "LIST EXTENSIONS\r\n");
   EXPECT_EQ(Lines(fake.TakeOutput(third)).back(), "501 syntax error");
 
-  EXPECT_GE(fake.RunTimers(), 2);
+  EXPECT_GE(fake.RunTimersFor(1000), 2);
   EXPECT_EQ(Lines(fake.TakeOutput(first)),
             (Strings{"200 Ok", "501 syntax error", "231 list of new newsgroups follows", "."}));
   EXPECT_EQ(Lines(fake.TakeOutput(second)), Strings{"201 Ok"});
@@ -153,7 +153,7 @@ TEST_F(SessionTest, PeerGoneDuringModeReaderPause) {
   const SocketId next = fake.Accept(slots);
   EXPECT_EQ(SlotForSocket(slots, next), &slots[0]);
   fake.TakeOutput(next);
-  fake.RunTimers();
+  fake.RunTimersFor(1000);
   EXPECT_EQ(fake.TakeOutput(peer), "");
   EXPECT_EQ(fake.TakeOutput(next), "");
   EXPECT_FALSE(slots[0].Busy);

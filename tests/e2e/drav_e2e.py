@@ -57,11 +57,14 @@ start_dravd(node, port, **settings)
                             starts dravd without waiting and without retrying (for tests of
                             failed starts); gives the Dravd
 
-NewsReader(port, timeout=DEADLINE, host="127.0.0.1", rcvbuf=None)
+NewsReader(port, timeout=DEADLINE, host="127.0.0.1", rcvbuf=None, tls=None)
                             the one newsreader of the Python tests: a raw connection (a
                             context manager) whose every read has a deadline and whose reply
                             lines are checked for their framing (FramingError); reads raise
-                            Closed when the server closed, TimeoutError past the deadline
+                            Closed when the server closed, TimeoutError past the deadline.
+                            With tls (an ssl.SSLContext) it speaks TLS from the start.
+  .start_tls(context)       goes on in TLS (after STARTTLS's 382); raises ssl.SSLError when
+                            the handshake fails
   .send(data)               sends text (str in Latin-1, or bytes) as it is
   .command(text)            sends text and CR LF
   .raw_line()               the next line without CR LF
@@ -87,6 +90,7 @@ import re
 import shutil
 import signal
 import socket
+import ssl
 import struct
 import subprocess
 import sys
@@ -307,7 +311,7 @@ class NewsReader:
     """One raw connection with a receive buffer, a deadline on every read, and every reply
     line checked for its framing (code, CR LF, the final ".", dot-doubling) as it is read."""
 
-    def __init__(self, port, timeout=DEADLINE, host="127.0.0.1", rcvbuf=None):
+    def __init__(self, port, timeout=DEADLINE, host="127.0.0.1", rcvbuf=None, tls=None):
         self.timeout = timeout
         self.sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         if rcvbuf is not None:
@@ -317,6 +321,14 @@ class NewsReader:
         self.buffer = bytearray()
         self.eof = False
         self.greeting = None
+        if tls is not None:
+            self.start_tls(tls)
+
+    def start_tls(self, context):
+        if self.buffer:
+            raise FramingError("bytes after the reply that began TLS: %r" % bytes(self.buffer[:80]))
+        self.sock.settimeout(self.timeout)
+        self.sock = context.wrap_socket(self.sock, server_hostname="localhost")
 
     # Raw bytes.
     def send(self, data):
@@ -338,7 +350,7 @@ class NewsReader:
             chunk = self.sock.recv(1 << 16)
         except socket.timeout as err:
             raise TimeoutError("no complete reply within %.0f s" % self.timeout) from err
-        except (ConnectionResetError, BrokenPipeError) as err:
+        except (ConnectionResetError, BrokenPipeError, ssl.SSLEOFError, ssl.SSLZeroReturnError) as err:
             self.eof = True
             raise Closed(str(err)) from err
         if not chunk:

@@ -249,6 +249,49 @@ def test_xover_and_xhdr(node, server):
             assert fields[1] == b"Squish %d" % number
 
 
+def test_reader_commands_through_nntplib(node, server):
+    """nntplib's head, body, stat, last, over, xhdr and article by Message-ID, and the thread
+    its References make."""
+    parent_id = "<0001abcd@p0.f12.n5020.z2.fidonet.org>"
+    with reader(server) as s:
+        caps = s.getcapabilities()
+        assert "READER" in caps and "OVER" in caps and "HDR" in caps, caps
+        s.group("RU.TEST")
+        _, whole = s.article("2")
+        _, head = s.head("2")
+        _, body = s.body("2")
+        head_lines, body_lines = article_head_and_body(whole.lines)
+        assert head.lines == head_lines and body.lines == body_lines
+        assert b"References: " + parent_id.encode() in head.lines, head.lines
+        assert any(line.startswith(b"Path: ") for line in head.lines), head.lines
+        # By Message-ID, from another group too: the number is 0 outside the selected group.
+        _, number, message_id = s.stat(parent_id)
+        assert (number, message_id) == (1, parent_id)
+        _, by_id = s.article(parent_id)
+        assert by_id.number == 1 and by_id.message_id == parent_id
+        s.group("RU.OLD")
+        _, elsewhere = s.head(parent_id)
+        assert elsewhere.number == 0 and elsewhere.message_id == parent_id
+        try:
+            s.stat("<no-such@example.org>")
+            raise AssertionError("an unknown Message-ID was found")
+        except nntplib.NNTPTemporaryError as err:
+            assert str(err).startswith("430"), err
+        # LAST and NEXT move the current article; STAT without a number shows it.
+        s.group("RU.TEST")
+        s.stat("3")
+        assert s.last()[1] == 2
+        assert s.stat()[1] == 2
+        # OVER and XHDR agree with the article.
+        _, overviews = s.over((1, None))
+        by_number = dict(overviews)
+        assert by_number[2]["references"] == parent_id
+        assert by_number[2][":bytes"] == str(sum(len(line) + 2 for line in whole.lines))
+        assert by_number[2][":lines"] == str(len(body_lines))
+        _, ids = s.xhdr("message-id", parent_id)
+        assert ids == [("0", parent_id)], ids
+
+
 def test_quit(node, server):
     s = reader(server)
     assert s.quit() == "205 bored. bye!"
@@ -385,6 +428,7 @@ def main():
                 test_group_next_and_article_in_koi8r,
                 test_article_dot_doubling_on_the_wire,
                 test_xover_and_xhdr,
+                test_reader_commands_through_nntplib,
                 test_quit,
                 test_eight_connections_and_a_ninth,
                 test_peer_leaving_in_the_middle_of_long_replies,

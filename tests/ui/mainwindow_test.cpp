@@ -1,6 +1,6 @@
 // Tests of the main window over real connections on 127.0.0.1: lamps and grid following the
 // slots, selection, hover, Disconnect, Stop, Start and Restart, errors (also an unreadable
-// areas file), and minimising.
+// areas file and a certificate that cannot load), and minimising.
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -250,6 +250,26 @@ class MainWindowTest : public QObject {
     StoreSettings(ReadableAreasFile());
     QVERIFY(form_->Service().Listening());
     QCOMPARE(Panel(1), statusText);
+  }
+
+  void certificateThatCannotLoadStandsInTheStatusBar() {
+    const QString certificate = config_.filePath(QStringLiteral("not-a-certificate.pem"));
+    QFile file(certificate);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("no PEM here\n");
+    file.close();
+    form_.reset();
+    SettingsRecord settings;
+    settings.Port = std::string(1, '0');
+    settings.AreasBbsPath = ReadableAreasFile().toStdString();
+    settings.TlsCertificate = settings.TlsKey = certificate.toStdString();
+    SaveSettings(settings);
+    form_ = std::make_unique<MainWindow>();
+    StoreSettings(ReadableAreasFile());
+    // The window serves on, without TLS.
+    QVERIFY(form_->Service().Listening());
+    QVERIFY(!form_->Service().TlsReady());
+    QCOMPARE(Panel(1), "cannot load TLS certificate " + certificate + ": no start line (Expecting: TRUSTED CERTIFICATE)");
   }
 
   void onTopKeepsTheWindowAbove() {

@@ -1,0 +1,106 @@
+// The idle time-out through the service core on in-memory connections, whose clock moves only
+// as the test lets time pass: quiet connections closed, commands and replies that keep a
+// connection alive, a peer that stops reading, and the time-out turned off.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "nntp/connection_events.h"
+#include "nntp/session.h"
+#include "support/ServiceTestSupport.h"
+#include "tools/fixtures/MemoryTransport.h"
+
+namespace drav {
+namespace {
+
+using fixtures::MemoryTransport;
+using test::Lines;
+using Strings = std::vector<std::string>;
+
+const char* const TimedOut = "400 idle timeout";
+
+class IdleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::ResetService(slots);
+    slots.shared.settings.IdleTimeout = 2;
+    slots.shared.log = [this](std::string_view line) { log.emplace_back(line); };
+    peer = fake.Accept(slots);
+    fake.TakeOutput(peer);
+  }
+
+  SlotTable slots;
+  MemoryTransport fake;
+  Strings log;
+  SocketId peer = 0;
+};
+
+TEST_F(IdleTest, AQuietConnectionIsToldAndClosedWhenItsTimeIsUp) {
+  fake.RunTimersFor(1999);
+  EXPECT_TRUE(slots[0].Connected);
+  fake.RunTimersFor(1);
+  EXPECT_EQ(Lines(fake.TakeOutput(peer)), Strings{TimedOut});
+  EXPECT_TRUE(fake.ClosedByServer(peer));
+  EXPECT_FALSE(slots[0].Connected);
+  EXPECT_EQ(log.back(), "connection closed: slot 1: idle timeout");
+  EXPECT_EQ(fake.PendingTimers(), 0u);
+}
+
+TEST_F(IdleTest, EachCommandStartsTheCountAgainButABlankLineDoesNot) {
+  fake.RunTimersFor(1500);
+  fake.Arrive(slots, peer, "LIST EXTENSIONS\r\n");
+  fake.RunTimersFor(1000);
+  fake.Arrive(slots, peer, "\r\n");
+  fake.RunTimersFor(999);
+  EXPECT_EQ(Lines(fake.TakeOutput(peer)), Strings{"501 syntax error"});
+  fake.RunTimersFor(1);
+  EXPECT_EQ(Lines(fake.TakeOutput(peer)), Strings{TimedOut});
+  // One watch per connection, however many commands it sent.
+  EXPECT_EQ(fake.PendingTimers(), 0u);
+}
+
+TEST_F(IdleTest, APeerReadingALongReplyIsNeverIdleButOneThatStopsReadingIs) {
+  fake.Peer(peer).sendLimit = 4;
+  fake.Arrive(slots, peer, "NEWGROUPS\r\n");
+  // A few bytes every 1.5 s: three times the time-out passes while the reply goes out.
+  for (int i = 0; i < 4; ++i) {
+    fake.RunTimersFor(1500);
+    ASSERT_TRUE(slots[0].Busy);
+    fake.Drain(slots, peer);
+  }
+  for (int i = 0; i < 100 && (slots[0].Busy || !slots[0].Unsent.empty()); ++i) fake.Drain(slots, peer);
+  EXPECT_EQ(Lines(fake.TakeOutput(peer)), (Strings{"231 list of new newsgroups follows", "."}));
+
+  fake.Arrive(slots, peer, "NEWGROUPS\r\n");
+  fake.RunTimersFor(1999);
+  EXPECT_TRUE(slots[0].Connected);
+  fake.RunTimersFor(1);
+  EXPECT_FALSE(slots[0].Connected);
+  EXPECT_EQ(log.back(), "connection closed: slot 1: idle timeout");
+  // No status line inside the reply that stopped half-way.
+  EXPECT_EQ(fake.TakeOutput(peer), "231 list");
+}
+
+TEST_F(IdleTest, TheCountStartsAgainWhenAPausingCommandHasAnswered) {
+  fake.RunTimersFor(1000);
+  fake.Arrive(slots, peer, "MODE READER\r\n");
+  fake.RunTimersFor(1000);
+  EXPECT_EQ(Lines(fake.TakeOutput(peer)), Strings{"200 Ok"});
+  fake.RunTimersFor(1999);
+  EXPECT_TRUE(slots[0].Connected);
+  fake.RunTimersFor(1);
+  EXPECT_EQ(Lines(fake.TakeOutput(peer)), Strings{TimedOut});
+}
+
+TEST_F(IdleTest, ZeroTurnsTheTimeOutOff) {
+  slots.shared.settings.IdleTimeout = 0;
+  PeerClosed(slots, peer);
+  fake.RunTimers();
+  peer = fake.Accept(slots);
+  EXPECT_EQ(fake.PendingTimers(), 0u);
+  EXPECT_TRUE(slots[0].Connected);
+}
+
+}  // namespace
+}  // namespace drav
