@@ -2,6 +2,7 @@
 // through Unicode, and the Latin spelling of names for addresses.
 #include "core/charsets.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -68,11 +69,16 @@ bool IsCapital(char32_t letter) {
   return (letter >= 'A' && letter <= 'Z') || SmallCyrillic(letter) != letter;
 }
 
+// The spellings by letter from U+0400 to U+049F, where all of them lie.
+constexpr char32_t SpelledFrom = 0x0400, SpelledTo = 0x04A0;
+constexpr auto SpellingTable = [] {
+  std::array<const Spelling*, SpelledTo - SpelledFrom> table{};
+  for (const Spelling& spelling : CyrillicSpellings) table[spelling.letter - SpelledFrom] = &spelling;
+  return table;
+}();
+
 const Spelling* SpellingOf(char32_t small) {
-  for (const Spelling& spelling : CyrillicSpellings) {
-    if (spelling.letter == small) return &spelling;
-  }
-  return nullptr;
+  return small >= SpelledFrom && small < SpelledTo ? SpellingTable[small - SpelledFrom] : nullptr;
 }
 
 }  // namespace
@@ -193,41 +199,88 @@ bool IsAscii(std::string_view text) {
 }
 
 void AppendInCharset(std::string& text, char32_t character, Charset charset) {
-  if (charset == Charset::Utf8) {
-    AppendUtf8(text, character);
-    return;
-  }
-  unsigned char byte = '?';
-  if (ByteOfCharacter(charset, character, byte)) {
-    text += static_cast<char>(byte);
-    return;
-  }
-  const std::u32string_view lookAlike = LookAlikeOf(character);
-  if (lookAlike.empty()) {
-    text += '?';
-    return;
-  }
-  for (const char32_t c : lookAlike) text += static_cast<char>(ByteOfCharacter(charset, c, byte) ? byte : '?');
+  const CharacterBytes written = CharacterBytesIn(charset, character);
+  text.append(written.bytes, written.size);
 }
 
 std::string ToUtf8(std::string_view bytes, Charset charset) { return Recode(bytes, charset, Charset::Utf8); }
 
 std::string FromUtf8(std::string_view utf8, Charset charset) { return Recode(utf8, Charset::Utf8, charset); }
 
-std::string Recode(std::string_view bytes, Charset from, Charset to) {
-  if (IsAscii(bytes)) return std::string(bytes);
-  std::string result;
-  result.reserve(bytes.size() + bytes.size() / 2);
-  if (from != Charset::Utf8) {
-    for (const char c : bytes) AppendInCharset(result, CharacterOfByte(from, static_cast<unsigned char>(c)), to);
-    return result;
+namespace {
+
+// Where a text of a single-byte charset stops being ASCII and the bytes from there on each
+// give one byte through the table: carried over in place from the first 8-bit byte on.
+// Gives the size done, which is the whole text unless some byte gives another size.
+std::size_t RecodeBytesInPlace(std::string& text, const RecodingTable& table) {
+  char* const bytes = text.data();
+  const std::size_t size = text.size();
+  std::size_t i = 0;
+  // Every table keeps ASCII as it is, so eight ASCII bytes in a row are passed over.
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t eight;
+    std::memcpy(&eight, bytes + i, sizeof eight);
+    if ((eight & 0x8080808080808080ull) != 0) break;
   }
-  for (std::size_t i = 0; i < bytes.size();) {
-    const Utf8Character character = ReadUtf8(bytes, i);
+  for (; i < size; ++i) {
+    const CharacterBytes& out = table.bytes[static_cast<unsigned char>(bytes[i])];
+    if (out.size != 1) return i;
+    bytes[i] = out.bytes[0];
+  }
+  return size;
+}
+
+void AppendThroughTable(std::string& result, std::string_view bytes, const RecodingTable& table) {
+  for (const char c : bytes) {
+    const CharacterBytes& out = table.bytes[static_cast<unsigned char>(c)];
+    result.append(out.bytes, out.size);
+  }
+}
+
+std::string RecodeUtf8(std::string_view utf8, Charset to) {
+  std::string result;
+  result.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size();) {
+    const Utf8Character character = ReadUtf8(utf8, i);
     AppendInCharset(result, character.code, to);
     i += character.length;
   }
   return result;
+}
+
+}  // namespace
+
+std::string Recode(std::string_view bytes, Charset from, Charset to) {
+  if (IsAscii(bytes)) return std::string(bytes);
+  if (from == Charset::Utf8) return RecodeUtf8(bytes, to);
+  std::string result;
+  result.reserve(bytes.size() + bytes.size() / 2);
+  AppendThroughTable(result, bytes, RecodingTableOf(from, to));
+  return result;
+}
+
+void RecodeInPlace(std::string& text, Charset from, Charset to) {
+  if (from == Charset::Utf8) {
+    if (!IsAscii(text)) text = RecodeUtf8(text, to);
+    return;
+  }
+  const RecodingTable& table = RecodingTableOf(from, to);
+  const std::size_t done = RecodeBytesInPlace(text, table);
+  if (done == text.size()) return;
+  std::string result;
+  result.reserve(text.size() + (text.size() - done) / 2);
+  result.append(text, 0, done);
+  AppendThroughTable(result, std::string_view(text).substr(done), table);
+  text.swap(result);
+}
+
+std::size_t RecodedSize(std::string_view bytes, Charset from, Charset to) {
+  if (from == Charset::Utf8) return IsAscii(bytes) ? bytes.size() : RecodeUtf8(bytes, to).size();
+  const RecodingTable& table = RecodingTableOf(from, to);
+  if (table.oneByteEach || IsAscii(bytes)) return bytes.size();
+  std::size_t size = 0;
+  for (const char c : bytes) size += table.bytes[static_cast<unsigned char>(c)].size;
+  return size;
 }
 
 std::string ToFtnText(std::string_view utf8) {

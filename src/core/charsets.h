@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/code_page.h"
+#include "core/settings.h"
 
 namespace drav {
 
@@ -49,8 +50,14 @@ std::string ToUtf8(std::string_view bytes, Charset charset);
 // UTF-8 (ill-formed parts read as U+FFFD) to a charset, character by character as
 // AppendInCharset writes them: nothing is dropped, and to UTF-8 nothing is lost.
 std::string FromUtf8(std::string_view utf8, Charset charset);
-// Text from one charset to another, as FromUtf8(ToUtf8(bytes, from), to).
+// Text from one charset to another, as FromUtf8(ToUtf8(bytes, from), to); from a single-byte
+// charset byte by byte through the pair's RecodingTable.
 std::string Recode(std::string_view bytes, Charset from, Charset to);
+// The same in place, the text's storage kept when every byte gives one byte.
+void RecodeInPlace(std::string& text, Charset from, Charset to);
+// The size Recode gives, without making the text: its own size for ASCII text and for a pair
+// whose bytes each give one byte.
+std::size_t RecodedSize(std::string_view bytes, Charset from, Charset to);
 // Unicode text as FTN bases store it: CP866 as FromUtf8 gives it, with the capital EN
 // (0x8D) as the Latin "H", since FTN text reads that byte as a soft line break.
 std::string ToFtnText(std::string_view utf8);

@@ -1,12 +1,11 @@
 // The single-byte charsets as fixed tables of Unicode characters, the look-alikes, and the
-// CP866 byte conversions to and from KOI8-R and Windows-1251 made from those tables.
+// tables of every pair of a single-byte charset and a charset made from them.
 #include "core/code_page.h"
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
-#include <cstring>
 #include <iterator>
+#include <utility>
 
 namespace drav {
 
@@ -97,27 +96,49 @@ constexpr UpperHalf AsciiUpper = [] {
   return half;
 }();
 
-// Each charset's characters with their bytes, in the order of the characters, for lookup.
-struct CharacterByte {
-  char16_t character;
-  unsigned char byte;
-};
-using ReverseHalf = std::array<CharacterByte, 128>;
+// Every character of the single-byte charsets lies in one of two ranges of Unicode: Latin-1
+// and Cyrillic (U+0080 to U+04FF), and punctuation, signs and box drawing (U+2000 to
+// U+25FF). Each charset has a table of its bytes by character over those ranges, 0 where it
+// has none, so that a character's byte is one look-up away.
+constexpr char32_t LowRangeEnd = 0x500;
+constexpr char32_t HighRangeStart = 0x2000;
+constexpr char32_t HighRangeEnd = 0x2600;
+constexpr std::size_t SlotCount = (LowRangeEnd - 0x80) + (HighRangeEnd - HighRangeStart);
 
-constexpr ReverseHalf ReverseOf(const UpperHalf& half) {
-  ReverseHalf reverse{};
-  for (int b = 0; b < 128; ++b) reverse[b] = {half[b], static_cast<unsigned char>(0x80 + b)};
-  std::sort(reverse.begin(), reverse.end(),
-            [](const CharacterByte& a, const CharacterByte& b) { return a.character < b.character; });
-  return reverse;
+// The character's place in a table; SlotCount for a character outside both ranges.
+constexpr std::size_t SlotOf(char32_t character) {
+  if (character >= 0x80 && character < LowRangeEnd) return character - 0x80;
+  if (character >= HighRangeStart && character < HighRangeEnd) return (LowRangeEnd - 0x80) + (character - HighRangeStart);
+  return SlotCount;
 }
 
-constexpr ReverseHalf Cp866Reverse = ReverseOf(Cp866Upper);
-constexpr ReverseHalf Koi8rReverse = ReverseOf(Koi8rUpper);
-constexpr ReverseHalf Win1251Reverse = ReverseOf(Win1251Upper);
-constexpr ReverseHalf Iso8859_5Reverse = ReverseOf(Iso8859_5Upper);
-constexpr ReverseHalf Latin1Reverse = ReverseOf(Latin1Upper);
-constexpr ReverseHalf AsciiReverse = ReverseOf(AsciiUpper);
+using BytesBySlot = std::array<unsigned char, SlotCount>;
+
+constexpr bool WithinTheRanges(const UpperHalf& half) {
+  for (const char16_t character : half) {
+    if (character != Undefined && SlotOf(character) == SlotCount) return false;
+  }
+  return true;
+}
+
+// The bytes of the upper half by character; of two bytes of one character, the lower.
+constexpr BytesBySlot BytesOf(const UpperHalf& half) {
+  BytesBySlot bytes{};
+  for (int b = 127; b >= 0; --b) {
+    if (half[b] != Undefined) bytes[SlotOf(half[b])] = static_cast<unsigned char>(0x80 + b);
+  }
+  return bytes;
+}
+
+static_assert(WithinTheRanges(Cp866Upper) && WithinTheRanges(Koi8rUpper) && WithinTheRanges(Win1251Upper) &&
+              WithinTheRanges(Iso8859_5Upper) && WithinTheRanges(Latin1Upper));
+
+constexpr BytesBySlot Cp866Bytes = BytesOf(Cp866Upper);
+constexpr BytesBySlot Koi8rBytes = BytesOf(Koi8rUpper);
+constexpr BytesBySlot Win1251Bytes = BytesOf(Win1251Upper);
+constexpr BytesBySlot Iso8859_5Bytes = BytesOf(Iso8859_5Upper);
+constexpr BytesBySlot Latin1Bytes = BytesOf(Latin1Upper);
+constexpr BytesBySlot AsciiBytes = BytesOf(AsciiUpper);
 
 constexpr const UpperHalf& UpperHalfOf(Charset charset) {
   switch (charset) {
@@ -132,17 +153,17 @@ constexpr const UpperHalf& UpperHalfOf(Charset charset) {
   return AsciiUpper;
 }
 
-constexpr const ReverseHalf& ReverseHalfOf(Charset charset) {
+constexpr const BytesBySlot& BytesBySlotOf(Charset charset) {
   switch (charset) {
-    case Charset::Cp866: return Cp866Reverse;
-    case Charset::Koi8R: return Koi8rReverse;
-    case Charset::Win1251: return Win1251Reverse;
-    case Charset::Iso8859_5: return Iso8859_5Reverse;
-    case Charset::Latin1: return Latin1Reverse;
+    case Charset::Cp866: return Cp866Bytes;
+    case Charset::Koi8R: return Koi8rBytes;
+    case Charset::Win1251: return Win1251Bytes;
+    case Charset::Iso8859_5: return Iso8859_5Bytes;
+    case Charset::Latin1: return Latin1Bytes;
     case Charset::Ascii:
     case Charset::Utf8: break;
   }
-  return AsciiReverse;
+  return AsciiBytes;
 }
 
 constexpr bool FindByte(Charset charset, char32_t character, unsigned char& byte) {
@@ -150,13 +171,9 @@ constexpr bool FindByte(Charset charset, char32_t character, unsigned char& byte
     byte = static_cast<unsigned char>(character);
     return true;
   }
-  if (character >= Undefined) return false;
-  const ReverseHalf& reverse = ReverseHalfOf(charset);
-  const auto found = std::lower_bound(
-      reverse.begin(), reverse.end(), character,
-      [](const CharacterByte& entry, char32_t wanted) { return entry.character < wanted; });
-  if (found == reverse.end() || found->character != character) return false;
-  byte = found->byte;
+  const std::size_t slot = SlotOf(character);
+  if (slot == SlotCount || BytesBySlotOf(charset)[slot] == 0) return false;
+  byte = BytesBySlotOf(charset)[slot];
   return true;
 }
 
@@ -208,6 +225,15 @@ constexpr bool InCharacterOrder(const LookAlike* begin, const LookAlike* end) {
 }
 static_assert(InCharacterOrder(std::begin(LookAlikes), std::end(LookAlikes)));
 
+// Every look-alike fits the four bytes a character is written in.
+constexpr bool ShortEnough(const LookAlike* begin, const LookAlike* end) {
+  for (const LookAlike* entry = begin; entry < end; ++entry) {
+    if (entry->text.size() > sizeof CharacterBytes::bytes) return false;
+  }
+  return true;
+}
+static_assert(ShortEnough(std::begin(LookAlikes), std::end(LookAlikes)));
+
 // Box drawing: the lines that run across become '-', those that run down '|', the
 // diagonals '/', '\' and 'X', every corner and junction '+'.
 constexpr char32_t BoxDrawingLookAlike(char32_t character) {
@@ -241,136 +267,64 @@ constexpr std::u32string_view LookAlikeText(char32_t character) {
   return found->text;
 }
 
-// The byte of a character in a charset that has it, else of its look-alike when that is a
-// single character the charset has, else '?'.
-constexpr unsigned char ByteOrLookAlike(Charset charset, char32_t character) {
-  unsigned char byte = '?';
-  if (FindByte(charset, character, byte)) return byte;
-  const std::u32string_view text = LookAlikeText(character);
-  if (text.size() == 1 && FindByte(charset, text[0], byte)) return byte;
-  return '?';
-}
+constexpr void AppendByte(CharacterBytes& out, char byte) { out.bytes[out.size++] = byte; }
 
-// The eight CP866 characters KOI8-R lacks (Ukrainian IE, YI, short U, numero and currency
-// sign) take the eight KOI8-R codes no CP866 character uses, so that the map is one to one.
-constexpr unsigned char KoiSpecials[][2] = {{0xF2, 0x99}, {0xF3, 0x98}, {0xF4, 0x93}, {0xF5, 0x9B},
-                                            {0xF6, 0x9F}, {0xF7, 0x97}, {0xFC, 0xBF}, {0xFD, 0x9D}};
-
-// CP866 to KOI8-R, one to one: the characters both have map to each other, the eight
-// others as above.
-constexpr std::array<unsigned char, 256> KoiTable = [] {
-  std::array<unsigned char, 256> table{};
-  for (int b = 0; b < 256; ++b) {
-    unsigned char koi = static_cast<unsigned char>(b);
-    if (b >= 0x80) FindByte(Charset::Koi8R, Cp866Upper[b - 0x80], koi);
-    for (const auto& special : KoiSpecials) {
-      if (special[0] == b) koi = special[1];
+constexpr CharacterBytes CharacterBytesOf(Charset to, char32_t character) {
+  CharacterBytes out;
+  if (to == Charset::Utf8) {
+    if (character > 0x10FFFF || (character >= 0xD800 && character <= 0xDFFF)) character = Undefined;
+    if (character < 0x80) {
+      AppendByte(out, static_cast<char>(character));
+    } else if (character < 0x800) {
+      AppendByte(out, static_cast<char>(0xC0 | (character >> 6)));
+      AppendByte(out, static_cast<char>(0x80 | (character & 0x3F)));
+    } else if (character < 0x10000) {
+      AppendByte(out, static_cast<char>(0xE0 | (character >> 12)));
+      AppendByte(out, static_cast<char>(0x80 | ((character >> 6) & 0x3F)));
+      AppendByte(out, static_cast<char>(0x80 | (character & 0x3F)));
+    } else {
+      AppendByte(out, static_cast<char>(0xF0 | (character >> 18)));
+      AppendByte(out, static_cast<char>(0x80 | ((character >> 12) & 0x3F)));
+      AppendByte(out, static_cast<char>(0x80 | ((character >> 6) & 0x3F)));
+      AppendByte(out, static_cast<char>(0x80 | (character & 0x3F)));
     }
-    table[b] = koi;
+    return out;
   }
-  return table;
-}();
+  unsigned char byte = '?';
+  if (FindByte(to, character, byte)) {
+    AppendByte(out, static_cast<char>(byte));
+    return out;
+  }
+  const std::u32string_view lookAlike = LookAlikeText(character);
+  if (lookAlike.empty()) {
+    AppendByte(out, '?');
+    return out;
+  }
+  for (const char32_t c : lookAlike) AppendByte(out, static_cast<char>(FindByte(to, c, byte) ? byte : '?'));
+  return out;
+}
 
-// CP866 to Windows-1251: shared characters map to each other, the rest to their
-// look-alikes (box drawing, blocks and shades, bullet operator, square root).
-constexpr std::array<unsigned char, 256> OemToWinTable = [] {
-  std::array<unsigned char, 256> table{};
+constexpr std::size_t CharsetCount = static_cast<std::size_t>(Charset::Utf8) + 1;
+
+template <Charset From, Charset To>
+constexpr RecodingTable PairTable = [] {
+  RecodingTable table;
+  table.oneByteEach = true;
   for (int b = 0; b < 256; ++b) {
-    table[b] = b < 0x80 ? static_cast<unsigned char>(b) : ByteOrLookAlike(Charset::Win1251, Cp866Upper[b - 0x80]);
+    const char32_t character = b < 0x80 ? static_cast<char32_t>(b) : UpperHalfOf(From)[b - 0x80];
+    table.bytes[b] = CharacterBytesOf(To, character);
+    table.oneByteEach = table.oneByteEach && table.bytes[b].size == 1;
   }
   return table;
 }();
 
-// Windows-1251 to CP866: the inverse over the shared characters; every Windows-1251
-// character without a CP866 counterpart becomes '?'.
-constexpr std::array<unsigned char, 256> WinToOemTable = [] {
-  std::array<unsigned char, 256> table{};
-  for (int b = 0; b < 256; ++b) {
-    unsigned char oem = static_cast<unsigned char>(b < 0x80 ? b : '?');
-    if (b >= 0x80) FindByte(Charset::Cp866, Win1251Upper[b - 0x80], oem);
-    table[b] = oem;
-  }
-  return table;
-}();
-
-constexpr unsigned char CapitalEn = 0x8D;  // CP866 capital EN, stored in the bases as "H"
-constexpr char LatinH = 'H';
-
-constexpr std::array<unsigned char, 256> ReadTableOf(const std::array<unsigned char, 256>& table) {
-  std::array<unsigned char, 256> result{};
-  for (int b = 0; b < 256; ++b) result[b] = table[b];
-  result[CapitalEn] = LatinH;
-  return result;
+// Every pair's table, by from * CharsetCount + to; UTF-8 as the source has none. Each table is
+// a constant of its own, so that none of their evaluations runs into the compiler's limits.
+template <std::size_t... Pair>
+constexpr std::array<const RecodingTable*, sizeof...(Pair)> PairTablesOf(std::index_sequence<Pair...>) {
+  return {&PairTable<static_cast<Charset>(Pair / CharsetCount), static_cast<Charset>(Pair % CharsetCount)>...};
 }
-
-constexpr std::array<unsigned char, 256> InverseOf(const std::array<unsigned char, 256>& table) {
-  std::array<unsigned char, 256> result{};
-  for (int b = 0; b < 256; ++b) result[table[b]] = static_cast<unsigned char>(b);
-  return result;
-}
-
-constexpr auto KoiReadTable = ReadTableOf(KoiTable);
-constexpr auto KoiInverse = InverseOf(KoiTable);
-
-constexpr bool OneToOne(const std::array<unsigned char, 256>& table) {
-  std::array<bool, 256> taken{};
-  for (const unsigned char b : table) {
-    if (taken[b]) return false;
-    taken[b] = true;
-  }
-  return true;
-}
-static_assert(OneToOne(KoiTable), "the KOI8-R pair must be each other's inverse");
-
-template <typename Table>
-constexpr bool KeepsAscii(const Table& table) {
-  for (int b = 0; b < 0x80; ++b) {
-    if (table[b] != b) return false;
-  }
-  return true;
-}
-
-template <typename Table>
-void TranslateInPlace(std::string& text, const Table& table) {
-  char* const bytes = text.data();
-  const std::size_t size = text.size();
-  std::size_t i = 0;
-  // Every table keeps ASCII as it is, so eight ASCII bytes in a row are left as they are.
-  for (; i + 8 <= size; i += 8) {
-    std::uint64_t eight;
-    std::memcpy(&eight, bytes + i, sizeof eight);
-    if ((eight & 0x8080808080808080ull) == 0) continue;
-    for (std::size_t k = i; k < i + 8; ++k) bytes[k] = static_cast<char>(table[static_cast<unsigned char>(bytes[k])]);
-  }
-  for (; i < size; ++i) bytes[i] = static_cast<char>(table[static_cast<unsigned char>(bytes[i])]);
-}
-
-static_assert(KeepsAscii(KoiReadTable) && KeepsAscii(KoiInverse) && KeepsAscii(OemToWinTable) &&
-              KeepsAscii(WinToOemTable));
-
-// CP866 to Windows-1251 with the capital EN rule applied to what the table gives, in one pass.
-constexpr std::array<unsigned char, 256> WinReadTableOf(const std::array<unsigned char, 256>& table) {
-  std::array<unsigned char, 256> result{};
-  for (int b = 0; b < 256; ++b) result[b] = table[b] == CapitalEn ? LatinH : table[b];
-  return result;
-}
-constexpr auto WinReadTable = WinReadTableOf(OemToWinTable);
-
-template <typename Table>
-std::string Translate(std::string_view text, const Table& table) {
-  std::string result(text);
-  TranslateInPlace(result, table);
-  return result;
-}
-
-void CapitalEnToH(std::string& text) {
-  for (char& c : text) {
-    if (static_cast<unsigned char>(c) == CapitalEn) c = LatinH;
-  }
-}
-
-// The Windows-1251 pair converts the text up to its first NUL.
-std::string_view UpToNul(std::string_view text) { return text.substr(0, text.find('\0')); }
+constexpr auto PairTables = PairTablesOf(std::make_index_sequence<(CharsetCount - 1) * CharsetCount>{});
 
 }  // namespace
 
@@ -384,37 +338,11 @@ bool ByteOfCharacter(Charset charset, char32_t character, unsigned char& byte) {
 
 std::u32string_view LookAlikeOf(char32_t character) { return LookAlikeText(character); }
 
-std::string OemToKoi(std::string_view text) { return Translate(text, KoiReadTable); }
+CharacterBytes CharacterBytesIn(Charset charset, char32_t character) { return CharacterBytesOf(charset, character); }
 
-std::string KoiToOem(std::string_view text) {
-  std::string result = Translate(text, KoiInverse);
-  CapitalEnToH(result);
-  return result;
-}
-
-std::string OemToWin(std::string_view text) { return Translate(UpToNul(text), WinReadTable); }
-
-std::string WinToOem(std::string_view text) {
-  std::string result = Translate(UpToNul(text), WinToOemTable);
-  CapitalEnToH(result);
-  return result;
-}
-
-std::string ReadingConversion(std::string_view text, ArticleEncoding encoding) {
-  return encoding == ArticleEncoding::Win1251 ? OemToWin(text) : OemToKoi(text);
-}
-
-void ReadingConversionInPlace(std::string& text, ArticleEncoding encoding) {
-  if (encoding != ArticleEncoding::Win1251) {
-    TranslateInPlace(text, KoiReadTable);
-    return;
-  }
-  text.resize(UpToNul(text).size());
-  TranslateInPlace(text, WinReadTable);
-}
-
-std::string PostingConversion(std::string_view text, ArticleEncoding encoding) {
-  return encoding == ArticleEncoding::Win1251 ? WinToOem(text) : KoiToOem(text);
+const RecodingTable& RecodingTableOf(Charset from, Charset to) {
+  const std::size_t source = from == Charset::Utf8 ? static_cast<std::size_t>(Charset::Ascii) : static_cast<std::size_t>(from);
+  return *PairTables[source * CharsetCount + static_cast<std::size_t>(to)];
 }
 
 }  // namespace drav

@@ -1,11 +1,10 @@
 // The single-byte charsets as fixed tables of our own: each byte's character, each character's
-// byte, look-alikes for what a charset lacks; and the CP866 byte conversions by the encoding.
+// byte, look-alikes for what a charset lacks, and what each byte becomes in another charset.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
-
-#include "core/settings.h"
 
 namespace drav {
 
@@ -23,19 +22,23 @@ bool ByteOfCharacter(Charset charset, char32_t character, unsigned char& byte);
 // dashes as ASCII ones, "EUR" for the euro sign); empty when there is none.
 std::u32string_view LookAlikeOf(char32_t character);
 
-std::string OemToKoi(std::string_view text);
-std::string KoiToOem(std::string_view text);
-std::string OemToWin(std::string_view text);
-std::string WinToOem(std::string_view text);
-
-// The pair of an encoding: Windows-1251 takes the Windows tables, every other encoding the
-// KOI8-R ones (UTF-8 included, until it has a conversion of its own).
-
-// CP866 to the article code page of the encoding.
-std::string ReadingConversion(std::string_view text, ArticleEncoding encoding);
-// The same conversion of a text in place, without an allocation.
-void ReadingConversionInPlace(std::string& text, ArticleEncoding encoding);
-// The article code page of the encoding to CP866.
-std::string PostingConversion(std::string_view text, ArticleEncoding encoding);
+// A character as a charset writes it: its own bytes (its UTF-8 form, for UTF-8: a surrogate
+// or a value beyond U+10FFFF as U+FFFD), else its look-alike (each character of it the
+// charset lacks as "?"), else "?". At most four bytes.
+struct CharacterBytes {
+  unsigned char size = 0;
+  char bytes[4] = {};
+};
+CharacterBytes CharacterBytesIn(Charset charset, char32_t character);
+// The bytes of a single-byte charset in a charset, each as CharacterBytesIn writes its
+// character, made once at compile time for every pair, so that text is carried between them
+// byte by byte without a look-up per character.
+struct RecodingTable {
+  std::array<CharacterBytes, 256> bytes;
+  bool oneByteEach = false;  // every byte gives one byte: a text keeps its size
+};
+// The table from a single-byte charset to a charset (UTF-8 as the source is not single-byte:
+// it gets ASCII's table, which is no use to it).
+const RecodingTable& RecodingTableOf(Charset from, Charset to);
 
 }  // namespace drav

@@ -4,7 +4,6 @@
 
 #include <optional>
 #include <utility>
-#include <vector>
 
 #include "core/charsets.h"
 #include "core/transfer_codings.h"
@@ -44,20 +43,49 @@ void AppendQ(std::string& out, std::string_view bytes) {
   }
 }
 
-// A run of text as encoded words, filled character by character up to the longest word.
-std::string EncodeRun(std::string_view utf8, Charset charset, WordEncoding encoding) {
-  const std::string prefix =
-      "=?" + std::string(MimeNameOf(charset)) + (encoding == WordEncoding::B ? "?B?" : "?Q?");
-  const std::size_t room = MaxWordLength - prefix.size() - 2;
-  std::string result;
+// The characters of a UTF-8 value, each as the charset writes it.
+struct Utf8Characters {
+  Charset charset;
+  CharacterBytes Next(std::string_view text, std::size_t& i) const {
+    const Utf8Character character = ReadUtf8(text, i);
+    i += character.length;
+    return CharacterBytesIn(charset, character.code);
+  }
+};
+
+// The bytes of a value stored in a single-byte charset, each as the pair's table writes it.
+struct StoredBytes {
+  const RecodingTable& table;
+  const CharacterBytes& Next(std::string_view text, std::size_t& i) const {
+    return table.bytes[static_cast<unsigned char>(text[i++])];
+  }
+};
+
+// What one encoding of a value shares: the word encoding, the words' prefix ("=?koi8-r?B?")
+// and the bytes of the word being filled, which the words of the value reuse.
+struct WordWriter {
+  WordEncoding encoding;
+  std::string prefix;
   std::string bytes;
+};
+
+// Appends a run of text as encoded words, filled character by character up to the longest
+// word, the words parted by one blank.
+template <typename Characters>
+void AppendRun(std::string& result, std::string_view text, const Characters& characters, WordWriter& writer) {
+  const std::size_t room = MaxWordLength - writer.prefix.size() - 2;
+  const bool base64 = writer.encoding == WordEncoding::B;
+  std::string& bytes = writer.bytes;
+  bytes.clear();
   std::size_t qLength = 0;
+  bool first = true;
   const auto flush = [&] {
     if (bytes.empty()) return;
-    if (!result.empty()) result += ' ';
-    result += prefix;
-    if (encoding == WordEncoding::B) {
-      result += EncodeBase64(bytes);
+    if (!first) result += ' ';
+    first = false;
+    result += writer.prefix;
+    if (base64) {
+      AppendBase64(result, bytes);
     } else {
       AppendQ(result, bytes);
     }
@@ -65,21 +93,22 @@ std::string EncodeRun(std::string_view utf8, Charset charset, WordEncoding encod
     bytes.clear();
     qLength = 0;
   };
-  std::string unit;
-  for (std::size_t i = 0; i < utf8.size();) {
-    const Utf8Character character = ReadUtf8(utf8, i);
-    i += character.length;
-    unit.clear();
-    AppendInCharset(unit, character.code, charset);
+  for (std::size_t i = 0; i < text.size();) {
+    const auto& unit = characters.Next(text, i);
     std::size_t unitQLength = 0;
-    for (const char c : unit) unitQLength += QLength(static_cast<unsigned char>(c));
-    const std::size_t length = encoding == WordEncoding::B ? (bytes.size() + unit.size() + 2) / 3 * 4 : qLength + unitQLength;
+    if (!base64) {
+      for (std::size_t k = 0; k < unit.size; ++k) unitQLength += QLength(static_cast<unsigned char>(unit.bytes[k]));
+    }
+    const std::size_t length = base64 ? (bytes.size() + unit.size + 2) / 3 * 4 : qLength + unitQLength;
     if (length > room) flush();
-    bytes += unit;
+    if (unit.size == 1) {
+      bytes += unit.bytes[0];
+    } else {
+      bytes.append(unit.bytes, unit.size);
+    }
     qLength += unitQLength;
   }
   flush();
-  return result;
 }
 
 struct Token {
@@ -88,21 +117,80 @@ struct Token {
   bool encode;  // a word that must go into encoded words
 };
 
-// The words of a value and the whitespace between them, as a decoder will see them. A word
-// is encoded when it is not ASCII in the charset, or when it would read as an encoded word.
-std::vector<Token> TokensOf(std::string_view utf8, Charset charset) {
-  std::vector<Token> tokens;
-  for (std::size_t i = 0; i < utf8.size();) {
-    const bool blank = IsWhitespace(utf8[i]);
-    std::size_t end = i;
-    while (end < utf8.size() && IsWhitespace(utf8[end]) == blank) ++end;
-    const std::string_view text = utf8.substr(i, end - i);
-    const std::string written = FromUtf8(text, charset);
-    const bool encode = !blank && (!IsAscii(written) || written.find("=?") != std::string::npos);
-    tokens.push_back({text, blank, encode});
+// The word or the whitespace at position i of a value, as a decoder will see them. A word is
+// encoded when it is not ASCII in the charset, or when it would read as an encoded word.
+template <typename Characters>
+Token TokenAt(std::string_view text, std::size_t i, const Characters& characters) {
+  const bool blank = IsWhitespace(text[i]);
+  std::size_t end = i;
+  bool encode = false;
+  char before = '\0';
+  // Whitespace is ASCII, so it never stands inside the bytes of a character.
+  while (end < text.size() && IsWhitespace(text[end]) == blank) {
+    if (blank || encode) {
+      ++end;
+      continue;
+    }
+    const auto& unit = characters.Next(text, end);
+    for (std::size_t b = 0; b < unit.size; ++b) {
+      encode = encode || static_cast<unsigned char>(unit.bytes[b]) >= 0x80 || (before == '=' && unit.bytes[b] == '?');
+      before = unit.bytes[b];
+    }
+  }
+  return Token{text.substr(i, end - i), blank, encode};
+}
+
+// Appends text as the charset writes it, character by character.
+template <typename Characters>
+void AppendWritten(std::string& result, std::string_view text, const Characters& characters) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto& unit = characters.Next(text, i);
+    result.append(unit.bytes, unit.size);
+  }
+}
+
+// A value with characters outside ASCII, its characters read by characters, as a head
+// carries it in the charset.
+template <typename Characters>
+std::string EncodeValue(std::string_view text, const Characters& characters, Charset charset, WordEncoding encoding,
+                        HeaderPart part) {
+  WordWriter writer{encoding, "=?", {}};
+  writer.prefix += MimeNameOf(charset);
+  writer.prefix += encoding == WordEncoding::B ? "?B?" : "?Q?";
+  std::string result;
+  result.reserve(2 * text.size() + 2 * writer.prefix.size());
+  if (part == HeaderPart::Phrase) {
+    bool anyEncoded = false;
+    for (std::size_t i = 0; i < text.size() && !anyEncoded;) {
+      const Token token = TokenAt(text, i, characters);
+      anyEncoded = token.encode;
+      i += token.text.size();
+    }
+    if (anyEncoded) {
+      AppendRun(result, text, characters, writer);
+      return result;
+    }
+  }
+  for (std::size_t i = 0; i < text.size();) {
+    const Token token = TokenAt(text, i, characters);
+    std::size_t end = i + token.text.size();
+    if (!token.encode) {
+      AppendWritten(result, token.text, characters);
+      i = end;
+      continue;
+    }
+    // The run goes on over blanks to every further word that must be encoded.
+    while (end < text.size()) {
+      const Token blank = TokenAt(text, end, characters);
+      if (end + blank.text.size() >= text.size()) break;
+      const Token next = TokenAt(text, end + blank.text.size(), characters);
+      if (!next.encode) break;
+      end += blank.text.size() + next.text.size();
+    }
+    AppendRun(result, text.substr(i, end - i), characters, writer);
     i = end;
   }
-  return tokens;
+  return result;
 }
 
 // One encoded word found in a value: where it ends, its charset name and its bytes.
@@ -150,25 +238,14 @@ std::optional<EncodedWord> ReadEncodedWord(std::string_view value, std::size_t s
 
 std::string EncodeHeaderValue(std::string_view utf8, Charset charset, WordEncoding encoding, HeaderPart part) {
   if (IsAscii(utf8)) return std::string(utf8);
-  const std::vector<Token> tokens = TokensOf(utf8, charset);
-  bool anyEncoded = false;
-  for (const Token& token : tokens) anyEncoded = anyEncoded || token.encode;
-  if (part == HeaderPart::Phrase && anyEncoded) return EncodeRun(utf8, charset, encoding);
-  std::string result;
-  for (std::size_t i = 0; i < tokens.size(); ++i) {
-    if (!tokens[i].encode) {
-      result += FromUtf8(tokens[i].text, charset);
-      continue;
-    }
-    // The run goes on over blanks to every further word that must be encoded.
-    std::size_t last = i;
-    while (last + 2 < tokens.size() && tokens[last + 1].blank && tokens[last + 2].encode) last += 2;
-    const char* const begin = tokens[i].text.data();
-    const char* const end = tokens[last].text.data() + tokens[last].text.size();
-    result += EncodeRun(std::string_view(begin, static_cast<std::size_t>(end - begin)), charset, encoding);
-    i = last;
-  }
-  return result;
+  return EncodeValue(utf8, Utf8Characters{charset}, charset, encoding, part);
+}
+
+std::string EncodeStoredHeaderValue(std::string_view bytes, Charset stored, Charset charset, WordEncoding encoding,
+                                    HeaderPart part) {
+  if (IsAscii(bytes)) return std::string(bytes);
+  if (stored == Charset::Utf8) return EncodeValue(bytes, Utf8Characters{charset}, charset, encoding, part);
+  return EncodeValue(bytes, StoredBytes{RecodingTableOf(stored, charset)}, charset, encoding, part);
 }
 
 DecodedHeader DecodeHeaderValue(std::string_view value, Charset rawCharset) {

@@ -24,6 +24,11 @@ enum class HeaderPart { Text, Phrase };
 // a head line may be folded. Characters the charset lacks are written as FromUtf8 does.
 std::string EncodeHeaderValue(std::string_view utf8, Charset charset, WordEncoding encoding,
                               HeaderPart part = HeaderPart::Text);
+// The same of a value stored in a charset, as EncodeHeaderValue(ToUtf8(bytes, stored), ...)
+// gives it; the bytes of a single-byte charset go through the pair's RecodingTable, without
+// the way through UTF-8, since overview lines encode a subject and a name for every article.
+std::string EncodeStoredHeaderValue(std::string_view bytes, Charset stored, Charset charset, WordEncoding encoding,
+                                    HeaderPart part = HeaderPart::Text);
 
 // A received header value read to UTF-8.
 struct DecodedHeader {

@@ -38,11 +38,21 @@ int EscapedByte(std::string_view text, std::size_t position) {
 std::string EncodeBase64(std::string_view bytes) {
   std::string text;
   text.reserve((bytes.size() + 2) / 3 * 4);
+  AppendBase64(text, bytes);
+  return text;
+}
+
+void AppendBase64(std::string& text, std::string_view bytes) {
   const auto at = [&](std::size_t k) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[k])); };
   std::size_t i = 0;
-  for (; i + 3 <= bytes.size(); i += 3) {
+  std::size_t out = text.size();
+  text.resize(out + bytes.size() / 3 * 4);
+  for (; i + 3 <= bytes.size(); i += 3, out += 4) {
     const std::uint32_t group = at(i) << 16 | at(i + 1) << 8 | at(i + 2);
-    for (const int shift : {18, 12, 6, 0}) text += Alphabet[(group >> shift) & 0x3F];
+    text[out] = Alphabet[(group >> 18) & 0x3F];
+    text[out + 1] = Alphabet[(group >> 12) & 0x3F];
+    text[out + 2] = Alphabet[(group >> 6) & 0x3F];
+    text[out + 3] = Alphabet[group & 0x3F];
   }
   const std::size_t left = bytes.size() - i;
   if (left > 0) {
@@ -52,7 +62,6 @@ std::string EncodeBase64(std::string_view bytes) {
     text += left == 2 ? Alphabet[(group >> 6) & 0x3F] : '=';
     text += '=';
   }
-  return text;
 }
 
 std::string DecodeBase64(std::string_view text) {

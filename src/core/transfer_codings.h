@@ -10,6 +10,8 @@ namespace drav {
 
 // The bytes in base64, padded with "=" to a multiple of four characters, on one line.
 std::string EncodeBase64(std::string_view bytes);
+// The same, appended to a text.
+void AppendBase64(std::string& text, std::string_view bytes);
 // The bytes that the base64 characters of a text spell. Every other character (line ends,
 // blanks, junk) is passed over; the first "=" ends the data, and bits left over at the end
 // that make no whole byte are dropped.

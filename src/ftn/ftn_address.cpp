@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "core/charsets.h"
 #include "core/crc32.h"
 #include "core/text_fields.h"
 
@@ -165,23 +166,29 @@ std::string InternetFormOf(std::string_view address) {
   return form;
 }
 
-std::string FromValue(const std::string& name, const std::string& replyAddr,
+std::string FromValue(std::string_view display, const std::string& name, const std::string& replyAddr,
                       const std::string& rfcReplyTo, const std::string& fromAddr) {
   std::string value;
-  value.reserve(2 * name.size() + replyAddr.size() + rfcReplyTo.size() + fromAddr.size() + 48);
-  value += '"';
-  value += name;
-  value += "\" <";
-  if (!replyAddr.empty() || !rfcReplyTo.empty()) {
-    value += replyAddr.empty() ? rfcReplyTo : replyAddr;
-    value += '>';
-    return value;
+  value.reserve(display.size() + name.size() + replyAddr.size() + rfcReplyTo.size() + fromAddr.size() + 48);
+  // A name that keeps no character outside ASCII in the charset is no encoded word: it is
+  // quoted like an ASCII one, so that no special character of it stands bare.
+  if (IsAscii(name) || display.find("=?") == std::string_view::npos) {
+    value += '"';
+    value += display;
+    value += '"';
+  } else {
+    value += display;
   }
-  std::string local = name;
-  ReplaceAll(local, " ", ".");
-  value += local;
-  value += '@';
-  AppendInternetForm(value, fromAddr);
+  value += " <";
+  std::string address;
+  if (!replyAddr.empty() || !rfcReplyTo.empty()) {
+    address = replyAddr.empty() ? rfcReplyTo : replyAddr;
+  } else {
+    address = AddressNameOf(name);
+    address += '@';
+    AppendInternetForm(address, fromAddr);
+  }
+  value += IsAscii(address) ? address : AddressNameOf(address);
   value += '>';
   return value;
 }

@@ -41,7 +41,13 @@ std::string NewMsgId(std::string_view address, std::uint32_t serial);
 // The Internet domain form of an FTN address: "2:5020/1042" gives "p0.f1042.n5020.z2.fidonet.org";
 // text that holds no address comes back unchanged.
 std::string InternetFormOf(std::string_view address);
-std::string FromValue(const std::string& name, const std::string& replyAddr,
+// The From header value of a message, its values in UTF-8: the sender name as a head writes
+// it (display: EncodeHeaderValue of the name as a phrase in the served charset), in double
+// quotes when that holds no encoded word; then in angle brackets the REPLYADDR address, else
+// the RFC-REPLY-TO address, else the name spelled for an address (AddressNameOf), "@" and
+// the Internet form of the sender address. Only ASCII stands in the brackets: an address
+// with other characters is spelled as AddressNameOf spells a name.
+std::string FromValue(std::string_view display, const std::string& name, const std::string& replyAddr,
                       const std::string& rfcReplyTo, const std::string& fromAddr);
 
 }  // namespace drav

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/code_page.h"
 #include "core/date_time.h"
 #include "ftn/ftn_address.h"
 
@@ -38,14 +39,26 @@ struct PostedArticle {
   std::vector<std::string> newsgroups;
   std::string parentMessageId;  // the last Message-ID of References; empty for none
   bool addressed = false;       // an X-Comment-To named the recipient
+  // A charset the article names (its text's Content-Type, or an encoded word of its head)
+  // that no table serves: such an article is not to be posted. Empty when all were known.
+  std::string unknownCharset;
 };
 
-// Turns the received article (lines in CP866, the terminating "." last) into the message:
-// names and subject cut to their fields, MSGID and REPLY mapped from Message-ID and
-// References (newMsgId when there is no usable Message-ID), the body kept from making
-// kludges, tearline and origin line with the gate's address last.
+// The line that closes the text of an article whose parts other than its first plain text
+// (attachments, an HTML alternative) were left out, or that had no plain text at all.
+inline constexpr const char* PartsLeftOutNote = "[parts of the article other than its plain text were left out]";
+
+// Turns the received article (its lines as they came, the terminating "." last) into the
+// message. The head is unfolded and its encoded words read (8-bit bytes outside them in the
+// charset the article's Content-Type names, else the served charset); the body is read as
+// its MIME head says: its first text/plain part, the transfer encoding undone, flowed lines
+// joined, in its charset (the served one when it names none). Names, subject and text go to
+// CP866, characters CP866 lacks as look-alikes or "?", with a CHRS kludge saying so; names
+// and subject are cut to their fields, MSGID and REPLY mapped from Message-ID and References
+// (newMsgId when there is no usable Message-ID), the body kept from making kludges, tearline
+// and origin line with the gate's address last.
 PostedArticle ConvertArticle(const std::vector<std::string>& article, const std::string& fidoAddress,
-                             const std::string& newMsgId);
+                             const std::string& newMsgId, Charset served);
 // The message as it goes to one area: the AREA line with the tag, then the message text.
 FtnMessage EchomailMessage(const FtnMessage& message, const std::string& areaTag);
 // The first bytes of a value that fit a field of the width with its closing zero byte.

@@ -103,6 +103,7 @@ bool ReadJamMessage(BaseReader& base, std::int64_t headerOffset, StoredMessage& 
   std::vector<unsigned char>& text = base.TextBuffer();
   const std::size_t held = ReadOn(*file, txtOffset, text, 0, txtLen);
   MessageTextToLines(reinterpret_cast<const char*>(text.data()), held, message.Text);
+  message.TextChrs = TextChrsOf(message.Text);
   return true;
 }
 

@@ -8,7 +8,6 @@
 #include <functional>
 #include <utility>
 
-#include "core/code_page.h"
 #include "ftn/ftn_address.h"
 #include "msgbase/base_reader.h"
 #include "msgbase/jam_reader.h"
@@ -64,7 +63,7 @@ std::vector<std::int32_t> LinkedArticles(BaseReader& base, BaseKind kind, const 
 // Reads an index from a base; the one place that fills a MessageIdIndex.
 class MessageIdIndexBuilder {
  public:
-  static MessageIdIndex Read(const std::string& basePath, BaseKind kind, ArticleEncoding encoding) {
+  static MessageIdIndex Read(const std::string& basePath, BaseKind kind) {
     MessageIdIndex index;
     BaseReader base(basePath, ReadMode::InBlocks);
     const bool jam = IsJam(kind);
@@ -77,12 +76,6 @@ class MessageIdIndexBuilder {
     for (std::int32_t article = FirstArticleNo; article < FirstArticleNo + count; ++article) {
       const std::int64_t offset = jam ? JamHeaderOffset(base, article) : SquishFrameOffset(base, article);
       if (offset < 0 || !(jam ? ReadJamLinks(base, offset, stored) : ReadSquishLinks(base, offset, stored))) continue;
-      // The article commands convert a JAM message's MSGID subfield to the article code
-      // page, and take a Squish MSGID kludge as stored; a REPLY goes the same way.
-      if (jam) {
-        ReadingConversionInPlace(stored.MsgId, encoding);
-        ReadingConversionInPlace(stored.Reply, encoding);
-      }
       MessageIdIndex::Article& entry = index.articles_[static_cast<std::size_t>(article - FirstArticleNo)];
       Append(index.text_, MessageIdOf(stored.MsgId), entry.idAt, entry.idSize);
       if (HasValue(stored.Reply))
@@ -162,8 +155,8 @@ std::string_view MessageIdIndex::ParentMessageId(std::int32_t article) const {
   return entry.linked != 0 ? MessageIdAt(entry.linked) : std::string_view();
 }
 
-MessageIdIndex ReadMessageIdIndex(const std::string& basePath, BaseKind kind, ArticleEncoding encoding) {
-  return MessageIdIndexBuilder::Read(basePath, kind, encoding);
+MessageIdIndex ReadMessageIdIndex(const std::string& basePath, BaseKind kind) {
+  return MessageIdIndexBuilder::Read(basePath, kind);
 }
 
 BaseStamp StampOfBase(const std::string& basePath, BaseKind kind) {
@@ -171,12 +164,10 @@ BaseStamp StampOfBase(const std::string& basePath, BaseKind kind) {
                      : BaseStamp{StampOfFile(basePath + ".sqd"), StampOfFile(basePath + ".sqi")};
 }
 
-std::shared_ptr<const MessageIdIndex> MessageIdIndexCache::IndexOf(const std::string& basePath, BaseKind kind,
-                                                                   ArticleEncoding encoding) {
+std::shared_ptr<const MessageIdIndex> MessageIdIndexCache::IndexOf(const std::string& basePath, BaseKind kind) {
   std::string key;
-  key.reserve(basePath.size() + 2);
+  key.reserve(basePath.size() + 1);
   key += kind;
-  key += static_cast<char>('0' + static_cast<int>(encoding));
   key += basePath;
   BaseStamp stamp = StampOfBase(basePath, kind);
   Entry& entry = entries_[key];
@@ -186,7 +177,7 @@ std::shared_ptr<const MessageIdIndex> MessageIdIndexCache::IndexOf(const std::st
   constexpr int attempts = 3;
   for (int attempt = 1;; ++attempt) {
     const std::int64_t started = clock_();
-    entry.index = std::make_shared<const MessageIdIndex>(ReadMessageIdIndex(basePath, kind, encoding));
+    entry.index = std::make_shared<const MessageIdIndex>(ReadMessageIdIndex(basePath, kind));
     ++reads_;
     const BaseStamp after = StampOfBase(basePath, kind);
     const bool unchanged = after == stamp;
@@ -198,10 +189,9 @@ std::shared_ptr<const MessageIdIndex> MessageIdIndexCache::IndexOf(const std::st
   }
 }
 
-MessageIdLocation FindMessageId(MessageIdIndexCache& cache, const AreaList& areas, std::string_view messageId,
-                                ArticleEncoding encoding) {
+MessageIdLocation FindMessageId(MessageIdIndexCache& cache, const AreaList& areas, std::string_view messageId) {
   for (const Area& area : areas.Areas()) {
-    const std::int32_t article = cache.IndexOf(area.path, area.kind, encoding)->ArticleOf(messageId);
+    const std::int32_t article = cache.IndexOf(area.path, area.kind)->ArticleOf(messageId);
     if (article != 0) return MessageIdLocation{&area, article};
   }
   return {};

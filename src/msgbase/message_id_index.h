@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "core/files.h"
-#include "core/settings.h"
 #include "msgbase/area_list.h"
 
 namespace drav {
@@ -30,9 +29,9 @@ BaseStamp StampOfBase(const std::string& basePath, BaseKind kind);
 
 // One area's Message-IDs as a plain value, fixed once built. Article numbers are those of
 // the readers (positions in the base's index, from FirstArticleNo). The Message-ID of a
-// message is the one the article commands derive: MessageIdOf of its MSGID value as they
-// read it (a JAM subfield converted to the article code page, a Squish kludge as stored),
-// "<@>" for a message without one.
+// message is the one the article commands derive: MessageIdOf of its MSGID value as stored
+// (a JAM subfield, a Squish kludge), whatever the served charset, "<@>" for a message
+// without one.
 class MessageIdIndex {
  public:
   // The number of articles the base held when the index was read.
@@ -66,7 +65,7 @@ class MessageIdIndex {
 // headers with their subfields of a JAM base, the .sqi records and the frame headers with
 // their control information of a Squish base; never the texts. A base that cannot be read
 // gives an empty index.
-MessageIdIndex ReadMessageIdIndex(const std::string& basePath, BaseKind kind, ArticleEncoding encoding);
+MessageIdIndex ReadMessageIdIndex(const std::string& basePath, BaseKind kind);
 
 // The indexes of the areas looked up so far, kept between commands. Each use checks the
 // base's files against the stamps the index was read with, and reads it anew when they
@@ -79,9 +78,9 @@ class MessageIdIndexCache {
   MessageIdIndexCache() = default;
   explicit MessageIdIndexCache(FileClock clock) : clock_(clock) {}
 
-  // The index of the base for the encoding, current as of this call. The index stays valid
-  // for as long as the caller holds it, whatever later calls do.
-  std::shared_ptr<const MessageIdIndex> IndexOf(const std::string& basePath, BaseKind kind, ArticleEncoding encoding);
+  // The index of the base, current as of this call. The index stays valid for as long as the
+  // caller holds it, whatever later calls do.
+  std::shared_ptr<const MessageIdIndex> IndexOf(const std::string& basePath, BaseKind kind);
   // How many indexes have been read, for those who watch the cost.
   std::uint64_t Reads() const { return reads_; }
   // Drops every index, as after a reload of the area list.
@@ -96,7 +95,7 @@ class MessageIdIndexCache {
     std::shared_ptr<const MessageIdIndex> index;
   };
   FileClock clock_ = FileClockNow;
-  std::unordered_map<std::string, Entry> entries_;  // by kind, encoding and base path
+  std::unordered_map<std::string, Entry> entries_;  // by kind and base path
   std::uint64_t reads_ = 0;
 };
 
@@ -106,7 +105,6 @@ struct MessageIdLocation {
   std::int32_t article = 0;
 };
 // The first area of the list, in its order, whose index holds the Message-ID.
-MessageIdLocation FindMessageId(MessageIdIndexCache& cache, const AreaList& areas, std::string_view messageId,
-                                ArticleEncoding encoding);
+MessageIdLocation FindMessageId(MessageIdIndexCache& cache, const AreaList& areas, std::string_view messageId);
 
 }  // namespace drav

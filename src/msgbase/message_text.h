@@ -28,13 +28,19 @@ void ForEachJamSubfield(const unsigned char* block, std::size_t length, Visit&& 
     at += JamSubfieldHeadSize + datLen;
   }
 }
-// Sets the fields of message that subfields give (addresses, names, MSGID, subject and the
-// reply kludges) from a block of subfields, a later subfield of a kind replacing an earlier.
+// Sets the fields of message that subfields give (addresses, names, MSGID, subject, the reply
+// kludges and CHRS) from a block of subfields, a later subfield of a kind replacing an earlier.
 void ParseJamSubfields(const unsigned char* block, std::size_t length, StoredMessage& message);
 // What follows a kludge in Squish control information (kludges each after 0x01, up to the
 // first NUL): for kludge "\x01MSGID:", the bytes after the first such kludge and the one byte
 // after its colon, to the end of the control information; empty when there is no such
 // kludge. Its value is that up to the next 0x01.
 std::string_view SquishKludgeRest(const unsigned char* control, std::size_t length, std::string_view kludge);
+// The value of the first CHRS kludge of Squish control information, without the bytes 0x00 to
+// 0x20 at either end; empty when there is none.
+std::string SquishChrs(const unsigned char* control, std::size_t length);
+// The value of the first CHRS kludge line of a text (0x01, then "CHRS:" in any letter case),
+// trimmed as above: a kludge a tosser left in the text. Empty when there is none.
+std::string TextChrsOf(const LineList& lines);
 
 }  // namespace drav

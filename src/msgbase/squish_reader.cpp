@@ -89,6 +89,7 @@ void TakeHeaderFields(const std::vector<unsigned char>& buffer, const SquishFram
   message.To = FixedText(xmsg + XmsgToAt, XmsgNameSize);
   message.Subject = FixedText(xmsg + XmsgSubjAt, XmsgSubjSize);
   TakeMsgIdKludge(message, xmsg + SquishXmsgSize, frame.controlLength);
+  message.Chrs = SquishChrs(xmsg + SquishXmsgSize, frame.controlLength);
   message.Written = EncodeDateTime(DosDateParts(LoadU16(xmsg + XmsgDateAt), LoadU16(xmsg + XmsgTimeAt)));
 }
 
@@ -118,6 +119,7 @@ bool ReadSquish(BaseReader& base, std::int64_t frameOffset, bool withText, Store
   const auto* text = reinterpret_cast<const char*>(buffer.data() + SquishFrameSize + SquishXmsgSize + frame.controlLength);
   MessageTextToLines(text, frame.textLength, message.Text);
   DropLinesAfterOrigin(message.Text);
+  message.TextChrs = TextChrsOf(message.Text);
   return true;
 }
 

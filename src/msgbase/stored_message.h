@@ -11,9 +11,11 @@
 
 namespace drav {
 
-// The values stand as the base stores them: names, subject and text in CP866. A JAM message
-// gives its subfields (addresses, MSGID, the REPLYADDR and RFC-REPLY-TO kludges); a Squish
-// message gives the address and value of its MSGID kludge and no other addresses.
+// The values stand as the base stores them: names, subject and text in the charset the CHRS
+// kludge names, CP866 without one (the text also in that of a CHRS line of its own, when the
+// header has none). A JAM message gives its subfields (addresses, MSGID, the REPLYADDR,
+// RFC-REPLY-TO and CHRS kludges); a Squish message gives the address and value of its MSGID
+// kludge and its CHRS kludge, and no other addresses.
 struct StoredMessage {
   std::string From;
   std::string To;
@@ -23,6 +25,12 @@ struct StoredMessage {
   std::string MsgId;       // the MSGID value, "address serial"
   std::string RfcReplyTo;  // JAM: the value of an RFC-REPLY-TO kludge
   std::string ReplyAddr;   // JAM: the value of a REPLYADDR kludge
+  // The value of the CHRS kludge ("CP866 2"): a JAM subfield or Squish control information;
+  // empty for none.
+  std::string Chrs;
+  // When the text was read, the value of its first CHRS kludge line, which a tosser may
+  // leave in the text; empty for none.
+  std::string TextChrs;
   DaysSince1899 Written = 0;   // when the message was written
   std::uint32_t ReplyTo = 0;  // JAM: the number of the message this one answers; 0 for none
   LineList Text;           // the text lines; empty when only the header was read
@@ -40,7 +48,8 @@ struct StoredLinks {
 // Empties every field but the text lines, keeping the strings' storage for the next message.
 inline void ClearHeaderFields(StoredMessage& message) {
   for (std::string* field : {&message.From, &message.To, &message.Subject, &message.FromAddr, &message.ToAddr,
-                             &message.MsgId, &message.RfcReplyTo, &message.ReplyAddr})
+                             &message.MsgId, &message.RfcReplyTo, &message.ReplyAddr, &message.Chrs,
+                             &message.TextChrs})
     field->clear();
   message.Written = 0;
   message.ReplyTo = 0;

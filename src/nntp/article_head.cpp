@@ -3,9 +3,11 @@
 // origin line's), the Message-ID and the From value, and values made safe for a reply line.
 #include "nntp/article_head.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
+#include "core/charsets.h"
 #include "core/date_time.h"
 #include "core/text_fields.h"
 #include "ftn/ftn_address.h"
@@ -45,11 +47,42 @@ void AppendReplacing(std::string& line, std::string_view value, bool tabToo) {
 
 void LoadText(BaseReader& base, ArticleSource& source) {
   if (source.textLoaded) return;
-  ReadArticleMessage(base, source.kind, source.offset, source.encoding, source.message);
+  ReadArticleMessage(base, source.kind, source.offset, source.message);
   source.textLoaded = true;
 }
 
+// A range seldom has more authors than this; past it the values are made anew.
+constexpr std::size_t MaxFromValues = 4096;
+
+std::string MakeFromValue(const StoredMessage& message, Charset served) {
+  const Charset stored = CharsetOfChrs(message.Chrs);
+  const std::string name = HeaderTextOf(message.From, stored);
+  const std::string display = EncodedHeaderTextOf(message.From, stored, served, HeaderPart::Phrase);
+  return FromValue(display, name, HeaderTextOf(message.ReplyAddr, stored), HeaderTextOf(message.RfcReplyTo, stored),
+                   HeaderTextOf(message.FromAddr, stored));
+}
+
 }  // namespace
+
+std::string HeaderTextOf(std::string_view stored, Charset charset) {
+  std::string text = ToUtf8(stored, charset);
+  std::replace_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+  return text;
+}
+
+std::string EncodedHeaderTextOf(const std::string& stored, Charset charset, Charset served, HeaderPart part) {
+  const auto isLineBreak = [](char c) { return c == '\r' || c == '\n'; };
+  if (std::none_of(stored.begin(), stored.end(), isLineBreak)) {
+    return EncodeStoredHeaderValue(stored, charset, served, WordEncoding::B, part);
+  }
+  std::string text = stored;
+  std::replace_if(text.begin(), text.end(), isLineBreak, ' ');
+  return EncodeStoredHeaderValue(text, charset, served, WordEncoding::B, part);
+}
+
+std::string SubjectValue(const StoredMessage& message, ArticleEncoding encoding) {
+  return EncodedHeaderTextOf(message.Subject, CharsetOfChrs(message.Chrs), ServedCharsetOf(encoding), HeaderPart::Text);
+}
 
 void AppendHeaderValue(std::string& line, std::string_view value) {
   AppendReplacing(line, value, false);
@@ -93,8 +126,24 @@ void FillSenderAddress(BaseReader& base, ArticleSource& source) {
 ArticleHead DeriveArticleHead(BaseReader& base, ArticleSource& source) {
   FillSenderAddress(base, source);
   const StoredMessage& message = source.message;
-  return ArticleHead{FromValue(message.From, message.ReplyAddr, message.RfcReplyTo, message.FromAddr),
-                     MessageIdOf(message.MsgId), ArticleDate(message), std::string()};
+  std::string key;
+  key.reserve(message.From.size() + message.ReplyAddr.size() + message.RfcReplyTo.size() + message.FromAddr.size() +
+              message.Chrs.size() + 4);
+  for (const std::string* field : {&message.From, &message.ReplyAddr, &message.RfcReplyTo, &message.FromAddr, &message.Chrs}) {
+    key += *field;
+    key += '\0';
+  }
+  const auto known = source.fromValues.find(key);
+  std::string from;
+  if (known != source.fromValues.end()) {
+    from = known->second;
+  } else {
+    from = MakeFromValue(message, ServedCharsetOf(source.encoding));
+    if (source.fromValues.size() >= MaxFromValues) source.fromValues.clear();
+    source.fromValues.emplace(std::move(key), from);
+  }
+  return ArticleHead{std::move(from), SubjectValue(message, source.encoding), MessageIdOf(message.MsgId),
+                     ArticleDate(message), std::string()};
 }
 
 }  // namespace drav

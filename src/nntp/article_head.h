@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
+#include "core/code_page.h"
+#include "core/encoded_words.h"
 #include "core/line_list.h"
 #include "core/settings.h"
 #include "msgbase/base_reader.h"
@@ -14,18 +17,23 @@
 namespace drav {
 
 // An article's message as read, and where it lies, so that the head derivation can read its
-// text when it needs the origin line. A command walking a range keeps one for all of it.
+// text when it needs the origin line. A command walking a range keeps one for all of it. The
+// encoding names the charset the article is served in.
 struct ArticleSource {
   char kind = 'S';
   ArticleEncoding encoding = ArticleEncoding::Koi8R;
   std::int64_t offset = -1;
   StoredMessage message;
   bool textLoaded = false;  // message holds the text lines
+  // The From values derived so far, by the stored fields they are made of: authors come
+  // back from article to article of a range, and each of their values is made once.
+  std::unordered_map<std::string, std::string> fromValues = {};
 };
 
 // The head values the article commands derive from a message.
 struct ArticleHead {
-  std::string From;        // the From value
+  std::string From;        // the From value, ASCII: encoded words for a name outside it
+  std::string Subject;     // the Subject value, as SubjectValue gives it
   std::string MessageId;   // the Message-ID
   std::string Date;
   std::string References;  // the Message-ID of the message this one answers; empty for none
@@ -36,9 +44,20 @@ std::string ArticleDate(const StoredMessage& message);
 // When the base gives no sender address: the first word of the MSGID value when it is an FTN
 // address, else the origin line's address (the text is read for it), else that word anyway.
 void FillSenderAddress(BaseReader& base, ArticleSource& source);
+// The head values; the Message-ID is MessageIdOf the MSGID value as stored, so that it stays
+// the same under every Encoding and whatever charset the message declares.
 ArticleHead DeriveArticleHead(BaseReader& base, ArticleSource& source);
 // The address of the topmost " * Origin:" line; false when the text has none.
 bool FindOriginAddress(const LineList& text, std::string& address);
+// The Subject value of a message served in the encoding's charset: its stored subject as
+// EncodedHeaderTextOf writes it as text.
+std::string SubjectValue(const StoredMessage& message, ArticleEncoding encoding);
+// A stored name or subject in UTF-8, from the charset it is stored in, with CR and LF made
+// blanks: the text a head line carries, encoded or not, never holds a line break.
+std::string HeaderTextOf(std::string_view stored, Charset charset);
+// The same text as a head line writes it in the served charset: ASCII as it is, else with
+// encoded words (B) where it needs them, as text (a subject) or as a phrase (a name).
+std::string EncodedHeaderTextOf(const std::string& stored, Charset charset, Charset served, HeaderPart part);
 // Appends a value to a reply line with CR and LF (and TAB, for overview fields) made
 // blanks, so that no stored text can break the framing of a reply.
 void AppendHeaderValue(std::string& line, std::string_view value);

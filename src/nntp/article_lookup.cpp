@@ -13,7 +13,7 @@ ArticlePlace SelectedGroupArticle(const Session& slot, const AreaList& areas, st
 }
 
 std::shared_ptr<const MessageIdIndex> IndexOfPlace(ServiceState& state, const ArticlePlace& place) {
-  return state.messageIds.IndexOf(place.basePath, place.kind, state.settings.Encoding);
+  return state.messageIds.IndexOf(place.basePath, place.kind);
 }
 
 std::shared_ptr<TextSizes> SizesOfPlace(ServiceState& state, const ArticlePlace& place) {
@@ -28,7 +28,7 @@ std::optional<ArticlePlace> FindArticleById(const Session& slot, ServiceState& s
     place.number = IndexOfPlace(state, place)->ArticleOf(messageId);
     if (place.number != 0) return place;
   }
-  const MessageIdLocation found = FindMessageId(state.messageIds, areas, messageId, state.settings.Encoding);
+  const MessageIdLocation found = FindMessageId(state.messageIds, areas, messageId);
   if (found.area == nullptr) return std::nullopt;
   return ArticlePlace{found.area->tag, found.area->path, found.area->kind, found.article,
                       found.area->tag == slot.Group};

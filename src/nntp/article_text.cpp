@@ -1,7 +1,11 @@
-// The article of a stored message as ARTICLE, HEAD and BODY send it: its head lines and its
-// body lines before dot-stuffing, and the size and line count that overview and HDR give.
+// The article of a stored message as ARTICLE, HEAD and BODY send it: its head lines with
+// encoded words in the served charset, its body lines carried into that charset, and the
+// size and line count that overview and HDR give.
 #include "nntp/article_text.h"
 
+#include <cstring>
+
+#include "core/charsets.h"
 #include "core/text_fields.h"
 #include "ftn/ftn_address.h"
 
@@ -12,6 +16,19 @@ namespace {
 // The body has two lines in front of the text: who wrote to whom, and an empty line.
 constexpr std::size_t BodyIntroLines = 2;
 
+// The charsets of a message's article: its header fields' as stored (the header's CHRS),
+// its text's as stored (the header's CHRS, else its own CHRS line), and the served one.
+struct ArticleCharsets {
+  Charset stored;
+  Charset text;
+  Charset served;
+};
+
+ArticleCharsets CharsetsOf(const StoredMessage& message, const ArticleContext& context) {
+  return ArticleCharsets{CharsetOfChrs(message.Chrs), CharsetOfChrs(message.Chrs.empty() ? message.TextChrs : message.Chrs),
+                         ServedCharsetOf(context.encoding)};
+}
+
 std::string HeaderLine(std::string_view name, std::string_view value) {
   std::string line(name);
   line += ": ";
@@ -19,13 +36,42 @@ std::string HeaderLine(std::string_view name, std::string_view value) {
   return line;
 }
 
-std::string BodyIntro(const StoredMessage& message) {
+// Where a head line breaks when it is folded: before a blank wherever the part before it
+// still fits MaxEncodedLine (a word longer than that stays whole); the first part keeps the
+// name and at least one word, a continuation begins with its blank. Calls cut(position) for
+// each break; none for a line without encoded words or short enough.
+template <typename Cut>
+void ForEachFold(std::string_view line, Cut&& cut) {
+  if (line.size() <= MaxEncodedLine || line.find("=?") == std::string_view::npos) return;
+  std::size_t from = line.find(':') + 2;
+  std::size_t at = 0;
+  while (line.size() - at > MaxEncodedLine) {
+    const std::string_view rest = line.substr(at);
+    std::size_t next = rest.rfind(' ', MaxEncodedLine);
+    if (next == std::string_view::npos || next < from) next = rest.find(' ', from);
+    if (next == std::string_view::npos) return;
+    at += next;
+    cut(at);
+    from = 1;
+  }
+}
+
+constexpr const char* WroteTo = " wrote to ";
+
+std::string BodyIntro(const StoredMessage& message, const ArticleCharsets& charsets) {
   std::string intro;
-  AppendHeaderValue(intro, message.From);
-  intro += " wrote to ";
-  AppendHeaderValue(intro, message.To);
+  AppendHeaderValue(intro, Recode(message.From, charsets.stored, charsets.served));
+  intro += WroteTo;
+  AppendHeaderValue(intro, Recode(message.To, charsets.stored, charsets.served));
   intro += ':';
   return intro;
+}
+
+// The Content-Type value of a served charset; Windows-1251 keeps the capitals it always had.
+std::string_view ContentTypeOf(Charset served) {
+  if (served == Charset::Koi8R) return "text/plain; charset=koi8-r";
+  if (served == Charset::Win1251) return "text/plain; charset=Windows-1251";
+  return "text/plain; charset=utf-8";
 }
 
 }  // namespace
@@ -35,20 +81,18 @@ ArticleContext ArticleContextFor(const SettingsRecord& settings, const std::stri
 }
 
 // Visits the head lines in the order ARTICLE sends them: each as its name and its value
-// (the value as stored, before CR and LF are made blanks; the count of bytes stays).
+// (the value before CR and LF are made blanks; the count of bytes stays).
 template <typename Visit>
-void ForEachHeadLine(const StoredMessage& message, const ArticleHead& head, const ArticleContext& context,
-                     std::size_t textLines, Visit visit) {
+void ForEachHeadLine(const ArticleHead& head, const ArticleContext& context, std::size_t textLines, Visit visit) {
   visit("Path", context.path);
   visit("From", head.From);
-  visit("Subject", message.Subject);
+  visit("Subject", head.Subject);
   visit("Newsgroups", context.group);
   visit("Message-ID", head.MessageId);
   if (!head.References.empty()) visit("References", head.References);
   visit("Date", head.Date);
   visit("MIME-Version", "1.0");
-  visit("Content-Type", context.encoding == ArticleEncoding::Win1251 ? "text/plain; charset=Windows-1251"
-                                                                     : "text/plain; charset=koi8-r");
+  visit("Content-Type", ContentTypeOf(ServedCharsetOf(context.encoding)));
   visit("Content-Transfer-Encoding", "8bit");
   visit("Lines", std::to_string(textLines + BodyIntroLines));
 }
@@ -56,34 +100,61 @@ void ForEachHeadLine(const StoredMessage& message, const ArticleHead& head, cons
 LineList ComposeHead(const StoredMessage& message, const ArticleHead& head, const ArticleContext& context) {
   LineList lines;
   lines.reserve(11);
-  ForEachHeadLine(message, head, context, message.Text.size(),
+  ForEachHeadLine(head, context, message.Text.size(),
                   [&](std::string_view name, std::string_view value) { lines.push_back(HeaderLine(name, value)); });
   return lines;
 }
 
-LineList ComposeBody(StoredMessage& message) {
+LineList ComposeBody(StoredMessage& message, const ArticleContext& context) {
+  const ArticleCharsets charsets = CharsetsOf(message, context);
   LineList body;
   body.reserve(message.Text.size() + BodyIntroLines);
-  body.push_back(BodyIntro(message));
+  body.push_back(BodyIntro(message, charsets));
   body.emplace_back();
-  for (std::string& line : message.Text) body.push_back(std::move(line));
+  for (std::string& line : message.Text) {
+    RecodeInPlace(line, charsets.text, charsets.served);
+    body.push_back(std::move(line));
+  }
   return body;
 }
 
-TextSize SizeOfText(const StoredMessage& message) {
+TextSize SizeOfText(const StoredMessage& message, const ArticleContext& context) {
+  const ArticleCharsets charsets = CharsetsOf(message, context);
   TextSize size{0, message.Text.size()};
-  for (const std::string& line : message.Text) size.bytes += line.size() + 2;
+  for (const std::string& line : message.Text) size.bytes += RecodedSize(line, charsets.text, charsets.served) + 2;
   return size;
 }
 
 ArticleSize SizeOf(const StoredMessage& message, const ArticleHead& head, const ArticleContext& context,
                    TextSize text) {
+  const ArticleCharsets charsets = CharsetsOf(message, context);
   std::size_t bytes = 2;  // the empty line after the head
-  ForEachHeadLine(message, head, context, text.lines, [&](std::string_view name, std::string_view value) {
+  std::string line;
+  ForEachHeadLine(head, context, text.lines, [&](std::string_view name, std::string_view value) {
     bytes += name.size() + 2 + value.size() + 2;
+    // Only a line of encoded words longer than the fold width is folded.
+    if (name.size() + 2 + value.size() <= MaxEncodedLine || value.find("=?") == std::string_view::npos) return;
+    line.assign(name);
+    line += ": ";
+    line += value;
+    ForEachFold(line, [&bytes](std::size_t) { bytes += 2; });
   });
-  bytes += BodyIntro(message).size() + 2 + 2 + text.bytes;  // the intro and the empty line after it
+  // the intro (BodyIntro, whose blanks for line breaks keep its size) and the empty line after it
+  bytes += RecodedSize(message.From, charsets.stored, charsets.served) + std::strlen(WroteTo) +
+           RecodedSize(message.To, charsets.stored, charsets.served) + 1 + 2 + 2;
+  bytes += text.bytes;
   return ArticleSize{bytes, text.lines + BodyIntroLines};
+}
+
+LineList FoldedHeadLine(const std::string& line) {
+  LineList parts;
+  std::size_t start = 0;
+  ForEachFold(line, [&](std::size_t at) {
+    parts.push_back(line.substr(start, at - start));
+    start = at;
+  });
+  parts.push_back(line.substr(start));
+  return parts;
 }
 
 std::string HeadValue(const LineList& head, std::string_view name) {

@@ -1,5 +1,6 @@
 // The article of a stored message as ARTICLE, HEAD and BODY send it: its head lines and its
-// body lines before dot-stuffing, and the size and line count that overview and HDR give.
+// body lines before dot-stuffing in the served charset, and the size and line count that
+// overview and HDR give.
 #pragma once
 
 #include <cstddef>
@@ -17,27 +18,35 @@ namespace drav {
 struct ArticleContext {
   std::string group;  // the newsgroup, as the Newsgroups header names it
   std::string path;   // the Path header's value
-  ArticleEncoding encoding = ArticleEncoding::Koi8R;
+  ArticleEncoding encoding = ArticleEncoding::Koi8R;  // names the served charset
 };
 
 ArticleContext ArticleContextFor(const SettingsRecord& settings, const std::string& group);
 
-// The head lines, each "Name: value", in the order ARTICLE sends them.
+// The head lines, each "Name: value" on one line, in the order ARTICLE sends them. A value
+// with characters outside ASCII goes as RFC 2047 encoded words in the served charset.
 LineList ComposeHead(const StoredMessage& message, const ArticleHead& head, const ArticleContext& context);
-// The body: who wrote to whom, an empty line, then the text. The text lines are moved out of
-// the message.
-LineList ComposeBody(StoredMessage& message);
+// A head line as ARTICLE and HEAD send it: a line holding encoded words that is longer than
+// MaxEncodedLine folded at its blanks, each continuation line beginning with its blank, so
+// that unfolding gives the line back; any other line as it is.
+inline constexpr std::size_t MaxEncodedLine = 76;
+LineList FoldedHeadLine(const std::string& line);
+// The body in the served charset: who wrote to whom, an empty line, then the text, carried
+// from the charset the message's CHRS kludge names (that of a CHRS line of the text, when the
+// header has none; CP866 without either). The text lines are moved out of the message.
+LineList ComposeBody(StoredMessage& message, const ArticleContext& context);
 
-// The size of a message's text as the body carries it: its lines with CR LF, and their count.
+// The size of a message's text as the body carries it in the served charset: its lines with
+// CR LF, and their count.
 struct TextSize {
   std::size_t bytes = 0;
   std::size_t lines = 0;
 };
-TextSize SizeOfText(const StoredMessage& message);
+TextSize SizeOfText(const StoredMessage& message, const ArticleContext& context);
 
-// The article's size in octets as ARTICLE sends it (head, the empty line and body, each line
-// with CR LF, before dot-stuffing), and its body lines, for a text of the size given (the
-// message itself may hold only its header).
+// The article's size in octets as ARTICLE sends it (head, folded, the empty line and body,
+// each line with CR LF, before dot-stuffing), and its body lines, for a text of the size
+// given (the message itself may hold only its header).
 struct ArticleSize {
   std::size_t bytes = 0;
   std::size_t lines = 0;

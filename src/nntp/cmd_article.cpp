@@ -54,7 +54,7 @@ ReadArticle ReadPlacedArticle(Session& slot, ServiceState& state, const ArticleP
   BaseReader base(place.basePath, ReadMode::InBlocks);
   const std::int32_t count = MessageCount(slot, base, source.kind);
   if (place.number <= count && place.number >= FirstArticleNo) source.offset = ArticleOffset(base, source.kind, place.number);
-  if (source.offset == -1 || !ReadArticleMessage(base, source.kind, source.offset, source.encoding, source.message)) {
+  if (source.offset == -1 || !ReadArticleMessage(base, source.kind, source.offset, source.message)) {
     return article;
   }
   article.found = true;
@@ -115,13 +115,15 @@ ReplyStream SendArticle(Session& slot, ServiceState& state, std::string line, st
   co_yield first;
   if (part == ArticlePart::Status) co_return;
   StoredMessage& message = article.source.message;
+  const ArticleContext context = ArticleContextFor(state.settings, place.group);
   if (part != ArticlePart::Body) {
-    const ArticleContext context = ArticleContextFor(state.settings, place.group);
-    for (std::string& headLine : ComposeHead(message, article.head, context)) co_yield headLine;
+    for (const std::string& headLine : ComposeHead(message, article.head, context)) {
+      for (std::string& piece : FoldedHeadLine(headLine)) co_yield piece;
+    }
   }
   if (part == ArticlePart::Whole) co_yield std::string();
   if (part != ArticlePart::Head) {
-    for (std::string& bodyLine : ComposeBody(message)) co_yield BodyLine(std::move(bodyLine));
+    for (std::string& bodyLine : ComposeBody(message, context)) co_yield BodyLine(std::move(bodyLine));
   }
   co_yield std::string(".");
 }

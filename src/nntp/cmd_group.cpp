@@ -57,7 +57,7 @@ ReplyStream MoveCurrentArticle(Session& slot, ServiceState& state, int step) {
   bool found = false;
   for (; number >= FirstArticleNo && number <= count; number += step) {
     const std::int64_t offset = ArticleOffset(base, kind, static_cast<std::int32_t>(number));
-    found = offset != -1 && ReadArticleHeader(base, kind, offset, state.settings.Encoding, message);
+    found = offset != -1 && ReadArticleHeader(base, kind, offset, message);
     if (found) break;
     co_await Checkpoint{};
   }

@@ -13,10 +13,9 @@ namespace drav {
 namespace {
 
 // True when the base holds a readable message for the article number, as NEXT finds one.
-bool ArticleExists(BaseReader& base, char kind, ArticleEncoding encoding, std::int64_t number,
-                   StoredMessage& message) {
+bool ArticleExists(BaseReader& base, char kind, std::int64_t number, StoredMessage& message) {
   const std::int64_t offset = ArticleOffset(base, kind, static_cast<std::int32_t>(number));
-  return offset != -1 && ReadArticleHeader(base, kind, offset, encoding, message);
+  return offset != -1 && ReadArticleHeader(base, kind, offset, message);
 }
 
 }  // namespace
@@ -47,7 +46,6 @@ ReplyStream CmdListgroup(Session& slot, ServiceState& state, std::string line) {
     }
   }
   const char kind = areas->KindOf(name);
-  const ArticleEncoding encoding = state.settings.Encoding;
   BaseReader base(path, ReadMode::InBlocks);
   const std::int32_t count = MessageCount(slot, base, kind);
   slot.Group = name;
@@ -57,7 +55,7 @@ ReplyStream CmdListgroup(Session& slot, ServiceState& state, std::string line) {
   StoredMessage message;
   slot.ArticleNo = 0;
   for (std::int64_t number = FirstArticleNo; number <= count; ++number) {
-    if (ArticleExists(base, kind, encoding, number, message)) {
+    if (ArticleExists(base, kind, number, message)) {
       slot.ArticleNo = static_cast<std::int32_t>(number);
       break;
     }
@@ -72,7 +70,7 @@ ReplyStream CmdListgroup(Session& slot, ServiceState& state, std::string line) {
   const ArticleRange range =
       InsideGroup(rangeText.empty() ? ArticleRange{FirstArticleNo, count} : ParseArticleRange(rangeText), count);
   for (std::int64_t number = range.first; number <= range.last; ++number) {
-    if (ArticleExists(base, kind, encoding, number, message)) {
+    if (ArticleExists(base, kind, number, message)) {
       co_yield std::to_string(number);
     } else {
       co_await Checkpoint{};

@@ -69,7 +69,6 @@ ReplyStream CmdNewnews(Session& slot, ServiceState& state, std::string line) {
   }
   // Compared in whole seconds of the local clock, as the bases date their messages.
   const std::int32_t since = DateTimeToUnix(gmt ? LocalOfUtc(parts) : EncodeDateTime(parts));
-  const ArticleEncoding encoding = state.settings.Encoding;
   co_yield ReplyLine(ReplyCode::NewArticlesFollow, "list of new articles by message-id follows");
   StoredMessage message;
   for (const Area& area : areas->Areas()) {
@@ -83,7 +82,7 @@ ReplyStream CmdNewnews(Session& slot, ServiceState& state, std::string line) {
     for (std::int32_t number = FirstArticleNo; number <= count; ++number) {
       const std::int64_t offset = ArticleOffset(base, area.kind, number);
       // A message without a MSGID has no Message-ID to fetch it by.
-      if (offset != -1 && ReadArticleHeader(base, area.kind, offset, encoding, message) && !message.MsgId.empty() &&
+      if (offset != -1 && ReadArticleHeader(base, area.kind, offset, message) && !message.MsgId.empty() &&
           DateTimeToUnix(message.Written) >= since) {
         std::string id;
         AppendHeaderValue(id, MessageIdOf(message.MsgId));

@@ -52,11 +52,8 @@ RangeArticle ReadRangeArticle(RangeReading& reading, std::int32_t number, Needs 
   const std::optional<TextSize> known = withSize ? reading.sizes.Of(number) : std::nullopt;
   // A header-only read leaves the text lines of an earlier article; nothing here reads them.
   const bool measure = withSize && !known;
-  const bool read = measure
-                        ? ReadArticleMeasure(reading.base, source.kind, source.offset, source.encoding, source.message)
-                        : ReadArticleHeader(reading.base, source.kind, source.offset, source.encoding, source.message);
-  // The sender's address may need the origin line, which the measured text holds as stored:
-  // its address is ASCII in every charset.
+  const bool read = measure ? ReadArticleMessage(reading.base, source.kind, source.offset, source.message)
+                            : ReadArticleHeader(reading.base, source.kind, source.offset, source.message);
   source.textLoaded = measure;
   if (!read) return article;
   article.found = true;
@@ -64,7 +61,7 @@ RangeArticle ReadRangeArticle(RangeReading& reading, std::int32_t number, Needs 
   article.head = DeriveArticleHead(reading.base, source);
   article.head.References = reading.index.ParentMessageId(number);
   if (withSize) {
-    const TextSize text = known ? *known : SizeOfText(source.message);
+    const TextSize text = known ? *known : SizeOfText(source.message, reading.context);
     if (!known) reading.sizes.Note(number, text);
     article.size = SizeOf(source.message, article.head, reading.context, text);
   }
@@ -77,9 +74,9 @@ void AppendField(std::string& line, std::string_view value) {
 }
 
 // The overview line: number, Subject, From, Date, Message-ID, References, bytes and lines.
-std::string OverviewLine(std::int32_t number, const StoredMessage& message, const RangeArticle& article) {
+std::string OverviewLine(std::int32_t number, const RangeArticle& article) {
   std::string line = std::to_string(number);
-  AppendField(line, message.Subject);
+  AppendField(line, article.head.Subject);
   AppendField(line, article.head.From);
   AppendField(line, article.head.Date);
   AppendField(line, article.head.MessageId);
@@ -106,7 +103,7 @@ std::string FieldValue(const RangeReading& reading, const RangeArticle& article,
   const StoredMessage& message = reading.source.message;
   if (field == BytesField) return std::to_string(article.size.bytes);
   if (field == LinesField || field == "LINES") return std::to_string(article.size.lines);
-  if (field == "SUBJECT") return message.Subject;
+  if (field == "SUBJECT") return SubjectValue(message, reading.context.encoding);
   if (field == "DATE") return ArticleDate(message);
   if (field == "MESSAGE-ID") return MessageIdOf(message.MsgId);
   if (field == "REFERENCES") return std::string(reading.index.ParentMessageId(number));
@@ -166,7 +163,7 @@ ReplyStream SendOverview(Session& slot, ServiceState& state, std::string argumen
     const auto number = static_cast<std::int32_t>(i);
     const RangeArticle article = ReadRangeArticle(reading, number, Needs::HeadAndSize);
     if (article.found) {
-      co_yield OverviewLine(choice.byMessageId ? 0 : number, source.message, article);
+      co_yield OverviewLine(choice.byMessageId ? 0 : number, article);
     } else {
       co_await Checkpoint{};
     }

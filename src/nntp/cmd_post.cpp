@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/code_page.h"
+#include "core/charsets.h"
 #include "core/event_log.h"
 #include "core/files.h"
 #include "core/settings.h"
@@ -34,9 +34,10 @@ constexpr int MaxNameAttempts = 65536;
 constexpr int MaxTemporaryAttempts = 100;
 
 // One article line as it arrived, with the doubled leading dot of the wire undone, into
-// Text in CP866. Past the size limit, or after a line longer than the line reader keeps,
-// the article is dropped but still read to its end.
-void TakeArticleLine(Session& slot, std::string_view line, bool tooLong, ArticleEncoding encoding) {
+// Text; the posting gate reads the article's charsets once it is whole. Past the size limit,
+// or after a line longer than the line reader keeps, the article is dropped but still read
+// to its end.
+void TakeArticleLine(Session& slot, std::string_view line, bool tooLong) {
   if (!line.empty() && line.front() == '.') line.remove_prefix(1);
   slot.PostBytes += line.size() + 2;
   if (tooLong || slot.PostBytes > MaxArticleBytes) {
@@ -44,7 +45,7 @@ void TakeArticleLine(Session& slot, std::string_view line, bool tooLong, Article
     slot.Text.clear();
     return;
   }
-  slot.Text.push_back(PostingConversion(line, encoding));
+  slot.Text.emplace_back(line);
 }
 
 // The work file gets the article's lines under a temporary name first, so a failed write
@@ -154,20 +155,33 @@ struct PostOutcome {
 void AddressFollowUp(ServiceState& state, PostedArticle& posted) {
   if (posted.addressed || posted.parentMessageId.empty()) return;
   const MessageIdLocation parent =
-      FindMessageId(state.messageIds, *state.areas, posted.parentMessageId, state.settings.Encoding);
+      FindMessageId(state.messageIds, *state.areas, posted.parentMessageId);
   if (parent.area == nullptr) return;
   BaseReader base(parent.area->path, ReadMode::InBlocks);
   const std::int64_t offset = ArticleOffset(base, parent.area->kind, parent.article);
   StoredMessage message;
-  if (offset == -1 || !ReadStoredHeader(base, parent.area->kind, offset, message) || message.From.empty()) return;
-  posted.message.ToName = CutToField(message.From, FtnNameLength);
+  if (offset == -1 || !ReadArticleHeader(base, parent.area->kind, offset, message) || message.From.empty()) return;
+  posted.message.ToName = CutToField(ToFtnText(ToUtf8(message.From, CharsetOfChrs(message.Chrs))), FtnNameLength);
+}
+
+// A charset name as a reply shows it: what a peer sent, printable ASCII only and cut short.
+std::string ShownCharsetName(std::string_view name) {
+  constexpr std::size_t longest = 40;
+  std::string shown;
+  for (const char c : name.substr(0, longest)) shown += c > ' ' && c < 0x7F ? c : '?';
+  return shown;
 }
 
 // Posts the complete article. Nothing is left of a refused post.
 PostOutcome PostArticle(ServiceState& state, const LineList& article) {
-  PostedArticle posted = ConvertArticle(article, state.settings.FidoAddress, NewGateMsgId(state));
-  AddressFollowUp(state, posted);
+  PostedArticle posted =
+      ConvertArticle(article, state.settings.FidoAddress, NewGateMsgId(state), ServedCharsetOf(state.settings.Encoding));
   PostOutcome outcome;
+  if (!posted.unknownCharset.empty()) {
+    outcome.refusal = "unknown charset " + ShownCharsetName(posted.unknownCharset);
+    return outcome;
+  }
+  AddressFollowUp(state, posted);
   outcome.tags = CarriedAreaTags(*state.areas, posted.newsgroups);
   if (outcome.tags.empty()) {
     outcome.refusal = "no such newsgroup";
@@ -222,7 +236,7 @@ ReplyStream CmdPost(Session& slot, ServiceState& state, std::string) {
 
 std::string TakePostedLine(Session& slot, ServiceState& state, std::string_view line, bool tooLong) {
   if (line == ".") return FinishPost(slot, state);
-  TakeArticleLine(slot, line, tooLong, state.settings.Encoding);
+  TakeArticleLine(slot, line, tooLong);
   return std::string();
 }
 

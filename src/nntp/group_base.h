@@ -1,10 +1,9 @@
 // The base readers of a group's kind, over a base a command opened for its own length, with
-// the messages in the article code page.
+// the messages as the base stores them.
 #pragma once
 
 #include <cstdint>
 
-#include "core/settings.h"
 #include "msgbase/area_list.h"
 #include "msgbase/base_reader.h"
 #include "msgbase/stored_message.h"
@@ -20,19 +19,11 @@ std::int32_t MessageCount(Session& slot, BaseReader& base, char kind);
 // the first area with its tag (the selected group's own base for the selected tag).
 std::int32_t AreaMessageCount(Session& slot, const AreaList& areas, const Area& area);
 std::int64_t ArticleOffset(BaseReader& base, char kind, std::int32_t article);
-// Reads the message at that offset into message (its storage reused), the fields and text
-// in the article code page of the encoding; false when the base holds no readable message
-// there.
-bool ReadArticleHeader(BaseReader& base, char kind, std::int64_t offset, ArticleEncoding encoding,
-                       StoredMessage& message);
-bool ReadArticleMessage(BaseReader& base, char kind, std::int64_t offset, ArticleEncoding encoding,
-                        StoredMessage& message);
-// As ReadArticleMessage, for measuring the text: where the conversion keeps every line's
-// size (a single-byte served charset), the text lines stay as stored.
-bool ReadArticleMeasure(BaseReader& base, char kind, std::int64_t offset, ArticleEncoding encoding,
-                        StoredMessage& message);
-bool ConversionKeepsSizes(ArticleEncoding encoding);
-// The header fields as the base stores them, in CP866, for the posting side.
-bool ReadStoredHeader(BaseReader& base, char kind, std::int64_t offset, StoredMessage& message);
+// Reads the message at that offset into message (its storage reused), its header alone or
+// with its text; false when the base holds no readable message there. The values stand as
+// stored, in the charset of the message's CHRS kludge: the article commands carry them into
+// the served charset as they compose the article (article_text.h).
+bool ReadArticleHeader(BaseReader& base, char kind, std::int64_t offset, StoredMessage& message);
+bool ReadArticleMessage(BaseReader& base, char kind, std::int64_t offset, StoredMessage& message);
 
 }  // namespace drav

@@ -107,6 +107,46 @@ TEST(Charsets, StoredTextInEveryServedCharset) {
   }
 }
 
+// The pair tables give each byte as its character is written one by one, and the in-place
+// and size-only forms agree with Recode wherever the 8-bit bytes stand in a text.
+TEST(Charsets, RecodingByTableAgreesWithCharacterByCharacter) {
+  constexpr Charset Every[] = {Charset::Ascii,  Charset::Cp866,     Charset::Koi8R, Charset::Win1251,
+                               Charset::Latin1, Charset::Iso8859_5, Charset::Utf8};
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += static_cast<char>(i % 7 == 0 ? 0x80 + (i * 13) % 128 : 'a' + i % 26);
+  for (const Charset from : SingleByte) {
+    for (const Charset to : Every) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(from)) + " to " + std::to_string(static_cast<int>(to)));
+      const RecodingTable& table = RecodingTableOf(from, to);
+      bool oneByteEach = true;
+      for (int b = 0; b < 256; ++b) {
+        std::string expected;
+        AppendInCharset(expected, CharacterOfByte(from, static_cast<unsigned char>(b)), to);
+        const CharacterBytes& out = table.bytes[b];
+        ASSERT_EQ(std::string(out.bytes, out.size), expected) << b;
+        oneByteEach = oneByteEach && expected.size() == 1;
+      }
+      EXPECT_EQ(table.oneByteEach, oneByteEach);
+      for (std::size_t start = 0; start < 20; ++start) {
+        for (const std::size_t length : {0, 1, 7, 8, 9, 17, 250}) {
+          const std::string piece = text.substr(start, length);
+          std::string expected;
+          for (const char c : piece) expected += Recode(std::string(1, c), from, to);
+          EXPECT_EQ(Recode(piece, from, to), expected);
+          std::string inPlace = piece;
+          RecodeInPlace(inPlace, from, to);
+          EXPECT_EQ(inPlace, expected);
+          EXPECT_EQ(RecodedSize(piece, from, to), expected.size());
+        }
+      }
+    }
+  }
+  std::string utf8 = "Привет “мир” \xFF";
+  RecodeInPlace(utf8, Charset::Utf8, Charset::Koi8R);
+  EXPECT_EQ(utf8, Recode("Привет “мир” \xFF", Charset::Utf8, Charset::Koi8R));
+  EXPECT_EQ(RecodedSize("Привет “мир” \xFF", Charset::Utf8, Charset::Koi8R), utf8.size());
+}
+
 TEST(Charsets, EveryDefinedByteComesBackThroughUnicode) {
   for (const Charset charset : SingleByte) {
     for (int b = 0; b < 256; ++b) {

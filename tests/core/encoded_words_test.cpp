@@ -1,9 +1,11 @@
 // Tests of RFC 2047 encoded words: values encoded for a head in each served charset, split
-// within the word length and between characters, and received values decoded back.
+// within the word length and between characters, stored values encoded straight from their
+// bytes, and received values decoded back.
 #include "core/encoded_words.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -75,6 +77,32 @@ TEST(EncodedWords, LongValuesSplitBetweenCharactersAndComeBack) {
           const DecodedHeader back = DecodeHeaderValue(head, Charset::Ascii);
           EXPECT_EQ(back.text, ToUtf8(FromUtf8(value, charset), charset)) << head;
           EXPECT_EQ(back.unknownCharset, "");
+        }
+      }
+    }
+  }
+}
+
+// Stored values straight from their bytes give what their UTF-8 form gives: every stored
+// charset into every charset, over values of blanks, encoded-word marks and 8-bit bytes.
+TEST(EncodedWords, StoredValuesEncodeAsTheirUnicodeForm) {
+  constexpr Charset Every[] = {Charset::Ascii,  Charset::Cp866,     Charset::Koi8R, Charset::Win1251,
+                               Charset::Latin1, Charset::Iso8859_5, Charset::Utf8};
+  const std::string palette = std::string("ab Z=?_\t\r\n") + "\x80\x8D\x98\xA0\xAB\xB0\xC4\xD0\xD1\xE9\xF2\xFC\xFF";
+  std::uint32_t seed = 7;
+  const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  for (int round = 0; round < 400; ++round) {
+    std::string bytes;
+    const std::size_t length = next() % (round < 200 ? 12 : 160);
+    for (std::size_t i = 0; i < length; ++i) bytes += palette[next() % palette.size()];
+    for (const Charset stored : Every) {
+      for (const Charset charset : Every) {
+        for (const WordEncoding encoding : {WordEncoding::B, WordEncoding::Q}) {
+          for (const HeaderPart part : {HeaderPart::Text, HeaderPart::Phrase}) {
+            ASSERT_EQ(EncodeStoredHeaderValue(bytes, stored, charset, encoding, part),
+                      EncodeHeaderValue(ToUtf8(bytes, stored), charset, encoding, part))
+                << static_cast<int>(stored) << " " << static_cast<int>(charset) << " " << bytes;
+          }
         }
       }
     }

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/charsets.h"
+#include "core/encoded_words.h"
+
 namespace drav {
 namespace {
 
@@ -42,7 +45,7 @@ TEST(FtnAddress, ParseAndInternetForms) {
     EXPECT_EQ(a.Point, c.point) << c.text;
     EXPECT_EQ(IsFtnAddress(c.text), c.usable) << c.text;
     // The Internet form, as a From value without reply address shows it.
-    EXPECT_EQ(FromValue("A", "", "", c.text), "\"A\" <A@" + c.internet + ">") << c.text;
+    EXPECT_EQ(FromValue("A", "A", "", "", c.text), "\"A\" <A@" + c.internet + ">") << c.text;
   }
 }
 
@@ -53,14 +56,39 @@ TEST(FtnAddress, MessageIdOf) {
   EXPECT_EQ(MessageIdOf("abc 123"), "<123@abc>");
 }
 
+// The From value of names and addresses in every served charset, the name written as a head
+// writes it: ASCII names quoted, others as encoded words of the charset, and only ASCII
+// inside the angle brackets.
 TEST(FtnAddress, FromValue) {
-  EXPECT_EQ(FromValue("A Reader", "", "", "1:234/5.6"),
-            "\"A Reader\" <A.Reader@p6.f5.n234.z1." + D + ">");
-  EXPECT_EQ(FromValue("A Reader", "reader@example.org", "other@example.org", "1:234/5.6"),
-            "\"A Reader\" <reader@example.org>");
-  EXPECT_EQ(FromValue("A Reader", "", "other@example.org", "1:234/5.6"),
-            "\"A Reader\" <other@example.org>");
-  EXPECT_EQ(FromValue("Sys\"op", "", "", "garbage"), "\"Sys\"op\" <Sys\"op@garbage>");
+  const struct {
+    std::string name, replyAddr, rfcReplyTo, fromAddr;
+    Charset served;
+    std::string value;
+  } cases[] = {
+      {"A Reader", "", "", "1:234/5.6", Charset::Koi8R, "\"A Reader\" <A.Reader@p6.f5.n234.z1." + D + ">"},
+      {"A Reader", "reader@example.org", "other@example.org", "1:234/5.6", Charset::Koi8R,
+       "\"A Reader\" <reader@example.org>"},
+      {"A Reader", "", "other@example.org", "1:234/5.6", Charset::Koi8R, "\"A Reader\" <other@example.org>"},
+      {"Sys\"op", "", "", "garbage", Charset::Koi8R, "\"Sys\"op\" <Sys\"op@garbage>"},
+      {"Иван Петров", "", "", "2:5020/12", Charset::Koi8R,
+       "=?koi8-r?B?6dfBziDwxdTSz9c=?= <Ivan.Petrov@p0.f12.n5020.z2." + D + ">"},
+      {"Иван Петров", "", "", "2:5020/12", Charset::Win1251,
+       "=?windows-1251?B?yOLg7SDP5fLw7uI=?= <Ivan.Petrov@p0.f12.n5020.z2." + D + ">"},
+      {"Иван Петров", "", "", "2:5020/12", Charset::Utf8,
+       "=?utf-8?B?0JjQstCw0L0g0J/QtdGC0YDQvtCy?= <Ivan.Petrov@p0.f12.n5020.z2." + D + ">"},
+      {"Иван", "иван@пример.рф", "", "", Charset::Utf8, "=?utf-8?B?0JjQstCw0L0=?= <ivan@primer.rf>"},
+      {"Иван", "", "", "Дом", Charset::Koi8R, "=?koi8-r?B?6dfBzg==?= <Ivan@Dom>"},
+      // A name that the charset writes in ASCII look-alikes is quoted as an ASCII one.
+      {"José Núñez", "", "", "1:2/3", Charset::Koi8R, "\"Jose Nunez\" <Jose.Nunez@p0.f3.n2.z1." + D + ">"},
+      {"José Núñez", "", "", "1:2/3", Charset::Utf8,
+       "=?utf-8?B?Sm9zw6kgTsO6w7Fleg==?= <Jose.Nunez@p0.f3.n2.z1." + D + ">"},
+  };
+  for (const auto& c : cases) {
+    const std::string display = EncodeHeaderValue(c.name, c.served, WordEncoding::B, HeaderPart::Phrase);
+    const std::string value = FromValue(display, c.name, c.replyAddr, c.rfcReplyTo, c.fromAddr);
+    EXPECT_EQ(value, c.value) << c.name;
+    EXPECT_TRUE(IsAscii(value)) << c.name;
+  }
 }
 
 // The gate's one mapping each way: a MSGID read from a base comes back from its Message-ID,

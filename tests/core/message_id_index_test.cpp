@@ -1,5 +1,5 @@
 // The Message-ID index over JAM and Squish bases written for the test: the Message-IDs and
-// parents it gives against a model of the messages and against the base readers, and the
+// parents it gives against a model of the messages and against the article commands, and the
 // cache over a base that a tosser changes between look-ups in every way tossers do.
 #include <gtest/gtest.h>
 
@@ -11,13 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "core/code_page.h"
 #include "ftn/ftn_address.h"
 #include "msgbase/area_list.h"
 #include "msgbase/base_reader.h"
-#include "msgbase/jam_reader.h"
 #include "msgbase/message_id_index.h"
-#include "msgbase/squish_reader.h"
+#include "nntp/article_head.h"
+#include "nntp/group_base.h"
 #include "tools/fixtures/EchomailMessages.h"
 #include "tools/fixtures/FixtureFiles.h"
 #include "tools/fixtures/JamWriter.h"
@@ -58,9 +57,9 @@ bool HasValue(const std::string& text) {
 }
 
 // Every way a Message-ID comes about: plain and point addresses, a domain origin, no MSGID
-// (twice: both serve "<@>"), a duplicate, a MSGID with a CP866 letter (which a JAM base's
-// conversion to the article code page changes), one too long to look up, REPLY kludges (one
-// of blanks only, which counts as none), links to a message, to itself and to none.
+// (twice: both serve "<@>"), a duplicate, a MSGID with CP866 letters (which stay as stored
+// in every encoding), one too long to look up, REPLY kludges (one of blanks only, which
+// counts as none), links to a message, to itself and to none.
 std::vector<Item> FirstItems() {
   std::vector<Item> items;
   auto add = [&items](FixtureMessage m, int parentKey = 0) {
@@ -81,15 +80,15 @@ std::vector<Item> FirstItems() {
   return items;
 }
 
-// The index's view of the model, for a base of that kind read in that encoding.
+// The index's view of the model.
 struct Expected {
   std::vector<std::string> ids;      // by article
   std::vector<std::string> parents;  // by article
 };
 
-Expected Expect(const std::vector<Item>& items, BaseKind kind, ArticleEncoding encoding) {
+Expected Expect(const std::vector<Item>& items) {
   auto served = [&](const std::string& value) {
-    const std::string id = MessageIdOf(kind == 'J' ? ReadingConversion(value, encoding) : value);
+    const std::string id = MessageIdOf(value);
     return id.size() <= LongestMessageId ? id : std::string();
   };
   Expected expected;
@@ -176,8 +175,8 @@ class TossedBase {
     for (const std::string& file : Files()) fs::last_write_time(file, when);
   }
 
-  void Remember(std::set<std::string>& seen, ArticleEncoding encoding) const {
-    for (const std::string& id : Expect(items_, kind_, encoding).ids)
+  void Remember(std::set<std::string>& seen) const {
+    for (const std::string& id : Expect(items_).ids)
       if (!id.empty()) seen.insert(id);
   }
 
@@ -240,7 +239,6 @@ class IndexCacheTest : public ::testing::TestWithParam<BaseKind> {};
 // A tosser's life over one base, each change followed by a look-up through the cache, which
 // must give what a fresh reading gives and what the model says.
 TEST_P(IndexCacheTest, SeesEveryChangeATosserMakes) {
-  constexpr ArticleEncoding encoding = ArticleEncoding::Koi8R;
   TossedBase base(GetParam());
   base.Items() = FirstItems();
   base.Write();
@@ -280,16 +278,16 @@ TEST_P(IndexCacheTest, SeesEveryChangeATosserMakes) {
   };
   for (const Change& change : changes) {
     change.apply();
-    base.Remember(seen, encoding);
-    const Expected expected = Expect(base.Items(), base.Kind(), encoding);
-    ExpectIndex(*cache.IndexOf(base.Path(), base.Kind(), encoding), expected, seen, change.name);
-    ExpectIndex(ReadMessageIdIndex(base.Path(), base.Kind(), encoding), expected, seen,
+    base.Remember(seen);
+    const Expected expected = Expect(base.Items());
+    ExpectIndex(*cache.IndexOf(base.Path(), base.Kind()), expected, seen, change.name);
+    ExpectIndex(ReadMessageIdIndex(base.Path(), base.Kind()), expected, seen,
                 std::string(change.name) + ", read afresh");
     // Aged files give an index that later uses keep without reading the base again.
     base.AgeFiles();
-    cache.IndexOf(base.Path(), base.Kind(), encoding);
+    cache.IndexOf(base.Path(), base.Kind());
     const std::uint64_t reads = cache.Reads();
-    ExpectIndex(*cache.IndexOf(base.Path(), base.Kind(), encoding), expected, seen,
+    ExpectIndex(*cache.IndexOf(base.Path(), base.Kind()), expected, seen,
                 std::string(change.name) + ", kept");
     EXPECT_EQ(cache.Reads(), reads) << change.name;
   }
@@ -315,13 +313,13 @@ TEST(MessageIdIndexTest, JamLinksGoByTheBaseMessageNumber) {
   }
   ASSERT_TRUE(fixtures::PatchU32(base.HeaderFile(), 20, 1 + purged));
   const std::set<std::string> none;
-  ExpectIndex(ReadMessageIdIndex(base.Path(), 'J', ArticleEncoding::Koi8R),
-              Expect(base.Items(), 'J', ArticleEncoding::Koi8R), none, "numbers from 5");
+  ExpectIndex(ReadMessageIdIndex(base.Path(), 'J'), Expect(base.Items()), none, "numbers from 5");
 }
 
-// The Message-ID of every article is the one derived from what the base readers give the
-// article commands (the header, in the article code page for JAM), over echomail as tossers
-// store it, in both encodings; and each is found at the lowest article that has it.
+// The Message-ID of every article is the one the article commands derive (DeriveArticleHead
+// over what the base readers give, in every served charset), over echomail as tossers store
+// it, with MSGIDs of CP866 and UTF-8 letters among them; and each is found at the lowest
+// article that has it.
 TEST(MessageIdIndexTest, GivesTheMessageIdsTheArticleCommandsDerive) {
   fixtures::TempDir dir;
   std::vector<FixtureMessage> messages = fixtures::GenerateEchomail(1500, 5);
@@ -329,21 +327,21 @@ TEST(MessageIdIndexTest, GivesTheMessageIdsTheArticleCommandsDerive) {
   messages[11].MsgId = "no-blank-at-all";
   messages[12].MsgId = " 2:5020/1  leading  blanks";
   messages[13].MsgId = messages[20].MsgId;
+  messages[14].MsgId = "2:5020/1 \xD0\xB0\xD1\x8F";  // UTF-8 letters, declared as such
+  messages[14].Kludges.push_back("CHRS: UTF-8 4");
   for (const BaseKind kind : {'J', 'S'}) {
     const std::string path = dir.File(kind == 'J' ? "jam" : "squish");
     ASSERT_TRUE(kind == 'J' ? fixtures::WriteJamBase(path, messages) : fixtures::WriteSquishBase(path, messages));
-    for (const ArticleEncoding encoding : {ArticleEncoding::Koi8R, ArticleEncoding::Win1251}) {
-      SCOPED_TRACE(std::string(1, kind) + (encoding == ArticleEncoding::Koi8R ? " KOI8-R" : " Windows-1251"));
-      const MessageIdIndex index = ReadMessageIdIndex(path, kind, encoding);
+    const MessageIdIndex index = ReadMessageIdIndex(path, kind);
+    ASSERT_EQ(index.Count(), static_cast<std::int32_t>(messages.size()));
+    for (const ArticleEncoding encoding : {ArticleEncoding::Koi8R, ArticleEncoding::Win1251, ArticleEncoding::Utf8}) {
+      SCOPED_TRACE(std::string(1, kind) + " " + std::to_string(static_cast<int>(encoding)));
       BaseReader base(path, ReadMode::AsAsked);
-      ASSERT_EQ(index.Count(), static_cast<std::int32_t>(messages.size()));
       std::map<std::string, std::int32_t> lowest;
       for (std::int32_t n = 1; n <= index.Count(); ++n) {
-        StoredMessage message;
-        ASSERT_TRUE(kind == 'J' ? ReadJamHeader(base, JamHeaderOffset(base, n), message)
-                                : ReadSquishHeader(base, SquishFrameOffset(base, n), message));
-        if (kind == 'J') ReadingConversionInPlace(message.MsgId, encoding);
-        const std::string id = MessageIdOf(message.MsgId);
+        ArticleSource source{kind, encoding, ArticleOffset(base, kind, n), {}, false};
+        ASSERT_TRUE(ReadArticleHeader(base, kind, source.offset, source.message));
+        const std::string id = DeriveArticleHead(base, source).MessageId;
         ASSERT_EQ(index.MessageIdAt(n), id) << "article " << n;
         lowest.emplace(id, n);
       }
@@ -361,31 +359,29 @@ TEST(MessageIdIndexTest, AnIndexReadFromFreshFilesIsReadAgain) {
   base.Write();
   MessageIdIndexCache cache;
   const std::set<std::string> none;
-  cache.IndexOf(base.Path(), 'S', ArticleEncoding::Koi8R);
+  cache.IndexOf(base.Path(), 'S');
   const std::vector<std::string> files = base.Files();
   std::vector<fs::file_time_type> times;
   for (const std::string& file : files) times.push_back(fs::last_write_time(file));
   RewriteSerial(base, 2, "77777777");
   for (std::size_t i = 0; i < files.size(); ++i) fs::last_write_time(files[i], times[i]);
-  ExpectIndex(*cache.IndexOf(base.Path(), 'S', ArticleEncoding::Koi8R),
-              Expect(base.Items(), 'S', ArticleEncoding::Koi8R), none, "same size and time");
+  ExpectIndex(*cache.IndexOf(base.Path(), 'S'), Expect(base.Items()), none, "same size and time");
   EXPECT_EQ(cache.Reads(), 2u);
 }
 
 // An index a caller holds stays as it was while the cache reads the base anew; a base that
-// is missing gives an empty index until its files appear; each encoding has its own index.
+// is missing gives an empty index until its files appear.
 TEST(MessageIdIndexTest, HeldIndexesStayAndMissingBasesAppear) {
   TossedBase base('J');
   MessageIdIndexCache cache;
-  EXPECT_EQ(cache.IndexOf(base.Path(), 'J', ArticleEncoding::Koi8R)->Count(), 0);
+  EXPECT_EQ(cache.IndexOf(base.Path(), 'J')->Count(), 0);
   base.Items() = FirstItems();
   base.Write();
-  const auto held = cache.IndexOf(base.Path(), 'J', ArticleEncoding::Koi8R);
+  const auto held = cache.IndexOf(base.Path(), 'J');
   const std::string eighth(held->MessageIdAt(8));
-  EXPECT_NE(cache.IndexOf(base.Path(), 'J', ArticleEncoding::Win1251)->MessageIdAt(8), eighth);
   base.Items().resize(3);
   base.Write(true);
-  EXPECT_EQ(cache.IndexOf(base.Path(), 'J', ArticleEncoding::Koi8R)->Count(), 3);
+  EXPECT_EQ(cache.IndexOf(base.Path(), 'J')->Count(), 3);
   EXPECT_EQ(held->Count(), 12);
   EXPECT_EQ(held->MessageIdAt(8), eighth);
 }
@@ -407,7 +403,7 @@ TEST(MessageIdIndexTest, FindsAMessageIdInTheFirstAreaThatHoldsIt) {
   for (const Case& c : {Case{"<00000002@p0.f1.n5020.z2.fidonet.org>", "ONE", 2},
                         Case{"<00000003@p0.f1.n5020.z2.fidonet.org>", "TWO", 1},
                         Case{"<00000004@p0.f1.n5020.z2.fidonet.org>", nullptr, 0}}) {
-    const MessageIdLocation found = FindMessageId(cache, areas, c.messageId, ArticleEncoding::Koi8R);
+    const MessageIdLocation found = FindMessageId(cache, areas, c.messageId);
     EXPECT_EQ(found.area == nullptr ? std::string() : found.area->tag, c.tag ? c.tag : "") << c.messageId;
     EXPECT_EQ(found.article, c.article) << c.messageId;
   }
@@ -426,8 +422,8 @@ TEST(MessageIdIndexTest, DamagedHeadersLeaveTheirArticlesOut) {
     ASSERT_TRUE(fixtures::PatchU32(indexFile, kind == 'J' ? 8 + 4 : 12, 0x7FFFFFF0u));
     ASSERT_TRUE(fixtures::PatchU32(base.HeaderFile(), base.HeaderOffset(3) + (kind == 'J' ? 8 : 20), 0x7FFFFFFFu));
     base.Items()[1].present = false;
-    const MessageIdIndex index = ReadMessageIdIndex(base.Path(), kind, ArticleEncoding::Koi8R);
-    const Expected expected = Expect(base.Items(), kind, ArticleEncoding::Koi8R);
+    const MessageIdIndex index = ReadMessageIdIndex(base.Path(), kind);
+    const Expected expected = Expect(base.Items());
     ASSERT_EQ(index.Count(), 12);
     for (std::int32_t n = 1; n <= 12; ++n)
       if (n != 3) {

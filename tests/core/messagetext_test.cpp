@@ -76,10 +76,36 @@ TEST(MessageText, SubfieldsFillTheEightFields) {
   EXPECT_EQ(m.RfcReplyTo, "");
 }
 
-TEST(MessageText, OnlyTheTwoReplyKludgesAreTaken) {
+TEST(MessageText, OnlyTheTwoReplyKludgesAndChrsAreTaken) {
   const StoredMessage m = Parse(Subfield(2000, "RFC-REPLY-TO: <a@b.c>") + Subfield(2000, "TZUTC: 0300") + Subfield(2000, "REPLYADD"));
   EXPECT_EQ(m.RfcReplyTo, "<a@b.c>");
   EXPECT_EQ(m.ReplyAddr, "");
+}
+
+// A message's CHRS kludge, wherever a base keeps it: a JAM subfield, Squish control
+// information, or a kludge line of the text when neither has one.
+TEST(MessageText, ChrsKludgeInSubfieldsControlInformationAndText) {
+  EXPECT_EQ(Parse(Subfield(2000, "TZUTC: 0300") + Subfield(2000, "chrs:  UTF-8 4 ")).Chrs, "UTF-8 4");
+  EXPECT_EQ(Parse(Subfield(2000, "CHRS: LATIN-1 2") + Subfield(2000, "CHRS: KOI8-R 2")).Chrs, "KOI8-R 2");
+  EXPECT_EQ(Parse(Subfield(2000, "CHARSET: KOI8-R")).Chrs, "");
+  const struct {
+    std::string control, chrs;
+  } controls[] = {
+      {"\x01MSGID: 1:2/3 1a2b3c4d\x01" "CHRS: CP1251 2\x01TZUTC: 0300", "CP1251 2"},
+      {"\x01" "CHRS:KOI8-R 2", "KOI8-R 2"},
+      {"\x01" "Chrs: UTF-8 4\x01" "CHRS: LATIN-1 2", "UTF-8 4"},
+      {std::string("\x01TZUTC: 0300") + '\0' + "\x01" "CHRS: UTF-8 4", ""},  // after the NUL
+      {"CHRS: UTF-8 4\x01PID: x", ""},                                // no kludge byte before it
+      {"\x01" "CHRSX: UTF-8 4", ""},
+      {"", ""},
+  };
+  for (const auto& c : controls) {
+    EXPECT_EQ(SquishChrs(reinterpret_cast<const unsigned char*>(c.control.data()), c.control.size()), c.chrs)
+        << c.control;
+  }
+  EXPECT_EQ(TextChrsOf({"hello", "CHRS: LATIN-1 2", "\x01PID: x", "\x01" "chrs: UTF-8 4", "\x01" "CHRS: KOI8-R 2"}),
+            "UTF-8 4");
+  EXPECT_EQ(TextChrsOf({"hello", "\x01" "CHRS"}), "");
 }
 
 TEST(MessageText, LongSubjectIsTakenWholeAndTheWalkGoesOn) {
@@ -106,7 +132,7 @@ TEST(MessageText, WalkStopsAtASubfieldReachingPastTheBlock) {
 TEST(MessageText, EmptyBlockGivesNoFields) {
   const StoredMessage m = Parse("");
   for (const std::string* field : {&m.From, &m.To, &m.Subject, &m.FromAddr, &m.ToAddr, &m.MsgId, &m.RfcReplyTo,
-                                   &m.ReplyAddr})
+                                   &m.ReplyAddr, &m.Chrs, &m.TextChrs})
     EXPECT_EQ(*field, "");
 }
 

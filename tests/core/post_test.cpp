@@ -1,11 +1,13 @@
 // POST through the service core on an in-memory connection: replies, the work file, packet
-// names, the flag file, both code pages, hostile and edge articles, and the posts that must
-// leave nothing behind.
+// names, the flag file, a table of the forms newsreaders post in (charsets, transfer
+// encodings, encoded words, flowed text, multipart), hostile and edge articles, and the posts
+// that must leave nothing behind.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "core/charsets.h"
+#include "core/transfer_codings.h"
 #include "msgbase/area_list.h"
 #include "ftn/ftn_message.h"
 #include "nntp/cmd_post.h"
@@ -47,6 +51,12 @@ std::vector<std::string> FileNames(const fs::path& dir) {
 
 const std::string UsualArticle =
     "Newsgroups: fido.test\r\nFrom: Olga <olga@example.org>\r\nSubject: hi\r\n\r\nhello\r\n.\r\n";
+
+const std::string Tear = "--- DRAV v0.4.1beta(squish)";
+const std::string Origin =
+    " * Origin: this message was posted by DRAV v0.4.1beta(squish) (2:5020/77)";
+const std::string ReplyTo = "\x01REPLYTO: 2:5020/9999.98 UUCP";
+const std::string Chrs = "\x01" "CHRS: CP866 2";
 
 // One packed message of a packet, its text split at its CRs.
 struct PackedMessage {
@@ -202,35 +212,192 @@ TEST_F(PostTest, NoFlagFileWhenNoneIsSet) {
   EXPECT_EQ(FileNames(dir), (std::vector<std::string>{"elsewhere", "inbound", "post.msg"}));
 }
 
-struct CodePageCase {
+// A posted article in one of the forms newsreaders send: its charset, transfer encoding,
+// encoded words and format=flowed, under a served charset; what the gate packs from it, or
+// its refusal.
+struct PostedForm {
   const char* name;
-  ArticleEncoding encoding;
-  std::string subject;  // "Привет, мир Н" in the article code page
+  ArticleEncoding encoding;           // the served charset
+  std::vector<std::string> head;      // besides Newsgroups
+  std::vector<std::string> body;
+  std::string to, from, subject;      // CP866, as packed
+  std::vector<std::string> text;      // CP866: the body lines after the From line and its empty line
+  std::string refusal;                // the 441 reason; empty when posted
 };
 
-class PostCodePageTest : public PostTest, public ::testing::WithParamInterface<CodePageCase> {};
+// The text every form carries, in UTF-8, and as CP866 stores it: the capital EN as "H".
+const std::string Subject8 = "Привет, Нина! Ёлка", Name8 = "Иван Петров", To8 = "Ольга";
+const std::string Line1 = "Первая строка, Нина.", Line2 = "Вторая строка: Ёж";
+const std::string SubjectOem = "\x8F\xE0\xA8\xA2\xA5\xE2, H\xA8\xAD\xA0! \xF0\xAB\xAA\xA0";
+const std::string NameOem = "\x88\xA2\xA0\xAD \x8F\xA5\xE2\xE0\xAE\xA2", ToOem = "\x8E\xAB\xEC\xA3\xA0";
+const std::vector<std::string> TextOem = {"\x8F\xA5\xE0\xA2\xA0\xEF \xE1\xE2\xE0\xAE\xAA\xA0, H\xA8\xAD\xA0.",
+                                          "\x82\xE2\xAE\xE0\xA0\xEF \xE1\xE2\xE0\xAE\xAA\xA0: \xF0\xA6"};
 
-TEST_P(PostCodePageTest, LinesAreKeptInCp866) {
-  slots.shared.settings.Encoding = GetParam().encoding;
-  const std::string article = "Newsgroups: ru.test\r\nSubject: " + GetParam().subject + "\r\n\r\n" +
-                              GetParam().subject + "\r\n.\r\n";
-  EXPECT_EQ(Post(article), Accepted);
-  // Capital EN is stored as the Latin H.
-  const std::string cp866 = "\x8F\xE0\xA8\xA2\xA5\xE2, \xAC\xA8\xE0 H";
-  EXPECT_EQ(ReadFile(dir / PostWorkFile),
-            "Newsgroups: ru.test\r\nSubject: " + cp866 + "\r\n\r\n" + cp866 + "\r\n.\r\n");
-  const std::string packet = ReadFile(inbound / "3A6B7C8D.pkt");
-  EXPECT_NE(packet.find(std::string(1, '\0') + cp866 + std::string(1, '\0')), std::string::npos);
-  EXPECT_NE(packet.find("\r" + cp866 + "\r"), std::string::npos);
+// Quoted-printable of bytes, every byte outside printable ASCII (and "=", "?", "_") as "=XX";
+// for an encoded word's Q text the blank is "_".
+std::string QuotedPrintable(std::string_view bytes, bool qWord) {
+  std::string out;
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (qWord && b == ' ') {
+      out += '_';
+    } else if (b > ' ' && b < 0x7F && b != '=' && b != '?' && b != '_') {
+      out += c;
+    } else {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "=%02X", b);
+      out += hex;
+    }
+  }
+  return out;
+}
+std::string BWord(const std::string& utf8, Charset charset, const char* name) {
+  return std::string("=?") + name + "?B?" + EncodeBase64(FromUtf8(utf8, charset)) + "?=";
+}
+std::string QWord(const std::string& utf8, Charset charset, const char* name) {
+  return std::string("=?") + name + "?Q?" + QuotedPrintable(FromUtf8(utf8, charset), true) + "?=";
+}
+// The head lines of names and subject as encoded words of a charset, or as raw bytes in it.
+std::vector<std::string> NamesHead(Charset charset, const char* name, char form) {
+  const auto value = [&](const std::string& utf8) {
+    if (form == 'B') return BWord(utf8, charset, name);
+    if (form == 'Q') return QWord(utf8, charset, name);
+    return FromUtf8(utf8, charset);
+  };
+  return {"From: " + value(Name8) + " <ivan@example.org>", "Subject: " + value(Subject8),
+          "X-Comment-To: " + value(To8)};
+}
+std::vector<std::string> With(std::vector<std::string> lines, const std::vector<std::string>& more) {
+  lines.insert(lines.end(), more.begin(), more.end());
+  return lines;
+}
+std::vector<std::string> InCharset(const std::vector<std::string>& utf8, Charset charset) {
+  std::vector<std::string> lines;
+  for (const std::string& line : utf8) lines.push_back(FromUtf8(line, charset));
+  return lines;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CodePages, PostCodePageTest,
-    ::testing::Values(CodePageCase{"Koi8R", ArticleEncoding::Koi8R,
-                                   "\xF0\xD2\xC9\xD7\xC5\xD4, \xCD\xC9\xD2 \xEE"},
-                      CodePageCase{"Win1251", ArticleEncoding::Win1251,
-                                   "\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0 \xCD"}),
-    [](const ::testing::TestParamInfo<CodePageCase>& info) { return info.param.name; });
+const std::vector<std::string> Body8 = {Line1, Line2};
+const std::string Body8Bytes = Line1 + "\r\n" + Line2 + "\r\n";
+
+std::vector<PostedForm> PostedForms() {
+  const ArticleEncoding koi = ArticleEncoding::Koi8R, win = ArticleEncoding::Win1251, utf8 = ArticleEncoding::Utf8;
+  const std::string plainUtf8 = "Content-Type: text/plain; charset=utf-8";
+  const std::string flowed = "Content-Type: text/plain; charset=UTF-8; format=flowed";
+  const PostedForm base{"", koi, {}, {}, ToOem, NameOem, SubjectOem, TextOem, ""};
+  std::vector<PostedForm> forms;
+  const auto add = [&](const char* name, ArticleEncoding encoding, std::vector<std::string> head,
+                       std::vector<std::string> body) {
+    PostedForm form = base;
+    form.name = name;
+    form.encoding = encoding;
+    form.head = std::move(head);
+    form.body = std::move(body);
+    forms.push_back(form);
+    return &forms.back();
+  };
+  add("Utf8EightBitRawHead", koi, With(NamesHead(Charset::Utf8, "utf-8", 'R'), {plainUtf8, "Content-Transfer-Encoding: 8bit"}), Body8);
+  add("Utf8Base64BWords", koi, With(NamesHead(Charset::Utf8, "utf-8", 'B'), {plainUtf8, "Content-Transfer-Encoding: base64"}),
+      {EncodeBase64(Body8Bytes)});
+  add("Utf8QuotedPrintableQWords", win,
+      With(NamesHead(Charset::Utf8, "UTF-8", 'Q'), {plainUtf8, "Content-Transfer-Encoding: quoted-printable"}),
+      {QuotedPrintable(Line1, false), QuotedPrintable(Line2, false)});
+  add("Koi8rDeclared", win,
+      With(NamesHead(Charset::Koi8R, "koi8-r", 'R'), {"Content-Type: text/plain; charset=koi8-r", "Content-Transfer-Encoding: 8bit"}),
+      InCharset(Body8, Charset::Koi8R));
+  add("Koi8rUndeclaredServedKoi8r", koi, NamesHead(Charset::Koi8R, "koi8-r", 'R'), InCharset(Body8, Charset::Koi8R));
+  add("Win1251UndeclaredServedWin1251", win, NamesHead(Charset::Win1251, "windows-1251", 'R'), InCharset(Body8, Charset::Win1251));
+  add("Win1251QuotedPrintableBWords", koi,
+      With(NamesHead(Charset::Win1251, "windows-1251", 'B'),
+           {"Content-Type: text/plain; charset=\"windows-1251\"", "Content-Transfer-Encoding: Quoted-Printable"}),
+      {QuotedPrintable(FromUtf8(Line1, Charset::Win1251), false), QuotedPrintable(FromUtf8(Line2, Charset::Win1251), false)});
+  add("Utf8ServedUtf8Undeclared", utf8, NamesHead(Charset::Utf8, "utf-8", 'R'), Body8);
+  add("Ibm866Base64QWordsKoi8r", utf8,
+      With(NamesHead(Charset::Koi8R, "KOI8-R", 'Q'), {"Content-Type: text/plain; charset=ibm866", "Content-Transfer-Encoding: base64"}),
+      {EncodeBase64(FromUtf8(Body8Bytes, Charset::Cp866))});
+  add("Iso8859_5EightBit", koi,
+      With(NamesHead(Charset::Utf8, "utf-8", 'B'), {"Content-Type: text/plain; charset=iso-8859-5"}),
+      InCharset(Body8, Charset::Iso8859_5));
+  add("Flowed", koi, With(NamesHead(Charset::Utf8, "utf-8", 'B'), {flowed}),
+      {"Первая ", "строка, Нина.", "Вторая строка: Ёж"});
+  add("FlowedDelSpBase64", koi,
+      With(NamesHead(Charset::Utf8, "utf-8", 'B'), {flowed + "; delsp=yes", "Content-Transfer-Encoding: base64"}),
+      {EncodeBase64("Первая  \r\nстрока, Нина.\r\n Вторая строка: Ёж\r\n")});
+  // Folded head lines, a word split within a character, and a stuffed blank in flowed text.
+  add("FoldedHeadAndSplitWords", koi,
+      {"From: =?utf-8?B?" + EncodeBase64("Иван") + "?=", "\t=?utf-8?B?" + EncodeBase64(" Петров") + "?= <ivan@example.org>",
+       "Subject:", " =?utf-8?Q?" + QuotedPrintable("Привет, Н", true) + "?= =?utf-8?Q?" +
+                       QuotedPrintable("ина! Ёлка", true) + "?=",
+       "X-Comment-To: " + BWord(To8, Charset::Utf8, "utf-8"), flowed},
+      {Line1, Line2});
+  add("MultipartFirstTextPart", koi,
+      With(NamesHead(Charset::Utf8, "utf-8", 'B'), {"MIME-Version: 1.0", "Content-Type: multipart/alternative;", " boundary=\"b1\""}),
+      {"This is a multi-part message in MIME format.", "--b1", "Content-Type: text/plain; charset=utf-8",
+       "Content-Transfer-Encoding: base64", "", EncodeBase64(Body8Bytes), "--b1", "Content-Type: text/html; charset=utf-8",
+       "", "<p>Первая строка</p>", "--b1--"})
+      ->text.insert(forms.back().text.end(), {"", PartsLeftOutNote});
+  add("MultipartWithoutText", koi,
+      With(NamesHead(Charset::Utf8, "utf-8", 'B'), {"Content-Type: multipart/mixed; boundary=zz"}),
+      {"--zz", "Content-Type: image/png", "Content-Transfer-Encoding: base64", "", "iVBORw0KGgo=", "--zz--"})
+      ->text = {PartsLeftOutNote};
+  // Characters CP866 lacks become look-alikes or "?", never dropped.
+  PostedForm* marks = add("TypographicMarks", koi,
+                          {"From: " + BWord(Name8, Charset::Utf8, "utf-8") + " <ivan@example.org>",
+                           "Subject: =?utf-8?B?" + EncodeBase64("«Тест» — €5 „x“ … 漢") + "?=", plainUtf8},
+                          {"«Тест» — €5 „x“ … 漢"});
+  marks->to = "All";
+  marks->subject = "\"\x92\xA5\xE1\xE2\" - EUR5 \"x\" ... ?";
+  marks->text = {"\"\x92\xA5\xE1\xE2\" - EUR5 \"x\" ... ?"};
+  add("UnknownBodyCharset", koi, {"Subject: x", "Content-Type: text/plain; charset=windows-1252"}, {"caf\xE9"})->refusal =
+      "unknown charset windows-1252";
+  add("UnknownWordCharset", koi, {"Subject: =?x-mac-cyrillic?Q?abc?=", plainUtf8}, {"hi"})->refusal =
+      "unknown charset x-mac-cyrillic";
+  // A name from the peer is shown in printable ASCII and cut short.
+  add("UnknownCharsetNameShownSafely", koi,
+      {"Subject: x", "Content-Type: text/plain; charset=\"x\x80" + std::string(60, 'y') + "\""}, {"hi"})
+      ->refusal = "unknown charset x?" + std::string(38, 'y');
+  return forms;
+}
+
+class PostedFormTest : public PostTest, public ::testing::WithParamInterface<PostedForm> {};
+
+TEST_P(PostedFormTest, GivesThePackedFieldsAndText) {
+  const PostedForm& form = GetParam();
+  slots.shared.settings.Encoding = form.encoding;
+  std::string article = "Newsgroups: ru.test\r\n";
+  for (const std::string& line : form.head) article += line + "\r\n";
+  article += "\r\n";
+  for (const std::string& line : form.body) article += line + "\r\n";
+  article += ".\r\n";
+  if (!form.refusal.empty()) {
+    EXPECT_EQ(Post(article), Failed(form.refusal));
+    ExpectNothingWritten();
+    return;
+  }
+  ASSERT_EQ(Post(article), Accepted);
+  const std::vector<PackedMessage> messages = WrittenMessages();
+  ASSERT_EQ(messages.size(), 1u);
+  const PackedMessage& m = messages.front();
+  EXPECT_EQ(m.to, form.to);
+  EXPECT_EQ(m.from, form.from);
+  EXPECT_EQ(m.subject, form.subject);
+  EXPECT_NE(std::find(m.text.begin(), m.text.end(), Chrs), m.text.end());
+  const auto tear = std::find(m.text.begin(), m.text.end(), Tear);
+  const auto fromLine = std::find_if(m.text.begin(), m.text.end(), [](const std::string& line) {
+    return line.empty();
+  });
+  ASSERT_NE(tear, m.text.end());
+  ASSERT_LT(fromLine, tear);
+  std::vector<std::string> text(fromLine + 1, tear);
+  if (!text.empty() && text.back().empty()) text.pop_back();
+  EXPECT_EQ(text, form.text);
+  EXPECT_EQ(fromLine[-1], "From: " + form.from + " <ivan@example.org>");
+  // The work file keeps the article as it came.
+  EXPECT_EQ(ReadFile(dir / PostWorkFile), article);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, PostedFormTest, ::testing::ValuesIn(PostedForms()),
+                         [](const ::testing::TestParamInfo<PostedForm>& info) { return info.param.name; });
 
 TEST_F(PostTest, MissingInboundFailsAndLeavesNoPacket) {
   fs::remove(inbound);
@@ -308,11 +475,6 @@ TEST_F(PostTest, AnArticleNotFinishedWithinTheIdleTimeOutIsDroppedAndItsConnecti
             (std::vector<std::string>{"post refused: slot 1: idle timeout", "connection closed: slot 1: idle timeout"}));
 }
 
-const std::string Tear = "--- DRAV v0.4.1beta(squish)";
-const std::string Origin =
-    " * Origin: this message was posted by DRAV v0.4.1beta(squish) (2:5020/77)";
-const std::string ReplyTo = "\x01REPLYTO: 2:5020/9999.98 UUCP";
-
 struct HostileCase {
   const char* name;
   std::string article;                  // the bytes after the POST line
@@ -352,10 +514,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "Message-ID: <1a2b3c4d@p3.f2.n1.z1.fidonet.org>\r\n\r\nhi\r\n.\r\n",
                     Accepted,
                     {{"All", "Anon Sender", "",
-                      {"AREA:FIDO.TEST", "\x01MSGID: 1:1/2.3 1a2b3c4d", "\x01REPLYADDR: ",
+                      {"AREA:FIDO.TEST", "\x01MSGID: 1:1/2.3 1a2b3c4d", Chrs, "\x01REPLYADDR: ",
                        ReplyTo, "", "", "hi", "", Tear, Origin}},
                      {"All", "Anon Sender", "",
-                      {"AREA:RU.TEST", "\x01MSGID: 1:1/2.3 1a2b3c4d", "\x01REPLYADDR: ",
+                      {"AREA:RU.TEST", "\x01MSGID: 1:1/2.3 1a2b3c4d", Chrs, "\x01REPLYADDR: ",
                        ReplyTo, "", "", "hi", "", Tear, Origin}}}},
         // Kludges and control lines in the body are shown, never obeyed.
         HostileCase{"BodyKludges",
@@ -363,7 +525,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "SEEN-BY: 5020/1 9999\r\n\x01PATH: 9/9\r\n.\r\n",
                     Accepted,
                     {{"All", "Anon Sender", "",
-                      {"AREA:FIDO.TEST", "\x01MSGID: <new>", "\x01REPLYADDR: ", ReplyTo, "", "",
+                      {"AREA:FIDO.TEST", "\x01MSGID: <new>", Chrs, "\x01REPLYADDR: ", ReplyTo, "", "",
                        "@MSGID: 2:5020/1 12345678", " SEEN-BY: 5020/1 9999", "@PATH: 9/9", "",
                        Tear, Origin}}}},
         // Inside an article only a line end ends a line: the NULs go, nothing runs.
@@ -371,7 +533,7 @@ INSTANTIATE_TEST_SUITE_P(
                     std::string("Newsgroups: fido.test\r\n\r\nx\0.\0GROUP FIDO.TEST\r\n.\r\n", 49),
                     Accepted,
                     {{"All", "Anon Sender", "",
-                      {"AREA:FIDO.TEST", "\x01MSGID: <new>", "\x01REPLYADDR: ", ReplyTo, "", "",
+                      {"AREA:FIDO.TEST", "\x01MSGID: <new>", Chrs, "\x01REPLYADDR: ", ReplyTo, "", "",
                        "x.GROUP FIDO.TEST", "", Tear, Origin}}}},
         // Names and subject end with their zero byte inside their fields.
         HostileCase{"LongNamesAndSubject",
@@ -379,7 +541,7 @@ INSTANTIATE_TEST_SUITE_P(
                         Name40 + "\r\nSubject: " + std::string(100, 's') + "\r\n\r\nhi\r\n.\r\n",
                     Accepted,
                     {{Name40.substr(0, 35), Name40.substr(0, 35), std::string(71, 's'),
-                      {"AREA:FIDO.TEST", "\x01MSGID: <new>", "\x01REPLYADDR: k@x", ReplyTo,
+                      {"AREA:FIDO.TEST", "\x01MSGID: <new>", Chrs, "\x01REPLYADDR: k@x", ReplyTo,
                        "From: " + Name40 + " <k@x>", "", "hi", "", Tear, Origin}}}},
         // A follow-up's REPLY is its parent's MSGID.
         HostileCase{"FollowUp",
@@ -388,7 +550,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Accepted,
                     {{"All", "Anon Sender", "",
                       {"AREA:FIDO.TEST", "\x01MSGID: vm 0c4ba7d9",
-                       "\x01REPLY: 2:5080/448.46 d682bc34", "\x01REPLYADDR: ", ReplyTo, "", "",
+                       "\x01REPLY: 2:5080/448.46 d682bc34", Chrs, "\x01REPLYADDR: ", ReplyTo, "", "",
                        "hi", "", Tear, Origin}}}}),
     [](const ::testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
 

@@ -1,6 +1,6 @@
 // The listing and reading commands against small JAM and Squish bases written for the test:
-// LIST, LIST NEWSGROUPS, GROUP, NEXT, ARTICLE, XOVER and XHDR, and connections that end in
-// the middle of their replies.
+// LIST, LIST NEWSGROUPS, GROUP, NEXT, ARTICLE, XOVER and XHDR, every stored charset in every
+// served one, and connections that end in the middle of their replies.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,7 +9,9 @@
 #include <functional>
 
 #include "msgbase/area_list.h"
-#include "core/code_page.h"
+#include "core/charsets.h"
+#include "core/encoded_words.h"
+#include "ftn/ftn_address.h"
 #include "nntp/slots.h"
 #include "nntp/connection_events.h"
 #include "nntp/group_base.h"
@@ -257,6 +259,7 @@ TEST_F(ReadingTest, ArticleServesHeadAndBodyInTheServedCodePage) {
   } cases[] = {
       {ArticleEncoding::Koi8R, "koi8-r", "\xD0\xD2\xC9\xD7\xC5\xD4"},
       {ArticleEncoding::Win1251, "Windows-1251", "\xEF\xF0\xE8\xE2\xE5\xF2"},
+      {ArticleEncoding::Utf8, "utf-8", "привет"},
   };
   for (const CodePageCase& c : cases) {
     SCOPED_TRACE(c.charset);
@@ -301,7 +304,7 @@ TEST_F(ReadingTest, SenderAddressAndMessageIdForms) {
       {"RU.TEST", 4, "\"Origin Only\" <Origin.Only@p6.f5.n234.z1.fidonet.org>", "<0004@garbage>"},
       {"RU.TEST", 5, "\"No Origin\" <No.Origin@garbage>", "<0005@garbage>"},
       {"RU.TEST", 6, "\"Empty Origin\" <Empty.Origin@>", "<0006@garbage>"},
-      {"RU.TEST", 7, "\"Evil Name\" <Evil Name@p0.f7.n5020.z2.fidonet.org>", "<0007@p0.f7.n5020.z2.fidonet.org>"},
+      {"RU.TEST", 7, "\"Evil Name\" <Evil.Name@p0.f7.n5020.z2.fidonet.org>", "<0007@p0.f7.n5020.z2.fidonet.org>"},
       {"RU.TEST", 9, "\"Last One\" <Last.One@p0.f9.n5020.z2.fidonet.org>", "<@>"},
       {"RU.OLD", 1, "\"Old Timer\" <Old.Timer@p0.f3.n5020.z2.fidonet.org>", "<0101@p0.f3.n5020.z2.fidonet.org>"},
       {"RU.OLD", 2, "\"Old Timer\" <Old.Timer@>", "<@>"},
@@ -331,7 +334,7 @@ TEST_F(ReadingTest, StoredLineBreaksNeverReachTheWire) {
   EXPECT_EQ(article[12], "Evil Name wrote to All:");
   EXPECT_EQ(Ask("XOVER 7"),
             (Strings{"224 data follows",
-                     "7\tBad  Subject X\t\"Evil Name\" <Evil Name@p0.f7.n5020.z2.fidonet.org>\t" +
+                     "7\tBad  Subject X\t\"Evil Name\" <Evil.Name@p0.f7.n5020.z2.fidonet.org>\t" +
                          std::string(Date) + "\t<0007@p0.f7.n5020.z2.fidonet.org>\t\t" + ArticleBytes(article) + "\t3",
                      "."}));
   EXPECT_EQ(Ask("XHDR SUBJECT 7"), (Strings{"221 header follows", "7 Bad  Subject\tX", "."}));
@@ -419,6 +422,133 @@ TEST_F(ReadingTest, HeaderValuesOverRanges) {
   EXPECT_EQ(Ask("XHDR SUBJECT 2-5"), (Strings{"221 header follows", "2 Squish two", "3 Squish three", "."}));
 }
 
+// How a message declares the charset of its text: the charset named, and where the CHRS
+// kludge stands (none, in the header: a JAM subfield or Squish control information, or a
+// kludge line of the text); what it says, in UTF-8, stored in the charset the kludge names.
+enum class ChrsPlace { None, Header, Text };
+struct StoredKind {
+  const char* name;
+  std::string chrs;
+  ChrsPlace place;
+  Charset stored;
+  std::string from, subject, line;  // UTF-8; all in the stored charset
+};
+
+const StoredKind StoredKinds[] = {
+    {"none", "", ChrsPlace::None, Charset::Cp866, "Иван Петров", "Привет, Нина", "Ёлка №5 ╔═╗ √"},
+    {"CP866", "CP866 2", ChrsPlace::Header, Charset::Cp866, "Иван Петров", "Нина", "Ёлка ░▒▓"},
+    {"IBMPC in the text", "IBMPC 2", ChrsPlace::Text, Charset::Cp866, "Иван", "Ёж", "Ёж"},
+    {"+7_FIDO", "+7_FIDO", ChrsPlace::Header, Charset::Cp866, "Анна", "Щи", "Щи"},
+    {"KOI8-R", "KOI8-R 2", ChrsPlace::Header, Charset::Koi8R, "Ёжик Н", "Ёжик в тумане ═", "Ёжик ▓"},
+    {"CP1251", "CP1251 2", ChrsPlace::Header, Charset::Win1251, "Олег", "«Ёлка» — €5 №", "«Ёлка» — €5 №"},
+    {"LATIN-1", "LATIN-1 2", ChrsPlace::Header, Charset::Latin1, "José Núñez", "Café «crème» ½", "Æble"},
+    {"ISO-8859-5", "ISO-8859-5 3", ChrsPlace::Header, Charset::Iso8859_5, "Щукин", "Щука §", "Щука №"},
+    {"UTF-8", "UTF-8 4", ChrsPlace::Header, Charset::Utf8, "Юрий “Юра” Ли", "Привет “мир” 漢字 ━",
+     "Привет “мир” 漢字 ━"},
+    {"utf-8 in the text", " utf-8 4", ChrsPlace::Text, Charset::Utf8, "Юрий", "€ и ½", "€ и ½"},
+    {"ASCII", "ASCII 1", ChrsPlace::Header, Charset::Ascii, "Plain Name", "plain subject", "plain text"},
+    {"unknown", "KOI8-U 2", ChrsPlace::Header, Charset::Cp866, "Иван", "Нина", "Ёлка"},
+    {"line breaks", "CP866 2", ChrsPlace::Header, Charset::Cp866, "Иван\rПетров", "При\r\nвет", "Ёлка"},
+};
+
+// The head value of a reply's head line with its continuation lines joined to it.
+std::string UnfoldedHeader(const Strings& reply, const std::string& name) {
+  for (std::size_t i = 1; i < reply.size() && !reply[i].empty(); ++i) {
+    if (!reply[i].starts_with(name + ": ")) continue;
+    std::string value = reply[i].substr(name.size() + 2);
+    while (i + 1 < reply.size() && reply[i + 1].starts_with(" ")) value += reply[++i];
+    return value;
+  }
+  return "(none)";
+}
+
+// Every stored kind of text in every served charset, in a JAM and a Squish base: ARTICLE's
+// head has the subject and the sender's name as encoded words of the served charset that
+// decode to what was stored (with look-alikes where the served charset lacks a character),
+// its lines of encoded words are folded, its body is in the served charset; XOVER and XHDR
+// give the same values on one line, and the Message-ID leads back to the article. A CHRS
+// line of the text names the text's charset only: the header fields, which every command
+// reads without the text, stay CP866 then.
+TEST_F(ReadingTest, StoredCharsetsInEveryServedCharset) {
+  std::vector<FixtureMessage> messages;
+  for (const StoredKind& kind : StoredKinds) {
+    FixtureMessage m = Message(FromUtf8(kind.from, kind.stored), "2:5020/1",
+                               "2:5020/1 " + std::to_string(messages.size() + 1), FromUtf8(kind.subject, kind.stored),
+                               {FromUtf8(kind.line, kind.stored)}, "Home (2:5020/1)");
+    m.To = FromUtf8("Всем", kind.stored);  // "????" where the stored charset has no Cyrillic
+    if (kind.place == ChrsPlace::Header) m.Kludges.push_back("CHRS: " + kind.chrs);
+    if (kind.place == ChrsPlace::Text) m.Body.insert(m.Body.begin(), "\x01" "CHRS: " + kind.chrs);
+    messages.push_back(m);
+  }
+  const std::string jam = dir.File("chrsjam"), squish = dir.File("chrssquish");
+  ASSERT_TRUE(fixtures::WriteJamBase(jam, messages));
+  ASSERT_TRUE(fixtures::WriteSquishBase(squish, messages));
+  slots.shared.areas = std::make_shared<const AreaList>(
+      std::vector<Area>{{"CHRS.JAM", jam, 'J'}, {"CHRS.SQUISH", squish, 'S'}});
+  const struct {
+    ArticleEncoding encoding;
+    Charset served;
+    const char* charsetName;
+  } servedCharsets[] = {{ArticleEncoding::Koi8R, Charset::Koi8R, "koi8-r"},
+                        {ArticleEncoding::Win1251, Charset::Win1251, "Windows-1251"},
+                        {ArticleEncoding::Utf8, Charset::Utf8, "utf-8"}};
+  // What a reader gets of a name or subject: the served charset's own characters and
+  // look-alikes, line breaks as blanks.
+  const auto asServed = [](std::string utf8, Charset served) {
+    std::replace(utf8.begin(), utf8.end(), '\r', ' ');
+    std::replace(utf8.begin(), utf8.end(), '\n', ' ');
+    return ToUtf8(FromUtf8(utf8, served), served);
+  };
+  for (const auto& served : servedCharsets) {
+    slots.shared.settings.Encoding = served.encoding;
+    for (const char* group : {"CHRS.JAM", "CHRS.SQUISH"}) {
+      First(std::string("GROUP ") + group);
+      for (std::size_t i = 0; i < std::size(StoredKinds); ++i) {
+        const StoredKind& kind = StoredKinds[i];
+        const std::string n = std::to_string(i + 1);
+        SCOPED_TRACE(std::string(group) + " " + served.charsetName + " " + kind.name);
+        const Strings article = Ask("ARTICLE " + n);
+        ASSERT_GT(article.size(), 14u);
+        EXPECT_EQ(Header(article, "Content-Type"), std::string("text/plain; charset=") + served.charsetName);
+        const std::string subject = UnfoldedHeader(article, "Subject");
+        const std::string from = UnfoldedHeader(article, "From");
+        for (const std::string& line : article) {
+          if (line.empty()) break;
+          EXPECT_TRUE(IsAscii(line)) << line;
+          if (line.find("=?") != std::string::npos && !line.starts_with("Subject: ") && !line.starts_with("From: ")) {
+            EXPECT_LE(line.size(), 76u) << line;
+          }
+        }
+        // What the stored header fields say in the charset they are read in.
+        const Charset fields = kind.place == ChrsPlace::Text ? Charset::Cp866 : kind.stored;
+        const auto stored = [&](const std::string& utf8) { return ToUtf8(FromUtf8(utf8, kind.stored), fields); };
+        EXPECT_EQ(DecodeHeaderValue(subject, served.served).text, asServed(stored(kind.subject), served.served));
+        const std::string sender = asServed(stored(kind.from), Charset::Utf8);
+        EXPECT_EQ(from, FromValue(EncodeHeaderValue(sender, served.served, WordEncoding::B, HeaderPart::Phrase), sender,
+                                  "", "", "2:5020/1"));
+        // A name the served charset writes in ASCII is quoted, and so is an ASCII one.
+        const std::string name = asServed(stored(kind.from), served.served);
+        EXPECT_EQ(DecodeHeaderValue(from.substr(0, from.find(" <")), served.served).text,
+                  IsAscii(name) ? "\"" + name + "\"" : name);
+        const auto body = std::find(article.begin(), article.end(), std::string());
+        ASSERT_NE(body, article.end());
+        EXPECT_EQ(body[1], FromUtf8(sender, served.served) + " wrote to " +
+                               FromUtf8(ToUtf8(messages[i].To, fields), served.served) + ":");
+        EXPECT_NE(std::find(body, article.end(), FromUtf8(kind.line, served.served)), article.end());
+        const std::string messageId = Header(article, "Message-ID");
+        const Strings overview = Ask("XOVER " + n);
+        ASSERT_EQ(overview.size(), 3u);
+        EXPECT_EQ(overview[1], n + "\t" + subject + "\t" + from + "\t" + Date + "\t" + messageId + "\t\t" +
+                                   ArticleBytes(article) + "\t" + Header(article, "Lines"));
+        EXPECT_EQ(Ask("XHDR SUBJECT " + n), (Strings{"221 header follows", n + " " + subject, "."}));
+        EXPECT_EQ(Ask("XHDR FROM " + n), (Strings{"221 header follows", n + " " + from, "."}));
+        EXPECT_EQ(Ask("XHDR MESSAGE-ID " + n), (Strings{"221 header follows", n + " " + messageId, "."}));
+        EXPECT_EQ(First("STAT " + messageId), "223 " + n + " " + messageId + " article retrieved - request text separately");
+      }
+    }
+  }
+}
+
 // Overview keeps the areas' text sizes and Message-IDs between commands. After every kind of
 // change a tosser makes, the next command serves what a fresh read gives. The caches' clock
 // runs late, so that they trust files at once and only their stamps can show a change.
@@ -480,32 +610,6 @@ TEST_F(ReadingTest, OverviewAfterEveryTosserChangeEqualsAFreshRead) {
       const SocketId freshPeer = freshTransport.Accept(fresh);
       freshTransport.TakeOutput(freshPeer);
       EXPECT_EQ(overview(slots, fake, peer, group), overview(fresh, freshTransport, freshPeer, group)) << group;
-    }
-  }
-}
-
-// A message read for an article comes in the article code page: names, subject and text of
-// both kinds, and a JAM message's MSGID subfield, but not the value of Squish's MSGID kludge.
-TEST(ArticleReading, MessagesComeInTheArticleCodePage) {
-  fixtures::TempDir dir;
-  FixtureMessage m = Message("\x88\xA2\xA0\xAD", "2:5020/1", "2:5020/1 \xAD\xE0", "\x8D\xAD", {"\xAD\xE0 x"});
-  m.To = "\x80\xAB\xEF";
-  ASSERT_TRUE(fixtures::WriteJamBase(dir.File("jam"), {m}));
-  ASSERT_TRUE(fixtures::WriteSquishBase(dir.File("squish"), {m}));
-  for (const ArticleEncoding encoding : {ArticleEncoding::Koi8R, ArticleEncoding::Win1251}) {
-    for (const char kind : {'J', 'S'}) {
-      SCOPED_TRACE(std::string(1, kind) + (encoding == ArticleEncoding::Koi8R ? " KOI8-R" : " Windows-1251"));
-      BaseReader base(dir.File(kind == 'J' ? "jam" : "squish"), ReadMode::AsAsked);
-      StoredMessage read;
-      ASSERT_TRUE(ReadArticleMessage(base, kind, ArticleOffset(base, kind, 1), encoding, read));
-      EXPECT_EQ(read.From, ReadingConversion(m.From, encoding));
-      EXPECT_EQ(read.To, ReadingConversion(m.To, encoding));
-      EXPECT_EQ(read.Subject, ReadingConversion(m.Subject, encoding));
-      EXPECT_EQ(read.Text.front(), ReadingConversion(m.Body.front(), encoding));
-      EXPECT_EQ(read.MsgId, kind == 'J' ? ReadingConversion(m.MsgId, encoding) : m.MsgId);
-      StoredMessage header;
-      ASSERT_TRUE(ReadArticleHeader(base, kind, ArticleOffset(base, kind, 1), encoding, header));
-      EXPECT_EQ(header.Subject, read.Subject);
     }
   }
 }

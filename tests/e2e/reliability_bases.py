@@ -1,5 +1,6 @@
 # An independent look into JAM and Squish bases for the reliability suite: the message count
 # and, per article number, the stored subject and sender, read straight from the files.
+import email.header
 import os
 import struct
 
@@ -76,18 +77,18 @@ def stored_messages(kind, base):
     return jam_messages(base) if kind == "J" else squish_messages(base)
 
 
+# The eight CP866 characters KOI8-R lacks, as the server writes them in KOI8-R: their
+# look-alikes, "?" for the currency sign, which has none.
+_KOI_LOOK_ALIKES = {"Є": "Е", "є": "е", "Ї": "I", "ї": "i", "Ў": "У", "ў": "у", "№": "N", "¤": "?"}
+
+
 def _koi_read_table():
-    """CP866 to KOI8-R as the server reads bases: the shared characters to their KOI8-R
-    codes, the eight CP866 characters KOI8-R lacks to its eight free codes, 0x8D to "H"."""
+    """CP866 to KOI8-R as the server serves stored text: every character KOI8-R has to its
+    code (the capital EN too), the others to their look-alikes."""
     table = bytearray(range(256))
     for b in range(0x80, 0x100):
-        try:
-            table[b] = bytes([b]).decode("cp866").encode("koi8_r")[0]
-        except UnicodeEncodeError:
-            pass
-    for cp866, koi in ((0xF2, 0x99), (0xF3, 0x98), (0xF4, 0x93), (0xF5, 0x9B), (0xF6, 0x9F),
-                       (0xF7, 0x97), (0xFC, 0xBF), (0xFD, 0x9D), (0x8D, 0x48)):
-        table[cp866] = koi
+        character = bytes([b]).decode("cp866")
+        table[b] = _KOI_LOOK_ALIKES.get(character, character).encode("koi8_r")[0]
     return bytes(table)
 
 
@@ -95,10 +96,19 @@ KOI_READ = _koi_read_table()
 
 
 def served_text(raw, overview=False):
-    """A stored CP866 header value as the server shows it in KOI8-R: CR and LF (and in
-    overview fields TAB) become blanks."""
-    text = raw.translate(KOI_READ).replace(b"\r", b" ").replace(b"\n", b" ")
-    return text.replace(b"\t", b" ") if overview else text
+    """A stored CP866 header value as a newsreader reads it from the KOI8-R head, decoded:
+    CR and LF (and in overview fields TAB) become blanks."""
+    text = raw.translate(KOI_READ).replace(b"\r", b" ").replace(b"\n", b" ").decode("koi8_r")
+    return text.replace("\t", " ") if overview else text
+
+
+def header_text(value, overview=False):
+    """A head or overview value as a newsreader decodes it: ASCII, its encoded words read (in
+    overview fields TAB, raw or encoded, as a blank); None for a value that is not ASCII."""
+    if not value.isascii():
+        return None
+    text = str(email.header.make_header(email.header.decode_header(value.decode("ascii"))))
+    return text.replace("\t", " ") if overview else text
 
 
 def text_lines(raw):
@@ -114,7 +124,9 @@ def article_body(kind, message):
         origins = [i for i, line in enumerate(lines) if b" * Origin:" in line]
         if origins:
             lines = lines[:origins[-1] + 1]
-    return [served_text(message.sender) + b" wrote to " + served_text(message.receiver) + b":", b""] + lines
+    def intro(raw):
+        return raw.translate(KOI_READ).replace(b"\r", b" ").replace(b"\n", b" ")
+    return [intro(message.sender) + b" wrote to " + intro(message.receiver) + b":", b""] + lines
 
 
 def base_exists(kind, base):

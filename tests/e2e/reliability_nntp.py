@@ -20,13 +20,19 @@ def check_overview(line, first, last):
 
 
 def split_article(lines):
-    """Head (name -> value) and body lines of an ARTICLE reply."""
+    """Head (name -> value, continuation lines joined) and body lines of an ARTICLE reply."""
     try:
         blank = lines.index(b"")
     except ValueError as err:
         raise FramingError("article without an empty line after its head") from err
     head = {}
+    unfolded = []
     for line in lines[:blank]:
+        if line[:1] in (b" ", b"\t") and unfolded:
+            unfolded[-1] += line
+        else:
+            unfolded.append(line)
+    for line in unfolded:
         name, sep, value = line.partition(b": ")
         if not sep:
             raise FramingError("head line without a name: %r" % line[:120])

@@ -1,9 +1,13 @@
 """The posting gate against a real tosser: python3's nntplib posts to a running dravd,
 Debian's crashmail tosses the packet from the inbound into a JAM area of a test node whose
-areas.bbs dravd serves, and the article read back through dravd carries what was posted,
-in KOI8-R and in Windows-1251 mode; a crosspost, a long subject, a forged MSGID line and a
-follow-up keep FTN sound as crashmail sees them."""
+areas.bbs dravd serves, and the article read back through dravd carries what was posted: a
+KOI8-R post with 8-bit headers and a UTF-8 post with encoded words, quoted-printable and
+flowed text, each read back in KOI8-R, Windows-1251 and UTF-8 and decoded by nntplib to the
+Unicode text posted; a crosspost, a long subject, a forged MSGID line and a follow-up keep
+FTN sound as crashmail sees them."""
+import base64
 import nntplib
+import quopri
 import os
 import pathlib
 import re
@@ -20,7 +24,7 @@ FIXTURES = pathlib.Path(e2e.SOURCE_DIR) / "tests" / "e2e" / "fixtures"
 
 FIDO_ADDRESS = "2:5020/9999"   # the gate's address: crashmail's AKA
 PKT_ADDRESS = "2:5020/9999.1"  # the packets' origin: a node crashmail knows
-JAM_MSGID, JAM_REPLYID = 4, 5  # JAM subfield ids
+JAM_MSGID, JAM_REPLYID, JAM_KLUDGE = 4, 5, 2000  # JAM subfield ids
 TEARLINE = b"--- DRAV v0.4.1beta(squish)"
 
 results = e2e.Results()
@@ -127,25 +131,77 @@ def read_article(port, group, number=None):
 
 
 def split_article(lines):
+    """The head, its continuation lines joined (name -> value), and the body."""
     empty = lines.index(b"")
     head = {}
+    unfolded = []
     for line in lines[:empty]:
+        if line[:1] in (b" ", b"\t") and unfolded:
+            unfolded[-1] += line
+        else:
+            unfolded.append(line)
+    for line in unfolded:
         name, _, value = line.partition(b": ")
         head[name.decode()] = value
     return head, lines[empty + 1:]
 
 
-def posted_article(group, subject, body, charset):
+# What the posts say, as Unicode. FTN stores the capital EN as "H" (its CP866 byte would be a
+# soft line break), so the texts compared whole hold none; the last body line shows the rule.
+SENDER, RECIPIENT = "Ольга Иванова", "Иван Петров"
+POSTS = {
+    "koi8-r": ("Привет из KOI8-R", ["Первая строка, по-русски.", ".точка в начале", "конец"]),
+    "utf-8": ("Привет из UTF-8: ёжик в тумане, длинная тема письма",
+              ["Вторая статья, в UTF-8 и по строкам, которые читатель перенёс.", "..две точки", "всё"]),
+}
+CAPITAL_EN = ("Нина", "Hина")
+
+
+def posted_koi8r(group):
+    """As tin sends it from a KOI8-R locale: 8-bit head, charset in the Content-Type."""
+    subject, body = POSTS["koi8-r"]
     return [
         b"Newsgroups: " + group.encode(),
-        b"From: Olga Ivanova <olga@example.org>",
-        b"Subject: " + subject.encode(charset),
-        b"X-Comment-To: Ivan Petrov",
+        b"From: " + SENDER.encode("koi8-r") + b" <olga@example.org>",
+        b"Subject: " + subject.encode("koi8-r"),
+        b"X-Comment-To: " + RECIPIENT.encode("koi8-r"),
         b"Message-ID: <%s@example.org>" % group.lower().replace(".", "").encode(),
         b"Organization: Test Node",
-        b"Content-Type: text/plain; charset=" + charset.encode(),
+        b"Content-Type: text/plain; charset=koi8-r",
+        b"Content-Transfer-Encoding: 8bit",
         b"",
-    ] + [line.encode(charset) for line in body]
+    ] + [line.encode("koi8-r") for line in body + [CAPITAL_EN[0]]]
+
+
+def encoded_word(text):
+    return b"=?UTF-8?B?" + base64.b64encode(text.encode()) + b"?="
+
+
+def posted_utf8(group):
+    """As most newsreaders send it today: encoded words, a folded subject, flowed text in
+    quoted-printable."""
+    subject, body = POSTS["utf-8"]
+    half = len(subject) // 2
+    flowed = []
+    for line in body + [CAPITAL_EN[0]]:
+        words = line.split(" ")
+        # Flowed: a line that goes on ends in a blank; a stuffed blank before a leading dot.
+        pieces = [" ".join(words[:3]) + " ", " ".join(words[3:])] if len(words) > 3 else [line]
+        flowed += [(b" " + p.encode()) if p.startswith(".") else p.encode() for p in pieces]
+    qp = quopri.encodestring(b"\n".join(flowed) + b"\n").split(b"\n")
+    return [
+        b"Newsgroups: " + group.encode(),
+        b"From: " + encoded_word(SENDER) + b" <olga@example.org>",
+        b"Subject: " + encoded_word(subject[:half]),
+        b" " + encoded_word(subject[half:]),
+        b"X-Comment-To: " + encoded_word(RECIPIENT),
+        b"Message-ID: <%s@example.org>" % group.lower().replace(".", "").encode(),
+        b"Organization: Test Node",
+        b"MIME-Version: 1.0",
+        b"Content-Type: text/plain; charset=UTF-8; format=flowed",
+        b"Content-Transfer-Encoding: quoted-printable",
+        b"",
+    ] + qp[:-1]
 
 
 def check_packet_written(name, node, posts):
@@ -174,17 +230,32 @@ def check_toss(name, node, base, imported, dupes=0):
     header = (node.root / "msg" / (base + ".jhr")).read_bytes()
     check(name + ": SEEN-BY and PATH stored in the base",
           b"\xd1\x07\x00\x00" in header and b"\xd2\x07\x00\x00" in header)
+    check(name + ": the message says its text is CP866",
+          b"CHRS: CP866 2" in node.jam_subfields(base, JAM_KLUDGE), node.jam_subfields(base, JAM_KLUDGE))
 
 
-def check_served(name, article, group, subject, body, charset):
+# The served charsets: the Encoding setting, Python's codec and the Content-Type's name.
+SERVED = {"KOI": ("koi8-r", b"koi8-r"), "WIN": ("cp1251", b"Windows-1251"), "UTF8": ("utf-8", b"utf-8")}
+
+
+def check_served(name, article, group, post, encoding):
+    """The article of a post read back in a served charset: an ASCII head whose Subject and
+    From name nntplib decodes to the Unicode posted, the body in the served charset."""
+    subject, body = POSTS[post]
+    codec, content = SERVED[encoding]
     head, text = split_article(article)
-    content = "koi8-r" if charset == "koi8-r" else "Windows-1251"
+    check(name + ": head in ASCII", all(value.isascii() for value in head.values()), head)
     check(name + ": Newsgroups", head.get("Newsgroups") == group.encode(), head)
-    check(name + ": From", head.get("From") == b'"Olga Ivanova" <olga@example.org>', head)
-    check(name + ": Subject", head.get("Subject") == subject.encode(charset), head)
-    check(name + ": Content-Type", head.get("Content-Type") == b"text/plain; charset=" + content.encode(), head)
-    check(name + ": sender and receiver", text[:2] == [b"Olga Ivanova wrote to Ivan Petrov:", b""], text[:2])
-    expected = ([b"From: Olga Ivanova <olga@example.org>", b""] + [line.encode(charset) for line in body]
+    display, _, address = head.get("From", b"").decode("ascii", "replace").partition(" <")
+    check(name + ": From name decodes to the sender", nntplib.decode_header(display) == SENDER, display)
+    check(name + ": From address", address == "olga@example.org>", address)
+    check(name + ": Subject decodes to the subject posted",
+          nntplib.decode_header(head.get("Subject", b"").decode("ascii", "replace")) == subject, head.get("Subject"))
+    check(name + ": Content-Type", head.get("Content-Type") == b"text/plain; charset=" + content, head)
+    check(name + ": sender and receiver", text[:2] == [
+        SENDER.encode(codec) + b" wrote to " + RECIPIENT.encode(codec) + b":", b""], text[:2])
+    expected = ([b"From: " + SENDER.encode(codec) + b" <olga@example.org>", b""]
+                + [line.encode(codec) for line in body + [CAPITAL_EN[1]]]
                 + [b"", TEARLINE, b" * Origin: Test Node (%s)" % FIDO_ADDRESS.encode()])
     check(name + ": body, tearline and origin", text[2:] == expected, text[2:])
     check(name + ": no SEEN-BY or PATH lines",
@@ -247,35 +318,43 @@ def main():
     if shutil.which("crashmail") is None:
         results.record("crashmail is installed (scripts/deps.sh installs it)", False)
         return results.finish()
-    koi_subject, koi_body = "Привет из KOI8-R", ["Первая строка, по-русски.", ".точка в начале", "конец"]
-    win_subject, win_body = "Привет из Windows-1251", ["Вторая статья.", "..две точки", "всё"]
     with e2e.Node() as node:
         test = TestNode(node)
 
         with e2e.Dravd(node, **test.settings("KOI")) as server:
-            reply = post(server.port, posted_article("FIDO.TEST", koi_subject, koi_body, "koi8-r"))
+            article = posted_koi8r("FIDO.TEST")
+            reply = post(server.port, article)
             check("koi: POST answered 240", reply.startswith("240"), reply)
-            check("koi: work file kept in CP866 in WorkPath",
-                  koi_body[0].encode("cp866") in (test.work / "post.msg").read_bytes()
+            check("koi: work file kept as posted in WorkPath",
+                  (test.work / "post.msg").read_bytes() == b"".join(line + b"\r\n" for line in article) + b".\r\n"
                   and not (test.root / "post.msg").exists())
             check_packet_written("koi", test, 1)
             check_toss("koi", test, "fidotest", 1)
             check("koi: both areas served", restart(server) == 2)
             count, article = read_article(server.port, "FIDO.TEST", 1)
             check("koi: one article in the area", count == 1, count)
-            check_served("koi", article, "FIDO.TEST", koi_subject, koi_body, "koi8-r")
+            check_served("koi", article, "FIDO.TEST", "koi8-r", "KOI")
+
+        with e2e.Dravd(node, **test.settings("UTF8")) as server:
+            reply = post(server.port, posted_utf8("RU.TEST"))
+            check("utf-8: POST answered 240", reply.startswith("240"), reply)
+            check_packet_written("utf-8", test, 2)
+            check_toss("utf-8", test, "rutest", 1)
+            count, article = read_article(server.port, "RU.TEST", 1)
+            check("utf-8: one article in the area", count == 1, count)
+            check_served("utf-8 post in UTF-8", article, "RU.TEST", "utf-8", "UTF8")
+            _, article = read_article(server.port, "FIDO.TEST", 1)
+            check_served("koi8-r post in UTF-8", article, "FIDO.TEST", "koi8-r", "UTF8")
 
         with e2e.Dravd(node, **test.settings("WIN")) as server:
-            reply = post(server.port, posted_article("RU.TEST", win_subject, win_body, "cp1251"))
-            check("win: POST answered 240", reply.startswith("240"), reply)
-            check_packet_written("win", test, 2)
-            check_toss("win", test, "rutest", 1)
-            count, article = read_article(server.port, "RU.TEST", 1)
-            check("win: one article in the area", count == 1, count)
-            check_served("win", article, "RU.TEST", win_subject, win_body, "cp1251")
-            _, article = read_article(server.port, "FIDO.TEST", 1)
-            check_served("win: the KOI8-R post", article, "FIDO.TEST", koi_subject, koi_body, "cp1251")
+            for group, posted in (("RU.TEST", "utf-8"), ("FIDO.TEST", "koi8-r")):
+                _, article = read_article(server.port, group, 1)
+                check_served(posted + " post in Windows-1251", article, group, posted, "WIN")
             check_gate(test, server)
+
+        with e2e.Dravd(node, **test.settings("KOI")) as server:
+            _, article = read_article(server.port, "RU.TEST", 1)
+            check_served("utf-8 post in KOI8-R", article, "RU.TEST", "utf-8", "KOI")
 
     return results.finish()
 

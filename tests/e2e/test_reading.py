@@ -15,7 +15,8 @@ AREAS = BULK_AREAS + 4
 HUGE_LINES = 100000
 BIG_COUNT = 3000
 
-# Article texts as a node stores them (CP866); the server serves them in KOI8-R or Windows-1251.
+# Article texts as a node stores them (CP866); the server serves them in KOI8-R, Windows-1251
+# or UTF-8.
 RU_TEST = [
     {"From": "Иван Петров", "To": "All", "Subject": "Привет всем", "FromAddr": "2:5020/12",
      "MsgId": "2:5020/12 0001abcd", "Date": "1703062800", "Origin": "Test node",
@@ -133,24 +134,37 @@ def test_list_and_list_newsgroups(node, server):
         assert len(descriptions) == AREAS
 
 
+def unfolded_head(head):
+    """Head lines with their continuation lines joined to them, as a newsreader reads them."""
+    lines = []
+    for line in head:
+        if line[:1] in (b" ", b"\t") and lines:
+            lines[-1] += line
+        else:
+            lines.append(line)
+    return lines
+
+
 def check_article_one(lines, codec, charset):
+    """Article 1 of RU.TEST served in a charset: a head of ASCII lines with the name and the
+    subject as encoded words that decode to the stored text, and the body in that charset."""
     head, body = article_head_and_body(lines)
-    name = served("Иван Петров", codec)
-    assert head == [
-        head[0],
-        b'From: "' + name + b'" <' + name.replace(b" ", b".") + b'@p0.f12.n5020.z2.fidonet.org>',
-        b"Subject: " + served("Привет всем", codec),
-        b"Newsgroups: RU.TEST",
-        b"Message-ID: <0001abcd@p0.f12.n5020.z2.fidonet.org>",
-        head[5],
-        b"MIME-Version: 1.0",
-        b"Content-Type: text/plain; charset=" + charset,
-        b"Content-Transfer-Encoding: 8bit",
-        b"Lines: %d" % len(body),
-    ], head
+    assert all(line.isascii() for line in head), head
+    head = unfolded_head(head)
+    name = "Иван Петров"
+    assert [line.split(b":")[0] for line in head] == [
+        b"Path", b"From", b"Subject", b"Newsgroups", b"Message-ID", b"Date", b"MIME-Version", b"Content-Type",
+        b"Content-Transfer-Encoding", b"Lines"], head
+    display, _, address = head[1][len(b"From: "):].decode().partition(" <")
+    assert nntplib.decode_header(display) == name, head[1]
+    assert address == "Ivan.Petrov@p0.f12.n5020.z2.fidonet.org>", head[1]
+    assert nntplib.decode_header(head[2][len(b"Subject: "):].decode()) == "Привет всем", head[2]
+    assert head[3:5] == [b"Newsgroups: RU.TEST", b"Message-ID: <0001abcd@p0.f12.n5020.z2.fidonet.org>"], head
+    assert head[6:] == [b"MIME-Version: 1.0", b"Content-Type: text/plain; charset=" + charset,
+                        b"Content-Transfer-Encoding: 8bit", b"Lines: %d" % len(body)], head
     assert head[0].startswith(b"Path: ") and head[0].endswith(b".fidonet.org!not-for-mail"), head[0]
     assert head[5].startswith(b"Date: ") and b" Dec 2023 " in head[5], head[5]
-    assert body[:5] == [name + b" wrote to All:", b"", served("Привет, мир!", codec),
+    assert body[:5] == [served(name, codec) + b" wrote to All:", b"", served("Привет, мир!", codec),
                         served(".точка в начале строки", codec), served("Вторая строка", codec)], body
     assert any(line.startswith(b" * Origin: Test node") for line in body), body
 
@@ -211,7 +225,7 @@ def test_xover_and_xhdr(node, server):
         _, overviews = s.xover(1, 5)
         assert [number for number, _ in overviews] == [1, 2, 3]
         number, fields = overviews[1]
-        assert raw(fields["subject"]) == served("Re: Привет всем")
+        assert fields["subject"].isascii() and nntplib.decode_header(fields["subject"]) == "Re: Привет всем"
         assert raw(fields["from"]) == b'"John Smith" <John.Smith@p0.f13.n5020.z2.fidonet.org>'
         assert fields["message-id"] == "<0002abcd@p0.f13.n5020.z2.fidonet.org>"
         assert fields["references"] == "<0001abcd@p0.f12.n5020.z2.fidonet.org>"  # the message replied to
@@ -219,8 +233,9 @@ def test_xover_and_xhdr(node, server):
         assert fields[":bytes"] == str(sum(len(line) + 2 for line in article.lines))
         assert fields[":lines"] == str(len(article_head_and_body(article.lines)[1]))
         _, subjects = s.xhdr("subject", "1-3")
-        assert [(number, raw(value)) for number, value in subjects] == [
-            ("1", served("Привет всем")), ("2", served("Re: Привет всем")), ("3", served("Третье письмо"))]
+        assert [(number, nntplib.decode_header(value)) for number, value in subjects] == [
+            ("1", "Привет всем"), ("2", "Re: Привет всем"), ("3", "Третье письмо")]
+        assert [value for _, value in subjects] == [overview["subject"] for _, overview in overviews]
         _, ids = s.xhdr("MESSAGE-ID", "3")
         assert ids == [("3", "<0003abcd@p0.f1.n5020.z2.fidonet.org>")]
     with e2e.connect(server.port) as c:
@@ -364,9 +379,16 @@ def test_sighup_restarts_with_reloaded_settings(node, server):
         received += len(chunk)
     cut.close()
     assert received < HUGE_LINES * 90, "the whole huge article went out (%d bytes)" % received
-    node.write_settings(Encoding="KOI")
+    node.write_settings(Encoding="UTF8")
     server.signal(signal.SIGHUP)
     server.wait_serving(3)
+    with reader(server) as s:
+        s.group("RU.TEST")
+        _, info = s.article(1)
+        check_article_one(info.lines, "utf-8", b"utf-8")
+    node.write_settings(Encoding="KOI")
+    server.signal(signal.SIGHUP)
+    server.wait_serving(4)
 
 
 # Tests that need a server of their own.
