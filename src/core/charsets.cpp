@@ -2,6 +2,7 @@
 // through Unicode, and the Latin spelling of names for addresses.
 #include "core/charsets.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -93,9 +94,17 @@ Charset ServedCharsetOf(ArticleEncoding encoding) {
 }
 
 Charset CharsetOfChrs(std::string_view value) {
-  const std::string name = UpperAscii(ExtractField(1, value, CharSet(" \t")));
+  // Every article read asks for its charset: the first word is compared in place.
+  const std::size_t start = std::min(value.find_first_not_of(" \t"), value.size());
+  const std::string_view name = value.substr(start, value.find_first_of(" \t", start) - start);
   for (const NamedCharset& known : ChrsNames) {
-    if (known.name == name) return known.charset;
+    if (known.name.size() != name.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; same && i < name.size(); ++i) {
+      const char c = name[i];
+      same = (c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) == known.name[i];
+    }
+    if (same) return known.charset;
   }
   return Charset::Cp866;
 }

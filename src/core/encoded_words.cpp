@@ -2,6 +2,7 @@
 // or "?Q?" words, and every encoded word of a received value read back to UTF-8.
 #include "core/encoded_words.h"
 
+#include <array>
 #include <optional>
 #include <utility>
 
@@ -14,7 +15,13 @@ namespace {
 
 constexpr std::size_t MaxWordLength = 75;
 
-bool IsWhitespace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+constexpr std::array<bool, 256> Whitespace = [] {
+  std::array<bool, 256> whitespace{};
+  for (const unsigned char c : {' ', '\t', '\r', '\n'}) whitespace[c] = true;
+  return whitespace;
+}();
+
+bool IsWhitespace(char c) { return Whitespace[static_cast<unsigned char>(c)]; }
 
 bool IsAsciiAlnum(unsigned char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'); }
 
@@ -61,36 +68,41 @@ struct StoredBytes {
   }
 };
 
-// What one encoding of a value shares: the word encoding, the words' prefix ("=?koi8-r?B?")
-// and the bytes of the word being filled, which the words of the value reuse.
+// What one encoding of a value shares: the word encoding and the words' prefix
+// ("=?koi8-r?B?").
 struct WordWriter {
   WordEncoding encoding;
   std::string prefix;
-  std::string bytes;
 };
+
+// The most bytes one encoded word carries: what fits the room of the shortest prefix.
+constexpr std::size_t MaxWordBytes = MaxWordLength;
 
 // Appends a run of text as encoded words, filled character by character up to the longest
 // word, the words parted by one blank.
 template <typename Characters>
-void AppendRun(std::string& result, std::string_view text, const Characters& characters, WordWriter& writer) {
+void AppendRun(std::string& result, std::string_view text, const Characters& characters, const WordWriter& writer) {
   const std::size_t room = MaxWordLength - writer.prefix.size() - 2;
   const bool base64 = writer.encoding == WordEncoding::B;
-  std::string& bytes = writer.bytes;
-  bytes.clear();
+  const std::size_t base64Bytes = room / 4 * 3;  // the most bytes whose base64 fits the room
+  // A word's bytes never pass its room (in base64 and in Q each byte takes a character or
+  // more), so a buffer of the longest word holds them.
+  char bytes[MaxWordBytes];
+  std::size_t size = 0;
   std::size_t qLength = 0;
   bool first = true;
   const auto flush = [&] {
-    if (bytes.empty()) return;
+    if (size == 0) return;
     if (!first) result += ' ';
     first = false;
     result += writer.prefix;
     if (base64) {
-      AppendBase64(result, bytes);
+      AppendBase64(result, std::string_view(bytes, size));
     } else {
-      AppendQ(result, bytes);
+      AppendQ(result, std::string_view(bytes, size));
     }
     result += "?=";
-    bytes.clear();
+    size = 0;
     qLength = 0;
   };
   for (std::size_t i = 0; i < text.size();) {
@@ -99,13 +111,8 @@ void AppendRun(std::string& result, std::string_view text, const Characters& cha
     if (!base64) {
       for (std::size_t k = 0; k < unit.size; ++k) unitQLength += QLength(static_cast<unsigned char>(unit.bytes[k]));
     }
-    const std::size_t length = base64 ? (bytes.size() + unit.size + 2) / 3 * 4 : qLength + unitQLength;
-    if (length > room) flush();
-    if (unit.size == 1) {
-      bytes += unit.bytes[0];
-    } else {
-      bytes.append(unit.bytes, unit.size);
-    }
+    if (base64 ? size + unit.size > base64Bytes : qLength + unitQLength > room) flush();
+    for (std::size_t k = 0; k < unit.size; ++k) bytes[size++] = unit.bytes[k];
     qLength += unitQLength;
   }
   flush();
@@ -121,14 +128,19 @@ struct Token {
 // encoded when it is not ASCII in the charset, or when it would read as an encoded word.
 template <typename Characters>
 Token TokenAt(std::string_view text, std::size_t i, const Characters& characters) {
-  const bool blank = IsWhitespace(text[i]);
   std::size_t end = i;
+  if (IsWhitespace(text[i])) {
+    while (end < text.size() && IsWhitespace(text[end])) ++end;
+    return Token{text.substr(i, end - i), true, false};
+  }
+  // Whitespace is ASCII, so it never stands inside the bytes of a character; every charset
+  // writes ASCII as it is. The word is looked into until it is known to be encoded.
   bool encode = false;
   char before = '\0';
-  // Whitespace is ASCII, so it never stands inside the bytes of a character.
-  while (end < text.size() && IsWhitespace(text[end]) == blank) {
-    if (blank || encode) {
-      ++end;
+  while (!encode && end < text.size() && !IsWhitespace(text[end])) {
+    if (static_cast<unsigned char>(text[end]) < 0x80) {
+      encode = before == '=' && text[end] == '?';
+      before = text[end++];
       continue;
     }
     const auto& unit = characters.Next(text, end);
@@ -137,12 +149,17 @@ Token TokenAt(std::string_view text, std::size_t i, const Characters& characters
       before = unit.bytes[b];
     }
   }
-  return Token{text.substr(i, end - i), blank, encode};
+  while (end < text.size() && !IsWhitespace(text[end])) ++end;
+  return Token{text.substr(i, end - i), false, encode};
 }
 
-// Appends text as the charset writes it, character by character.
+// Appends text as the charset writes it, character by character; ASCII at once.
 template <typename Characters>
 void AppendWritten(std::string& result, std::string_view text, const Characters& characters) {
+  if (IsAscii(text)) {
+    result += text;
+    return;
+  }
   for (std::size_t i = 0; i < text.size();) {
     const auto& unit = characters.Next(text, i);
     result.append(unit.bytes, unit.size);
@@ -154,7 +171,7 @@ void AppendWritten(std::string& result, std::string_view text, const Characters&
 template <typename Characters>
 std::string EncodeValue(std::string_view text, const Characters& characters, Charset charset, WordEncoding encoding,
                         HeaderPart part) {
-  WordWriter writer{encoding, "=?", {}};
+  WordWriter writer{encoding, "=?"};
   writer.prefix += MimeNameOf(charset);
   writer.prefix += encoding == WordEncoding::B ? "?B?" : "?Q?";
   std::string result;
@@ -171,8 +188,19 @@ std::string EncodeValue(std::string_view text, const Characters& characters, Cha
       return result;
     }
   }
-  for (std::size_t i = 0; i < text.size();) {
-    const Token token = TokenAt(text, i, characters);
+  // Each token is read once: the ones a run looks ahead to wait as pending for the loop.
+  Token pending[2];
+  std::size_t pendingCount = 0;
+  std::size_t i = 0;
+  const auto take = [&] {
+    if (pendingCount == 0) return TokenAt(text, i, characters);
+    const Token token = pending[0];
+    pending[0] = pending[1];
+    --pendingCount;
+    return token;
+  };
+  while (i < text.size()) {
+    const Token token = take();
     std::size_t end = i + token.text.size();
     if (!token.encode) {
       AppendWritten(result, token.text, characters);
@@ -182,9 +210,16 @@ std::string EncodeValue(std::string_view text, const Characters& characters, Cha
     // The run goes on over blanks to every further word that must be encoded.
     while (end < text.size()) {
       const Token blank = TokenAt(text, end, characters);
-      if (end + blank.text.size() >= text.size()) break;
+      if (end + blank.text.size() >= text.size()) {
+        pending[pendingCount++] = blank;
+        break;
+      }
       const Token next = TokenAt(text, end + blank.text.size(), characters);
-      if (!next.encode) break;
+      if (!next.encode) {
+        pending[pendingCount++] = blank;
+        pending[pendingCount++] = next;
+        break;
+      }
       end += blank.text.size() + next.text.size();
     }
     AppendRun(result, text.substr(i, end - i), characters, writer);

@@ -126,21 +126,27 @@ void FillSenderAddress(BaseReader& base, ArticleSource& source) {
 ArticleHead DeriveArticleHead(BaseReader& base, ArticleSource& source) {
   FillSenderAddress(base, source);
   const StoredMessage& message = source.message;
-  std::string key;
-  key.reserve(message.From.size() + message.ReplyAddr.size() + message.RfcReplyTo.size() + message.FromAddr.size() +
-              message.Chrs.size() + 4);
-  for (const std::string* field : {&message.From, &message.ReplyAddr, &message.RfcReplyTo, &message.FromAddr, &message.Chrs}) {
-    key += *field;
-    key += '\0';
-  }
-  const auto known = source.fromValues.find(key);
   std::string from;
-  if (known != source.fromValues.end()) {
-    from = known->second;
-  } else {
+  if (source.fromValues == nullptr) {
     from = MakeFromValue(message, ServedCharsetOf(source.encoding));
-    if (source.fromValues.size() >= MaxFromValues) source.fromValues.clear();
-    source.fromValues.emplace(std::move(key), from);
+  } else {
+    FromValues& known = *source.fromValues;
+    std::string key;
+    key.reserve(message.From.size() + message.ReplyAddr.size() + message.RfcReplyTo.size() + message.FromAddr.size() +
+                message.Chrs.size() + 5);
+    for (const std::string* field :
+         {&message.From, &message.ReplyAddr, &message.RfcReplyTo, &message.FromAddr, &message.Chrs}) {
+      key += *field;
+      key += '\0';
+    }
+    const auto found = known.find(key);
+    if (found != known.end()) {
+      from = found->second;
+    } else {
+      from = MakeFromValue(message, ServedCharsetOf(source.encoding));
+      if (known.size() >= MaxFromValues) known.clear();
+      known.emplace(std::move(key), from);
+    }
   }
   return ArticleHead{std::move(from), SubjectValue(message, source.encoding), MessageIdOf(message.MsgId),
                      ArticleDate(message), std::string()};

@@ -16,6 +16,9 @@
 
 namespace drav {
 
+// The From values of the authors a command has met, by the stored fields each is made of.
+using FromValues = std::unordered_map<std::string, std::string>;
+
 // An article's message as read, and where it lies, so that the head derivation can read its
 // text when it needs the origin line. A command walking a range keeps one for all of it. The
 // encoding names the charset the article is served in.
@@ -25,9 +28,10 @@ struct ArticleSource {
   std::int64_t offset = -1;
   StoredMessage message;
   bool textLoaded = false;  // message holds the text lines
-  // The From values derived so far, by the stored fields they are made of: authors come
-  // back from article to article of a range, and each of their values is made once.
-  std::unordered_map<std::string, std::string> fromValues = {};
+  // The From values derived so far, by the stored fields they are made of, when a command
+  // walking a range keeps them: authors come back from article to article, and each of
+  // their values is made once. Null for none.
+  FromValues* fromValues = nullptr;
 };
 
 // The head values the article commands derive from a message.

@@ -3,6 +3,7 @@
 // size and line count that overview and HDR give.
 #include "nntp/article_text.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/charsets.h"
@@ -36,23 +37,26 @@ std::string HeaderLine(std::string_view name, std::string_view value) {
   return line;
 }
 
-// Where a head line breaks when it is folded: before a blank wherever the part before it
-// still fits MaxEncodedLine (a word longer than that stays whole); the first part keeps the
-// name and at least one word, a continuation begins with its blank. Calls cut(position) for
-// each break; none for a line without encoded words or short enough.
+// Where the head line of a value breaks when it is folded: before a blank of the value
+// wherever the part before it still fits MaxEncodedLine (a word longer than that stays
+// whole); the first part keeps the name ("lead" characters with ": ") and at least one word,
+// a continuation begins with its blank. Calls cut(position in the value) for each break; none
+// for a value without encoded words or a line short enough.
 template <typename Cut>
-void ForEachFold(std::string_view line, Cut&& cut) {
-  if (line.size() <= MaxEncodedLine || line.find("=?") == std::string_view::npos) return;
-  std::size_t from = line.find(':') + 2;
-  std::size_t at = 0;
-  while (line.size() - at > MaxEncodedLine) {
-    const std::string_view rest = line.substr(at);
-    std::size_t next = rest.rfind(' ', MaxEncodedLine);
-    if (next == std::string_view::npos || next < from) next = rest.find(' ', from);
+void ForEachFold(std::size_t lead, std::string_view value, Cut&& cut) {
+  if (lead + value.size() <= MaxEncodedLine || value.find("=?") == std::string_view::npos) return;
+  std::size_t at = 0;     // where the part of the line being filled begins in the value
+  std::size_t used = lead;  // what stands before value[at] on that line
+  bool first = true;
+  while (used + (value.size() - at) > MaxEncodedLine) {
+    const std::size_t earliest = first ? 0 : at + 1;
+    std::size_t next = value.rfind(' ', at + MaxEncodedLine - used);
+    if (next == std::string_view::npos || next < earliest) next = value.find(' ', earliest);
     if (next == std::string_view::npos) return;
-    at += next;
-    cut(at);
-    from = 1;
+    cut(next);
+    at = next;
+    used = 0;
+    first = false;
   }
 }
 
@@ -129,15 +133,9 @@ ArticleSize SizeOf(const StoredMessage& message, const ArticleHead& head, const 
                    TextSize text) {
   const ArticleCharsets charsets = CharsetsOf(message, context);
   std::size_t bytes = 2;  // the empty line after the head
-  std::string line;
   ForEachHeadLine(head, context, text.lines, [&](std::string_view name, std::string_view value) {
     bytes += name.size() + 2 + value.size() + 2;
-    // Only a line of encoded words longer than the fold width is folded.
-    if (name.size() + 2 + value.size() <= MaxEncodedLine || value.find("=?") == std::string_view::npos) return;
-    line.assign(name);
-    line += ": ";
-    line += value;
-    ForEachFold(line, [&bytes](std::size_t) { bytes += 2; });
+    ForEachFold(name.size() + 2, value, [&bytes](std::size_t) { bytes += 2; });
   });
   // the intro (BodyIntro, whose blanks for line breaks keep its size) and the empty line after it
   bytes += RecodedSize(message.From, charsets.stored, charsets.served) + std::strlen(WroteTo) +
@@ -148,10 +146,11 @@ ArticleSize SizeOf(const StoredMessage& message, const ArticleHead& head, const 
 
 LineList FoldedHeadLine(const std::string& line) {
   LineList parts;
+  const std::size_t lead = std::min(line.find(": "), line.size()) + 2;
   std::size_t start = 0;
-  ForEachFold(line, [&](std::size_t at) {
-    parts.push_back(line.substr(start, at - start));
-    start = at;
+  ForEachFold(lead, std::string_view(line).substr(std::min(lead, line.size())), [&](std::size_t at) {
+    parts.push_back(line.substr(start, lead + at - start));
+    start = lead + at;
   });
   parts.push_back(line.substr(start));
   return parts;

@@ -154,7 +154,8 @@ ReplyStream SendOverview(Session& slot, ServiceState& state, std::string argumen
   const ArticleContext context = ArticleContextFor(state.settings, choice.place.group);
   const std::shared_ptr<const MessageIdIndex> index = IndexOfPlace(state, choice.place);
   const std::shared_ptr<TextSizes> sizes = SizesOfPlace(state, choice.place);
-  ArticleSource source{choice.place.kind, context.encoding, -1, {}, false};
+  FromValues fromValues;
+  ArticleSource source{choice.place.kind, context.encoding, -1, {}, false, &fromValues};
   BaseReader base(choice.place.basePath, ReadMode::InBlocks);
   RangeReading reading{base, source, context, *index, *sizes};
   co_yield ReplyLine(ReplyCode::OverviewFollows, text);
@@ -191,7 +192,8 @@ ReplyStream SendHeaders(Session& slot, ServiceState& state, std::string argument
   const ArticleContext context = ArticleContextFor(state.settings, choice.place.group);
   const std::shared_ptr<const MessageIdIndex> index = IndexOfPlace(state, choice.place);
   const std::shared_ptr<TextSizes> sizes = SizesOfPlace(state, choice.place);
-  ArticleSource source{choice.place.kind, context.encoding, -1, {}, false};
+  FromValues fromValues;
+  ArticleSource source{choice.place.kind, context.encoding, -1, {}, false, &fromValues};
   BaseReader base(choice.place.basePath, ReadMode::InBlocks);
   RangeReading reading{base, source, context, *index, *sizes};
   co_yield ReplyLine(code, text);
