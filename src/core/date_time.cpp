@@ -57,6 +57,9 @@ bool OffsetAtMoment(std::int64_t moment, long& secondsEast) {
   return true;
 }
 
+
+}  // namespace
+
 // The local zone's offset east of UTC in minutes for a local date and time, as mktime finds
 // it; false when the C library cannot place that moment. Where the zone keeps one offset from
 // a day before the local time (read as UTC) to a day after it, the local time names one
@@ -88,8 +91,6 @@ bool LocalOffsetAt(const DateTimeParts& parts, long& minutesEast) {
   minutesEast = placed.tm_gmtoff / 60;
   return true;
 }
-
-}  // namespace
 
 DaysSince1899 EncodeDateTime(const DateTimeParts& parts) {
   const double days =

@@ -20,5 +20,8 @@ DaysSince1899 EncodeDateTime(const DateTimeParts& parts);
 DateTimeParts DecodeDateTime(DaysSince1899 value);
 DaysSince1899 Now();
 std::string Rfc822Date(DaysSince1899 value);
+// The local zone's offset east of UTC in minutes at a local date and time; false when the C
+// library cannot place that moment.
+bool LocalOffsetAt(const DateTimeParts& parts, long& minutesEast);
 
 }  // namespace drav

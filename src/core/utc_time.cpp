@@ -1,5 +1,5 @@
-// Local date-time values against UTC through the C library's zone: mktime places a local
-// time, gmtime_r and localtime_r give the parts of a moment.
+// Local date-time values against UTC through the C library's zone: the local offset at a
+// local time (date_time's), and localtime_r for the parts of a moment.
 #include "core/utc_time.h"
 
 #include <cmath>
@@ -22,19 +22,9 @@ DateTimeParts PartsOf(const std::tm& placed) {
 
 DateTimeParts UtcPartsOf(DaysSince1899 local) {
   const DateTimeParts parts = DecodeDateTime(local);
-  std::tm asked{};
-  asked.tm_year = parts.Year - 1900;
-  asked.tm_mon = parts.Month - 1;
-  asked.tm_mday = parts.Day;
-  asked.tm_hour = parts.Hour;
-  asked.tm_min = parts.Minute;
-  asked.tm_sec = parts.Second;
-  asked.tm_isdst = -1;
-  asked.tm_wday = -1;  // mktime sets it on success; -1 alone may be a valid moment
-  const std::time_t moment = std::mktime(&asked);
-  std::tm placed{};
-  if (asked.tm_wday == -1 || gmtime_r(&moment, &placed) == nullptr) return parts;
-  return PartsOf(placed);
+  long minutesEast = 0;
+  if (!LocalOffsetAt(parts, minutesEast)) return parts;
+  return DecodeDateTime(local - static_cast<double>(minutesEast) / (24 * 60));
 }
 
 DaysSince1899 LocalOfUtc(const DateTimeParts& utc) {

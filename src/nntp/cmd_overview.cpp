@@ -29,11 +29,24 @@ struct RangeArticle {
   ArticleSize size;
 };
 
-// What a range command reads its articles with.
+// What a range command reads its articles with, for the length of the command: the base
+// the articles lie in, and its Message-ID index and kept text sizes.
 struct RangeReading {
-  BaseReader& base;
-  ArticleSource& source;  // its storage reused article after article
-  const ArticleContext& context;
+  RangeReading(ServiceState& state, const ArticlePlace& place)
+      : context(ArticleContextFor(state.settings, place.group)),
+        indexKept(IndexOfPlace(state, place)),
+        sizesKept(SizesOfPlace(state, place)),
+        source{place.kind, context.encoding, -1, {}, false, &fromValues},
+        base(place.basePath, ReadMode::InBlocks),
+        index(*indexKept),
+        sizes(*sizesKept) {}
+
+  const ArticleContext context;
+  const std::shared_ptr<const MessageIdIndex> indexKept;
+  const std::shared_ptr<TextSizes> sizesKept;
+  FromValues fromValues;
+  ArticleSource source;  // its storage reused article after article
+  BaseReader base;
   const MessageIdIndex& index;
   TextSizes& sizes;
 };
@@ -151,15 +164,9 @@ ReplyStream SendOverview(Session& slot, ServiceState& state, std::string argumen
     co_yield choice.refusal;
     co_return;
   }
-  const ArticleContext context = ArticleContextFor(state.settings, choice.place.group);
-  const std::shared_ptr<const MessageIdIndex> index = IndexOfPlace(state, choice.place);
-  const std::shared_ptr<TextSizes> sizes = SizesOfPlace(state, choice.place);
-  FromValues fromValues;
-  ArticleSource source{choice.place.kind, context.encoding, -1, {}, false, &fromValues};
-  BaseReader base(choice.place.basePath, ReadMode::InBlocks);
-  RangeReading reading{base, source, context, *index, *sizes};
+  RangeReading reading(state, choice.place);
   co_yield ReplyLine(ReplyCode::OverviewFollows, text);
-  const ArticleRange inside = InsideGroup(choice.range, MessageCount(slot, base, source.kind));
+  const ArticleRange inside = InsideGroup(choice.range, MessageCount(slot, reading.base, reading.source.kind));
   for (std::int64_t i = inside.first; i <= inside.last; ++i) {
     const auto number = static_cast<std::int32_t>(i);
     const RangeArticle article = ReadRangeArticle(reading, number, Needs::HeadAndSize);
@@ -189,16 +196,10 @@ ReplyStream SendHeaders(Session& slot, ServiceState& state, std::string argument
     co_yield choice.refusal;
     co_return;
   }
-  const ArticleContext context = ArticleContextFor(state.settings, choice.place.group);
-  const std::shared_ptr<const MessageIdIndex> index = IndexOfPlace(state, choice.place);
-  const std::shared_ptr<TextSizes> sizes = SizesOfPlace(state, choice.place);
-  FromValues fromValues;
-  ArticleSource source{choice.place.kind, context.encoding, -1, {}, false, &fromValues};
-  BaseReader base(choice.place.basePath, ReadMode::InBlocks);
-  RangeReading reading{base, source, context, *index, *sizes};
+  RangeReading reading(state, choice.place);
   co_yield ReplyLine(code, text);
   const Needs needs = NeedsOf(field);
-  const ArticleRange inside = InsideGroup(choice.range, MessageCount(slot, base, source.kind));
+  const ArticleRange inside = InsideGroup(choice.range, MessageCount(slot, reading.base, reading.source.kind));
   for (std::int64_t i = inside.first; i <= inside.last; ++i) {
     const auto number = static_cast<std::int32_t>(i);
     const RangeArticle article = ReadRangeArticle(reading, number, needs);
