@@ -220,6 +220,34 @@ std::size_t ReadBytesAt(ByteFile& file, std::uint64_t offset, void* buffer, std:
   return ReadDescriptorAt(file.descriptor, offset, buffer, count);
 }
 
+std::string OpenScratchFile(ByteFile& file, const std::string& directory) {
+  CloseByteFile(file);
+  const std::string where = directory.empty() ? std::string(".") : directory;
+  do {
+    file.descriptor = ::open(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  } while (file.descriptor < 0 && errno == EINTR);
+  if (file.descriptor >= 0) return {};
+  // Not every file system has unnamed files: a named one, unlinked at once, serves as well.
+  std::string name = WithTrailingSeparator(where) + "drav-scratch-XXXXXX";
+  file.descriptor = ::mkostemp(name.data(), O_CLOEXEC);
+  if (file.descriptor < 0) return std::strerror(errno);
+  ::unlink(name.c_str());
+  return {};
+}
+
+bool WriteBytesAt(ByteFile& file, std::uint64_t offset, const void* buffer, std::size_t count) {
+  if (file.descriptor < 0 || offset > static_cast<std::uint64_t>(INT64_MAX)) return false;
+  const auto* from = static_cast<const char*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t put = ::pwrite(file.descriptor, from + done, count - done, static_cast<off_t>(offset + done));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    done += static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
 TextFile::~TextFile() { CloseHandle(handle); }
 
 bool OpenTextRead(TextFile& file, const std::string& name) {

@@ -73,6 +73,12 @@ void CloseByteFile(ByteFile& file);
 std::int64_t ByteFileSize(ByteFile& file);
 // Reads up to count bytes at offset; gives the number of bytes read (short at the end).
 std::size_t ReadBytesAt(ByteFile& file, std::uint64_t offset, void* buffer, std::size_t count);
+// Opens a new file without a name in the directory, for reading and writing, that goes away
+// with its descriptor: scratch data that no other process sees and no crash leaves behind.
+// Gives why it cannot be had, as the system words it; empty when it is open.
+std::string OpenScratchFile(ByteFile& file, const std::string& directory);
+// Writes all count bytes at offset; false when they could not all be written.
+bool WriteBytesAt(ByteFile& file, std::uint64_t offset, const void* buffer, std::size_t count);
 
 // A text file read or written line by line.
 struct TextFile {

@@ -2,11 +2,13 @@
 // index, message headers and subfields from the .jhr file and texts from the .jdt file.
 #include "msgbase/jam_reader.h"
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "msgbase/base_records.h"
 #include "msgbase/message_text.h"
+#include "core/digest.h"
 #include "core/unix_time.h"
 #include "core/files.h"
 
@@ -88,6 +90,20 @@ bool ReadJamHeader(BaseReader& base, std::int64_t headerOffset, StoredMessage& m
   if (!ReadHeaderFields(base, headerOffset, message)) return false;
   message.Text.clear();
   return true;
+}
+
+std::optional<std::uint64_t> JamMessageDigest(BaseReader& base, std::int64_t headerOffset) {
+  const std::int64_t subfieldLen = ReadHeaderAndSubfields(base, headerOffset);
+  if (subfieldLen < 0) return std::nullopt;
+  const std::vector<unsigned char>& header = base.RecordBuffer();
+  const std::size_t headerHeld = JamHeaderSize + static_cast<std::size_t>(subfieldLen);
+  const std::uint64_t digest = DigestOf(header.data(), headerHeld);
+  ByteFile* file = base.File(BaseFileKind::Text, ".jdt");
+  if (file == nullptr) return digest;
+  std::vector<unsigned char>& text = base.TextBuffer();
+  const std::size_t held = ReadOn(*file, LoadU32(header.data() + JamTxtOffsetAt), text, 0,
+                                  LoadU32(header.data() + JamTxtLenAt));
+  return DigestOf(text.data(), held, digest);
 }
 
 bool ReadJamMessage(BaseReader& base, std::int64_t headerOffset, StoredMessage& message) {

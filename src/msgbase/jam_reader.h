@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "msgbase/base_reader.h"
 #include "msgbase/stored_message.h"
@@ -17,6 +18,10 @@ std::int64_t JamHeaderOffset(BaseReader& base, std::int32_t article);
 // little. False, with message empty, when the fixed header is not all in the file.
 bool ReadJamHeader(BaseReader& base, std::int64_t headerOffset, StoredMessage& message);
 bool ReadJamMessage(BaseReader& base, std::int64_t headerOffset, StoredMessage& message);
+// A digest of all the message at that offset holds as stored: its header, subfields and
+// text. Any change a writer makes to the message changes it. None when the fixed header is
+// not all in the file.
+std::optional<std::uint64_t> JamMessageDigest(BaseReader& base, std::int64_t headerOffset);
 // The message number of the first index record (the base header's BaseMsgNum), by which a
 // ReplyTo number names an article: ReplyTo - BaseMsgNum + FirstArticleNo. 0 when the base
 // header cannot be read.

@@ -3,6 +3,7 @@
 #include "msgbase/squish_reader.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "msgbase/base_records.h"
 #include "msgbase/message_text.h"
 #include "core/date_time.h"
+#include "core/digest.h"
 #include "core/files.h"
 
 namespace drav {
@@ -151,6 +153,18 @@ bool ReadSquishLinks(BaseReader& base, std::int64_t frameOffset, StoredLinks& li
     value->assign(rest.substr(0, rest.find('\x01')));
   }
   return true;
+}
+
+std::optional<std::uint64_t> SquishMessageDigest(BaseReader& base, std::int64_t frameOffset) {
+  ByteFile* file = frameOffset < 0 ? nullptr : base.File(BaseFileKind::Header, SquishFormat.headerExtension);
+  std::vector<unsigned char>& buffer = base.RecordBuffer();
+  SquishFrame frame;
+  if (file == nullptr || !ReadFrame(*file, frameOffset, true, buffer, frame)) return std::nullopt;
+  // The frame header holds only the links to the frames around it and the frame's lengths:
+  // the message begins with the XMSG header, and where its text begins is in the digest.
+  const std::size_t from = SquishFrameSize;
+  const std::size_t held = SquishXmsgSize + frame.controlLength + frame.textLength;
+  return DigestOf(buffer.data() + from, held, frame.controlLength);
 }
 
 bool ReadSquishHeader(BaseReader& base, std::int64_t frameOffset, StoredMessage& message) {

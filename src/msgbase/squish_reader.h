@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "msgbase/base_reader.h"
 #include "msgbase/stored_message.h"
@@ -17,6 +18,9 @@ std::int64_t SquishFrameOffset(BaseReader& base, std::int32_t article);
 // when the frame's fixed headers are not all in the file.
 bool ReadSquishHeader(BaseReader& base, std::int64_t frameOffset, StoredMessage& message);
 bool ReadSquishMessage(BaseReader& base, std::int64_t frameOffset, StoredMessage& message);
+// A digest of all the message in the frame at that offset holds as stored: its XMSG header,
+// control information and text. None when the fixed headers are not all in the file.
+std::optional<std::uint64_t> SquishMessageDigest(BaseReader& base, std::int64_t frameOffset);
 // The UMSGID in the index record of article, by which a replyto names a message; -1 when
 // there is no such record.
 std::int64_t SquishUmsgId(BaseReader& base, std::int32_t article);

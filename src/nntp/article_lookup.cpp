@@ -16,8 +16,9 @@ std::shared_ptr<const MessageIdIndex> IndexOfPlace(ServiceState& state, const Ar
   return state.messageIds.IndexOf(place.basePath, place.kind);
 }
 
-std::shared_ptr<TextSizes> SizesOfPlace(ServiceState& state, const ArticlePlace& place) {
-  return state.textSizes.SizesOf(place.basePath, place.kind, state.settings.Encoding);
+std::shared_ptr<OverviewLines> OverviewLinesOfPlace(ServiceState& state, const ArticlePlace& place) {
+  return state.overviews.LinesOf(state.settings.WorkPath, place.basePath, place.kind, state.settings.Encoding,
+                                 state.log);
 }
 
 std::optional<ArticlePlace> FindArticleById(const Session& slot, ServiceState& state, const AreaList& areas,

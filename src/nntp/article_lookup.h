@@ -32,9 +32,9 @@ ArticlePlace SelectedGroupArticle(const Session& slot, const AreaList& areas, st
 std::optional<ArticlePlace> FindArticleById(const Session& slot, ServiceState& state, const AreaList& areas,
                                             std::string_view messageId);
 
-// The Message-ID index and the text sizes of the base the article lies in, current as of
-// this call.
+// The Message-ID index and the kept overview lines of the base the article lies in, current
+// as of this call; no lines when none can be kept.
 std::shared_ptr<const MessageIdIndex> IndexOfPlace(ServiceState& state, const ArticlePlace& place);
-std::shared_ptr<TextSizes> SizesOfPlace(ServiceState& state, const ArticlePlace& place);
+std::shared_ptr<OverviewLines> OverviewLinesOfPlace(ServiceState& state, const ArticlePlace& place);
 
 }  // namespace drav

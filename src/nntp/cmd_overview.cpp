@@ -1,7 +1,9 @@
 // XOVER and OVER, XHDR and HDR: overview lines and single header values for a range of
 // articles or the current one, the values those of the article as ARTICLE sends it.
 #include <algorithm>
+#include <optional>
 
+#include "core/digest.h"
 #include "core/text_fields.h"
 #include "ftn/ftn_address.h"
 #include "msgbase/area_list.h"
@@ -30,73 +32,123 @@ struct RangeArticle {
 };
 
 // What a range command reads its articles with, for the length of the command: the base
-// the articles lie in, and its Message-ID index and kept text sizes.
+// the articles lie in, its Message-ID index and its kept overview lines.
 struct RangeReading {
   RangeReading(ServiceState& state, const ArticlePlace& place)
       : context(ArticleContextFor(state.settings, place.group)),
         indexKept(IndexOfPlace(state, place)),
-        sizesKept(SizesOfPlace(state, place)),
+        lines(OverviewLinesOfPlace(state, place)),
         source{place.kind, context.encoding, -1, {}, false, &fromValues},
         base(place.basePath, ReadMode::InBlocks),
-        index(*indexKept),
-        sizes(*sizesKept) {}
+        index(*indexKept) {}
 
   const ArticleContext context;
   const std::shared_ptr<const MessageIdIndex> indexKept;
-  const std::shared_ptr<TextSizes> sizesKept;
+  const std::shared_ptr<OverviewLines> lines;  // null when none can be kept
   FromValues fromValues;
   ArticleSource source;  // its storage reused article after article
   BaseReader base;
   const MessageIdIndex& index;
-  TextSizes& sizes;
+  OverviewEntry overview;  // the last article's overview fields, their storage reused
 };
+
+// The base's article count, to which its kept lines are fitted.
+std::int32_t CountArticles(Session& slot, RangeReading& reading) {
+  const std::int32_t count = MessageCount(slot, reading.base, reading.source.kind);
+  if (reading.lines) reading.lines->Fit(count);
+  return count;
+}
 
 // What a range command needs of each article beyond its stored header fields.
 enum class Needs { Fields, Head, HeadAndSize };
 
-// Reads the article's header, and its text only when its size is asked for and not known
-// yet (or the sender address needs the origin line); the head values only when needed.
+// Reads the article's header, and its text only when its size is asked for (or the sender
+// address needs the origin line); the head values only when needed.
 RangeArticle ReadRangeArticle(RangeReading& reading, std::int32_t number, Needs needs) {
   const bool withSize = needs == Needs::HeadAndSize;
   RangeArticle article;
   ArticleSource& source = reading.source;
   source.offset = ArticleOffset(reading.base, source.kind, number);
   if (source.offset == -1) return article;
-  const std::optional<TextSize> known = withSize ? reading.sizes.Of(number) : std::nullopt;
   // A header-only read leaves the text lines of an earlier article; nothing here reads them.
-  const bool measure = withSize && !known;
-  const bool read = measure ? ReadArticleMessage(reading.base, source.kind, source.offset, source.message)
-                            : ReadArticleHeader(reading.base, source.kind, source.offset, source.message);
-  source.textLoaded = measure;
+  const bool read = withSize ? ReadArticleMessage(reading.base, source.kind, source.offset, source.message)
+                             : ReadArticleHeader(reading.base, source.kind, source.offset, source.message);
+  source.textLoaded = withSize;
   if (!read) return article;
   article.found = true;
   if (needs == Needs::Fields) return article;
   article.head = DeriveArticleHead(reading.base, source);
   article.head.References = reading.index.ParentMessageId(number);
   if (withSize) {
-    const TextSize text = known ? *known : SizeOfText(source.message, reading.context);
-    if (!known) reading.sizes.Note(number, text);
-    article.size = SizeOf(source.message, article.head, reading.context, text);
+    article.size = SizeOf(source.message, article.head, reading.context, SizeOfText(source.message, reading.context));
   }
   return article;
 }
 
-void AppendField(std::string& line, std::string_view value) {
-  line.push_back('\t');
-  AppendOverviewField(line, value);
+void AppendField(OverviewEntry& overview, std::string_view value) {
+  overview.fields.push_back('\t');
+  overview.tabsBlanked = overview.tabsBlanked || value.find('\t') != std::string_view::npos;
+  AppendOverviewField(overview.fields, value);
 }
 
-// The overview line: number, Subject, From, Date, Message-ID, References, bytes and lines.
-std::string OverviewLine(std::int32_t number, const RangeArticle& article) {
-  std::string line = std::to_string(number);
-  AppendField(line, article.head.Subject);
-  AppendField(line, article.head.From);
-  AppendField(line, article.head.Date);
-  AppendField(line, article.head.MessageId);
-  AppendField(line, article.head.References);
-  AppendField(line, std::to_string(article.size.bytes));
-  AppendField(line, std::to_string(article.size.lines));
-  return line;
+// The overview fields after the number: Subject, From, Date, Message-ID, References, bytes
+// and lines.
+void MakeOverview(const RangeArticle& article, OverviewEntry& overview) {
+  overview.fields.clear();
+  overview.tabsBlanked = false;
+  AppendField(overview, article.head.Subject);
+  AppendField(overview, article.head.From);
+  AppendField(overview, article.head.Date);
+  AppendField(overview, article.head.MessageId);
+  AppendField(overview, article.head.References);
+  AppendField(overview, std::to_string(article.size.bytes));
+  AppendField(overview, std::to_string(article.size.lines));
+}
+
+// Makes reading.overview the article's overview fields: the kept ones while the base's
+// files are as they were when they were checked, or when the message and the one it answers
+// are still what they were made from; else made anew from the message, and kept. False when
+// the base holds no readable article of that number.
+bool OverviewOf(RangeReading& reading, std::int32_t number) {
+  OverviewLines* const lines = reading.lines.get();
+  if (lines != nullptr && lines->TrustedLine(number, reading.overview)) return true;
+  LineKey key = 0;
+  if (lines != nullptr) {
+    const std::int64_t offset = ArticleOffset(reading.base, reading.source.kind, number);
+    const std::optional<std::uint64_t> digest =
+        offset == -1 ? std::nullopt : ArticleDigest(reading.base, reading.source.kind, offset);
+    if (!digest) return false;
+    key = DigestOf(reading.index.ParentMessageId(number), *digest);
+    if (lines->LineWithKey(number, key, reading.overview)) return true;
+  }
+  const RangeArticle article = ReadRangeArticle(reading, number, Needs::HeadAndSize);
+  if (!article.found) return false;
+  MakeOverview(article, reading.overview);
+  if (lines != nullptr) lines->Keep(number, key, reading.overview);
+  return true;
+}
+
+// Where the header's value stands among the overview fields (0 for Subject); -1 for a
+// header they do not hold.
+int OverviewFieldOf(const std::string& field) {
+  static const char* const fields[] = {"SUBJECT", "FROM", "DATE", "MESSAGE-ID", "REFERENCES", ":BYTES", ":LINES"};
+  if (field == "LINES") return 6;
+  for (int n = 0; n < 7; ++n) {
+    if (field == fields[n]) return n;
+  }
+  return -1;
+}
+
+// The overview field at that place, of fields that each begin with a TAB.
+std::string_view OverviewField(std::string_view fields, int place) {
+  std::size_t start = 0;
+  for (int n = 0; n <= place && start < fields.size(); ++n) {
+    start = fields.find('\t', start);
+    if (start == std::string_view::npos) return {};
+    ++start;
+  }
+  const std::size_t end = std::min(fields.find('\t', start), fields.size());
+  return fields.substr(start, end - start);
 }
 
 // The headers whose values come from the stored fields alone, without the head derivation.
@@ -124,6 +176,19 @@ std::string FieldValue(const RangeReading& reading, const RangeArticle& article,
   if (field == "PATH") return reading.context.path;
   if (field == "FROM") return article.head.From;
   return HeadValue(ComposeHead(message, article.head, reading.context), field);
+}
+
+// The value of one header of the article for HDR and XHDR, from its overview fields when
+// they hold it as ARTICLE writes it; nothing when the base holds no readable article there.
+std::optional<std::string> HeaderValueOf(RangeReading& reading, const std::string& field, int overviewField,
+                                         std::int32_t number) {
+  if (overviewField >= 0) {
+    if (!OverviewOf(reading, number)) return std::nullopt;
+    if (!reading.overview.tabsBlanked) return std::string(OverviewField(reading.overview.fields, overviewField));
+  }
+  const RangeArticle article = ReadRangeArticle(reading, number, NeedsOf(field));
+  if (!article.found) return std::nullopt;
+  return FieldValue(reading, article, field, number);
 }
 
 // The articles a command names: a range of the selected group (the current article when
@@ -166,12 +231,11 @@ ReplyStream SendOverview(Session& slot, ServiceState& state, std::string argumen
   }
   RangeReading reading(state, choice.place);
   co_yield ReplyLine(ReplyCode::OverviewFollows, text);
-  const ArticleRange inside = InsideGroup(choice.range, MessageCount(slot, reading.base, reading.source.kind));
+  const ArticleRange inside = InsideGroup(choice.range, CountArticles(slot, reading));
   for (std::int64_t i = inside.first; i <= inside.last; ++i) {
     const auto number = static_cast<std::int32_t>(i);
-    const RangeArticle article = ReadRangeArticle(reading, number, Needs::HeadAndSize);
-    if (article.found) {
-      co_yield OverviewLine(choice.byMessageId ? 0 : number, article);
+    if (OverviewOf(reading, number)) {
+      co_yield std::to_string(choice.byMessageId ? 0 : number) + reading.overview.fields;
     } else {
       co_await Checkpoint{};
     }
@@ -198,15 +262,14 @@ ReplyStream SendHeaders(Session& slot, ServiceState& state, std::string argument
   }
   RangeReading reading(state, choice.place);
   co_yield ReplyLine(code, text);
-  const Needs needs = NeedsOf(field);
-  const ArticleRange inside = InsideGroup(choice.range, MessageCount(slot, reading.base, reading.source.kind));
+  const int overviewField = OverviewFieldOf(field);
+  const ArticleRange inside = InsideGroup(choice.range, CountArticles(slot, reading));
   for (std::int64_t i = inside.first; i <= inside.last; ++i) {
     const auto number = static_cast<std::int32_t>(i);
-    const RangeArticle article = ReadRangeArticle(reading, number, needs);
-    const std::string value = article.found ? FieldValue(reading, article, field, number) : std::string();
-    if (article.found && (keepEmpty || !value.empty())) {
+    const std::optional<std::string> value = HeaderValueOf(reading, field, overviewField, number);
+    if (value && (keepEmpty || !value->empty())) {
       std::string line = std::to_string(choice.byMessageId ? 0 : number) + ' ';
-      AppendHeaderValue(line, value);
+      AppendHeaderValue(line, *value);
       co_yield line;
     } else {
       co_await Checkpoint{};

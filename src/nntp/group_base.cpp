@@ -38,4 +38,8 @@ bool ReadArticleMessage(BaseReader& base, char kind, std::int64_t offset, Stored
   return kind == 'J' ? ReadJamMessage(base, offset, message) : ReadSquishMessage(base, offset, message);
 }
 
+std::optional<std::uint64_t> ArticleDigest(BaseReader& base, char kind, std::int64_t offset) {
+  return kind == 'J' ? JamMessageDigest(base, offset) : SquishMessageDigest(base, offset);
+}
+
 }  // namespace drav

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "msgbase/area_list.h"
 #include "msgbase/base_reader.h"
@@ -25,5 +26,8 @@ std::int64_t ArticleOffset(BaseReader& base, char kind, std::int32_t article);
 // the served charset as they compose the article (article_text.h).
 bool ReadArticleHeader(BaseReader& base, char kind, std::int64_t offset, StoredMessage& message);
 bool ReadArticleMessage(BaseReader& base, char kind, std::int64_t offset, StoredMessage& message);
+// A digest of all the stored message at that offset holds (header, kludges and text), read
+// without making its fields or lines; none when the base holds no readable message there.
+std::optional<std::uint64_t> ArticleDigest(BaseReader& base, char kind, std::int64_t offset);
 
 }  // namespace drav

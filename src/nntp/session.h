@@ -17,8 +17,8 @@
 #include "ftn/ftn_address.h"
 #include "msgbase/area_list.h"
 #include "msgbase/message_id_index.h"
+#include "nntp/overview_store.h"
 #include "nntp/reply_stream.h"
-#include "nntp/text_sizes.h"
 #include "nntp/transport.h"
 
 namespace drav {
@@ -72,7 +72,7 @@ using ClockFunction = DaysSince1899 (*)();
 // What the commands of every slot share: the settings and the area list in force, each
 // replaced whole by a reload (a command that waits keeps the snapshot it began with), the
 // users of the log-in, whether TLS can begin, the clock, the posting gate's counters, the
-// operator's log, and the indexes of the areas.
+// operator's log, and the indexes and overview lines of the areas.
 struct ServiceState {
   SettingsRecord settings;
   AreaListSnapshot areas = std::make_shared<const AreaList>();
@@ -83,7 +83,7 @@ struct ServiceState {
   unsigned temporaryPackets = 0;  // packets written under a temporary name so far
   EventLog log;                   // connections accepted and refused, posts taken and refused
   MessageIdIndexCache messageIds;  // the areas' Message-ID indexes, checked at every use
-  TextSizeCache textSizes;         // the areas' text sizes for overview, checked at every use
+  OverviewStore overviews;         // the areas' overview lines, checked at every use
 };
 
 // True while the slot is still occupied by the connection with this socket. A timer of a

@@ -65,7 +65,7 @@ void NewsService::LoadConfiguration() {
   const std::vector<std::string> baseProblems = AreaBaseProblems(areas.lines);
   slots_.shared.areas = std::make_shared<const AreaList>(std::move(areas.areas));
   slots_.shared.messageIds.Clear();
-  slots_.shared.textSizes.Clear();
+  slots_.shared.overviews.Clear();
   for (const std::string& problem : {settings.problem, areas.problem}) {
     if (problem.empty()) continue;
     Log(problem);

@@ -34,10 +34,16 @@ using Strings = std::vector<std::string>;
 
 const char* const Date = "14 Nov 2023 22:13:20 +0000";  // 1700000000 with the zone at UTC
 
-// The number of files the process has open: no command leaves a base file open.
+// The number of base files the process has open: no command leaves one open. (The scratch
+// files of the kept overview lines stay open, and have no such names.)
 std::size_t OpenFileCount() {
-  const std::filesystem::directory_iterator files("/proc/self/fd");
-  return static_cast<std::size_t>(std::distance(begin(files), end(files)));
+  std::size_t count = 0;
+  for (const auto& file : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code failed;
+    const std::string extension = std::filesystem::read_symlink(file.path(), failed).extension().string();
+    for (const char* base : {".jhr", ".jdx", ".jdt", ".sqd", ".sqi"}) count += extension == base ? 1 : 0;
+  }
+  return count;
 }
 
 FixtureMessage Message(std::string from, std::string fromAddr, std::string msgId,
@@ -593,7 +599,7 @@ TEST_F(ReadingTest, OverviewAfterEveryTosserChangeEqualsAFreshRead) {
     }
     return lines;
   };
-  slots.shared.textSizes = TextSizeCache(LateClock);
+  slots.shared.overviews = OverviewStore(LateClock);
   slots.shared.messageIds = MessageIdIndexCache(LateClock);
   for (const char* group : {"RU.TEST", "RU.OLD"}) overview(slots, fake, peer, group);
   for (const Change& change : changes) {

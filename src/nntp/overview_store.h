@@ -1,0 +1,124 @@
+// The overview lines of the areas' articles, kept between commands in scratch files under
+// WorkPath and checked against the base files, so that a repeated overview reads no base.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/event_log.h"
+#include "core/files.h"
+#include "core/settings.h"
+#include "msgbase/area_list.h"
+#include "msgbase/message_id_index.h"
+
+namespace drav {
+
+// What a kept line was made from: the digest of the stored message and of the Message-ID of
+// the message it answers. A line whose key is found again is the line a fresh read makes.
+using LineKey = std::uint64_t;
+
+// An article's overview line after its number: Subject, From, Date, Message-ID, References,
+// :bytes and :lines, each after a TAB; and whether a value held a TAB that the line made a
+// blank, so that HDR, which keeps TABs, cannot take the value from the line.
+struct OverviewEntry {
+  std::string fields;
+  bool tabsBlanked = false;
+};
+
+// The lines kept for one base in one served charset, in a scratch file of their own. A line
+// is served without reading the base while the base's files stay as they were when the line
+// was last checked; after a change, once the key of the message as it is now is found to be
+// the one the line was made from.
+class OverviewLines {
+ public:
+  explicit OverviewLines(ByteFile&& file);
+  OverviewLines(const OverviewLines&) = delete;
+  OverviewLines& operator=(const OverviewLines&) = delete;
+
+  // The article's line when it was checked since the base's files last changed.
+  bool TrustedLine(std::int32_t article, OverviewEntry& line);
+  // The article's line when it was made from what the key names; trusted from then on.
+  bool LineWithKey(std::int32_t article, LineKey key, OverviewEntry& line);
+  // Keeps the line made from what the key names, trusted until the base's files change. A
+  // line that cannot be written is not kept, and nothing more is kept in this file.
+  void Keep(std::int32_t article, LineKey key, const OverviewEntry& line);
+
+  // The base holds that many articles now: lines of articles beyond go.
+  void Fit(std::int32_t count);
+  // The base's files have changed, or may change unseen: every line is to be checked again.
+  void Distrust();
+
+  // The scratch file starts afresh when the lines it holds that no article uses any more
+  // take more than this beyond those in use.
+  static constexpr std::uint64_t SpareBytes = 8 << 20;
+  static constexpr std::size_t ReadBlockSize = 128 * 1024;
+  static constexpr std::size_t WriteBlockSize = 64 * 1024;
+  // Longer lines are made anew each time.
+  static constexpr std::size_t LongestKeptLine = 0x7FFF;
+
+ private:
+  // Sixteen bytes an article: areas of a hundred thousand articles and more are kept.
+  struct Slot {
+    LineKey key = 0;
+    std::uint32_t at = 0;           // where the line lies among the kept bytes
+    std::uint16_t length : 15 = 0;  // 0 when none is kept
+    std::uint16_t tabsBlanked : 1 = 0;
+    std::uint16_t checked = 0;      // the generation in which the line was last found valid
+  };
+  Slot* SlotOf(std::int32_t article);
+  bool ReadLine(const Slot& slot, OverviewEntry& line);
+  bool Flush();
+  void StartAfresh();
+
+  ByteFile file_;
+  bool failed_ = false;          // a write failed: nothing more is kept
+  std::uint16_t generation_ = 1;  // never 0, which no slot is checked in
+  std::vector<Slot> slots_;      // article n at n - FirstArticleNo
+  std::uint64_t written_ = 0;    // bytes in the file, in use or not
+  std::string pending_;          // the bytes after those, not written yet
+  std::uint64_t inUse_ = 0;      // bytes of the lines the slots name
+  std::vector<char> block_;      // the file's bytes from blockAt_ on, as last read
+  std::uint64_t blockAt_ = 0;
+};
+
+// The lines of the bases seen so far, up to KeptBases of them (the one used longest ago
+// goes first). Each use compares the base's files (headers, index and, for JAM, texts) with
+// the stamps the lines were checked under; lines checked while the files had changed within
+// the settle time are checked again at the next command, as a change might keep the stamp.
+class OverviewStore {
+ public:
+  OverviewStore() = default;
+  explicit OverviewStore(FileClock clock) : clock_(clock) {}
+
+  // The lines of the base in that charset, their file in the directory; null when no file
+  // can be had there (the log says why, once until Clear).
+  std::shared_ptr<OverviewLines> LinesOf(const std::string& directory, const std::string& basePath, BaseKind kind,
+                                         ArticleEncoding encoding, const EventLog& log);
+  // Drops every base's lines, as after a reload of the settings and the area list.
+  void Clear();
+
+  static constexpr std::size_t KeptBases = 64;
+
+ private:
+  struct Stamp {
+    BaseStamp base;
+    FileStamp text;
+    bool operator==(const Stamp&) const = default;
+  };
+  struct Entry {
+    Stamp stamp;
+    bool settled = false;
+    std::uint64_t lastUse = 0;
+    std::shared_ptr<OverviewLines> lines;
+  };
+  FileClock clock_ = FileClockNow;
+  std::unordered_map<std::string, Entry> entries_;  // by kind, encoding and base path
+  std::uint64_t uses_ = 0;
+  bool reported_ = false;
+};
+
+}  // namespace drav
