@@ -36,8 +36,8 @@ void OverviewLines::Keep(std::int32_t article, LineKey key, const OverviewEntry&
   if (failed_ || article < FirstArticleNo || line.fields.empty() || line.fields.size() > LongestKeptLine) return;
   const auto at = static_cast<std::size_t>(article - FirstArticleNo);
   if (at >= slots_.size()) slots_.resize(at + 1);
-  const std::uint64_t end = written_ + pending_.size() + line.fields.size();
-  if (end > 2 * inUse_ + SpareBytes || end > std::numeric_limits<std::uint32_t>::max()) StartAfresh();
+  // Offsets are 32-bit: past them nothing more is kept until the file starts afresh.
+  if (written_ + pending_.size() + line.fields.size() > std::numeric_limits<std::uint32_t>::max()) return;
   Slot& slot = slots_[at];
   inUse_ -= slot.length;
   slot.key = key;
@@ -59,6 +59,8 @@ void OverviewLines::Fit(std::int32_t count) {
   const auto size = static_cast<std::size_t>(std::max(count, 0));
   for (std::size_t at = size; at < slots_.size(); ++at) inUse_ -= slots_[at].length;
   slots_.resize(size);
+  // Between commands, so that no command loses the lines it has just kept.
+  if (written_ + pending_.size() > 2 * inUse_ + SpareBytes) StartAfresh();
 }
 
 void OverviewLines::Distrust() {

@@ -47,13 +47,14 @@ class OverviewLines {
   // line that cannot be written is not kept, and nothing more is kept in this file.
   void Keep(std::int32_t article, LineKey key, const OverviewEntry& line);
 
-  // The base holds that many articles now: lines of articles beyond go.
+  // The base holds that many articles now: lines of articles beyond go. Called as a command
+  // begins, when the file may start afresh.
   void Fit(std::int32_t count);
   // The base's files have changed, or may change unseen: every line is to be checked again.
   void Distrust();
 
   // The scratch file starts afresh when the lines it holds that no article uses any more
-  // take more than this beyond those in use.
+  // take more than this beyond those in use (all lines then go, and are made anew).
   static constexpr std::uint64_t SpareBytes = 8 << 20;
   static constexpr std::size_t ReadBlockSize = 128 * 1024;
   static constexpr std::size_t WriteBlockSize = 64 * 1024;

@@ -555,9 +555,10 @@ TEST_F(ReadingTest, StoredCharsetsInEveryServedCharset) {
   }
 }
 
-// Overview keeps the areas' text sizes and Message-IDs between commands. After every kind of
-// change a tosser makes, the next command serves what a fresh read gives. The caches' clock
-// runs late, so that they trust files at once and only their stamps can show a change.
+// Overview keeps the areas' overview lines and Message-IDs between commands. After every kind
+// of change a tosser makes, the next command serves what a fresh read gives, and so does the
+// one after it, which serves the lines checked by the first. The caches' clock runs late, so
+// that they trust files at once and only their stamps can show a change.
 std::int64_t LateClock() { return FileClockNow() + 3'600'000'000'000; }
 
 TEST_F(ReadingTest, OverviewAfterEveryTosserChangeEqualsAFreshRead) {
@@ -585,6 +586,9 @@ TEST_F(ReadingTest, OverviewAfterEveryTosserChangeEqualsAFreshRead) {
          jamMessages[1].ReplyTo = 3;
          squishMessages[1].Reply = "2:5020/3 0101";
        }},
+      {"the MSGID of a message answered changed, the answer not", [&] {
+         jamMessages[2].MsgId = "2:5020/10 0bad";
+       }},
       {"deleted and packed", [&] {
          jamMessages.erase(jamMessages.begin());
          squishMessages.erase(squishMessages.begin());
@@ -593,7 +597,8 @@ TEST_F(ReadingTest, OverviewAfterEveryTosserChangeEqualsAFreshRead) {
   const auto overview = [&](SlotTable& table, MemoryTransport& transport, SocketId socket, const char* group) {
     Strings lines;
     for (const std::string& command : {std::string("GROUP ") + group, std::string("XOVER 1-20"),
-                                       std::string("XHDR :lines 1-20"), std::string("HDR references 1-20")}) {
+                                       std::string("XHDR :lines 1-20"), std::string("HDR references 1-20"),
+                                       std::string("HDR subject 1-20")}) {
       transport.Arrive(table, socket, command + "\r\n");
       for (const std::string& line : Lines(transport.TakeOutput(socket))) lines.push_back(line);
     }
@@ -615,7 +620,9 @@ TEST_F(ReadingTest, OverviewAfterEveryTosserChangeEqualsAFreshRead) {
       MemoryTransport freshTransport;
       const SocketId freshPeer = freshTransport.Accept(fresh);
       freshTransport.TakeOutput(freshPeer);
-      EXPECT_EQ(overview(slots, fake, peer, group), overview(fresh, freshTransport, freshPeer, group)) << group;
+      const Strings read = overview(fresh, freshTransport, freshPeer, group);
+      EXPECT_EQ(overview(slots, fake, peer, group), read) << group;
+      EXPECT_EQ(overview(slots, fake, peer, group), read) << group << ", again";
     }
   }
 }

@@ -1,0 +1,161 @@
+// The kept overview lines: when a kept line is served without reading the base, when only
+// after its key is found again, and when not at all; the scratch file starting afresh, and
+// the store's checks of the base files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "nntp/overview_store.h"
+#include "tools/fixtures/FixtureFiles.h"
+#include "tools/fixtures/JamWriter.h"
+
+namespace drav {
+namespace {
+
+OverviewEntry Entry(std::string fields, bool tabsBlanked = false) { return OverviewEntry{std::move(fields), tabsBlanked}; }
+
+std::shared_ptr<OverviewLines> NewLines(const std::string& directory) {
+  ByteFile file;
+  EXPECT_EQ(OpenScratchFile(file, directory), "");
+  return std::make_shared<OverviewLines>(std::move(file));
+}
+
+// The bytes of the scratch files the process holds open in the directory.
+std::uintmax_t ScratchBytesIn(const std::string& directory) {
+  std::uintmax_t bytes = 0;
+  for (const auto& file : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code failed;
+    const std::string target = std::filesystem::read_symlink(file.path(), failed).string();
+    if (target.rfind(directory, 0) == 0) bytes += std::filesystem::file_size(file.path(), failed);
+  }
+  return bytes;
+}
+
+class OverviewLinesTest : public ::testing::Test {
+ protected:
+  fixtures::TempDir dir;
+  std::shared_ptr<OverviewLines> lines = NewLines(dir.File(""));
+  OverviewEntry got;
+};
+
+// A kept line is trusted until the files change; then only the key it was made from brings
+// it back, and trusts it again.
+TEST_F(OverviewLinesTest, KeptLinesAreTrustedUntilAChangeThenCheckedByTheirKey) {
+  EXPECT_FALSE(lines->TrustedLine(1, got));
+  lines->Keep(1, 11, Entry("\tone", true));
+  lines->Keep(3, 33, Entry("\tthree"));
+  ASSERT_TRUE(lines->TrustedLine(1, got));
+  EXPECT_EQ(got.fields, "\tone");
+  EXPECT_TRUE(got.tabsBlanked);
+  EXPECT_FALSE(lines->TrustedLine(2, got));
+  lines->Distrust();
+  EXPECT_FALSE(lines->TrustedLine(1, got));
+  EXPECT_FALSE(lines->LineWithKey(3, 34, got));
+  EXPECT_FALSE(lines->TrustedLine(3, got));
+  ASSERT_TRUE(lines->LineWithKey(1, 11, got));
+  EXPECT_EQ(got.fields, "\tone");
+  EXPECT_TRUE(lines->TrustedLine(1, got));
+  // A line made anew replaces the old one; an article count below it drops it.
+  lines->Keep(3, 34, Entry("\tthree again"));
+  ASSERT_TRUE(lines->TrustedLine(3, got));
+  EXPECT_EQ(got.fields, "\tthree again");
+  lines->Fit(2);
+  EXPECT_FALSE(lines->LineWithKey(3, 34, got));
+  EXPECT_TRUE(lines->TrustedLine(1, got));
+}
+
+// Many lines go through the file's write and read blocks; every one reads back as kept,
+// and so after the file has started afresh because lines made anew left the old ones unused.
+TEST_F(OverviewLinesTest, LinesReadBackThroughTheFileAndAfterItStartsAfresh) {
+  const auto line = [](int article, int round) {
+    return "\t" + std::to_string(article) + " " + std::to_string(round) + std::string(300 + article % 50, 'x');
+  };
+  constexpr int Articles = 2000;
+  for (int round = 0; round < 40; ++round) {
+    lines->Distrust();
+    lines->Fit(Articles);
+    for (int article = 1; article <= Articles; ++article) {
+      lines->Keep(article, static_cast<LineKey>(round * Articles + article), Entry(line(article, round)));
+    }
+    for (int article = 1; article <= Articles; article += 7) {
+      ASSERT_TRUE(lines->TrustedLine(article, got)) << article << " in round " << round;
+      ASSERT_EQ(got.fields, line(article, round));
+    }
+  }
+  // Forty rounds of 2000 lines of over 300 bytes are 25 MB: the file started afresh.
+  EXPECT_LT(ScratchBytesIn(dir.File("")), 2 * Articles * 400 + OverviewLines::SpareBytes);
+  // Lines too long to keep are not kept.
+  lines->Keep(1, 1, Entry("\t" + std::string(OverviewLines::LongestKeptLine, 'y')));
+  ASSERT_TRUE(lines->TrustedLine(1, got));
+  EXPECT_EQ(got.fields, line(1, 39));
+}
+
+// The generation count coming round never makes an old check count again.
+TEST_F(OverviewLinesTest, GenerationsComingRoundTrustNothingUnchecked) {
+  lines->Keep(1, 1, Entry("\tkept"));
+  lines->Distrust();
+  for (int n = 0; n < 0x10000; ++n) lines->Distrust();
+  EXPECT_FALSE(lines->TrustedLine(1, got));
+  EXPECT_TRUE(lines->LineWithKey(1, 1, got));
+}
+
+// The store's clock: late, so that files are settled at once; or now, so that they are not.
+std::int64_t LateClock() { return FileClockNow() + 3'600'000'000'000; }
+
+TEST(OverviewStoreTest, LinesStayTrustedWhileTheBaseFilesStayAsTheyWere) {
+  fixtures::TempDir dir;
+  const std::string base = dir.File("area");
+  ASSERT_TRUE(fixtures::WriteJamBase(base, {}));
+  OverviewEntry got;
+  for (const bool settled : {true, false}) {
+    SCOPED_TRACE(settled ? "settled files" : "files changed just now");
+    OverviewStore store = settled ? OverviewStore(LateClock) : OverviewStore();
+    const auto lines = store.LinesOf(dir.File(""), base, 'J', ArticleEncoding::Utf8, {});
+    ASSERT_TRUE(lines);
+    lines->Keep(1, 1, Entry("\tkept"));
+    EXPECT_EQ(store.LinesOf(dir.File(""), base, 'J', ArticleEncoding::Utf8, {}), lines);
+    EXPECT_EQ(lines->TrustedLine(1, got), settled);
+    EXPECT_NE(store.LinesOf(dir.File(""), base, 'J', ArticleEncoding::Koi8R, {}), lines);
+    // A text file that grew is a change.
+    lines->LineWithKey(1, 1, got);
+    fixtures::WriteWholeFile(base + ".jdt", "more");
+    EXPECT_EQ(store.LinesOf(dir.File(""), base, 'J', ArticleEncoding::Utf8, {}), lines);
+    EXPECT_FALSE(lines->TrustedLine(1, got));
+  }
+}
+
+TEST(OverviewStoreTest, WithoutAScratchFileNothingIsKeptAndTheLogSaysWhyOnce) {
+  fixtures::TempDir dir;
+  std::vector<std::string> logged;
+  const EventLog log = [&logged](std::string_view line) { logged.emplace_back(line); };
+  OverviewStore store;
+  const std::string missing = dir.File("missing/");
+  EXPECT_FALSE(store.LinesOf(missing, dir.File("a"), 'J', ArticleEncoding::Utf8, log));
+  EXPECT_FALSE(store.LinesOf(missing, dir.File("b"), 'S', ArticleEncoding::Utf8, log));
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_EQ(logged[0], "overview lines are not kept: no scratch file can be made in " + missing +
+                           ": No such file or directory");
+  // The scratch files leave nothing behind in the directory.
+  EXPECT_TRUE(store.LinesOf(dir.File(""), dir.File("a"), 'J', ArticleEncoding::Utf8, log));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.File("")));
+}
+
+// At most KeptBases bases are kept; the one used longest ago goes first.
+TEST(OverviewStoreTest, TheBaseUsedLongestAgoGoesFirst) {
+  fixtures::TempDir dir;
+  OverviewStore store(LateClock);
+  const auto first = store.LinesOf(dir.File(""), dir.File("base0"), 'J', ArticleEncoding::Utf8, {});
+  const auto second = store.LinesOf(dir.File(""), dir.File("base1"), 'J', ArticleEncoding::Utf8, {});
+  for (std::size_t n = 2; n < OverviewStore::KeptBases; ++n) {
+    store.LinesOf(dir.File(""), dir.File("base" + std::to_string(n)), 'J', ArticleEncoding::Utf8, {});
+  }
+  EXPECT_EQ(store.LinesOf(dir.File(""), dir.File("base0"), 'J', ArticleEncoding::Utf8, {}), first);
+  store.LinesOf(dir.File(""), dir.File("one more"), 'J', ArticleEncoding::Utf8, {});
+  EXPECT_EQ(store.LinesOf(dir.File(""), dir.File("base0"), 'J', ArticleEncoding::Utf8, {}), first);
+  EXPECT_NE(store.LinesOf(dir.File(""), dir.File("base1"), 'J', ArticleEncoding::Utf8, {}), second);
+}
+
+}  // namespace
+}  // namespace drav
