@@ -121,6 +121,8 @@ class Fixture:
             f.write("DRAV benchmark system ! Sysop\n")
             for tag, kind, path in self.entries:
                 f.write(f"{'!' if kind == 'J' else '$'}{path} {tag} 2:5020/1\n")
+        # The fresh files go to the disk now, not while the measurements run.
+        os.sync()
 
 
 # The server
@@ -184,6 +186,19 @@ class Server:
                 time.sleep(0.05)
         return False
 
+    def reload(self, timeout=20.0):
+        """SIGHUP, then wait for the log's line that the service serves again."""
+        def restarts():
+            with open(self.log_path(), errors="replace") as f:
+                return f.read().count(" restart: ")
+        before = restarts()
+        self.proc.send_signal(signal.SIGHUP)
+        deadline = time.monotonic() + timeout
+        while restarts() == before:
+            if time.monotonic() > deadline or self.proc.poll() is not None:
+                raise SystemExit("dravd did not reload")
+            time.sleep(0.02)
+
     def log_path(self):
         return os.path.join(self.fixture.work, f"{self.config}.log")
 
@@ -222,6 +237,8 @@ class Server:
 
 
 # Measurements
+
+RELOAD = "reload"  # in a measurement's touch list: a reload before every run
 
 
 class Profiler:
@@ -283,16 +300,23 @@ class Bench:
             f.write("".join(p + "\n" for p in files))
         return self.client("readfiles", ["--list", listing, "--head", str(head)])["seconds"]
 
+    def prepare(self, touch):
+        for path in touch:
+            if path == RELOAD:
+                self.server.reload()
+            else:
+                os.utime(path)
+
     def measure(self, name, args, file_sets, file_scale=1.0, runs=None, touch=()):
         """One measurement: a recording warm-up run, the timed runs against dravd with the
         server's CPU time, bytes read and peak RSS, then the same runs against the replay
         server, and the base files read as the limit's first part. Files in touch get a new
         modification time before every run, as a tosser's change gives them, so that the
-        server's kept overview data and indexes are read anew."""
+        server's kept overview data and indexes are checked anew; RELOAD in touch makes the
+        server reload before every run instead, which drops all it keeps."""
         transcript = os.path.join(self.work, f"{name}.transcript")
         port = ["--port", str(self.server.port)]
-        for path in touch:
-            os.utime(path)
+        self.prepare(touch)
         recorded = self.client("run", port + args + ["--record", transcript])
         replay_args = list(args)
         if "--count" in replay_args:  # the replay has only the replies the record run got
@@ -302,8 +326,7 @@ class Bench:
             self.profiler.start(name)
         runs_wanted = runs or self.runs
         for _ in range(runs_wanted):
-            for path in touch:
-                os.utime(path)
+            self.prepare(touch)
             self.server.reset_peak_rss()
             cpu, read = self.server.cpu_seconds(), self.server.read_bytes()
             result = self.client("run", port + args)
@@ -652,8 +675,9 @@ def measure_all(bench, fixture, args):
     article_share = min(args.articles, n) / n
     list_files = [(fixture.header_files(), 1024), ([fixture.areas_bbs], 0)]
     deadline = ["--deadline", "5"]
-    # The overview's kept data makes a repeated XOVER read headers only; a tosser's change
-    # (a new modification time of the header file) makes the next one read every text again.
+    # The overview's kept lines make a repeated XOVER read no base; after a tosser's change
+    # (a new modification time of the header file) the next one reads every message again to
+    # check what each line was made from. After a reload nothing is kept: every line is made.
     jam_touch = [fixture.files(fixture.jam, "J", ("jhr",))[0]]
     squish_touch = [fixture.files(fixture.squish, "S", ("sqd",))[0]]
     plan = [
@@ -667,6 +691,10 @@ def measure_all(bench, fixture, args):
         ("xover_changed_squish", f"XOVER {rng} Squish after a change", "lines/s",
          setup_squish + ["--command", f"XOVER {rng}"], [(squish, 0)], 1.0,
          {"kind": "ratio", "value": 4}, squish_touch),
+        ("xover_cold_jam", f"XOVER {rng} JAM, nothing kept", "lines/s",
+         setup_jam + ["--command", f"XOVER {rng}"], [(jam, 0)], 1.0, None, (RELOAD,)),
+        ("xover_cold_squish", f"XOVER {rng} Squish, nothing kept", "lines/s",
+         setup_squish + ["--command", f"XOVER {rng}"], [(squish, 0)], 1.0, None, (RELOAD,)),
         ("over_jam", f"OVER {rng} JAM", "lines/s", setup_jam + ["--command", f"OVER {rng}"],
          [(jam, 0)], 1.0, {"kind": "ratio", "value": 2}, ()),
         ("hdr_jam", f"HDR Subject {rng} JAM", "lines/s", setup_jam + ["--command", f"HDR Subject {rng}"],

@@ -17,7 +17,7 @@
 #include "ftn/ftn_address.h"
 #include "msgbase/area_list.h"
 #include "msgbase/message_id_index.h"
-#include "nntp/overview_store.h"
+#include "msgbase/overview_store.h"
 #include "nntp/reply_stream.h"
 #include "nntp/transport.h"
 

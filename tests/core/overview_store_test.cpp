@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "nntp/overview_store.h"
+#include "msgbase/overview_store.h"
 #include "tools/fixtures/FixtureFiles.h"
 #include "tools/fixtures/JamWriter.h"
 

@@ -1,6 +1,6 @@
 // The overview lines of the areas' articles, kept between commands in scratch files under
 // WorkPath and checked against the base files, so that a repeated overview reads no base.
-#include "nntp/overview_store.h"
+#include "msgbase/overview_store.h"
 
 #include <algorithm>
 #include <limits>
