@@ -95,9 +95,13 @@ bool ReadJamHeader(BaseReader& base, std::int64_t headerOffset, StoredMessage& m
 std::optional<std::uint64_t> JamMessageDigest(BaseReader& base, std::int64_t headerOffset) {
   const std::int64_t subfieldLen = ReadHeaderAndSubfields(base, headerOffset);
   if (subfieldLen < 0) return std::nullopt;
+  // Of the fixed header, the fields TakeHeaderFields takes that the rest does not hold: a
+  // pack renumbers a message and moves its text, and leaves its digest as it was. (The
+  // message a ReplyTo names is the caller's to weigh.)
   const std::vector<unsigned char>& header = base.RecordBuffer();
-  const std::size_t headerHeld = JamHeaderSize + static_cast<std::size_t>(subfieldLen);
-  const std::uint64_t digest = DigestOf(header.data(), headerHeld);
+  const std::uint64_t written = DigestOf(header.data() + JamDateWrittenAt, 4);
+  const std::uint64_t digest =
+      DigestOf(header.data() + JamHeaderSize, static_cast<std::size_t>(subfieldLen), written);
   ByteFile* file = base.File(BaseFileKind::Text, ".jdt");
   if (file == nullptr) return digest;
   std::vector<unsigned char>& text = base.TextBuffer();

@@ -18,8 +18,9 @@ std::int64_t JamHeaderOffset(BaseReader& base, std::int32_t article);
 // little. False, with message empty, when the fixed header is not all in the file.
 bool ReadJamHeader(BaseReader& base, std::int64_t headerOffset, StoredMessage& message);
 bool ReadJamMessage(BaseReader& base, std::int64_t headerOffset, StoredMessage& message);
-// A digest of all the message at that offset holds as stored: its header, subfields and
-// text. Any change a writer makes to the message changes it. None when the fixed header is
+// A digest of what the message at that offset holds as stored: its date, subfields and
+// text, the fields ReadJamMessage gives but the ReplyTo number. Any change a writer makes to
+// them changes it; renumbering and moving the message do not. None when the fixed header is
 // not all in the file.
 std::optional<std::uint64_t> JamMessageDigest(BaseReader& base, std::int64_t headerOffset);
 // The message number of the first index record (the base header's BaseMsgNum), by which a

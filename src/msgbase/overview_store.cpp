@@ -27,9 +27,33 @@ bool OverviewLines::TrustedLine(std::int32_t article, OverviewEntry& line) {
 
 bool OverviewLines::LineWithKey(std::int32_t article, LineKey key, OverviewEntry& line) {
   Slot* slot = SlotOf(article);
-  if (slot == nullptr || slot->length == 0 || slot->key != key || !ReadLine(*slot, line)) return false;
+  if (slot == nullptr) return false;
+  if (slot->length == 0 || slot->key != key) {
+    // A pack moves messages to lower numbers: their lines are found a little further on,
+    // and the next message's as far on as the last one's.
+    const Slot* moved = MovedSlotWithKey(static_cast<std::size_t>(article - FirstArticleNo), key);
+    if (moved == nullptr) return false;
+    inUse_ += moved->length;
+    inUse_ -= slot->length;
+    *slot = *moved;
+  }
+  if (!ReadLine(*slot, line)) return false;
   slot->checked = generation_;
   return true;
+}
+
+const OverviewLines::Slot* OverviewLines::MovedSlotWithKey(std::size_t at, LineKey key) {
+  const auto holds = [&](std::size_t there) {
+    return there < slots_.size() && slots_[there].length != 0 && slots_[there].key == key;
+  };
+  if (lastMove_ > 0 && holds(at + lastMove_)) return &slots_[at + lastMove_];
+  for (std::size_t move = 1; move <= MoveSearch && at + move < slots_.size(); ++move) {
+    if (holds(at + move)) {
+      lastMove_ = move;
+      return &slots_[at + move];
+    }
+  }
+  return nullptr;
 }
 
 void OverviewLines::Keep(std::int32_t article, LineKey key, const OverviewEntry& line) {
@@ -55,10 +79,10 @@ void OverviewLines::Keep(std::int32_t article, LineKey key, const OverviewEntry&
   }
 }
 
-void OverviewLines::Fit(std::int32_t count) {
-  const auto size = static_cast<std::size_t>(std::max(count, 0));
-  for (std::size_t at = size; at < slots_.size(); ++at) inUse_ -= slots_[at].length;
-  slots_.resize(size);
+void OverviewLines::MakeRoomFor(std::int32_t count) {
+  // Lines of articles beyond the count stay: after a pack they are the lines of messages
+  // now numbered lower, and they are trusted again only once their keys are found.
+  slots_.resize(std::max(slots_.size(), static_cast<std::size_t>(std::max(count, 0))));
   // Between commands, so that no command loses the lines it has just kept.
   if (written_ + pending_.size() > 2 * inUse_ + SpareBytes) StartAfresh();
 }

@@ -41,15 +41,16 @@ class OverviewLines {
 
   // The article's line when it was checked since the base's files last changed.
   bool TrustedLine(std::int32_t article, OverviewEntry& line);
-  // The article's line when it was made from what the key names; trusted from then on.
+  // The article's line when it was made from what the key names, or the line of a later
+  // article that was, as a pack moves messages down; trusted from then on.
   bool LineWithKey(std::int32_t article, LineKey key, OverviewEntry& line);
   // Keeps the line made from what the key names, trusted until the base's files change. A
   // line that cannot be written is not kept, and nothing more is kept in this file.
   void Keep(std::int32_t article, LineKey key, const OverviewEntry& line);
 
-  // The base holds that many articles now: lines of articles beyond go. Called as a command
-  // begins, when the file may start afresh.
-  void Fit(std::int32_t count);
+  // A command begins over a base of that many articles: slots for them all, and the file
+  // may start afresh.
+  void MakeRoomFor(std::int32_t count);
   // The base's files have changed, or may change unseen: every line is to be checked again.
   void Distrust();
 
@@ -60,6 +61,8 @@ class OverviewLines {
   static constexpr std::size_t WriteBlockSize = 64 * 1024;
   // Longer lines are made anew each time.
   static constexpr std::size_t LongestKeptLine = 0x7FFF;
+  // How far beyond an article a line whose key it does not match is looked for.
+  static constexpr std::size_t MoveSearch = 1024;
 
  private:
   // Sixteen bytes an article: areas of a hundred thousand articles and more are kept.
@@ -71,6 +74,7 @@ class OverviewLines {
     std::uint16_t checked = 0;      // the generation in which the line was last found valid
   };
   Slot* SlotOf(std::int32_t article);
+  const Slot* MovedSlotWithKey(std::size_t at, LineKey key);
   bool ReadLine(const Slot& slot, OverviewEntry& line);
   bool Flush();
   void StartAfresh();
@@ -84,6 +88,7 @@ class OverviewLines {
   std::uint64_t inUse_ = 0;      // bytes of the lines the slots name
   std::vector<char> block_;      // the file's bytes from blockAt_ on, as last read
   std::uint64_t blockAt_ = 0;
+  std::size_t lastMove_ = 0;     // how far on the last moved line was found
 };
 
 // The lines of the bases seen so far, up to KeptBases of them (the one used longest ago

@@ -52,10 +52,10 @@ struct RangeReading {
   OverviewEntry overview;  // the last article's overview fields, their storage reused
 };
 
-// The base's article count, to which its kept lines are fitted.
+// The base's article count, for which its kept lines make room.
 std::int32_t CountArticles(Session& slot, RangeReading& reading) {
   const std::int32_t count = MessageCount(slot, reading.base, reading.source.kind);
-  if (reading.lines) reading.lines->Fit(count);
+  if (reading.lines) reading.lines->MakeRoomFor(count);
   return count;
 }
 

@@ -57,13 +57,10 @@ TEST_F(OverviewLinesTest, KeptLinesAreTrustedUntilAChangeThenCheckedByTheirKey) 
   ASSERT_TRUE(lines->LineWithKey(1, 11, got));
   EXPECT_EQ(got.fields, "\tone");
   EXPECT_TRUE(lines->TrustedLine(1, got));
-  // A line made anew replaces the old one; an article count below it drops it.
+  // A line made anew replaces the old one.
   lines->Keep(3, 34, Entry("\tthree again"));
   ASSERT_TRUE(lines->TrustedLine(3, got));
   EXPECT_EQ(got.fields, "\tthree again");
-  lines->Fit(2);
-  EXPECT_FALSE(lines->LineWithKey(3, 34, got));
-  EXPECT_TRUE(lines->TrustedLine(1, got));
 }
 
 // Many lines go through the file's write and read blocks; every one reads back as kept,
@@ -75,7 +72,7 @@ TEST_F(OverviewLinesTest, LinesReadBackThroughTheFileAndAfterItStartsAfresh) {
   constexpr int Articles = 2000;
   for (int round = 0; round < 40; ++round) {
     lines->Distrust();
-    lines->Fit(Articles);
+    lines->MakeRoomFor(Articles);
     for (int article = 1; article <= Articles; ++article) {
       lines->Keep(article, static_cast<LineKey>(round * Articles + article), Entry(line(article, round)));
     }
@@ -90,6 +87,25 @@ TEST_F(OverviewLinesTest, LinesReadBackThroughTheFileAndAfterItStartsAfresh) {
   lines->Keep(1, 1, Entry("\t" + std::string(OverviewLines::LongestKeptLine, 'y')));
   ASSERT_TRUE(lines->TrustedLine(1, got));
   EXPECT_EQ(got.fields, line(1, 39));
+}
+
+// After a pack the lines of the messages moved down are found further on, by their keys.
+TEST_F(OverviewLinesTest, APackFindsTheLinesOfMessagesMovedDown) {
+  for (int article = 1; article <= 3000; ++article) {
+    lines->Keep(article, static_cast<LineKey>(article), Entry("\t" + std::to_string(article)));
+  }
+  lines->Distrust();
+  // Articles 2 to 501 were deleted and the base packed.
+  const auto keyAfterPack = [](int article) { return static_cast<LineKey>(article == 1 ? 1 : article + 500); };
+  lines->MakeRoomFor(2500);
+  for (int article = 1; article <= 2500; ++article) {
+    ASSERT_TRUE(lines->LineWithKey(article, keyAfterPack(article), got)) << article;
+    ASSERT_EQ(got.fields, "\t" + std::to_string(keyAfterPack(article)));
+  }
+  // Beyond where lines are looked for, a line is made anew.
+  lines->Distrust();
+  EXPECT_FALSE(lines->LineWithKey(1, 3000, got));
+  EXPECT_TRUE(lines->LineWithKey(2499, 3000, got));
 }
 
 // The generation count coming round never makes an old check count again.
