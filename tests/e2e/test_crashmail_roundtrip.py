@@ -146,6 +146,27 @@ def split_article(lines):
     return head, lines[empty + 1:]
 
 
+def check_overview(name, port, group):
+    """The group's overview against its articles as ARTICLE sends them. The server keeps the
+    overview lines of earlier commands; after crashmail's toss they must still tell the
+    articles as they are now."""
+    with nntplib.NNTP("127.0.0.1", port, timeout=e2e.DEADLINE) as reader:
+        _, count, first, last, _ = reader.group(group)
+        _, overviews = reader.over((first, last)) if count else (None, [])
+        wrong = []
+        for number, fields in overviews:
+            _, info = reader.article(number)
+            head, _ = split_article(info.lines)
+            told = {key: fields[key].encode("utf-8", "surrogateescape")
+                    for key in ("subject", "message-id", "references")}
+            made = {"subject": head.get("Subject"), "message-id": head.get("Message-ID"),
+                    "references": head.get("References", b"")}
+            if told != made or int(fields[":bytes"]) != sum(len(line) + 2 for line in info.lines):
+                wrong.append((number, told, made))
+        check(name + ": the overview tells every article as it is", len(overviews) == count and not wrong,
+              wrong or (len(overviews), count))
+
+
 # What the posts say, as Unicode. FTN stores the capital EN as "H" (its CP866 byte would be a
 # soft line break), so the texts compared whole hold none; the last body line shows the rule.
 SENDER, RECIPIENT = "Ольга Иванова", "Иван Петров"
@@ -270,12 +291,14 @@ def check_gate(test, server):
     check("gate: no newsgroup is refused", reply.startswith("441 posting failed: no such newsgroup"), reply)
     check("gate: nothing written for it", os.listdir(test.inbound) == [], os.listdir(test.inbound))
 
+    check_overview("gate: before any toss", server.port, "FIDO.TEST")
     subject = "x" * 60 + " and ten more bytes " + "y" * 20
     reply = post(server.port, [b"Newsgroups: FIDO.TEST, alt.unknown, ru.test",
                                b"From: Olga <olga@example.org>", b"Subject: " + subject.encode(),
                                b"", b"crossposted"])
     check("crosspost: POST answered 240", reply.startswith("240"), reply)
     check_toss("crosspost", test, "fidotest", 2)
+    check_overview("crosspost", server.port, "FIDO.TEST")
     for group in ("FIDO.TEST", "RU.TEST"):
         _, article = read_article(server.port, group)
         head, _ = split_article(article)
@@ -287,6 +310,7 @@ def check_gate(test, server):
                                b"\x01MSGID: " + real_msgid, b"SEEN-BY: 5020/1 9999", b"\x01PATH: 9/9"])
     check("forged: POST answered 240", reply.startswith("240"), reply)
     check_toss("forged", test, "fidotest", 1)
+    check_overview("forged", server.port, "FIDO.TEST")
     check("forged: the body's MSGID is no MSGID", real_msgid not in test.jam_subfields("fidotest", JAM_MSGID))
     _, article = read_article(server.port, "FIDO.TEST")
     check("forged: kludge and SEEN-BY lines shown as text",
@@ -296,6 +320,7 @@ def check_gate(test, server):
         b"AREA:FIDO.TEST", b"\x01MSGID: " + real_msgid, b"the real message", b"--- uplink",
         b" * Origin: uplink (2:5020/9999.1)", b"SEEN-BY: 5020/9999", b"\x01PATH: 5020/9999"]))
     check_toss("real", test, "fidotest", 1)
+    check_overview("real", server.port, "FIDO.TEST")
     count, article = read_article(server.port, "FIDO.TEST")
     head, _ = split_article(article)
     check("real: tossed as new after the forged line", b"the real message" in article, article)
@@ -304,6 +329,7 @@ def check_gate(test, server):
                                b"References: " + head.get("Message-ID", b""), b"", b"a follow-up"])
     check("follow-up: POST answered 240", reply.startswith("240"), reply)
     check_toss("follow-up", test, "fidotest", 1)
+    check_overview("follow-up", server.port, "FIDO.TEST")
     check("follow-up: its REPLY is the parent's MSGID",
           test.jam_subfields("fidotest", JAM_REPLYID) == [real_msgid],
           test.jam_subfields("fidotest", JAM_REPLYID))
