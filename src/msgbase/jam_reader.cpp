@@ -110,6 +110,19 @@ std::optional<std::uint64_t> JamMessageDigest(BaseReader& base, std::int64_t hea
   return DigestOf(text.data(), held, digest);
 }
 
+bool ReadJamText(BaseReader& base, std::int64_t headerOffset, std::string_view& text) {
+  text = {};
+  if (ReadHeaderAndSubfields(base, headerOffset) < 0) return false;
+  ByteFile* file = base.File(BaseFileKind::Text, ".jdt");
+  if (file == nullptr) return true;
+  const std::vector<unsigned char>& header = base.RecordBuffer();
+  std::vector<unsigned char>& bytes = base.TextBuffer();
+  const std::size_t held = ReadOn(*file, LoadU32(header.data() + JamTxtOffsetAt), bytes, 0,
+                                  LoadU32(header.data() + JamTxtLenAt));
+  text = std::string_view(reinterpret_cast<const char*>(bytes.data()), held);
+  return true;
+}
+
 bool ReadJamMessage(BaseReader& base, std::int64_t headerOffset, StoredMessage& message) {
   if (!ReadHeaderFields(base, headerOffset, message)) return false;
   ByteFile* file = base.File(BaseFileKind::Text, ".jdt");

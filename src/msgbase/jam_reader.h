@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "msgbase/base_reader.h"
 #include "msgbase/stored_message.h"
@@ -18,6 +19,10 @@ std::int64_t JamHeaderOffset(BaseReader& base, std::int32_t article);
 // little. False, with message empty, when the fixed header is not all in the file.
 bool ReadJamHeader(BaseReader& base, std::int64_t headerOffset, StoredMessage& message);
 bool ReadJamMessage(BaseReader& base, std::int64_t headerOffset, StoredMessage& message);
+// The text of the message whose header is at that offset, as stored (lines ended by CR),
+// in the base's text buffer until its next read; empty when the .jdt file cannot be opened.
+// False when the fixed header is not all in the file.
+bool ReadJamText(BaseReader& base, std::int64_t headerOffset, std::string_view& text);
 // A digest of what the message at that offset holds as stored: its date, subfields and
 // text, the fields ReadJamMessage gives but the ReplyTo number. Any change a writer makes to
 // them changes it; renumbering and moving the message do not. None when the fixed header is

@@ -12,27 +12,12 @@
 namespace drav {
 
 void MessageTextToLines(const char* text, std::size_t length, LineList& lines) {
-  // Each line ends at a CR; LF bytes are dropped wherever they stand, and bytes after the
-  // last CR make no line.
   std::size_t count = 0;
-  const char* const end = text + length;
-  // Most texts hold no LF at all: one look over the whole text spares a search per line.
-  const bool anyLf = length > 0 && std::memchr(text, '\n', length) != nullptr;
-  for (const char* at = text; length > 0 && at < end;) {
-    const char* const cr = static_cast<const char*>(std::memchr(at, '\r', static_cast<std::size_t>(end - at)));
-    if (cr == nullptr) break;
+  std::string scratch;
+  ForEachTextLine(text, length, scratch, [&](std::string_view line) {
     if (count == lines.size()) lines.emplace_back();
-    std::string& line = lines[count++];
-    line.clear();
-    if (!anyLf) line.assign(at, static_cast<std::size_t>(cr - at));
-    while (anyLf && at < cr) {
-      const char* const lf = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(cr - at)));
-      const char* const stop = lf == nullptr ? cr : lf;
-      line.append(at, static_cast<std::size_t>(stop - at));
-      at = lf == nullptr ? cr : lf + 1;
-    }
-    at = cr + 1;
-  }
+    lines[count++].assign(line);
+  });
   lines.resize(count);
 }
 
@@ -88,6 +73,22 @@ std::string SquishChrs(const unsigned char* control, std::size_t length) {
     info.remove_prefix(end);
   }
   return chrs;
+}
+
+StoredTextLines TellStoredTextLines(const char* text, std::size_t length, bool keepToLastOrigin) {
+  StoredTextLines told;
+  std::size_t lines = 0, lastOrigin = 0, chrsLine = 0;
+  std::string scratch, chrs;
+  ForEachTextLine(text, length, scratch, [&](std::string_view line) {
+    ++lines;
+    if (keepToLastOrigin && line.find(" * Origin:") != std::string_view::npos) lastOrigin = lines;
+    if (chrsLine == 0 && !line.empty() && line.front() == '\x01' && TakeKludge(line.substr(1), "CHRS:", chrs)) {
+      chrsLine = lines;
+    }
+  });
+  told.count = lastOrigin > 0 ? lastOrigin : lines;
+  if (chrsLine != 0 && chrsLine <= told.count) told.chrs = std::move(chrs);
+  return told;
 }
 
 std::string TextChrsOf(const LineList& lines) {

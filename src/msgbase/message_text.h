@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <string_view>
 
 #include "msgbase/base_records.h"
@@ -12,9 +14,44 @@
 
 namespace drav {
 
-// Makes lines the lines of a text whose lines end with CR, as stored (LF bytes dropped).
+// Calls take(line) for each line of a text whose lines end with CR, as stored: LF bytes are
+// dropped wherever they stand, and bytes after the last CR make no line. A line is a view of
+// the text itself, or of scratch when LF bytes had to be taken out of it.
+template <typename Take>
+void ForEachTextLine(const char* text, std::size_t length, std::string& scratch, Take&& take) {
+  if (length == 0) return;
+  const char* const end = text + length;
+  // Most texts hold no LF at all: one look over the whole text spares a search per line.
+  const bool anyLf = std::memchr(text, '\n', length) != nullptr;
+  for (const char* at = text; at < end;) {
+    const char* const cr = static_cast<const char*>(std::memchr(at, '\r', static_cast<std::size_t>(end - at)));
+    if (cr == nullptr) return;
+    const char* const lf = anyLf ? static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(cr - at)))
+                                 : nullptr;
+    if (lf == nullptr) {
+      take(std::string_view(at, static_cast<std::size_t>(cr - at)));
+    } else {
+      scratch.clear();
+      for (const char c : std::string_view(at, static_cast<std::size_t>(cr - at))) {
+        if (c != '\n') scratch.push_back(c);
+      }
+      take(std::string_view(scratch));
+    }
+    at = cr + 1;
+  }
+}
+// Makes lines the lines of a text whose lines end with CR, as stored (ForEachTextLine).
 // The strings already in lines are reused, so reading message after message allocates little.
 void MessageTextToLines(const char* text, std::size_t length, LineList& lines);
+// The text's lines as a base reader keeps them, told without making them: how many there
+// are (with keepToLastOrigin, as for Squish, only those up to the last line holding
+// " * Origin:", when there is one) and the CHRS value of the first CHRS kludge line among
+// them (TextChrsOf).
+struct StoredTextLines {
+  std::size_t count = 0;
+  std::string chrs;
+};
+StoredTextLines TellStoredTextLines(const char* text, std::size_t length, bool keepToLastOrigin);
 // Calls visit(loId, data) for each whole subfield of a block of JAM subfields, in order; a
 // subfield whose length runs past the block ends the walk.
 template <typename Visit>

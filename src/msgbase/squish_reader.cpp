@@ -155,6 +155,18 @@ bool ReadSquishLinks(BaseReader& base, std::int64_t frameOffset, StoredLinks& li
   return true;
 }
 
+bool ReadSquishText(BaseReader& base, std::int64_t frameOffset, std::string_view& text) {
+  text = {};
+  ByteFile* file = frameOffset < 0 ? nullptr : base.File(BaseFileKind::Header, SquishFormat.headerExtension);
+  std::vector<unsigned char>& buffer = base.RecordBuffer();
+  SquishFrame frame;
+  if (file == nullptr || !ReadFrame(*file, frameOffset, true, buffer, frame)) return false;
+  text = std::string_view(
+      reinterpret_cast<const char*>(buffer.data() + SquishFrameSize + SquishXmsgSize + frame.controlLength),
+      frame.textLength);
+  return true;
+}
+
 std::optional<std::uint64_t> SquishMessageDigest(BaseReader& base, std::int64_t frameOffset) {
   ByteFile* file = frameOffset < 0 ? nullptr : base.File(BaseFileKind::Header, SquishFormat.headerExtension);
   std::vector<unsigned char>& buffer = base.RecordBuffer();

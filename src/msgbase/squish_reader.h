@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "msgbase/base_reader.h"
 #include "msgbase/stored_message.h"
@@ -18,6 +19,10 @@ std::int64_t SquishFrameOffset(BaseReader& base, std::int32_t article);
 // when the frame's fixed headers are not all in the file.
 bool ReadSquishHeader(BaseReader& base, std::int64_t frameOffset, StoredMessage& message);
 bool ReadSquishMessage(BaseReader& base, std::int64_t frameOffset, StoredMessage& message);
+// The text of the message in the frame at that offset, as stored (lines ended by CR, the
+// SEEN-BY and PATH lines still in it), in the base's record buffer until its next read.
+// False when the frame's fixed headers are not all in the file.
+bool ReadSquishText(BaseReader& base, std::int64_t frameOffset, std::string_view& text);
 // A digest of all the message in the frame at that offset holds as stored: its XMSG header,
 // control information and text. None when the fixed headers are not all in the file.
 std::optional<std::uint64_t> SquishMessageDigest(BaseReader& base, std::int64_t frameOffset);

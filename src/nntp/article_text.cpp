@@ -9,6 +9,7 @@
 #include "core/charsets.h"
 #include "core/text_fields.h"
 #include "ftn/ftn_address.h"
+#include "msgbase/message_text.h"
 
 namespace drav {
 
@@ -126,6 +127,20 @@ TextSize SizeOfText(const StoredMessage& message, const ArticleContext& context)
   const ArticleCharsets charsets = CharsetsOf(message, context);
   TextSize size{0, message.Text.size()};
   for (const std::string& line : message.Text) size.bytes += RecodedSize(line, charsets.text, charsets.served) + 2;
+  return size;
+}
+
+TextSize SizeOfStoredText(std::string_view text, bool keepToLastOrigin, const StoredMessage& message,
+                          const ArticleContext& context) {
+  const StoredTextLines lines = TellStoredTextLines(text.data(), text.size(), keepToLastOrigin);
+  const Charset from = CharsetOfChrs(message.Chrs.empty() ? lines.chrs : message.Chrs);
+  const Charset served = ServedCharsetOf(context.encoding);
+  TextSize size{0, lines.count};
+  std::size_t seen = 0;
+  std::string scratch;
+  ForEachTextLine(text.data(), text.size(), scratch, [&](std::string_view line) {
+    if (seen++ < lines.count) size.bytes += RecodedSize(line, from, served) + 2;
+  });
   return size;
 }
 

@@ -43,6 +43,11 @@ struct TextSize {
   std::size_t lines = 0;
 };
 TextSize SizeOfText(const StoredMessage& message, const ArticleContext& context);
+// The same size told from the text as stored (lines ended by CR, LF bytes in them dropped),
+// without making its lines: that of the lines a base reader makes of it (keepToLastOrigin
+// for Squish, which keeps those up to the last origin line), the text's CHRS line read there.
+TextSize SizeOfStoredText(std::string_view text, bool keepToLastOrigin, const StoredMessage& message,
+                          const ArticleContext& context);
 
 // The article's size in octets as ARTICLE sends it (head, folded, the empty line and body,
 // each line with CR LF, before dot-stuffing), and its body lines, for a text of the size

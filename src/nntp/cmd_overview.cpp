@@ -62,25 +62,29 @@ std::int32_t CountArticles(Session& slot, RangeReading& reading) {
 // What a range command needs of each article beyond its stored header fields.
 enum class Needs { Fields, Head, HeadAndSize };
 
-// Reads the article's header, and its text only when its size is asked for (or the sender
-// address needs the origin line); the head values only when needed.
+// Reads the article's header, and its text only when the sender address needs the origin
+// line; the head values only when needed, and the size told from the text as stored.
 RangeArticle ReadRangeArticle(RangeReading& reading, std::int32_t number, Needs needs) {
-  const bool withSize = needs == Needs::HeadAndSize;
   RangeArticle article;
   ArticleSource& source = reading.source;
   source.offset = ArticleOffset(reading.base, source.kind, number);
   if (source.offset == -1) return article;
   // A header-only read leaves the text lines of an earlier article; nothing here reads them.
-  const bool read = withSize ? ReadArticleMessage(reading.base, source.kind, source.offset, source.message)
-                             : ReadArticleHeader(reading.base, source.kind, source.offset, source.message);
-  source.textLoaded = withSize;
-  if (!read) return article;
+  source.textLoaded = false;
+  if (!ReadArticleHeader(reading.base, source.kind, source.offset, source.message)) return article;
   article.found = true;
   if (needs == Needs::Fields) return article;
   article.head = DeriveArticleHead(reading.base, source);
   article.head.References = reading.index.ParentMessageId(number);
-  if (withSize) {
-    article.size = SizeOf(source.message, article.head, reading.context, SizeOfText(source.message, reading.context));
+  if (needs == Needs::HeadAndSize) {
+    TextSize text;
+    std::string_view stored;
+    if (source.textLoaded) {
+      text = SizeOfText(source.message, reading.context);
+    } else if (ReadArticleText(reading.base, source.kind, source.offset, stored)) {
+      text = SizeOfStoredText(stored, KeepsToLastOrigin(source.kind), source.message, reading.context);
+    }
+    article.size = SizeOf(source.message, article.head, reading.context, text);
   }
   return article;
 }

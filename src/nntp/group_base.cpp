@@ -38,6 +38,10 @@ bool ReadArticleMessage(BaseReader& base, char kind, std::int64_t offset, Stored
   return kind == 'J' ? ReadJamMessage(base, offset, message) : ReadSquishMessage(base, offset, message);
 }
 
+bool ReadArticleText(BaseReader& base, char kind, std::int64_t offset, std::string_view& text) {
+  return kind == 'J' ? ReadJamText(base, offset, text) : ReadSquishText(base, offset, text);
+}
+
 std::optional<std::uint64_t> ArticleDigest(BaseReader& base, char kind, std::int64_t offset) {
   return kind == 'J' ? JamMessageDigest(base, offset) : SquishMessageDigest(base, offset);
 }

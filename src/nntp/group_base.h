@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "msgbase/area_list.h"
 #include "msgbase/base_reader.h"
@@ -26,6 +27,11 @@ std::int64_t ArticleOffset(BaseReader& base, char kind, std::int32_t article);
 // the served charset as they compose the article (article_text.h).
 bool ReadArticleHeader(BaseReader& base, char kind, std::int64_t offset, StoredMessage& message);
 bool ReadArticleMessage(BaseReader& base, char kind, std::int64_t offset, StoredMessage& message);
+// The stored text of the message at that offset, its lines ended by CR, as ReadArticleMessage
+// makes its lines of it (for Squish, those up to the last origin line: KeepsToLastOrigin); a
+// view of the base's buffers until its next read. False when there is no readable message.
+bool ReadArticleText(BaseReader& base, char kind, std::int64_t offset, std::string_view& text);
+inline bool KeepsToLastOrigin(char kind) { return kind != 'J'; }
 // A digest of all the stored message at that offset holds (header, kludges and text), read
 // without making its fields or lines; none when the base holds no readable message there.
 std::optional<std::uint64_t> ArticleDigest(BaseReader& base, char kind, std::int64_t offset);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "tools/fixtures/FixtureFiles.h"
 
 namespace drav {
@@ -47,6 +49,35 @@ TEST(MessageText, LinesEndAtCrAndLfIsDropped) {
       {std::string("\x01MSGID: 2:5020/1 12345678\rx\0y\t\r", 31), {"\x01MSGID: 2:5020/1 12345678", std::string("x\0y\t", 4)}},
   };
   for (const auto& c : cases) EXPECT_EQ(Lines(c.text), c.lines) << c.text;
+}
+
+// What is told of a text's lines without making them is what the lines made give: their
+// count, for Squish up to the last origin line, and the first CHRS line among those.
+TEST(MessageText, LinesToldWithoutMakingThemAreTheLinesMade) {
+  const struct {
+    const char* text;
+    bool keepToLastOrigin;
+    std::size_t count;
+    const char* chrs;
+  } cases[] = {
+      {"", true, 0, ""},
+      {"no line end", false, 0, ""},
+      {"one\rtwo\rrest", false, 2, ""},
+      {"\x01" "CHRS: KOI8-R 2\rtext\r", false, 2, "KOI8-R 2"},
+      {"text\r\x01" "chrs: utf-8 4 \r\x01" "CHRS: CP1251 2\r", false, 3, "utf-8 4"},
+      {"\x01" "CH\nRS: LATIN-1 2\r", false, 1, "LATIN-1 2"},
+      {"a\r * Origin: one (1:2/3)\rb\r * Origin: two (1:2/4)\rSEEN-BY: 1/2\r", true, 4, ""},
+      {"a\r * Origin: x (1:2/3)\rSEEN-BY: 1/2\r", false, 3, ""},
+      {"a\r * Ori\ngin: x (1:2/3)\r\x01" "CHRS: KOI8-R 2\r", true, 2, ""},
+      {"\x01" "CHRS: KOI8-R 2\r * Origin: x (1:2/3)\r", true, 2, "KOI8-R 2"},
+      {"no origin\rSEEN-BY: 1/2\r", true, 2, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const StoredTextLines told = TellStoredTextLines(c.text, std::strlen(c.text), c.keepToLastOrigin);
+    EXPECT_EQ(told.count, c.count);
+    EXPECT_EQ(told.chrs, c.chrs);
+  }
 }
 
 TEST(MessageText, ANewTextKeepsNothingOfTheOneBeforeAndTheStoredBytes) {
