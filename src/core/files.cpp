@@ -72,12 +72,26 @@ std::int64_t FileSizeOf(const std::string& name) {
   return static_cast<std::int64_t>(status.st_size);
 }
 
-FileStamp StampOfFile(const std::string& name) {
-  struct stat status {};
-  if (name.empty() || ::stat(name.c_str(), &status) != 0) return {};
+namespace {
+
+FileStamp StampOfStatus(const struct stat& status) {
   return FileStamp{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
                    static_cast<std::int64_t>(status.st_size),
                    static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
+}
+
+}  // namespace
+
+FileStamp StampOfFile(const std::string& name) {
+  struct stat status {};
+  if (name.empty() || ::stat(name.c_str(), &status) != 0) return {};
+  return StampOfStatus(status);
+}
+
+FileStamp StampOfOpenFile(const ByteFile& file) {
+  struct stat status {};
+  if (file.descriptor < 0 || ::fstat(file.descriptor, &status) != 0) return {};
+  return StampOfStatus(status);
 }
 
 std::int64_t FileClockNow() {

@@ -164,12 +164,25 @@ BaseStamp StampOfBase(const std::string& basePath, BaseKind kind) {
                      : BaseStamp{StampOfFile(basePath + ".sqd"), StampOfFile(basePath + ".sqi")};
 }
 
+BaseStamp StampOfOpenBase(BaseReader& base, BaseKind kind) {
+  const auto stampOf = [&base](BaseFileKind file, const char* extension) {
+    const ByteFile* open = base.File(file, extension);
+    return open == nullptr ? FileStamp{} : StampOfOpenFile(*open);
+  };
+  return IsJam(kind) ? BaseStamp{stampOf(BaseFileKind::Header, ".jhr"), stampOf(BaseFileKind::Index, ".jdx")}
+                     : BaseStamp{stampOf(BaseFileKind::Header, ".sqd"), stampOf(BaseFileKind::Index, ".sqi")};
+}
+
 std::shared_ptr<const MessageIdIndex> MessageIdIndexCache::IndexOf(const std::string& basePath, BaseKind kind) {
+  return IndexOf(basePath, kind, StampOfBase(basePath, kind));
+}
+
+std::shared_ptr<const MessageIdIndex> MessageIdIndexCache::IndexOf(const std::string& basePath, BaseKind kind,
+                                                                   BaseStamp stamp) {
   std::string key;
   key.reserve(basePath.size() + 1);
   key += kind;
   key += basePath;
-  BaseStamp stamp = StampOfBase(basePath, kind);
   Entry& entry = entries_[key];
   if (entry.index && entry.settled && entry.stamp == stamp) return entry.index;
   // The files are stamped before and after the reading; a change meanwhile means another

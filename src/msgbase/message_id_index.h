@@ -12,6 +12,7 @@
 
 #include "core/files.h"
 #include "msgbase/area_list.h"
+#include "msgbase/base_reader.h"
 
 namespace drav {
 
@@ -26,6 +27,8 @@ struct BaseStamp {
   bool operator==(const BaseStamp&) const = default;
 };
 BaseStamp StampOfBase(const std::string& basePath, BaseKind kind);
+// The same stamps of the files a reader holds open (opened now when they are not yet).
+BaseStamp StampOfOpenBase(BaseReader& base, BaseKind kind);
 
 // One area's Message-IDs as a plain value, fixed once built. Article numbers are those of
 // the readers (positions in the base's index, from FirstArticleNo). The Message-ID of a
@@ -81,6 +84,9 @@ class MessageIdIndexCache {
   // The index of the base, current as of this call. The index stays valid for as long as the
   // caller holds it, whatever later calls do.
   std::shared_ptr<const MessageIdIndex> IndexOf(const std::string& basePath, BaseKind kind);
+  // The same, with the stamp of the base's files as the caller holds them open (a command's
+  // own reader, StampOfOpenBase), which spares looking them up by name again.
+  std::shared_ptr<const MessageIdIndex> IndexOf(const std::string& basePath, BaseKind kind, BaseStamp stamp);
   // How many indexes have been read, for those who watch the cost.
   std::uint64_t Reads() const { return reads_; }
   // Drops every index, as after a reload of the area list.

@@ -28,7 +28,8 @@ bool OverviewLines::TrustedLine(std::int32_t article, OverviewEntry& line) {
 bool OverviewLines::LineWithKey(std::int32_t article, LineKey key, OverviewEntry& line) {
   Slot* slot = SlotOf(article);
   if (slot == nullptr) return false;
-  if (slot->length == 0 || slot->key != key) {
+  if (slot->length == 0) return false;
+  if (slot->key != key) {
     // A pack moves messages to lower numbers: their lines are found a little further on,
     // and the next message's as far on as the last one's.
     const Slot* moved = MovedSlotWithKey(static_cast<std::size_t>(article - FirstArticleNo), key);
@@ -47,7 +48,9 @@ const OverviewLines::Slot* OverviewLines::MovedSlotWithKey(std::size_t at, LineK
     return there < slots_.size() && slots_[there].length != 0 && slots_[there].key == key;
   };
   if (lastMove_ > 0 && holds(at + lastMove_)) return &slots_[at + lastMove_];
-  for (std::size_t move = 1; move <= MoveSearch && at + move < slots_.size(); ++move) {
+  // The search ends where no more lines are kept.
+  for (std::size_t move = 1; move <= MoveSearch && at + move < slots_.size() && slots_[at + move].length != 0;
+       ++move) {
     if (holds(at + move)) {
       lastMove_ = move;
       return &slots_[at + move];

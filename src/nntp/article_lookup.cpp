@@ -16,6 +16,10 @@ std::shared_ptr<const MessageIdIndex> IndexOfPlace(ServiceState& state, const Ar
   return state.messageIds.IndexOf(place.basePath, place.kind);
 }
 
+std::shared_ptr<const MessageIdIndex> IndexOfPlace(ServiceState& state, const ArticlePlace& place, BaseReader& base) {
+  return state.messageIds.IndexOf(place.basePath, place.kind, StampOfOpenBase(base, place.kind));
+}
+
 std::shared_ptr<OverviewLines> OverviewLinesOfPlace(ServiceState& state, const ArticlePlace& place) {
   return state.overviews.LinesOf(state.settings.WorkPath, place.basePath, place.kind, state.settings.Encoding,
                                  state.log);

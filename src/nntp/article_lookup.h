@@ -35,6 +35,8 @@ std::optional<ArticlePlace> FindArticleById(const Session& slot, ServiceState& s
 // The Message-ID index and the kept overview lines of the base the article lies in, current
 // as of this call; no lines when none can be kept.
 std::shared_ptr<const MessageIdIndex> IndexOfPlace(ServiceState& state, const ArticlePlace& place);
+// The same, the base's files stamped as the command's reader of the base holds them open.
+std::shared_ptr<const MessageIdIndex> IndexOfPlace(ServiceState& state, const ArticlePlace& place, BaseReader& base);
 std::shared_ptr<OverviewLines> OverviewLinesOfPlace(ServiceState& state, const ArticlePlace& place);
 
 }  // namespace drav

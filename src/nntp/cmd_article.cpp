@@ -59,7 +59,7 @@ ReadArticle ReadPlacedArticle(Session& slot, ServiceState& state, const ArticleP
   }
   article.found = true;
   article.head = DeriveArticleHead(base, source);
-  article.head.References = IndexOfPlace(state, place)->ParentMessageId(place.number);
+  article.head.References = IndexOfPlace(state, place, base)->ParentMessageId(place.number);
   return article;
 }
 

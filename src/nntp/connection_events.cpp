@@ -100,13 +100,16 @@ bool TakeNextLine(Session& slot, Transport& server, ServiceState& state) {
 void ServeConnection(Session& slot, Transport& server, ServiceState& state) {
   const SocketId socket = slot.Socket;
   const ServeClock::time_point sliceEnd = ServeClock::now() + ServeSlice;
-  while (StillServes(slot, socket)) {
+  bool sliceUsed = false;
+  for (unsigned steps = 1; StillServes(slot, socket); ++steps) {
     if (OutputFull(slot, server)) {
       if (slot.Reply.Running()) MarkSending(slot);
       slot.Waiting = SlotWait::Room;
       return;
     }
-    const bool sliceUsed = ServeClock::now() >= sliceEnd;
+    // A step is a reply line or a command taken: short next to the slice, and many of them
+    // go by between two readings of the clock.
+    if (!sliceUsed && steps % StepsPerClockReading == 0) sliceUsed = ServeClock::now() >= sliceEnd;
     if (slot.Reply.Running()) {
       if (sliceUsed) {
         MarkSending(slot);

@@ -16,6 +16,8 @@ inline constexpr std::size_t OutputHighWater = 256 * 1024;
 inline constexpr std::size_t OutputLowWater = 64 * 1024;
 // How long one connection may keep the loop before the others with work get their turn.
 inline constexpr std::chrono::microseconds ServeSlice{2000};
+// How many steps (reply lines, commands taken) go by between two readings of the clock.
+inline constexpr unsigned StepsPerClockReading = 8;
 
 // Events from the transport. The slot table and the server must outlive every pending
 // RunLater action (pauses and turns refer to both). The commands read the table's shared
