@@ -75,17 +75,44 @@ std::string SquishChrs(const unsigned char* control, std::size_t length) {
   return chrs;
 }
 
+namespace {
+
+// The number (from 1) of the last line holding " * Origin:", of the `lines` lines of a text;
+// 0 when none does. The lines are walked from the last back: the origin line stands near the
+// end, before the SEEN-BY and PATH lines.
+std::size_t LastOriginLine(const char* text, std::size_t length, std::size_t lines) {
+  std::string scratch;
+  const char* stop = static_cast<const char*>(::memrchr(text, '\r', length));
+  for (std::size_t number = lines; stop != nullptr && number > 0; --number) {
+    const char* const before = static_cast<const char*>(::memrchr(text, '\r', static_cast<std::size_t>(stop - text)));
+    const char* const start = before == nullptr ? text : before + 1;
+    std::string_view line(start, static_cast<std::size_t>(stop - start));
+    if (line.find('\n') != std::string_view::npos) {
+      scratch.clear();
+      for (const char c : line) {
+        if (c != '\n') scratch.push_back(c);
+      }
+      line = scratch;
+    }
+    if (line.find(" * Origin:") != std::string_view::npos) return number;
+    stop = before;
+  }
+  return 0;
+}
+
+}  // namespace
+
 StoredTextLines TellStoredTextLines(const char* text, std::size_t length, bool keepToLastOrigin) {
   StoredTextLines told;
-  std::size_t lines = 0, lastOrigin = 0, chrsLine = 0;
+  std::size_t lines = 0, chrsLine = 0;
   std::string scratch, chrs;
   ForEachTextLine(text, length, scratch, [&](std::string_view line) {
     ++lines;
-    if (keepToLastOrigin && line.find(" * Origin:") != std::string_view::npos) lastOrigin = lines;
     if (chrsLine == 0 && !line.empty() && line.front() == '\x01' && TakeKludge(line.substr(1), "CHRS:", chrs)) {
       chrsLine = lines;
     }
   });
+  const std::size_t lastOrigin = keepToLastOrigin ? LastOriginLine(text, length, lines) : 0;
   told.count = lastOrigin > 0 ? lastOrigin : lines;
   if (chrsLine != 0 && chrsLine <= told.count) told.chrs = std::move(chrs);
   return told;
