@@ -664,7 +664,8 @@ std::size_t TcpServer::Send(SocketId socket, const char* data, std::size_t count
   const std::size_t take = waiting >= SendBufferLimit ? 0 : std::min(count, SendBufferLimit - waiting);
   if (take == 0) return 0;
   connection->output.append(data, take);
-  Rearm(*connection);
+  // Only output that was not waiting before changes what the notifiers are to wait for.
+  if (waiting == 0) Rearm(*connection);
   return take;
 }
 
