@@ -133,8 +133,9 @@ void ServeConnection(Session& slot, Transport& server, ServiceState& state) {
   }
 }
 
-// The idle time-out's watch: one timer per connection at a time, armed at accept and again
-// each time it fires, for the time left until the connection would be idle.
+// The idle time-out's watch: one timer per slot at a time, armed at accept and again each
+// time it fires, for the time left until the slot's connection would be idle; so that
+// connections that come and go leave no timers behind.
 void WatchIdle(Session& slot, Transport& server, ServiceState& state, int milliseconds);
 
 // A connection is idle once it showed no sign of life for the time-out, unless a command of
@@ -158,9 +159,14 @@ void CheckIdle(Session& slot, Transport& server, ServiceState& state) {
 }
 
 void WatchIdle(Session& slot, Transport& server, ServiceState& state, int milliseconds) {
-  const SocketId socket = slot.Socket;
-  server.RunLater(milliseconds, [&slot, &server, &state, socket] {
-    if (StillServes(slot, socket)) CheckIdle(slot, server, state);
+  // A watch of the slot that fires no later, armed for an earlier connection of it, serves:
+  // it checks the connection it finds.
+  const std::int64_t due = server.MonotonicMs() + milliseconds;
+  if (slot.IdleWatchDueMs != 0 && slot.IdleWatchDueMs <= due) return;
+  slot.IdleWatchDueMs = due;
+  server.RunLater(milliseconds, [&slot, &server, &state, due] {
+    if (slot.IdleWatchDueMs == due) slot.IdleWatchDueMs = 0;
+    if (slot.Connected) CheckIdle(slot, server, state);
   });
 }
 

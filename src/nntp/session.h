@@ -58,6 +58,7 @@ struct Session {
   bool Busy = false;            // a command of this slot has begun and not ended
   std::int64_t QuietSinceMs = 0;  // loop time of the connection's last sign of life: a command
                                   // begun, an article ended, a reply ended or output written
+  std::int64_t IdleWatchDueMs = 0;  // loop time the slot's idle watch fires at; 0 for none
   bool Encrypted = false;       // the connection runs over TLS
   bool StartTlsAfterReply = false;  // TLS begins once the running reply has been handed over
   bool Authenticated = false;   // AUTHINFO took a name and its password

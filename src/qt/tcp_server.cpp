@@ -63,6 +63,7 @@ struct TcpServer::Connection {
   int descriptor = -1;
   QSocketNotifier* readNotifier = nullptr;
   QSocketNotifier* writeNotifier = nullptr;
+  QTimer* linger = nullptr;  // after a close: how long delivery may go on
   std::string input;
   std::size_t inputStart = 0;  // input before it has been read
   std::string output;
@@ -610,6 +611,10 @@ void TcpServer::Free(SocketId id) {
     notifier->setEnabled(false);
     notifier->deleteLater();
   }
+  if (connection.linger != nullptr) {
+    connection.linger->stop();
+    connection.linger->deleteLater();
+  }
   SSL_free(connection.tls);
   ::close(connection.descriptor);
   connections_.erase(found);
@@ -678,7 +683,11 @@ void TcpServer::CloseClient(SocketId socket) {
   Connection* connection = Find(socket);
   if (connection == nullptr) return;
   BeginClose(*connection);
-  QTimer::singleShot(CloseLingerMs, this, [this, socket] { Free(socket); });
+  // The connection's own timer, gone with it: connections that come and go leave none.
+  connection->linger = new QTimer(this);
+  connection->linger->setSingleShot(true);
+  connect(connection->linger, &QTimer::timeout, this, [this, socket] { Free(socket); });
+  connection->linger->start(CloseLingerMs);
   if (connection->Unwritten() == 0) FinishWriting(socket);
 }
 

@@ -47,6 +47,25 @@ TEST_F(IdleTest, AQuietConnectionIsToldAndClosedWhenItsTimeIsUp) {
   EXPECT_EQ(fake.PendingTimers(), 0u);
 }
 
+// Connections that come and go leave no watches behind: a slot keeps one, which checks the
+// connection it finds, and a quiet one among them is still closed in time.
+TEST_F(IdleTest, ConnectionsThatComeAndGoLeaveOneWatchPerSlot) {
+  fake.Arrive(slots, peer, "QUIT\r\n");
+  for (int n = 0; n < 100; ++n) {
+    const SocketId next = fake.Accept(slots);
+    fake.RunTimersFor(10);
+    fake.Arrive(slots, next, "QUIT\r\n");
+  }
+  EXPECT_EQ(fake.PendingTimers(), 1u);
+  const SocketId quiet = fake.Accept(slots);
+  fake.TakeOutput(quiet);
+  fake.RunTimersFor(1999);
+  EXPECT_TRUE(slots[0].Connected);
+  fake.RunTimersFor(1);
+  EXPECT_EQ(Lines(fake.TakeOutput(quiet)), Strings{TimedOut});
+  EXPECT_FALSE(slots[0].Connected);
+}
+
 TEST_F(IdleTest, EachCommandStartsTheCountAgainButABlankLineDoesNot) {
   fake.RunTimersFor(1500);
   fake.Arrive(slots, peer, "LIST EXTENSIONS\r\n");
