@@ -182,18 +182,24 @@ std::string FieldValue(const RangeReading& reading, const RangeArticle& article,
   return HeadValue(ComposeHead(message, article.head, reading.context), field);
 }
 
-// The value of one header of the article for HDR and XHDR, from its overview fields when
-// they hold it as ARTICLE writes it; nothing when the base holds no readable article there.
-std::optional<std::string> HeaderValueOf(RangeReading& reading, const std::string& field, int overviewField,
-                                         std::int32_t number) {
+// Makes value the value of one header of the article for HDR and XHDR, from its overview
+// fields when they hold it as ARTICLE writes it; false when the base holds no readable
+// article there.
+bool HeaderValueOf(RangeReading& reading, const std::string& field, int overviewField, std::int32_t number,
+                   std::string& value) {
   if (overviewField >= 0) {
-    if (!OverviewOf(reading, number)) return std::nullopt;
-    if (!reading.overview.tabsBlanked) return std::string(OverviewField(reading.overview.fields, overviewField));
+    if (!OverviewOf(reading, number)) return false;
+    if (!reading.overview.tabsBlanked) {
+      value.assign(OverviewField(reading.overview.fields, overviewField));
+      return true;
+    }
   }
   const RangeArticle article = ReadRangeArticle(reading, number, NeedsOf(field));
-  if (!article.found) return std::nullopt;
-  return FieldValue(reading, article, field, number);
+  if (!article.found) return false;
+  value = FieldValue(reading, article, field, number);
+  return true;
 }
+
 
 // The articles a command names: a range of the selected group (the current article when
 // no text is given), or the one article of a Message-ID, shown with the number 0.
@@ -226,6 +232,12 @@ ArticleChoice ChooseArticles(const Session& slot, ServiceState& state, const Are
   return choice;
 }
 
+// Begins a reply line with the article's number (0 for an article named by its Message-ID),
+// in storage that line after line reuses.
+void StartNumberedLine(std::string& line, const ArticleChoice& choice, std::int32_t number) {
+  line.assign(std::to_string(choice.byMessageId ? 0 : number));
+}
+
 ReplyStream SendOverview(Session& slot, ServiceState& state, std::string argument, std::string_view text) {
   const AreaListSnapshot areas = state.areas;
   const ArticleChoice choice = ChooseArticles(slot, state, *areas, argument);
@@ -236,10 +248,13 @@ ReplyStream SendOverview(Session& slot, ServiceState& state, std::string argumen
   RangeReading reading(state, choice.place);
   co_yield ReplyLine(ReplyCode::OverviewFollows, text);
   const ArticleRange inside = InsideGroup(choice.range, CountArticles(slot, reading));
+  std::string line;
   for (std::int64_t i = inside.first; i <= inside.last; ++i) {
     const auto number = static_cast<std::int32_t>(i);
     if (OverviewOf(reading, number)) {
-      co_yield std::to_string(choice.byMessageId ? 0 : number) + reading.overview.fields;
+      StartNumberedLine(line, choice, number);
+      line += reading.overview.fields;
+      co_yield line;
     } else {
       co_await Checkpoint{};
     }
@@ -268,12 +283,14 @@ ReplyStream SendHeaders(Session& slot, ServiceState& state, std::string argument
   co_yield ReplyLine(code, text);
   const int overviewField = OverviewFieldOf(field);
   const ArticleRange inside = InsideGroup(choice.range, CountArticles(slot, reading));
+  std::string value;
+  std::string line;
   for (std::int64_t i = inside.first; i <= inside.last; ++i) {
     const auto number = static_cast<std::int32_t>(i);
-    const std::optional<std::string> value = HeaderValueOf(reading, field, overviewField, number);
-    if (value && (keepEmpty || !value->empty())) {
-      std::string line = std::to_string(choice.byMessageId ? 0 : number) + ' ';
-      AppendHeaderValue(line, *value);
+    if (HeaderValueOf(reading, field, overviewField, number, value) && (keepEmpty || !value.empty())) {
+      StartNumberedLine(line, choice, number);
+      line += ' ';
+      AppendHeaderValue(line, value);
       co_yield line;
     } else {
       co_await Checkpoint{};
