@@ -86,14 +86,7 @@ std::size_t LastOriginLine(const char* text, std::size_t length, std::size_t lin
   for (std::size_t number = lines; stop != nullptr && number > 0; --number) {
     const char* const before = static_cast<const char*>(::memrchr(text, '\r', static_cast<std::size_t>(stop - text)));
     const char* const start = before == nullptr ? text : before + 1;
-    std::string_view line(start, static_cast<std::size_t>(stop - start));
-    if (line.find('\n') != std::string_view::npos) {
-      scratch.clear();
-      for (const char c : line) {
-        if (c != '\n') scratch.push_back(c);
-      }
-      line = scratch;
-    }
+    const std::string_view line = WithoutLf(std::string_view(start, static_cast<std::size_t>(stop - start)), scratch);
     if (line.find(" * Origin:") != std::string_view::npos) return number;
     stop = before;
   }

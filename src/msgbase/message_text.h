@@ -14,6 +14,16 @@
 
 namespace drav {
 
+// A stored line without its LF bytes: the line itself when it has none, else its other bytes
+// gathered in scratch.
+inline std::string_view WithoutLf(std::string_view line, std::string& scratch) {
+  if (line.find('\n') == std::string_view::npos) return line;
+  scratch.clear();
+  for (const char c : line) {
+    if (c != '\n') scratch.push_back(c);
+  }
+  return scratch;
+}
 // Calls take(line) for each line of a text whose lines end with CR, as stored: LF bytes are
 // dropped wherever they stand, and bytes after the last CR make no line. A line is a view of
 // the text itself, or of scratch when LF bytes had to be taken out of it.
@@ -26,17 +36,8 @@ void ForEachTextLine(const char* text, std::size_t length, std::string& scratch,
   for (const char* at = text; at < end;) {
     const char* const cr = static_cast<const char*>(std::memchr(at, '\r', static_cast<std::size_t>(end - at)));
     if (cr == nullptr) return;
-    const char* const lf = anyLf ? static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(cr - at)))
-                                 : nullptr;
-    if (lf == nullptr) {
-      take(std::string_view(at, static_cast<std::size_t>(cr - at)));
-    } else {
-      scratch.clear();
-      for (const char c : std::string_view(at, static_cast<std::size_t>(cr - at))) {
-        if (c != '\n') scratch.push_back(c);
-      }
-      take(std::string_view(scratch));
-    }
+    const std::string_view line(at, static_cast<std::size_t>(cr - at));
+    take(anyLf ? WithoutLf(line, scratch) : line);
     at = cr + 1;
   }
 }
