@@ -1,0 +1,194 @@
+#!/usr/bin/env python3
+# The hostile posts: articles of about 1 MiB in the shapes that cost a posting gate most,
+# each timed to its 240, with the worst latency of a reader on another connection meanwhile.
+"""Usage: python3 bench/postbench.py [--build-dir DIR] [--no-build] [--json FILE]
+
+For each shape the article is sent whole after POST's 340; the time runs from the end of
+its "." line to the status line of the reply. Another connection loops STAT meanwhile;
+its worst round trip while the post is taken and converted is the latency figure. Targets:
+a Newsgroups line of 100,000 entries and one of 30,000 distinct groups answered in at most
+0.2 s, and no reader round over 50 ms during any of the posts.
+"""
+
+import argparse
+import base64
+import json
+import multiprocessing
+import os
+import socket
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import run as bench  # noqa: E402
+
+GROUP = "BENCH.P"
+TARGET_SECONDS = {"newsgroups_repeated": 0.2, "newsgroups_distinct": 0.2}
+TARGET_LATENCY = 0.050
+SIZE = 1000 * 1000  # under the 1 MiB the server takes
+
+
+def head(newsgroups=GROUP, extra=()):
+    lines = ["From: Hostile Poster <hostile@example.org>", f"Newsgroups: {newsgroups}",
+             "Subject: hostile shape", "Message-ID: <hostile.%d@example.org>" % time.time_ns()]
+    return lines + list(extra)
+
+
+def shapes():
+    """Each shape: its name and the lines of its article."""
+    body = ["a line of text"]
+    yield "newsgroups_repeated", head(",".join([GROUP] * 100000)) + [""] + body
+    groups = ",".join(f"x.g{i:05d}" for i in range(30000)) + "," + GROUP
+    yield "newsgroups_distinct", head(groups) + [""] + body
+    nested = []
+    depth = 17000
+    for i in range(depth):
+        nested += [f"--{i}", f"Content-Type:multipart/mixed;boundary={i + 1}", ""]
+    nested += [f"--{depth}", "Content-Type: text/plain", "", "inner text"]
+    yield "nested_multipart", head(extra=["MIME-Version: 1.0",
+                                          'Content-Type: multipart/mixed; boundary=0']) + [""] + nested
+    folds = ["Subject: folded"] + [" x"] * 200000
+    yield "subject_folded", [l for l in head() if not l.startswith("Subject:")] + folds + [""] + body
+    words = " ".join("=?utf-8?B?0J/RgNC40LLQtdGC?=" for _ in range(30000))
+    yield "encoded_words", [l for l in head() if not l.startswith("Subject:")] + \
+        ["Subject: " + words] + [""] + body
+    payload = base64.b64encode(os.urandom(675000)).decode()
+    yield "base64_line", head(extra=["MIME-Version: 1.0", "Content-Type: text/plain; charset=utf-8",
+                                     "Content-Transfer-Encoding: base64"]) + [""] + [payload]
+    refs = "References: " + " ".join(f"<{i}@e.o>" for i in range(60000))
+    yield "references", head(extra=[refs]) + [""] + body
+    yield "kludge_lines", head() + [""] + ["\x01SEEN-BY: 1"] * 60000
+
+
+def fit(lines):
+    """Pads the body with text lines up to SIZE bytes, line ends counted."""
+    size = sum(len(l) + 2 for l in lines)
+    if size > SIZE:
+        raise SystemExit(f"a shape is {size} bytes, over {SIZE}")
+    filler = "filler text of a hostile post, " * 2
+    while size + len(filler) + 2 <= SIZE:
+        lines.append(filler)
+        size += len(filler) + 2
+    return lines
+
+
+def wire(lines):
+    return "".join(("." + l if l.startswith(".") else l) + "\r\n" for l in lines).encode() + b".\r\n"
+
+
+def read_line(sock, buffer):
+    while b"\r\n" not in buffer:
+        data = sock.recv(65536)
+        if not data:
+            raise ConnectionError("server closed")
+        buffer += data
+    line, _, rest = bytes(buffer).partition(b"\r\n")
+    return line, rest
+
+
+def reader(port, ready, stop, rounds):
+    """Loops STAT 1 and puts (start, end) of every round on the queue until stop is set;
+    sets ready after its first hundred rounds, which show its usual round trip."""
+    with socket.create_connection(("127.0.0.1", port)) as sock:
+        buffer = b""
+        _, buffer = read_line(sock, buffer)
+        sock.sendall(f"GROUP {GROUP}\r\n".encode())
+        _, buffer = read_line(sock, buffer)
+        times = []
+        while not stop.is_set():
+            start = time.monotonic()
+            sock.sendall(b"STAT 1\r\n")
+            _, buffer = read_line(sock, buffer)
+            times.append((start, time.monotonic()))
+            if len(times) == 100:
+                ready.set()
+        rounds.put(times)
+
+
+def post(port, data):
+    """Sends POST and the article; gives the reply, when the article ended and when the
+    reply came."""
+    with socket.create_connection(("127.0.0.1", port)) as sock:
+        sock.settimeout(300)
+        buffer = b""
+        _, buffer = read_line(sock, buffer)
+        sock.sendall(b"POST\r\n")
+        status, buffer = read_line(sock, buffer)
+        if not status.startswith(b"340"):
+            raise SystemExit(f"POST answered {status!r}")
+        sock.sendall(data)
+        sent = time.monotonic()
+        status, buffer = read_line(sock, buffer)
+        return status.decode(errors="replace"), sent, time.monotonic()
+
+
+def measure_shape(port, data):
+    ready, stop = multiprocessing.Event(), multiprocessing.Event()
+    rounds = multiprocessing.Queue()
+    loop = multiprocessing.Process(target=reader, args=(port, ready, stop, rounds))
+    loop.start()
+    if not ready.wait(timeout=30):
+        raise SystemExit("the reader got no replies")
+    begun = time.monotonic()
+    status, sent, answered = post(port, data)
+    stop.set()
+    times = rounds.get(timeout=60)
+    loop.join()
+    during = [end - start for start, end in times if end >= begun and start <= answered]
+    before = sorted(end - start for start, end in times if end < begun)
+    return {"status": status, "seconds": answered - sent,
+            "worst_latency": max(during, default=0.0),
+            "usual_latency": before[len(before) // 2] if before else 0.0}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build-dir", default=os.path.join(bench.TOP, "build-bench"))
+    parser.add_argument("--no-build", action="store_true", help="use the build directory as it is")
+    parser.add_argument("--json", help="write the results to this file")
+    args = parser.parse_args()
+    if not args.no_build:
+        bench.build(args.build_dir, os.cpu_count())
+    mkbase = bench.tool(args.build_dir, "mkbase")
+    dravd = bench.tool(args.build_dir, "dravd")
+    results = {}
+    with tempfile.TemporaryDirectory(prefix="drav-postbench-") as work:
+        base = os.path.join(work, "bases", "post")
+        os.makedirs(os.path.dirname(base))
+        bench.run_checked([mkbase, "jam", base, "--generate", "20", "--seed", "3"])
+        fixture = bench.Fixture(work, 20, 1)
+        with open(fixture.areas_bbs, "w") as f:
+            f.write(f"Post bench ! Sysop\n!{base} {GROUP} 2:5020/1\n")
+        server = bench.Server(dravd, fixture, settings="UseFQDN=0\nAllowAddrMask=127.0.0.1\nPostAddrMask=127.0.0.1\n"
+                                                      "FidoAddress=2:5020/1\nPktAddress=2:5020/1.1\n")
+        server.start()
+        try:
+            for name, lines in shapes():
+                results[name] = measure_shape(server.port, wire(fit(lines)))
+                bench.log(f"  {name}: {results[name]['seconds']:.3f} s")
+        finally:
+            server.stop()
+    print(f"{'shape':<22}{'to the reply':>14}{'worst reader round':>20}{'usual round':>13}  reply")
+    failed = []
+    for name, r in results.items():
+        print(f"{name:<22}{r['seconds']:>12.3f} s{r['worst_latency'] * 1000:>17.1f} ms"
+              f"{r['usual_latency'] * 1000:>10.2f} ms  {r['status'][:40]}")
+        if not r["status"].startswith("240"):
+            failed.append(f"{name}: {r['status']}")
+        if name in TARGET_SECONDS and r["seconds"] > TARGET_SECONDS[name]:
+            failed.append(f"{name}: {r['seconds']:.3f} s to the reply, target {TARGET_SECONDS[name]} s")
+        if r["worst_latency"] > TARGET_LATENCY:
+            failed.append(f"{name}: a reader round of {r['worst_latency'] * 1000:.1f} ms, "
+                          f"target {TARGET_LATENCY * 1000:.0f} ms")
+    print("targets met" if not failed else "targets missed:\n  " + "\n  ".join(failed))
+    if args.json:
+        with open(args.json, "w") as f:
+            json.dump(results, f, indent=1)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
