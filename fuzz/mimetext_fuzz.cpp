@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   std::size_t headEnd = 0;
   while (headEnd < lines.size() && !lines[headEnd].empty()) ++headEnd;
-  const LineList fields = UnfoldHeader(std::span<const std::string>(lines).first(headEnd));
+  const LineList fields = RunToEnd(UnfoldHeader(std::span<const std::string>(lines).first(headEnd)));
   const std::span<const std::string> body = std::span<const std::string>(lines).subspan(std::min(headEnd + 1, lines.size()));
   for (const std::string& field : fields) {
     const DecodedHeader decoded = DecodeHeaderValue(field, raw);
@@ -58,9 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckHeadValue(decoded.text, Charset::Utf8, WordEncoding::Q, HeaderPart::Phrase);
     AddressNameOf(decoded.text);
   }
-  const PostedText posted = ReadPostedText(fields, body, raw);
+  const PostedText posted = RunToEnd(ReadPostedText(fields, body, raw));
   for (const std::string& line : posted.lines) ToFtnText(line);
-  JoinFlowedLines(body, true);
+  RunToEnd(JoinFlowedLines(body, true));
 
   for (const Charset from : AllCharsets) {
     const std::string utf8 = ToUtf8(bytes, from);

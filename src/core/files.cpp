@@ -44,6 +44,10 @@ std::string WithTrailingSeparator(std::string path) {
   return path;
 }
 
+TemporaryFileGuard::~TemporaryFileGuard() {
+  if (!kept_) ::unlink(path_.c_str());
+}
+
 bool FileExists(const std::string& name) {
   return FileSizeOf(name) >= 0;
 }

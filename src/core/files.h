@@ -25,6 +25,23 @@ std::string UnreadableReason(const std::string& name);
 // Why the directory of that name cannot take new files, as the system words it ("No such
 // file or directory", "Not a directory", "Permission denied"); empty when it can.
 std::string UnwritableDirectoryReason(const std::string& name);
+// The name of a file being written in place of another: the file of that name is removed
+// when the guard goes away, unless it was kept, so that work ended half-way (a failure, or a
+// peer gone while its work waited) leaves no file behind.
+class TemporaryFileGuard {
+ public:
+  explicit TemporaryFileGuard(std::string path) : path_(std::move(path)) {}
+  TemporaryFileGuard(const TemporaryFileGuard&) = delete;
+  TemporaryFileGuard& operator=(const TemporaryFileGuard&) = delete;
+  ~TemporaryFileGuard();
+  const std::string& Path() const { return path_; }
+  // The file has its final form (or its final name): it stays.
+  void Keep() { kept_ = true; }
+
+ private:
+  std::string path_;
+  bool kept_ = false;
+};
 // Size in bytes of the regular file of that name, or -1 when there is none.
 std::int64_t FileSizeOf(const std::string& name);
 // What tells one state of a file from another without reading it: which file it is (device

@@ -22,19 +22,21 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // Splits bytes into lines at CR LF, LF or a lone CR; a line end at the very end ends the
 // last line rather than starting an empty one.
-LineList SplitLines(std::string_view text) {
+Sliced<LineList> SplitLines(std::string text) {
   LineList lines;
+  const std::string_view bytes = text;
   std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find_first_of("\r\n", start);
+  while (start < bytes.size()) {
+    const std::size_t end = bytes.find_first_of("\r\n", start);
     if (end == std::string_view::npos) {
-      lines.emplace_back(text.substr(start));
+      lines.emplace_back(bytes.substr(start));
       break;
     }
-    lines.emplace_back(text.substr(start, end - start));
-    start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    lines.emplace_back(bytes.substr(start, end - start));
+    co_await WorkDone{end - start + 1};
+    start = end + (bytes.compare(end, 2, "\r\n") == 0 ? 2 : 1);
   }
-  return lines;
+  co_return lines;
 }
 
 // Passes over a comment in parentheses (nested, with backslash escapes) starting at i.
@@ -88,52 +90,74 @@ bool IsDelimiter(std::string_view line, std::string_view delimiter, bool& closin
   return true;
 }
 
-MimePart PartOf(std::span<const std::string> lines) {
+Sliced<MimePart> PartOf(std::span<const std::string> lines) {
   std::size_t headEnd = 0;
   while (headEnd < lines.size() && !lines[headEnd].empty()) ++headEnd;
   MimePart part;
-  part.fields = UnfoldHeader(lines.first(headEnd));
-  if (headEnd < lines.size()) part.body.assign(lines.begin() + static_cast<std::ptrdiff_t>(headEnd) + 1, lines.end());
-  return part;
+  part.fields = co_await UnfoldHeader(lines.first(headEnd));
+  if (headEnd < lines.size()) part.body = lines.subspan(headEnd + 1);
+  co_return part;
 }
 
 ContentType ContentTypeOf(std::span<const std::string> fields) {
   return ParseContentType(FieldValue(fields, "Content-Type").value_or(""));
 }
 
-void FindTextPart(std::span<const std::string> body, std::string_view boundary, int depth, TextPart& found) {
+Sliced<TextPart> FindTextPart(std::span<const std::string> body, std::string boundary, int depth);
+
+// One part of a multipart body, taken into what was found in the parts before it: the first
+// text/plain part of all is the text, every other part is left out.
+Sliced<bool> TakePart(std::span<const std::string> lines, int depth, TextPart& found) {
+  MimePart part = co_await PartOf(lines);
+  const ContentType type = ContentTypeOf(part.fields);
+  if (type.type == "multipart" && depth < MaxPartDepth) {
+    TextPart inner = co_await FindTextPart(part.body, type.boundary, depth + 1);
+    found.othersLeftOut = found.othersLeftOut || inner.othersLeftOut || (inner.part && found.part);
+    if (!found.part) found.part = std::move(inner.part);
+  } else if (type.type == "text" && type.subtype == "plain" && !found.part) {
+    found.part = std::move(part);
+  } else {
+    found.othersLeftOut = true;
+  }
+  co_return true;
+}
+
+Sliced<TextPart> FindTextPart(std::span<const std::string> body, std::string boundary, int depth) {
+  TextPart found;
   if (boundary.empty()) {
     found.othersLeftOut = true;
-    return;
+    co_return found;
   }
-  const std::string delimiter = "--" + std::string(boundary);
+  const std::string delimiter = "--" + boundary;
   std::size_t partStart = 0;
   bool inPart = false;
-  const auto takePart = [&](std::size_t end) {
-    MimePart part = PartOf(body.subspan(partStart, end - partStart));
-    const ContentType type = ContentTypeOf(part.fields);
-    if (type.type == "multipart" && depth < MaxPartDepth) {
-      FindTextPart(part.body, type.boundary, depth + 1, found);
-    } else if (type.type == "text" && type.subtype == "plain" && !found.part) {
-      found.part = std::move(part);
-    } else {
-      found.othersLeftOut = true;
-    }
-  };
   for (std::size_t i = 0; i < body.size(); ++i) {
+    co_await WorkDone{body[i].size() + 1};
     bool closing = false;
     if (!IsDelimiter(body[i], delimiter, closing)) continue;
-    if (inPart) takePart(i);
+    if (inPart) co_await TakePart(body.subspan(partStart, i - partStart), depth, found);
     inPart = !closing;
     partStart = i + 1;
-    if (closing) return;
+    if (closing) co_return found;
   }
-  if (inPart) takePart(body.size());
+  if (inPart) co_await TakePart(body.subspan(partStart), depth, found);
+  co_return found;
+}
+
+// True when the field's name is the name, compared without letter case; then valueStart is
+// where its value begins, behind the colon.
+bool NamesField(std::string_view field, std::string_view name, std::size_t& valueStart) {
+  if (field.size() <= name.size() || !StartsIgnoringCase(field, name)) return false;
+  std::size_t colon = name.size();
+  while (colon < field.size() && IsBlank(field[colon])) ++colon;
+  if (colon == field.size() || field[colon] != ':') return false;
+  valueStart = colon + 1;
+  return true;
 }
 
 }  // namespace
 
-LineList UnfoldHeader(std::span<const std::string> lines) {
+Sliced<LineList> UnfoldHeader(std::span<const std::string> lines) {
   LineList fields;
   for (const std::string& line : lines) {
     if (!fields.empty() && !line.empty() && IsBlank(line.front())) {
@@ -141,20 +165,23 @@ LineList UnfoldHeader(std::span<const std::string> lines) {
     } else {
       fields.push_back(line);
     }
+    co_await WorkDone{line.size() + 1};
   }
-  return fields;
+  co_return fields;
 }
 
 std::optional<std::string> FieldValue(std::span<const std::string> fields, std::string_view name) {
-  std::optional<std::string> value;
-  const std::string upperName = UpperAscii(name);
+  const std::string* last = nullptr;
+  std::size_t lastValueStart = 0;
   for (const std::string& field : fields) {
-    if (field.size() <= name.size() || UpperAscii(field.substr(0, name.size())) != upperName) continue;
-    std::size_t colon = name.size();
-    while (colon < field.size() && IsBlank(field[colon])) ++colon;
-    if (colon < field.size() && field[colon] == ':') value = TrimControls(std::string_view(field).substr(colon + 1));
+    std::size_t valueStart = 0;
+    if (NamesField(field, name, valueStart)) {
+      last = &field;
+      lastValueStart = valueStart;
+    }
   }
-  return value;
+  if (last == nullptr) return std::nullopt;
+  return TrimControls(std::string_view(*last).substr(lastValueStart));
 }
 
 ContentType ParseContentType(std::string_view value) {
@@ -192,17 +219,28 @@ TransferEncoding ParseTransferEncoding(std::string_view value) {
   return TransferEncoding::AsIs;
 }
 
-LineList DecodeBody(std::span<const std::string> lines, TransferEncoding encoding) {
-  if (encoding == TransferEncoding::AsIs) return LineList(lines.begin(), lines.end());
+Sliced<LineList> DecodeBody(std::span<const std::string> lines, TransferEncoding encoding) {
+  if (encoding == TransferEncoding::AsIs) {
+    LineList copied;
+    copied.reserve(lines.size());
+    for (const std::string& line : lines) {
+      copied.push_back(line);
+      co_await WorkDone{line.size() + 1};
+    }
+    co_return copied;
+  }
   std::string joined;
   for (const std::string& line : lines) {
     joined += line;
     joined += '\n';
+    co_await WorkDone{line.size() + 1};
   }
-  return SplitLines(encoding == TransferEncoding::Base64 ? DecodeBase64(joined) : DecodeQuotedPrintable(joined));
+  std::string decoded = encoding == TransferEncoding::Base64 ? DecodeBase64(joined) : DecodeQuotedPrintable(joined);
+  co_await WorkDone{joined.size()};
+  co_return co_await SplitLines(std::move(decoded));
 }
 
-LineList JoinFlowedLines(std::span<const std::string> lines, bool delsp) {
+Sliced<LineList> JoinFlowedLines(std::span<const std::string> lines, bool delsp) {
   LineList joined;
   std::string paragraph;
   std::size_t paragraphDepth = 0;
@@ -226,52 +264,54 @@ LineList JoinFlowedLines(std::span<const std::string> lines, bool delsp) {
     paragraph += content;
     open = true;
     if (!flowed) close();
+    co_await WorkDone{line.size() + 1};
   }
   if (open) close();
-  return joined;
+  co_return joined;
 }
 
-TextPart FirstTextPart(std::span<const std::string> body, std::string_view boundary) {
-  TextPart found;
-  FindTextPart(body, boundary, 0, found);
-  return found;
+Sliced<TextPart> FirstTextPart(std::span<const std::string> body, std::string_view boundary) {
+  return FindTextPart(body, std::string(boundary), 0);
 }
 
-PostedText ReadPostedText(std::span<const std::string> fields, std::span<const std::string> body,
-                          Charset defaultCharset) {
+Sliced<PostedText> ReadPostedText(std::span<const std::string> fields, std::span<const std::string> body,
+                                  Charset defaultCharset) {
   PostedText posted;
   ContentType type = ContentTypeOf(fields);
   MimePart chosen;
   std::span<const std::string> partFields = fields;
   std::span<const std::string> partBody = body;
   if (type.type == "multipart") {
-    TextPart found = FirstTextPart(body, type.boundary);
+    TextPart found = co_await FirstTextPart(body, type.boundary);
     posted.partsLeftOut = found.othersLeftOut || !found.part;
-    if (!found.part) return posted;
+    if (!found.part) co_return posted;
     chosen = std::move(*found.part);
     partFields = chosen.fields;
     partBody = chosen.body;
     type = ContentTypeOf(partFields);
   } else if (type.type != "text") {
     posted.partsLeftOut = true;
-    return posted;
+    co_return posted;
   }
   Charset charset = defaultCharset;
   if (!type.charset.empty()) {
     const std::optional<Charset> named = CharsetOfMimeName(type.charset);
     if (!named) {
       posted.unknownCharset = type.charset;
-      return posted;
+      co_return posted;
     }
     charset = *named;
   }
   const TransferEncoding encoding =
       ParseTransferEncoding(FieldValue(partFields, "Content-Transfer-Encoding").value_or(""));
-  LineList lines = DecodeBody(partBody, encoding);
-  if (type.flowed) lines = JoinFlowedLines(lines, type.delsp);
-  for (std::string& line : lines) line = ToUtf8(line, charset);
+  LineList lines = co_await DecodeBody(partBody, encoding);
+  if (type.flowed) lines = co_await JoinFlowedLines(lines, type.delsp);
+  for (std::string& line : lines) {
+    line = ToUtf8(line, charset);
+    co_await WorkDone{line.size() + 1};
+  }
   posted.lines = std::move(lines);
-  return posted;
+  co_return posted;
 }
 
 }  // namespace drav

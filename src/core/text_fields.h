@@ -34,6 +34,10 @@ void TrimToDigits(std::string& text);
 std::string TrimControls(std::string_view text);
 std::string UpperAscii(std::string_view text);
 std::string LowerAscii(std::string_view text);
+// True when the texts are the same but for the letter case of ASCII letters.
+bool SameIgnoringCase(std::string_view a, std::string_view b);
+// True when the text begins with the prefix, the letter case of ASCII letters aside.
+bool StartsIgnoringCase(std::string_view text, std::string_view prefix);
 // Reads a whole text as a signed 32-bit decimal integer (leading blanks, an optional sign,
 // digits to the end); false when it does not read as one.
 bool ReadInteger(std::string_view text, std::int32_t& value);

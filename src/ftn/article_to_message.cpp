@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "core/charsets.h"
 #include "core/encoded_words.h"
@@ -20,9 +21,10 @@ namespace drav {
 
 namespace {
 
-bool StartsWithUpper(std::string_view text, std::string_view upperPrefix) {
-  return text.size() >= upperPrefix.size() && UpperAscii(text.substr(0, upperPrefix.size())) == upperPrefix;
-}
+// How much of a header value is read into the message: far more than the FTN fields hold
+// (names 35 bytes, the subject 71) and more than any kludge or origin line needs, so that
+// a value of a megabyte costs no more than one of this size.
+constexpr std::size_t MaxHeaderValueRead = 4096;
 
 // The value of a header line behind its name, trimmed of bytes 0 to 32.
 std::string HeaderValue(const std::string& line, std::string_view prefix) {
@@ -47,7 +49,7 @@ struct ArticleHeader {
 // A header text as FTN stores it: its encoded words read, 8-bit bytes outside them read in
 // rawCharset, then in CP866, with control characters an encoded word may hide as blanks.
 std::string FtnHeaderText(std::string_view value, Charset rawCharset, ArticleHeader& header) {
-  DecodedHeader decoded = DecodeHeaderValue(value, rawCharset);
+  DecodedHeader decoded = DecodeHeaderValue(value.substr(0, MaxHeaderValueRead), rawCharset);
   if (header.unknownCharset.empty()) header.unknownCharset = std::move(decoded.unknownCharset);
   std::string text = ToFtnText(decoded.text);
   for (char& c : text) {
@@ -72,40 +74,48 @@ void TakeFrom(std::string value, Charset rawCharset, ArticleHeader& header) {
   header.names.FromName = CutToField(FtnHeaderText(value, rawCharset, header), FtnNameLength);
 }
 
-// Every group a Newsgroups value names, each once (groups compare without letter case).
-void TakeNewsgroups(const std::string& value, std::vector<std::string>& groups) {
-  const CharSet separators(" ,\t");
-  for (int n = 1;; ++n) {
-    const std::string group = ExtractField(n, value, separators);
-    if (group.empty()) return;
-    bool named = false;
-    for (const std::string& known : groups) named = named || UpperAscii(known) == UpperAscii(group);
-    if (!named) groups.push_back(group);
+// Every group a Newsgroups value names, each once (groups compare without letter case),
+// added to those of the Newsgroups fields before it, whose names in upper case are named.
+Sliced<bool> TakeNewsgroups(std::string_view value, std::vector<std::string>& groups,
+                            std::unordered_set<std::string>& named) {
+  const auto isSeparator = [](char c) { return c == ' ' || c == ',' || c == '\t'; };
+  std::size_t start = 0;
+  while (start < value.size()) {
+    if (isSeparator(value[start])) {
+      ++start;
+      continue;
+    }
+    std::size_t end = start;
+    while (end < value.size() && !isSeparator(value[end])) ++end;
+    const std::string_view group = value.substr(start, end - start);
+    if (named.insert(UpperAscii(group)).second) groups.emplace_back(group);
+    co_await WorkDone{end - start + 1};
+    start = end;
   }
+  co_return true;
 }
 
-// One header field, unfolded; 8-bit bytes outside encoded words read in rawCharset.
+// One header field, unfolded, other than Newsgroups; 8-bit bytes outside encoded words read
+// in rawCharset.
 void TakeHeaderLine(const std::string& line, Charset rawCharset, ArticleHeader& header) {
-  if (StartsWithUpper(line, "FROM:")) {
-    const std::string value = HeaderValue(line, "FROM:");
+  if (StartsIgnoringCase(line, "FROM:")) {
+    const std::string value = HeaderValue(line, "FROM:").substr(0, MaxHeaderValueRead);
     TakeFrom(value, rawCharset, header);
     header.fromLine = line.substr(0, 5) + " " + FtnHeaderText(value, rawCharset, header);
-  } else if (StartsWithUpper(line, "REPLY-TO:")) {
+  } else if (StartsIgnoringCase(line, "REPLY-TO:")) {
     header.replyToKludges.push_back("\x01RFC-" + line.substr(0, 9) + " " +
                                     FtnHeaderText(HeaderValue(line, "REPLY-TO:"), rawCharset, header));
-  } else if (StartsWithUpper(line, "NEWSGROUPS:")) {
-    TakeNewsgroups(HeaderValue(line, "NEWSGROUPS:"), header.newsgroups);
-  } else if (StartsWithUpper(line, "SUBJECT:")) {
+  } else if (StartsIgnoringCase(line, "SUBJECT:")) {
     header.names.Subject = CutToField(FtnHeaderText(HeaderValue(line, "SUBJECT:"), rawCharset, header), FtnSubjectLength);
-  } else if (StartsWithUpper(line, "X-COMMENT-TO:")) {
+  } else if (StartsIgnoringCase(line, "X-COMMENT-TO:")) {
     header.names.ToName =
         CutToField(FtnHeaderText(HeaderValue(line, "X-COMMENT-TO:"), rawCharset, header), FtnNameLength);
     header.addressed = true;
-  } else if (StartsWithUpper(line, "REFERENCES:")) {
+  } else if (StartsIgnoringCase(line, "REFERENCES:")) {
     header.references = HeaderValue(line, "REFERENCES:");
-  } else if (StartsWithUpper(line, "MESSAGE-ID:")) {
+  } else if (StartsIgnoringCase(line, "MESSAGE-ID:")) {
     header.messageId = HeaderValue(line, "MESSAGE-ID:");
-  } else if (StartsWithUpper(line, "ORGANIZATION:")) {
+  } else if (StartsIgnoringCase(line, "ORGANIZATION:")) {
     header.organization = FtnHeaderText(HeaderValue(line, "ORGANIZATION:"), rawCharset, header);
   }
 }
@@ -137,7 +147,7 @@ std::string BodyLine(std::string_view utf8) {
   std::string line = ToFtnText(utf8);
   std::erase(line, '\0');
   if (!line.empty() && line.front() == '\x01') return "@" + line.substr(1);
-  if (StartsWithUpper(line, "SEEN-BY:")) return " " + line;
+  if (StartsIgnoringCase(line, "SEEN-BY:")) return " " + line;
   return line;
 }
 
@@ -147,25 +157,33 @@ std::string CutToField(std::string_view value, std::size_t width) {
   return std::string(value.substr(0, width - 1));
 }
 
-PostedArticle ConvertArticle(const std::vector<std::string>& article, const std::string& fidoAddress,
-                             const std::string& newMsgId, Charset served) {
+Sliced<PostedArticle> ConvertArticle(const LineList& article, std::string fidoAddress, std::string newMsgId,
+                                     Charset served) {
   // The head runs to the first empty line; an X-Comment-To line right after that still
   // belongs to it. Without an empty line everything is head, the "." line included.
+  const std::span<const std::string> lines(article);
   std::size_t headEnd = 0;
-  while (headEnd < article.size() && !article[headEnd].empty()) ++headEnd;
-  std::vector<std::string> headLines(article.begin(), article.begin() + static_cast<std::ptrdiff_t>(headEnd));
-  std::size_t bodyStart = std::min(headEnd + 1, article.size());
-  if (bodyStart < article.size() && StartsWithUpper(article[bodyStart], "X-COMMENT-TO:")) {
-    headLines.push_back(article[bodyStart++]);
+  while (headEnd < lines.size() && !lines[headEnd].empty()) ++headEnd;
+  LineList fields = co_await UnfoldHeader(lines.first(headEnd));
+  std::size_t bodyStart = std::min(headEnd + 1, lines.size());
+  if (bodyStart < lines.size() && StartsIgnoringCase(lines[bodyStart], "X-COMMENT-TO:")) {
+    fields.push_back(lines[bodyStart++]);
   }
-  std::size_t bodyEnd = article.size();
-  if (bodyEnd > bodyStart && article[bodyEnd - 1] == ".") --bodyEnd;
-  const LineList fields = UnfoldHeader(headLines);
+  std::size_t bodyEnd = lines.size();
+  if (bodyEnd > bodyStart && lines[bodyEnd - 1] == ".") --bodyEnd;
   const Charset rawCharset = RawHeadCharset(fields, served);
   ArticleHeader header;
-  for (const std::string& field : fields) TakeHeaderLine(field, rawCharset, header);
-  const std::span<const std::string> body(article.data() + bodyStart, bodyEnd - bodyStart);
-  const PostedText posted = ReadPostedText(fields, body, served);
+  std::unordered_set<std::string> namedGroups;
+  for (const std::string& field : fields) {
+    if (StartsIgnoringCase(field, "NEWSGROUPS:")) {
+      const std::string value = HeaderValue(field, "NEWSGROUPS:");
+      co_await TakeNewsgroups(value, header.newsgroups, namedGroups);
+    } else {
+      TakeHeaderLine(field, rawCharset, header);
+    }
+    co_await WorkDone{field.size() + 1};
+  }
+  const PostedText posted = co_await ReadPostedText(fields, lines.subspan(bodyStart, bodyEnd - bodyStart), served);
 
   PostedArticle result;
   result.unknownCharset = header.unknownCharset.empty() ? posted.unknownCharset : header.unknownCharset;
@@ -192,7 +210,10 @@ PostedArticle ConvertArticle(const std::vector<std::string>& article, const std:
   text.emplace_back();
   std::size_t first = 0;
   if (!posted.lines.empty() && posted.lines.front().empty()) first = 1;
-  for (std::size_t line = first; line < posted.lines.size(); ++line) text.push_back(BodyLine(posted.lines[line]));
+  for (std::size_t line = first; line < posted.lines.size(); ++line) {
+    text.push_back(BodyLine(posted.lines[line]));
+    co_await WorkDone{posted.lines[line].size() + 1};
+  }
   if (posted.partsLeftOut) {
     if (!text.back().empty()) text.emplace_back();
     text.push_back(PartsLeftOutNote);
@@ -204,13 +225,7 @@ PostedArticle ConvertArticle(const std::vector<std::string>& article, const std:
   if (!text.back().empty()) text.emplace_back();
   text.push_back(std::string("--- DRAV v") + VersionText);
   text.push_back(" * Origin: " + origin + " (" + fidoAddress + ")");
-  return result;
-}
-
-FtnMessage EchomailMessage(const FtnMessage& message, const std::string& areaTag) {
-  FtnMessage echomail = message;
-  echomail.Text.insert(echomail.Text.begin(), "AREA:" + areaTag);
-  return echomail;
+  co_return result;
 }
 
 }  // namespace drav

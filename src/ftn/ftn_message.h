@@ -10,6 +10,8 @@
 
 #include "core/code_page.h"
 #include "core/date_time.h"
+#include "core/line_list.h"
+#include "core/sliced_work.h"
 #include "ftn/ftn_address.h"
 
 namespace drav {
@@ -56,19 +58,19 @@ inline constexpr const char* PartsLeftOutNote = "[parts of the article other tha
 // CP866, characters CP866 lacks as look-alikes or "?", with a CHRS kludge saying so; names
 // and subject are cut to their fields, MSGID and REPLY mapped from Message-ID and References
 // (newMsgId when there is no usable Message-ID), the body kept from making kludges, tearline
-// and origin line with the gate's address last.
-PostedArticle ConvertArticle(const std::vector<std::string>& article, const std::string& fidoAddress,
-                             const std::string& newMsgId, Charset served);
-// The message as it goes to one area: the AREA line with the tag, then the message text.
-FtnMessage EchomailMessage(const FtnMessage& message, const std::string& areaTag);
+// and origin line with the gate's address last. Sliced work in time linear in the article's
+// bytes; the article must outlive it.
+Sliced<PostedArticle> ConvertArticle(const LineList& article, std::string fidoAddress, std::string newMsgId,
+                                     Charset served);
 // The first bytes of a value that fit a field of the width with its closing zero byte.
 std::string CutToField(std::string_view value, std::size_t width);
 
-// Writes a packet of the messages from orig to dest, dated when, to path, which must not
-// exist yet; gives false (and leaves no file behind) when the file cannot be created or
-// written in full.
-bool WritePacket(const std::string& path, const FtnAddress& orig, const FtnAddress& dest,
-                 const DateTimeParts& when, const std::vector<FtnMessage>& messages);
+// Writes a packet from orig to dest, dated when, to path, which must not exist yet: the
+// message once for each area tag, its text behind the AREA line of the tag. Gives false (and
+// leaves no file behind) when the file cannot be created or written in full. Sliced work,
+// one line of text a piece; the message must outlive it.
+Sliced<bool> WriteEchomailPacket(std::string path, FtnAddress orig, FtnAddress dest, DateTimeParts when,
+                                 const FtnMessage& message, std::vector<std::string> areaTags);
 
 // The date of a packed message, "05 Mar 99  14:07:09".
 std::string FtnDateText(const DateTimeParts& when);

@@ -1,4 +1,4 @@
-// The FTN packet writer: a type 2+ packet header, one packed message and the end of the
+// The FTN packet writer: a type 2+ packet header, the packed messages and the end of the
 // packet, written to a new file in full or not at all.
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,9 +6,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
-#include "ftn/ftn_message.h"
+#include "core/files.h"
 #include "core/text_fields.h"
+#include "ftn/ftn_message.h"
 
 namespace drav {
 
@@ -37,6 +40,16 @@ bool WriteAll(int fd, const std::string& bytes) {
   }
   return true;
 }
+
+// The descriptor of the file being written, closed when the writing ends, however it ends.
+struct Descriptor {
+  int fd;
+  explicit Descriptor(int descriptor) : fd(descriptor) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() { Close(); }
+  bool Close() { return fd < 0 || ::close(std::exchange(fd, -1)) == 0; }
+};
 
 }  // namespace
 
@@ -103,28 +116,35 @@ std::string PacketFileName(std::uint32_t seconds) {
   return name;
 }
 
-bool WritePacket(const std::string& path, const FtnAddress& orig, const FtnAddress& dest,
-                 const DateTimeParts& when, const std::vector<FtnMessage>& messages) {
-  // One time serves the packet and the message dates, so they agree.
-
+Sliced<bool> WriteEchomailPacket(std::string path, FtnAddress orig, FtnAddress dest, DateTimeParts when,
+                                 const FtnMessage& message, std::vector<std::string> areaTags) {
+  Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  if (file.fd < 0) co_return false;
+  TemporaryFileGuard temporary(path);
+  // The bytes go out in pieces as they are made, so that a message posted to many areas is
+  // never held in memory once for each of them. One time serves the packet and the message
+  // dates, so they agree.
+  constexpr std::size_t pieceSize = 64 * 1024;
+  const std::string dateText = FtnDateText(when);
   std::string bytes = PacketHeader(orig, dest, when);
-  for (const FtnMessage& message : messages) {
-    bytes += PackedMessageHeader(orig, dest, FtnDateText(when), message);
+  for (const std::string& tag : areaTags) {
+    bytes += PackedMessageHeader(orig, dest, dateText, message);
+    bytes += "AREA:" + tag + '\r';
     for (const std::string& line : message.Text) {
       bytes += line;
       bytes += '\r';
+      if (bytes.size() >= pieceSize) {
+        if (!WriteAll(file.fd, bytes)) co_return false;
+        bytes.clear();
+      }
+      co_await WorkDone{line.size() + 1};
     }
     PutZeros(bytes, 1);  // end of the message text
   }
   PutZeros(bytes, 2);  // end of the packet
-
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  const bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-  const bool closed = ::close(fd) == 0;
-  if (written && closed) return true;
-  ::unlink(path.c_str());
-  return false;
+  if (!WriteAll(file.fd, bytes) || ::fsync(file.fd) != 0 || !file.Close()) co_return false;
+  temporary.Keep();
+  co_return true;
 }
 
 }  // namespace drav

@@ -202,12 +202,13 @@ std::shared_ptr<const MessageIdIndex> MessageIdIndexCache::IndexOf(const std::st
   }
 }
 
-MessageIdLocation FindMessageId(MessageIdIndexCache& cache, const AreaList& areas, std::string_view messageId) {
+Sliced<MessageIdLocation> FindMessageId(MessageIdIndexCache& cache, const AreaList& areas, std::string messageId) {
   for (const Area& area : areas.Areas()) {
     const std::int32_t article = cache.IndexOf(area.path, area.kind)->ArticleOf(messageId);
-    if (article != 0) return MessageIdLocation{&area, article};
+    if (article != 0) co_return MessageIdLocation{&area, article};
+    co_await WorkDone{AreaLookUpWork};
   }
-  return {};
+  co_return MessageIdLocation{};
 }
 
 }  // namespace drav

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/files.h"
+#include "core/sliced_work.h"
 #include "msgbase/area_list.h"
 #include "msgbase/base_reader.h"
 
@@ -110,7 +111,10 @@ struct MessageIdLocation {
   const Area* area = nullptr;  // null when no area holds it
   std::int32_t article = 0;
 };
-// The first area of the list, in its order, whose index holds the Message-ID.
-MessageIdLocation FindMessageId(MessageIdIndexCache& cache, const AreaList& areas, std::string_view messageId);
+// The first area of the list, in its order, whose index holds the Message-ID. Sliced work,
+// an area a piece, each counted as AreaLookUpWork bytes (the check of its index's files
+// costs about what a kilobyte of text does); the cache and areas must outlive it.
+inline constexpr std::size_t AreaLookUpWork = 1024;
+Sliced<MessageIdLocation> FindMessageId(MessageIdIndexCache& cache, const AreaList& areas, std::string messageId);
 
 }  // namespace drav

@@ -33,7 +33,7 @@ std::optional<ArticlePlace> FindArticleById(const Session& slot, ServiceState& s
     place.number = IndexOfPlace(state, place)->ArticleOf(messageId);
     if (place.number != 0) return place;
   }
-  const MessageIdLocation found = FindMessageId(state.messageIds, areas, messageId);
+  const MessageIdLocation found = RunToEnd(FindMessageId(state.messageIds, areas, std::string(messageId)));
   if (found.area == nullptr) return std::nullopt;
   return ArticlePlace{found.area->tag, found.area->path, found.area->kind, found.article,
                       found.area->tag == slot.Group};

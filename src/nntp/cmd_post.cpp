@@ -10,11 +10,14 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <vector>
 
 #include "core/charsets.h"
 #include "core/event_log.h"
 #include "core/files.h"
 #include "core/settings.h"
+#include "core/sliced_work.h"
 #include "core/text_fields.h"
 #include "core/unix_time.h"
 #include "ftn/ftn_message.h"
@@ -48,40 +51,40 @@ void TakeArticleLine(Session& slot, std::string_view line, bool tooLong) {
   slot.Text.emplace_back(line);
 }
 
-// The work file gets the article's lines under a temporary name first, so a failed write
-// never leaves half a file under the real name. It lies in WorkPath, or in the current
-// directory when none is set.
-bool SaveWorkFile(const SettingsRecord& settings, const LineList& text) {
-  const std::string path = settings.WorkPath + PostWorkFile;
-  const std::string temporary = path + ".tmp";
+// The work file gets the article's lines under a temporary name of this post's own first, so
+// a failed write never leaves half a file under the real name, and posts converted at the
+// same time never write into each other's. It lies in WorkPath, or in the current directory
+// when none is set.
+Sliced<bool> SaveWorkFile(std::string workPath, unsigned serial, const LineList& text) {
+  const std::string path = workPath + PostWorkFile;
+  TemporaryFileGuard temporary(path + "." + std::to_string(serial) + ".tmp");
   TextFile file;
-  if (!OpenTextWrite(file, temporary)) return false;
+  if (!OpenTextWrite(file, temporary.Path())) co_return false;
   bool written = true;
   for (const std::string& line : text) {
     if (!WriteTextLine(file, line)) {
       written = false;
       break;
     }
+    co_await WorkDone{line.size() + 2};
   }
   written = CloseTextFile(file) && written;
-  if (written && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
-  std::remove(temporary.c_str());
-  return false;
+  if (!written || std::rename(temporary.Path().c_str(), path.c_str()) != 0) co_return false;
+  temporary.Keep();
+  co_return true;
 }
 
 // Writes the packet under a name of this process's own that no tosser picks up.
-bool WriteTemporaryPacket(const SettingsRecord& settings, unsigned& serial,
-                          const std::vector<FtnMessage>& messages, const DateTimeParts& when,
-                          std::string& path) {
+Sliced<bool> WriteTemporaryPacket(const SettingsRecord& settings, unsigned& serial, const FtnMessage& message,
+                                  const std::vector<std::string>& tags, DateTimeParts when, std::string& path) {
   const FtnAddress orig = ParseFtnAddress(settings.PktAddress);
   const FtnAddress dest = ParseFtnAddress(settings.FidoAddress);
   for (int attempt = 0; attempt < MaxTemporaryAttempts; ++attempt) {
-    path = settings.MailerInbound + "drav" + std::to_string(::getpid()) + "-" +
-           std::to_string(++serial) + ".tmp";
-    if (WritePacket(path, orig, dest, when, messages)) return true;
-    if (!FileExists(path)) return false;
+    path = settings.MailerInbound + "drav" + std::to_string(::getpid()) + "-" + std::to_string(++serial) + ".tmp";
+    if (co_await WriteEchomailPacket(path, orig, dest, when, message, tags)) co_return true;
+    if (!FileExists(path)) co_return false;
   }
-  return false;
+  co_return false;
 }
 
 // Gives the finished packet the first free name from the time on, into published; link
@@ -111,26 +114,26 @@ std::string NewGateMsgId(ServiceState& state) {
 }
 
 // The tags of the carried areas the article names, as the area list writes them, each once.
-std::vector<std::string> CarriedAreaTags(const AreaList& areas, const std::vector<std::string>& newsgroups) {
+Sliced<std::vector<std::string>> CarriedAreaTags(const AreaList& areas, const std::vector<std::string>& newsgroups) {
   std::vector<std::string> tags;
+  std::unordered_set<const Area*> taken;
   for (const std::string& group : newsgroups) {
     const Area* area = areas.Find(group);
-    if (area == nullptr) continue;
-    if (std::find(tags.begin(), tags.end(), area->tag) == tags.end()) tags.push_back(area->tag);
+    if (area != nullptr && taken.insert(area).second) tags.push_back(area->tag);
+    co_await WorkDone{group.size() + 1};
   }
-  return tags;
+  co_return tags;
 }
 
 // One message per carried area, all in one packet, whose path goes into packet.
-bool WritePostedPacket(ServiceState& state, const FtnMessage& message, const std::vector<std::string>& tags,
-                       std::string& packet) {
+Sliced<bool> WritePostedPacket(ServiceState& state, const SettingsRecord& settings, const FtnMessage& message,
+                               const std::vector<std::string>& tags, std::string& packet) {
   const DaysSince1899 now = state.clock();
-  std::vector<FtnMessage> messages;
-  for (const std::string& tag : tags) messages.push_back(EchomailMessage(message, tag));
   std::string temporary;
-  return WriteTemporaryPacket(state.settings, state.temporaryPackets, messages, DecodeDateTime(now), temporary) &&
-         PublishPacket(state.settings.MailerInbound, temporary, static_cast<std::uint32_t>(DateTimeToUnix(now)),
-                       packet);
+  if (!co_await WriteTemporaryPacket(settings, state.temporaryFiles, message, tags, DecodeDateTime(now), temporary)) {
+    co_return false;
+  }
+  co_return PublishPacket(settings.MailerInbound, temporary, static_cast<std::uint32_t>(DateTimeToUnix(now)), packet);
 }
 
 // Each post appends the flag file's own path as one line; the file is created if needed.
@@ -152,16 +155,18 @@ struct PostOutcome {
 
 // A follow-up that names no recipient goes to the author of the message it follows up, when
 // an area holds that message: FTN replies go to the parent's author, not to "All".
-void AddressFollowUp(ServiceState& state, PostedArticle& posted) {
-  if (posted.addressed || posted.parentMessageId.empty()) return;
-  const MessageIdLocation parent =
-      FindMessageId(state.messageIds, *state.areas, posted.parentMessageId);
-  if (parent.area == nullptr) return;
+Sliced<bool> AddressFollowUp(ServiceState& state, const AreaList& areas, PostedArticle& posted) {
+  if (posted.addressed || posted.parentMessageId.empty()) co_return false;
+  const MessageIdLocation parent = co_await FindMessageId(state.messageIds, areas, posted.parentMessageId);
+  if (parent.area == nullptr) co_return false;
   BaseReader base(parent.area->path, ReadMode::InBlocks);
   const std::int64_t offset = ArticleOffset(base, parent.area->kind, parent.article);
   StoredMessage message;
-  if (offset == -1 || !ReadArticleHeader(base, parent.area->kind, offset, message) || message.From.empty()) return;
+  if (offset == -1 || !ReadArticleHeader(base, parent.area->kind, offset, message) || message.From.empty()) {
+    co_return false;
+  }
   posted.message.ToName = CutToField(ToFtnText(ToUtf8(message.From, CharsetOfChrs(message.Chrs))), FtnNameLength);
+  co_return true;
 }
 
 // A charset name as a reply shows it: what a peer sent, printable ASCII only and cut short.
@@ -172,27 +177,35 @@ std::string ShownCharsetName(std::string_view name) {
   return shown;
 }
 
-// Posts the complete article. Nothing is left of a refused post.
-PostOutcome PostArticle(ServiceState& state, const LineList& article) {
+// Posts the complete article, in slices. Nothing is left of a refused post. The settings and
+// the area list are those in force when it began, whatever a reload does meanwhile.
+Sliced<PostOutcome> PostArticle(ServiceState& state, const LineList& article) {
+  const SettingsRecord settings = state.settings;
+  const AreaListSnapshot areas = state.areas;
+  const unsigned serial = ++state.temporaryFiles;
   PostedArticle posted =
-      ConvertArticle(article, state.settings.FidoAddress, NewGateMsgId(state), ServedCharsetOf(state.settings.Encoding));
+      co_await ConvertArticle(article, settings.FidoAddress, NewGateMsgId(state), ServedCharsetOf(settings.Encoding));
   PostOutcome outcome;
   if (!posted.unknownCharset.empty()) {
     outcome.refusal = "unknown charset " + ShownCharsetName(posted.unknownCharset);
-    return outcome;
+    co_return outcome;
   }
-  AddressFollowUp(state, posted);
-  outcome.tags = CarriedAreaTags(*state.areas, posted.newsgroups);
+  co_await AddressFollowUp(state, *areas, posted);
+  outcome.tags = co_await CarriedAreaTags(*areas, posted.newsgroups);
   if (outcome.tags.empty()) {
     outcome.refusal = "no such newsgroup";
-  } else if (!SaveWorkFile(state.settings, article)) {
-    outcome.refusal = "work file not written";
-  } else if (!WritePostedPacket(state, posted.message, outcome.tags, outcome.packet)) {
-    outcome.refusal = "packet not written";
-  } else {
-    TouchPostFlag(state.settings.PostFlag);
+    co_return outcome;
   }
-  return outcome;
+  if (!co_await SaveWorkFile(settings.WorkPath, serial, article)) {
+    outcome.refusal = "work file not written";
+    co_return outcome;
+  }
+  if (!co_await WritePostedPacket(state, settings, posted.message, outcome.tags, outcome.packet)) {
+    outcome.refusal = "packet not written";
+    co_return outcome;
+  }
+  TouchPostFlag(settings.PostFlag);
+  co_return outcome;
 }
 
 // The log's line for a post: the areas and the packet it was written to, or why it was
@@ -207,17 +220,21 @@ std::string PostLogLine(const Session& slot, const PostOutcome& outcome) {
   return start + ", areas " + areas + ", packet " + outcome.packet.substr(nameStart + 1);
 }
 
-// The article is complete: it is posted in full, or nothing is left of it. Gives the reply.
-std::string FinishPost(Session& slot, ServiceState& state) {
-  slot.Text.emplace_back(".");
-  const PostOutcome outcome =
-      slot.PostBytes <= MaxArticleBytes ? PostArticle(state, slot.Text) : PostOutcome{"article too long", {}, {}};
-  slot.Posting = false;
-  slot.Text.clear();
-  slot.PostBytes = 0;
+// The reply to the whole article: it is posted in full, or nothing is left of it. The work
+// gives the loop back between its slices, as the long reader commands do.
+ReplyStream PostArticleReply(Session& slot, ServiceState& state, LineList article, bool tooLong) {
+  PostOutcome outcome{"article too long", {}, {}};
+  if (!tooLong) {
+    Sliced<PostOutcome> work = PostArticle(state, article);
+    while (work.Resume()) co_await Checkpoint{};
+    outcome = work.Result();
+  }
   WriteLog(state.log, PostLogLine(slot, outcome));
-  if (outcome.refusal.empty()) return ReplyLine(ReplyCode::ArticleReceived, "article successfully received");
-  return ReplyLine(ReplyCode::PostingFailed, "posting failed: " + outcome.refusal);
+  if (outcome.refusal.empty()) {
+    co_yield ReplyLine(ReplyCode::ArticleReceived, "article successfully received");
+  } else {
+    co_yield ReplyLine(ReplyCode::PostingFailed, "posting failed: " + outcome.refusal);
+  }
 }
 
 }  // namespace
@@ -234,10 +251,20 @@ ReplyStream CmdPost(Session& slot, ServiceState& state, std::string) {
   co_yield ReplyLine(ReplyCode::SendArticle, "posting allowed, continue pls");
 }
 
-std::string TakePostedLine(Session& slot, ServiceState& state, std::string_view line, bool tooLong) {
-  if (line == ".") return FinishPost(slot, state);
+bool TakePostedLine(Session& slot, std::string_view line, bool tooLong) {
+  if (line == ".") return true;
   TakeArticleLine(slot, line, tooLong);
-  return std::string();
+  return false;
+}
+
+ReplyStream PostReceivedArticle(Session& slot, ServiceState& state) {
+  LineList article = std::move(slot.Text);
+  article.emplace_back(".");
+  const bool tooLong = slot.PostBytes > MaxArticleBytes;
+  slot.Posting = false;
+  slot.Text.clear();
+  slot.PostBytes = 0;
+  return PostArticleReply(slot, state, std::move(article), tooLong);
 }
 
 void DropPost(Session& slot, ServiceState& state, std::string_view reason) {

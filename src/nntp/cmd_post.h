@@ -21,9 +21,11 @@ inline constexpr const char* PostWorkFile = "post.msg";
 // POST itself: refused, or the slot set to take the article's lines. The settings in force
 // give the addresses, the directories and the flag file; the service's clock dates the packet.
 ReplyStream CmdPost(Session& slot, ServiceState& state, std::string line);
-// One line of the article, as the line reader gave it. The "." line posts the article and
-// gives the reply to send; every other line gives an empty text.
-std::string TakePostedLine(Session& slot, ServiceState& state, std::string_view line, bool tooLong);
+// One line of the article, as the line reader gave it; true for the "." line, which ends it.
+bool TakePostedLine(Session& slot, std::string_view line, bool tooLong);
+// The reply to the article the slot received in whole: it is posted through the gate in
+// slices of work, between which other connections are served, and answered 240 or 441.
+ReplyStream PostReceivedArticle(Session& slot, ServiceState& state);
 // Drops the article being received before its "." line: nothing of it is written, and the
 // log gives the reason as that of a refused post.
 void DropPost(Session& slot, ServiceState& state, std::string_view reason);

@@ -118,8 +118,10 @@ bool HandleNextLine(Session& slot, Transport& server, ServiceState& state) {
   if (!ReadLine(slot, server, line, &tooLong)) return false;
   slot.LastActive = state.clock();
   if (slot.Posting) {
-    const std::string reply = TakePostedLine(slot, state, line, tooLong);
-    if (!reply.empty()) SendLine(slot, server, reply);
+    if (TakePostedLine(slot, line, tooLong)) {
+      slot.Reply = PostReceivedArticle(slot, state);
+      slot.Busy = true;
+    }
     return true;
   }
   std::string trimmed = TrimControls(line);

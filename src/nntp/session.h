@@ -81,7 +81,7 @@ struct ServiceState {
   bool tlsReady = false;          // the certificate and key in force are loaded
   ClockFunction clock = Now;
   MsgIdSerials msgIdSerials;      // serials of the MSGIDs the gate makes
-  unsigned temporaryPackets = 0;  // packets written under a temporary name so far
+  unsigned temporaryFiles = 0;    // packets and work files written under a temporary name so far
   EventLog log;                   // connections accepted and refused, posts taken and refused
   MessageIdIndexCache messageIds;  // the areas' Message-ID indexes, checked at every use
   OverviewStore overviews;         // the areas' overview lines, checked at every use

@@ -33,7 +33,7 @@ class ConvertArticleTest : public ::testing::TestWithParam<ConvertCase> {};
 
 TEST_P(ConvertArticleTest, GivesTheMessage) {
   const ConvertCase& c = GetParam();
-  const PostedArticle posted = ConvertArticle(c.article, "2:5020/77", NewId, Charset::Koi8R);
+  const PostedArticle posted = RunToEnd(ConvertArticle(c.article, "2:5020/77", NewId, Charset::Koi8R));
   EXPECT_EQ(posted.message.Text, c.expected);
   EXPECT_EQ(posted.newsgroups, c.newsgroups);
   EXPECT_EQ(posted.message.ToName, c.toName);
@@ -150,13 +150,6 @@ INSTANTIATE_TEST_SUITE_P(
                     {NewIdKludge, Chrs, "\x01REPLYADDR: ", ReplyTo, "", "", "..", ".", "", Tear,
                      Origin}}),
     [](const ::testing::TestParamInfo<ConvertCase>& info) { return info.param.name; });
-
-TEST(EchomailMessageTest, TheAreaLineComesFirst) {
-  FtnMessage message;
-  message.Text = {"\x01MSGID: 1:2/3 00000001", "hi"};
-  EXPECT_EQ(EchomailMessage(message, "FIDO.TEST").Text,
-            (std::vector<std::string>{"AREA:FIDO.TEST", "\x01MSGID: 1:2/3 00000001", "hi"}));
-}
 
 }  // namespace
 }  // namespace drav

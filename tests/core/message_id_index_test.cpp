@@ -403,7 +403,7 @@ TEST(MessageIdIndexTest, FindsAMessageIdInTheFirstAreaThatHoldsIt) {
   for (const Case& c : {Case{"<00000002@p0.f1.n5020.z2.fidonet.org>", "ONE", 2},
                         Case{"<00000003@p0.f1.n5020.z2.fidonet.org>", "TWO", 1},
                         Case{"<00000004@p0.f1.n5020.z2.fidonet.org>", nullptr, 0}}) {
-    const MessageIdLocation found = FindMessageId(cache, areas, c.messageId);
+    const MessageIdLocation found = RunToEnd(FindMessageId(cache, areas, std::string(c.messageId)));
     EXPECT_EQ(found.area == nullptr ? std::string() : found.area->tag, c.tag ? c.tag : "") << c.messageId;
     EXPECT_EQ(found.article, c.article) << c.messageId;
   }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 
 namespace drav {
@@ -13,7 +14,7 @@ namespace {
 TEST(MimeText, HeadUnfoldedAndFieldsFound) {
   const LineList lines = {" stray", "Subject: Привет", "  мир", "\tand more", "From: a", "content-type : text/html ",
                           "Content-Type-X: y", "Content-Type: text/plain", "  ; charset=koi8-r"};
-  const LineList fields = UnfoldHeader(lines);
+  const LineList fields = RunToEnd(UnfoldHeader(lines));
   EXPECT_EQ(fields, (LineList{" stray", "Subject: Привет  мир\tand more", "From: a", "content-type : text/html ",
                               "Content-Type-X: y", "Content-Type: text/plain  ; charset=koi8-r"}));
   EXPECT_EQ(FieldValue(fields, "SUBJECT"), "Привет  мир\tand more");
@@ -57,15 +58,15 @@ TEST(MimeText, ContentTypesRead) {
 }
 
 TEST(MimeText, BodiesDecodedBackIntoLines) {
-  EXPECT_EQ(DecodeBody(LineList{"=D0=9F=D1=80=D0=B8 =", "world", "", "last=0D=0Aline", "end="},
-                       TransferEncoding::QuotedPrintable),
+  EXPECT_EQ(RunToEnd(DecodeBody(LineList{"=D0=9F=D1=80=D0=B8 =", "world", "", "last=0D=0Aline", "end="},
+                                TransferEncoding::QuotedPrintable)),
             (LineList{"При world", "", "last", "line", "end"}));
-  EXPECT_EQ(DecodeBody(LineList{"0J/RgNC40LLQtdGC", "DQpvaw==", ""}, TransferEncoding::Base64),
+  EXPECT_EQ(RunToEnd(DecodeBody(LineList{"0J/RgNC40LLQtdGC", "DQpvaw==", ""}, TransferEncoding::Base64)),
             (LineList{"Привет", "ok"}));
-  EXPECT_EQ(DecodeBody(LineList{"YQ1iDQ0KYw=="}, TransferEncoding::Base64), (LineList{"a", "b", "", "c"}));
-  EXPECT_EQ(DecodeBody(LineList{"!!!", "***"}, TransferEncoding::Base64), LineList{});
+  EXPECT_EQ(RunToEnd(DecodeBody(LineList{"YQ1iDQ0KYw=="}, TransferEncoding::Base64)), (LineList{"a", "b", "", "c"}));
+  EXPECT_EQ(RunToEnd(DecodeBody(LineList{"!!!", "***"}, TransferEncoding::Base64)), LineList{});
   const LineList asIs = {"=D0 stays", "", "  "};
-  EXPECT_EQ(DecodeBody(asIs, TransferEncoding::AsIs), asIs);
+  EXPECT_EQ(RunToEnd(DecodeBody(asIs, TransferEncoding::AsIs)), asIs);
 }
 
 TEST(MimeText, FlowedLinesJoined) {
@@ -84,8 +85,10 @@ TEST(MimeText, FlowedLinesJoined) {
       {{">", "> ", ">>"}, false, {">", ">", ">>"}},
       {{}, false, {}},
   };
-  for (const auto& c : cases) EXPECT_EQ(JoinFlowedLines(c.lines, c.delsp), c.joined) << c.lines.size();
+  for (const auto& c : cases) EXPECT_EQ(RunToEnd(JoinFlowedLines(c.lines, c.delsp)), c.joined) << c.lines.size();
 }
+
+LineList Lines(std::span<const std::string> lines) { return LineList(lines.begin(), lines.end()); }
 
 const LineList NestedBody = {
     "This is a multi-part message in MIME format.",
@@ -114,24 +117,26 @@ const LineList NestedBody = {
 };
 
 TEST(MimeText, FirstTextPartOfMultipartBodies) {
-  const TextPart nested = FirstTextPart(NestedBody, "outer");
+  const TextPart nested = RunToEnd(FirstTextPart(NestedBody, "outer"));
   ASSERT_TRUE(nested.part);
-  EXPECT_EQ(nested.part->body, (LineList{"=D0=9F=D1=80=D0=B8=D0=B2=D0=B5=D1=82=20", "=D0=BC=D0=B8=D1=80"}));
+  EXPECT_EQ(Lines(nested.part->body), (LineList{"=D0=9F=D1=80=D0=B8=D0=B2=D0=B5=D1=82=20", "=D0=BC=D0=B8=D1=80"}));
   EXPECT_EQ(FieldValue(nested.part->fields, "Content-Transfer-Encoding"), "quoted-printable");
   EXPECT_TRUE(nested.othersLeftOut);
 
-  const TextPart alone = FirstTextPart(LineList{"--b ", "", "text", "--b--"}, "b");
+  const LineList aloneBody = {"--b ", "", "text", "--b--"};
+  const TextPart alone = RunToEnd(FirstTextPart(aloneBody, "b"));
   ASSERT_TRUE(alone.part);
-  EXPECT_EQ(alone.part->body, LineList{"text"});
+  EXPECT_EQ(Lines(alone.part->body), LineList{"text"});
   EXPECT_FALSE(alone.othersLeftOut);
 
-  const TextPart unclosed = FirstTextPart(LineList{"--b", "Content-Type: image/png", "", "x", "--bb", "--b", "", "last"}, "b");
+  const LineList unclosedBody = {"--b", "Content-Type: image/png", "", "x", "--bb", "--b", "", "last"};
+  const TextPart unclosed = RunToEnd(FirstTextPart(unclosedBody, "b"));
   ASSERT_TRUE(unclosed.part);
-  EXPECT_EQ(unclosed.part->body, LineList{"last"});
+  EXPECT_EQ(Lines(unclosed.part->body), LineList{"last"});
   EXPECT_TRUE(unclosed.othersLeftOut);
 
-  EXPECT_FALSE(FirstTextPart(LineList{"--bb", "", "x"}, "b").part);
-  EXPECT_FALSE(FirstTextPart(NestedBody, "").part);
+  EXPECT_FALSE(RunToEnd(FirstTextPart(LineList{"--bb", "", "x"}, "b")).part);
+  EXPECT_FALSE(RunToEnd(FirstTextPart(NestedBody, "")).part);
 }
 
 TEST(MimeText, MultipartNestedTooDeepIsLeftOut) {
@@ -142,7 +147,7 @@ TEST(MimeText, MultipartNestedTooDeepIsLeftOut) {
     body.push_back("");
   }
   body.insert(body.end(), {"--b20", "", "deep text"});
-  const TextPart found = FirstTextPart(body, "b0");
+  const TextPart found = RunToEnd(FirstTextPart(body, "b0"));
   EXPECT_FALSE(found.part);
   EXPECT_TRUE(found.othersLeftOut);
 }
@@ -182,7 +187,7 @@ TEST(MimeText, PostedTextsInEveryForm) {
       {{"Content-Type: application/octet-stream"}, {"AP8Q"}, {}, true, ""},
   };
   for (const auto& c : cases) {
-    const PostedText posted = ReadPostedText(c.fields, c.body, Charset::Koi8R);
+    const PostedText posted = RunToEnd(ReadPostedText(c.fields, c.body, Charset::Koi8R));
     EXPECT_EQ(posted.lines, c.lines) << c.fields.front();
     EXPECT_EQ(posted.partsLeftOut, c.leftOut) << c.fields.front();
     EXPECT_EQ(posted.unknownCharset, c.unknown) << c.fields.front();

@@ -48,9 +48,9 @@ class PacketTest : public ::testing::Test {
   void TearDown() override {
     fs::remove_all(dir);
   }
-  // Writes the messages as the gate 1:2/3.4 sends them to 1:2/3 at the fixed time.
-  static bool Write(const fs::path& path, const std::vector<FtnMessage>& messages) {
-    return WritePacket(path.string(), Orig, Dest, When, messages);
+  // Writes the message to the areas as the gate 1:2/3.4 sends it to 1:2/3 at the fixed time.
+  static bool Write(const fs::path& path, const FtnMessage& message, const std::vector<std::string>& tags) {
+    return RunToEnd(WriteEchomailPacket(path.string(), Orig, Dest, When, message, tags));
   }
   static inline const FtnAddress Orig = ParseFtnAddress("1:2/3.4");
   static inline const FtnAddress Dest = ParseFtnAddress("1:2/3");
@@ -62,9 +62,9 @@ TEST_F(PacketTest, WritesTheWholePacket) {
   FtnMessage message;
   message.FromName = "Olga";
   message.Subject = "hi";
-  message.Text = {"AREA:x", "hi"};
+  message.Text = {"hi"};
   const fs::path path = dir / "00000001.pkt";
-  ASSERT_TRUE(Write(path, {message}));
+  ASSERT_TRUE(Write(path, message, {"x"}));
 
   const std::string expected =
       // Packet header: nodes, date and time, baud, type 2, nets.
@@ -105,30 +105,47 @@ TEST_F(PacketTest, NameFieldsEndWithTheirZeroByteInsideTheirWidths) {
             "All\0\0"s + std::string(71, 's') + "\0"s);
 }
 
-TEST_F(PacketTest, MessagesFollowEachOtherBeforeTheEndOfThePacket) {
-  FtnMessage first;
-  first.Text = {"AREA:A", "x"};
-  FtnMessage second = first;
-  second.Text = {"AREA:B", "x"};
+TEST_F(PacketTest, OneMessageForEachAreaBeforeTheEndOfThePacket) {
+  FtnMessage message;
+  message.Text = {"\x01MSGID: 1:2/3 00000001", "x"};
   const fs::path path = dir / "00000002.pkt";
-  ASSERT_TRUE(Write(path, {first, second}));
-  const std::string packed =
-      PackedMessageHeader(Orig, Dest, FtnDateText(When), first);
-  EXPECT_EQ(ReadFile(path).substr(PacketHeaderSize),
-            packed + "AREA:A\rx\r\0"s + packed + "AREA:B\rx\r\0"s + "\0\0"s);
+  ASSERT_TRUE(Write(path, message, {"A", "B"}));
+  const std::string packed = PackedMessageHeader(Orig, Dest, FtnDateText(When), message);
+  const std::string text = "\x01MSGID: 1:2/3 00000001\rx\r\0"s;
+  EXPECT_EQ(ReadFile(path).substr(PacketHeaderSize), packed + "AREA:A\r" + text + packed + "AREA:B\r" + text + "\0\0"s);
+
+  // A long text goes out in pieces, whole and in order.
+  FtnMessage longer;
+  for (int i = 0; i < 20000; ++i) longer.Text.push_back("line " + std::to_string(i));
+  const fs::path large = dir / "00000003.pkt";
+  ASSERT_TRUE(Write(large, longer, {"A"}));
+  std::string expected = PackedMessageHeader(Orig, Dest, FtnDateText(When), longer) + "AREA:A\r";
+  for (const std::string& line : longer.Text) expected += line + "\r";
+  EXPECT_EQ(ReadFile(large).substr(PacketHeaderSize), expected + "\0\0\0"s);
 }
 
 TEST_F(PacketTest, NeverReplacesAFileNorWritesOutsideADirectory) {
   FtnMessage message;
-  message.Text = {"AREA:x"};
   const fs::path taken = dir / "taken.tmp";
   std::ofstream(taken) << "keep";
-  EXPECT_FALSE(Write(taken, {message}));
+  EXPECT_FALSE(Write(taken, message, {"x"}));
   EXPECT_EQ(ReadFile(taken), "keep");
 
   const fs::path missing = dir / "missing" / "x.tmp";
-  EXPECT_FALSE(Write(missing, {message}));
+  EXPECT_FALSE(Write(missing, message, {"x"}));
   EXPECT_FALSE(fs::exists(missing));
+}
+
+TEST_F(PacketTest, WritingEndedHalfWayLeavesNoFile) {
+  FtnMessage message;
+  for (int i = 0; i < 50000; ++i) message.Text.push_back("line " + std::to_string(i));
+  const fs::path path = dir / "unfinished.tmp";
+  {
+    Sliced<bool> writing = WriteEchomailPacket(path.string(), Orig, Dest, When, message, {"A", "B"});
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(writing.Resume());
+    EXPECT_TRUE(fs::exists(path));
+  }
+  EXPECT_TRUE(fs::is_empty(dir));
 }
 
 TEST(PacketFileNameTest, EightUpperCaseHexDigits) {

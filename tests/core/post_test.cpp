@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <regex>
 #include <string>
@@ -553,6 +554,153 @@ INSTANTIATE_TEST_SUITE_P(
                        "\x01REPLY: 2:5080/448.46 d682bc34", Chrs, "\x01REPLYADDR: ", ReplyTo, "", "",
                        "hi", "", Tear, Origin}}}}),
     [](const ::testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
+
+// Articles of about a megabyte in the shapes that cost a posting gate most, each posted
+// through the service core and checked for the packet it writes; the conversion of each is
+// sliced work that gives the loop back all along its bytes.
+struct LargeShape {
+  const char* name;
+  std::string head;                  // lines after the Newsgroups line, with their CR LF
+  std::string newsgroups;            // the Newsgroups value
+  std::string body;                  // with CR LF
+  std::function<void(const std::vector<PackedMessage>&)> check;
+  // The bulk is one header field, which the gate scans once (References) or reads only the
+  // start of (Subject): one piece of work, not one per slice of its bytes.
+  bool onePiece = false;
+};
+
+std::string Repeated(const std::string& piece, int times) {
+  std::string text;
+  text.reserve(piece.size() * static_cast<std::size_t>(times));
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+// The text lines of a message between its kludges and its tear line.
+std::vector<std::string> BodyOf(const PackedMessage& message) {
+  auto first = std::find(message.text.begin(), message.text.end(), "");
+  auto last = std::find(message.text.begin(), message.text.end(), Tear);
+  if (first == message.text.end() || last == message.text.end()) return {};
+  return std::vector<std::string>(first + 1, last);
+}
+
+std::vector<LargeShape> LargeShapes() {
+  std::vector<LargeShape> shapes;
+  const auto oneMessageTo = [](const std::string& tag) {
+    return [tag](const std::vector<PackedMessage>& messages) {
+      ASSERT_EQ(messages.size(), 1u);
+      EXPECT_EQ(messages[0].text.front(), "AREA:" + tag);
+    };
+  };
+  shapes.push_back({"SameGroupAHundredThousandTimes", "", Repeated("fido.test,", 100000) + "Ru.Test", "hi\r\n",
+                    [](const std::vector<PackedMessage>& messages) {
+                      ASSERT_EQ(messages.size(), 2u);
+                      EXPECT_EQ(messages[0].text.front(), "AREA:FIDO.TEST");
+                      EXPECT_EQ(messages[1].text.front(), "AREA:RU.TEST");
+                    }});
+  std::string distinct;
+  for (int i = 0; i < 30000; ++i) distinct += "x.g" + std::to_string(i) + ",";
+  shapes.push_back({"ThirtyThousandDistinctGroups", "", distinct + "ru.test", "hi\r\n", oneMessageTo("RU.TEST")});
+
+  std::string nested;
+  for (int i = 0; i < 17000; ++i) {
+    nested += "--" + std::to_string(i) + "\r\nContent-Type:multipart/mixed;boundary=" + std::to_string(i + 1) + "\r\n\r\n";
+  }
+  shapes.push_back({"NestedMultipart", "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=0\r\n",
+                    "fido.test", nested + "--17000\r\n\r\ntoo deep\r\n",
+                    [](const std::vector<PackedMessage>& messages) {
+                      ASSERT_EQ(messages.size(), 1u);
+                      EXPECT_EQ(BodyOf(messages[0]), (std::vector<std::string>{PartsLeftOutNote, ""}));
+                    }});
+  shapes.push_back({"SubjectFoldedTwoHundredThousandTimes", "Subject: folded" + Repeated("\r\n x", 200000) + "\r\n",
+                    "fido.test", "hi\r\n", [](const std::vector<PackedMessage>& messages) {
+                      ASSERT_EQ(messages.size(), 1u);
+                      EXPECT_EQ(messages[0].subject, ("folded" + Repeated(" x", 40)).substr(0, 71));
+                    }});
+  // "Привет" in UTF-8 in each encoded word; the blanks between them go.
+  shapes.push_back({"ThirtyThousandEncodedWords", "Subject: " + Repeated("=?utf-8?B?0J/RgNC40LLQtdGC?= ", 30000) + "\r\n",
+                    "fido.test", "hi\r\n", [](const std::vector<PackedMessage>& messages) {
+                      ASSERT_EQ(messages.size(), 1u);
+                      EXPECT_EQ(messages[0].subject, Repeated("\x8F\xE0\xA8\xA2\xA5\xE2", 12).substr(0, 71));
+                    }, true});
+  const std::string decoded = Repeated("a line of the text\n", 36000);
+  shapes.push_back({"Base64LineOf900Kilobytes",
+                    "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: base64\r\n", "fido.test",
+                    EncodeBase64(decoded) + "\r\n", [](const std::vector<PackedMessage>& messages) {
+                      ASSERT_EQ(messages.size(), 1u);
+                      const std::vector<std::string> body = BodyOf(messages[0]);
+                      ASSERT_EQ(body.size(), 36001u);
+                      EXPECT_EQ(body.front(), "a line of the text");
+                      EXPECT_EQ(body[35999], "a line of the text");
+                    }});
+  std::string references = "References:";
+  for (int i = 0; i < 60000; ++i) references += " <" + std::to_string(i) + "@e.o>";
+  shapes.push_back({"SixtyThousandReferences", references + " <d682bc34@p46.f448.n5080.z2.fidonet.org>\r\n",
+                    "fido.test", "hi\r\n", [](const std::vector<PackedMessage>& messages) {
+                      ASSERT_EQ(messages.size(), 1u);
+                      EXPECT_EQ(messages[0].text[2], "\x01REPLY: 2:5080/448.46 d682bc34");
+                    }, true});
+  shapes.push_back({"SixtyThousandKludgeLines", "", "fido.test", Repeated("\x01SEEN-BY: 1\r\nSEEN-BY: 2\r\n", 30000),
+                    [](const std::vector<PackedMessage>& messages) {
+                      ASSERT_EQ(messages.size(), 1u);
+                      const std::vector<std::string> body = BodyOf(messages[0]);
+                      ASSERT_EQ(body.size(), 60001u);
+                      EXPECT_EQ(body[0], "@SEEN-BY: 1");
+                      EXPECT_EQ(body[59999], " SEEN-BY: 2");
+                    }});
+  return shapes;
+}
+
+TEST_F(PostTest, LargeHostileShapesArePostedInSlices) {
+  for (const LargeShape& shape : LargeShapes()) {
+    SCOPED_TRACE(shape.name);
+    for (const fs::path& file : fs::directory_iterator(inbound)) fs::remove(file);
+    const std::string article =
+        "From: a <a@b>\r\nNewsgroups: " + shape.newsgroups + "\r\n" + shape.head + "\r\n" + shape.body;
+    ASSERT_LT(article.size(), MaxArticleBytes);
+    EXPECT_EQ(Post(article + ".\r\n"), Accepted);
+    shape.check(WrittenMessages());
+
+    LineList lines;
+    for (std::size_t start = 0; start < article.size();) {
+      const std::size_t end = article.find("\r\n", start);
+      lines.push_back(article.substr(start, end - start));
+      start = end + 2;
+    }
+    lines.push_back(".");
+    Sliced<PostedArticle> work = ConvertArticle(lines, "2:5020/77", "2:5020/77 00000001", Charset::Koi8R);
+    std::size_t pauses = 0;
+    while (work.Resume()) ++pauses;
+    EXPECT_GE(pauses, shape.onePiece ? 1 : article.size() / (2 * SliceBytes)) << pauses;
+  }
+}
+
+// The conversion gives the loop back between its slices: a reader's command that arrives
+// meanwhile is answered before the post is.
+TEST_F(PostTest, OtherConnectionsAreServedWhileAPostIsConverted) {
+  const SocketId reader = server.Accept(slots);
+  server.TakeOutput(reader);
+  server.Feed(socket, "POST\r\nNewsgroups: " + Repeated("fido.test,", 100000) + "\r\n\r\nhi\r\n.\r\n");
+  DataArrived(slots, server, socket);
+  EXPECT_EQ(test::Lines(server.TakeOutput(socket)), std::vector<std::string>{Accepted[0]});
+  server.Arrive(slots, reader, "MODE STREAM\r\n");
+  EXPECT_EQ(test::Lines(server.TakeOutput(reader)), std::vector<std::string>{"500 Command not recognized"});
+  server.RunTimersFor(0);
+  EXPECT_EQ(test::Lines(server.TakeOutput(socket)), std::vector<std::string>{Accepted[1]});
+  ASSERT_EQ(WrittenMessages().size(), 1u);
+}
+
+// A peer that leaves while its post is converted leaves nothing behind: no packet, no work
+// file, no temporary file.
+TEST_F(PostTest, APeerGoneWhileItsPostIsConvertedLeavesNothing) {
+  server.Feed(socket, "POST\r\nNewsgroups: fido.test\r\n\r\n" + Repeated("line of a long text\r\n", 45000) + ".\r\n");
+  DataArrived(slots, server, socket);
+  EXPECT_EQ(test::Lines(server.TakeOutput(socket)), std::vector<std::string>{Accepted[0]});
+  PeerClosed(slots, socket);
+  server.RunTimersFor(0);
+  ExpectNothingWritten();
+  EXPECT_EQ(FileNames(dir), (std::vector<std::string>{"elsewhere", "inbound"}));
+}
 
 // FTN replies go to the parent's author: a follow-up without X-Comment-To is addressed to the
 // sender of the message its References name, when an area holds it; otherwise to "All".
