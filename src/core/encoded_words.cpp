@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/charsets.h"
+#include "core/text_fields.h"
 #include "core/transfer_codings.h"
 
 namespace drav {
@@ -283,23 +284,26 @@ std::string EncodeStoredHeaderValue(std::string_view bytes, Charset stored, Char
   return EncodeValue(bytes, StoredBytes{RecodingTableOf(stored, charset)}, charset, encoding, part);
 }
 
-DecodedHeader DecodeHeaderValue(std::string_view value, Charset rawCharset) {
+DecodedHeader DecodeHeaderValue(std::string_view value, const TextDecoder& raw) {
   DecodedHeader decoded;
   std::string& text = decoded.text;
   std::string_view pendingSpace;  // whitespace after an encoded word, dropped before another
   bool afterWord = false;
-  std::optional<Charset> runCharset;
+  std::optional<TextDecoder> runDecoder;
   std::string runBytes;
+  // The decoder of the last charset name read: encoded words mostly come in runs of one.
+  std::string lastName;
+  std::optional<TextDecoder> lastDecoder;
   const auto flushRun = [&] {
-    if (runCharset) text += ToUtf8(runBytes, *runCharset);
-    runCharset.reset();
+    if (runDecoder) text += runDecoder->ToUtf8(runBytes);
+    runDecoder.reset();
     runBytes.clear();
   };
-  const auto appendRaw = [&](std::string_view raw) {
+  const auto appendRaw = [&](std::string_view bytes) {
     flushRun();
-    text += ToUtf8(pendingSpace, rawCharset);
+    text += raw.ToUtf8(pendingSpace);
     pendingSpace = {};
-    text += ToUtf8(raw, rawCharset);
+    text += raw.ToUtf8(bytes);
     afterWord = false;
   };
   std::size_t i = 0;
@@ -316,14 +320,19 @@ DecodedHeader DecodeHeaderValue(std::string_view value, Charset rawCharset) {
       continue;
     }
     if (const std::optional<EncodedWord> word = ReadEncodedWord(value, i)) {
-      const std::optional<Charset> charset = CharsetOfMimeName(word->charsetName);
-      if (!charset) {
+      if (lastName.empty() || !SameIgnoringCase(lastName, word->charsetName)) {
+        lastName = word->charsetName;
+        lastDecoder = TextDecoder::ForMimeName(word->charsetName);
+      }
+      if (!lastDecoder) {
         if (decoded.unknownCharset.empty()) decoded.unknownCharset = word->charsetName;
         appendRaw(value.substr(i, word->end - i));
       } else {
         pendingSpace = {};
-        if (runCharset != charset) flushRun();
-        runCharset = charset;
+        if (!runDecoder || !runDecoder->SameAs(*lastDecoder)) {
+          flushRun();
+          runDecoder = lastDecoder;
+        }
         runBytes += word->bytes;
         afterWord = true;
       }
@@ -337,7 +346,7 @@ DecodedHeader DecodeHeaderValue(std::string_view value, Charset rawCharset) {
     i = end;
   }
   flushRun();
-  text += ToUtf8(pendingSpace, rawCharset);
+  text += raw.ToUtf8(pendingSpace);
   return decoded;
 }
 

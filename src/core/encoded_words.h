@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/code_page.h"
+#include "core/text_decoder.h"
 
 namespace drav {
 
@@ -38,11 +39,11 @@ struct DecodedHeader {
   std::string unknownCharset;
 };
 
-// Decodes the encoded words of a header value, of any charset CharsetOfMimeName knows.
+// Decodes the encoded words of a header value, of any charset TextDecoder::ForMimeName knows.
 // Blanks and line ends between two encoded words go; a run of encoded words in one charset
 // is read as one text, so a character split between two of them comes out whole. What looks
 // like an encoded word but is not well formed stays as text. The text between encoded words
-// is read in rawCharset, for 8-bit bytes that came without encoding.
-DecodedHeader DecodeHeaderValue(std::string_view value, Charset rawCharset);
+// is read by the raw decoder, for 8-bit bytes that came without encoding.
+DecodedHeader DecodeHeaderValue(std::string_view value, const TextDecoder& raw);
 
 }  // namespace drav

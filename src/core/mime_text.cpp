@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/charsets.h"
+#include "core/text_decoder.h"
 #include "core/text_fields.h"
 #include "core/transfer_codings.h"
 
@@ -293,21 +294,21 @@ Sliced<PostedText> ReadPostedText(std::span<const std::string> fields, std::span
     posted.partsLeftOut = true;
     co_return posted;
   }
-  Charset charset = defaultCharset;
+  TextDecoder decoder = defaultCharset;
   if (!type.charset.empty()) {
-    const std::optional<Charset> named = CharsetOfMimeName(type.charset);
+    std::optional<TextDecoder> named = TextDecoder::ForMimeName(type.charset);
     if (!named) {
       posted.unknownCharset = type.charset;
       co_return posted;
     }
-    charset = *named;
+    decoder = std::move(*named);
   }
   const TransferEncoding encoding =
       ParseTransferEncoding(FieldValue(partFields, "Content-Transfer-Encoding").value_or(""));
   LineList lines = co_await DecodeBody(partBody, encoding);
   if (type.flowed) lines = co_await JoinFlowedLines(lines, type.delsp);
   for (std::string& line : lines) {
-    line = ToUtf8(line, charset);
+    line = decoder.ToUtf8(line);
     co_await WorkDone{line.size() + 1};
   }
   posted.lines = std::move(lines);

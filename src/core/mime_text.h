@@ -66,12 +66,12 @@ Sliced<TextPart> FirstTextPart(std::span<const std::string> body, std::string_vi
 struct PostedText {
   LineList lines;              // UTF-8
   bool partsLeftOut = false;   // a multipart article had parts besides the text taken, or no text
-  std::string unknownCharset;  // the charset named that no table serves; then lines is empty
+  std::string unknownCharset;  // the charset named that no decoder reads; then lines is empty
 };
 // The text of a posted article from its unfolded head fields and its body lines: the first
 // text/plain part of a multipart article, its transfer encoding undone, flowed lines joined,
-// read in its charset (defaultCharset when none is named). A body that is not text gives no
-// lines and counts as left out.
+// read in its charset (defaultCharset when none is named; any charset TextDecoder knows). A
+// body that is not text gives no lines and counts as left out.
 Sliced<PostedText> ReadPostedText(std::span<const std::string> fields, std::span<const std::string> body,
                                   Charset defaultCharset);
 

@@ -47,9 +47,9 @@ struct ArticleHeader {
 };
 
 // A header text as FTN stores it: its encoded words read, 8-bit bytes outside them read in
-// rawCharset, then in CP866, with control characters an encoded word may hide as blanks.
-std::string FtnHeaderText(std::string_view value, Charset rawCharset, ArticleHeader& header) {
-  DecodedHeader decoded = DecodeHeaderValue(value.substr(0, MaxHeaderValueRead), rawCharset);
+// rawDecoder, then in CP866, with control characters an encoded word may hide as blanks.
+std::string FtnHeaderText(std::string_view value, const TextDecoder& rawDecoder, ArticleHeader& header) {
+  DecodedHeader decoded = DecodeHeaderValue(value.substr(0, MaxHeaderValueRead), rawDecoder);
   if (header.unknownCharset.empty()) header.unknownCharset = std::move(decoded.unknownCharset);
   std::string text = ToFtnText(decoded.text);
   for (char& c : text) {
@@ -59,7 +59,7 @@ std::string FtnHeaderText(std::string_view value, Charset rawCharset, ArticleHea
 }
 
 // What the From header gives: the name and the sender address.
-void TakeFrom(std::string value, Charset rawCharset, ArticleHeader& header) {
+void TakeFrom(std::string value, const TextDecoder& rawDecoder, ArticleHeader& header) {
   header.senderAddress.clear();
   const std::size_t bracket = value.find('<');
   if (bracket != std::string::npos) {
@@ -71,7 +71,7 @@ void TakeFrom(std::string value, Charset rawCharset, ArticleHeader& header) {
   }
   if (!value.empty() && value.front() == '"') value.erase(0, 1);
   if (!value.empty() && value.back() == '"') value.pop_back();
-  header.names.FromName = CutToField(FtnHeaderText(value, rawCharset, header), FtnNameLength);
+  header.names.FromName = CutToField(FtnHeaderText(value, rawDecoder, header), FtnNameLength);
 }
 
 // Every group a Newsgroups value names, each once (groups compare without letter case),
@@ -96,36 +96,36 @@ Sliced<bool> TakeNewsgroups(std::string_view value, std::vector<std::string>& gr
 }
 
 // One header field, unfolded, other than Newsgroups; 8-bit bytes outside encoded words read
-// in rawCharset.
-void TakeHeaderLine(const std::string& line, Charset rawCharset, ArticleHeader& header) {
+// in rawDecoder.
+void TakeHeaderLine(const std::string& line, const TextDecoder& rawDecoder, ArticleHeader& header) {
   if (StartsIgnoringCase(line, "FROM:")) {
     const std::string value = HeaderValue(line, "FROM:").substr(0, MaxHeaderValueRead);
-    TakeFrom(value, rawCharset, header);
-    header.fromLine = line.substr(0, 5) + " " + FtnHeaderText(value, rawCharset, header);
+    TakeFrom(value, rawDecoder, header);
+    header.fromLine = line.substr(0, 5) + " " + FtnHeaderText(value, rawDecoder, header);
   } else if (StartsIgnoringCase(line, "REPLY-TO:")) {
     header.replyToKludges.push_back("\x01RFC-" + line.substr(0, 9) + " " +
-                                    FtnHeaderText(HeaderValue(line, "REPLY-TO:"), rawCharset, header));
+                                    FtnHeaderText(HeaderValue(line, "REPLY-TO:"), rawDecoder, header));
   } else if (StartsIgnoringCase(line, "SUBJECT:")) {
-    header.names.Subject = CutToField(FtnHeaderText(HeaderValue(line, "SUBJECT:"), rawCharset, header), FtnSubjectLength);
+    header.names.Subject = CutToField(FtnHeaderText(HeaderValue(line, "SUBJECT:"), rawDecoder, header), FtnSubjectLength);
   } else if (StartsIgnoringCase(line, "X-COMMENT-TO:")) {
     header.names.ToName =
-        CutToField(FtnHeaderText(HeaderValue(line, "X-COMMENT-TO:"), rawCharset, header), FtnNameLength);
+        CutToField(FtnHeaderText(HeaderValue(line, "X-COMMENT-TO:"), rawDecoder, header), FtnNameLength);
     header.addressed = true;
   } else if (StartsIgnoringCase(line, "REFERENCES:")) {
     header.references = HeaderValue(line, "REFERENCES:");
   } else if (StartsIgnoringCase(line, "MESSAGE-ID:")) {
     header.messageId = HeaderValue(line, "MESSAGE-ID:");
   } else if (StartsIgnoringCase(line, "ORGANIZATION:")) {
-    header.organization = FtnHeaderText(HeaderValue(line, "ORGANIZATION:"), rawCharset, header);
+    header.organization = FtnHeaderText(HeaderValue(line, "ORGANIZATION:"), rawDecoder, header);
   }
 }
 
-// The charset in which 8-bit bytes of the head outside encoded words are read: the one the
-// article's Content-Type names, when a table serves it, else the served charset.
-Charset RawHeadCharset(const LineList& fields, Charset served) {
+// How 8-bit bytes of the head outside encoded words are read: in the charset the article's
+// Content-Type names, when a decoder reads it, else in the served charset.
+TextDecoder RawHeadDecoder(const LineList& fields, Charset served) {
   const std::optional<std::string> value = FieldValue(fields, "Content-Type");
   if (!value) return served;
-  return CharsetOfMimeName(ParseContentType(*value).charset).value_or(served);
+  return TextDecoder::ForMimeName(ParseContentType(*value).charset).value_or(served);
 }
 
 // The last Message-ID of a References value: the parent of the article.
@@ -171,7 +171,7 @@ Sliced<PostedArticle> ConvertArticle(const LineList& article, std::string fidoAd
   }
   std::size_t bodyEnd = lines.size();
   if (bodyEnd > bodyStart && lines[bodyEnd - 1] == ".") --bodyEnd;
-  const Charset rawCharset = RawHeadCharset(fields, served);
+  const TextDecoder rawDecoder = RawHeadDecoder(fields, served);
   ArticleHeader header;
   std::unordered_set<std::string> namedGroups;
   for (const std::string& field : fields) {
@@ -179,7 +179,7 @@ Sliced<PostedArticle> ConvertArticle(const LineList& article, std::string fidoAd
       const std::string value = HeaderValue(field, "NEWSGROUPS:");
       co_await TakeNewsgroups(value, header.newsgroups, namedGroups);
     } else {
-      TakeHeaderLine(field, rawCharset, header);
+      TakeHeaderLine(field, rawDecoder, header);
     }
     co_await WorkDone{field.size() + 1};
   }

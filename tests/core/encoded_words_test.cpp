@@ -136,7 +136,8 @@ TEST(EncodedWords, ReceivedValuesDecoded) {
       {"=?utf-8?q?", "=?utf-8?q?", ""},
       {"=?", "=?", ""},
       {"x =?x-unknown?q?abc?= =?windows-1252?q?d?= =?utf-8?q?e?=",
-       "x =?x-unknown?q?abc?= =?windows-1252?q?d?= e", "x-unknown"},
+       "x =?x-unknown?q?abc?= de", "x-unknown"},
+      {"=?iso-8859-15?q?Gr=FC=DFe_=A4?= =?KOI8-U?B?p6Y=?=", "Grüße €їі", ""},
       {"", "", ""},
   };
   for (const auto& c : cases) {

@@ -349,8 +349,35 @@ std::vector<PostedForm> PostedForms() {
   marks->to = "All";
   marks->subject = "\"\x92\xA5\xE1\xE2\" - EUR5 \"x\" ... ?";
   marks->text = {"\"\x92\xA5\xE1\xE2\" - EUR5 \"x\" ... ?"};
-  add("UnknownBodyCharset", koi, {"Subject: x", "Content-Type: text/plain; charset=windows-1252"}, {"caf\xE9"})->refusal =
-      "unknown charset windows-1252";
+  // Charsets without a table of ours are read through the C library: the same text as in UTF-8.
+  const struct {
+    const char* name;
+    const char* charset;
+    std::string utf8;
+    std::string bytes;
+  } others[] = {
+      {"Iso8859_15Western", "iso-8859-15", "Grüße aus Köln, ça va? 5 €",
+       "Gr\xFC\xDF" "e aus K\xF6" "ln, \xE7" "a va? 5 \xA4"},
+      {"Windows1252Western", "windows-1252", "Grüße aus Köln, ça va? 5 €",
+       "Gr\xFC\xDF" "e aus K\xF6" "ln, \xE7" "a va? 5 \x80"},
+      {"Koi8uUkrainian", "KOI8-U", "Привіт, ґанок і їжак",
+       "\xF0\xD2\xC9\xD7\xA6\xD4, \xAD\xC1\xCE\xCF\xCB \xA6 \xA7\xD6\xC1\xCB"},
+  };
+  for (const auto& other : others) {
+    PostedForm* form = add(other.name, koi,
+                           {"From: " + BWord(Name8, Charset::Utf8, "utf-8") + " <ivan@example.org>",
+                            "Subject: =?" + std::string(other.charset) + "?B?" + EncodeBase64(other.bytes) + "?=",
+                            "Content-Type: text/plain; charset=" + std::string(other.charset)},
+                           {other.bytes});
+    form->to = "All";
+    form->subject = ToFtnText(other.utf8);
+    form->text = {ToFtnText(other.utf8)};
+  }
+  add("UnknownBodyCharset", koi, {"Subject: x", "Content-Type: text/plain; charset=x-unknown-8bit"}, {"caf\xE9"})->refusal =
+      "unknown charset x-unknown-8bit";
+  // A charset name is handed to the C library only when it can be nothing but a name.
+  add("CharsetNameLikeAPath", koi, {"Subject: x", "Content-Type: text/plain; charset=\"../../iso-8859-15\""}, {"x"})
+      ->refusal = "unknown charset ../../iso-8859-15";
   add("UnknownWordCharset", koi, {"Subject: =?x-mac-cyrillic?Q?abc?=", plainUtf8}, {"hi"})->refusal =
       "unknown charset x-mac-cyrillic";
   // A name from the peer is shown in printable ASCII and cut short.
