@@ -42,6 +42,7 @@
 #include <iterator>
 #include <string>
 
+#include "tools/fixtures/ToolArguments.h"
 #include "tools/fixtures/EchomailMessages.h"
 #include "tools/fixtures/FixtureMessage.h"
 #include "tools/fixtures/JamWriter.h"
@@ -49,10 +50,13 @@
 
 namespace {
 
+constexpr const char* UsageText =
+    "usage: mkbase jam|squish BASEPATH [--dump] < MESSAGES\n"
+    "       mkbase jam|squish BASEPATH --generate N [--seed S] [--dump]\n"
+    "       mkbase jam|squish BASEPATH --echomail N [--seed S] [--dump]\n";
+
 int Usage() {
-  std::cerr << "usage: mkbase jam|squish BASEPATH [--dump] < MESSAGES\n"
-               "       mkbase jam|squish BASEPATH --generate N [--seed S] [--dump]\n"
-               "       mkbase jam|squish BASEPATH --echomail N [--seed S] [--dump]\n";
+  std::cerr << UsageText;
   return 2;
 }
 
@@ -66,6 +70,9 @@ bool ReadCount(const char* text, long long& value) {
 
 int main(int argc, char** argv) {
   using namespace drav::fixtures;
+  if (const auto status = HelpOrUnknownOption(argc, argv, UsageText, {"--dump", "--generate", "--echomail", "--seed"})) {
+    return *status;
+  }
   if (argc < 3) return Usage();
   const std::string kind = argv[1];
   const std::string path = argv[2];

@@ -24,6 +24,7 @@
 #include "tools/fixtures/FixtureMessage.h"
 #include "tools/fixtures/JamWriter.h"
 #include "tools/fixtures/SquishWriter.h"
+#include "tools/fixtures/ToolArguments.h"
 #include "core/files.h"
 
 namespace {
@@ -116,8 +117,10 @@ std::vector<FixtureMessage> NetTalk() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  constexpr const char* usage = "usage: mkdemo DIR [--large N]\n";
+  if (const auto status = HelpOrUnknownOption(argc, argv, usage, {"--large"})) return *status;
   if (argc < 2) {
-    std::cerr << "usage: mkdemo DIR [--large N]\n";
+    std::cerr << usage;
     return 2;
   }
   long large = 300;
@@ -128,7 +131,7 @@ int main(int argc, char** argv) {
       ++i;
       continue;
     }
-    std::cerr << "usage: mkdemo DIR [--large N]\n";
+    std::cerr << usage;
     return 2;
   }
   const std::string dir = drav::ExpandFullPath(argv[1]);

@@ -13,6 +13,7 @@
 #include "tools/fixtures/FixtureMessage.h"
 #include "tools/fixtures/FuzzFiles.h"
 #include "tools/fixtures/JamWriter.h"
+#include "tools/fixtures/ToolArguments.h"
 #include "tools/fixtures/SquishWriter.h"
 
 namespace {
@@ -79,8 +80,10 @@ std::vector<Seed> Seeds() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  constexpr const char* usage = "usage: mkseeds DIR\n";
+  if (const auto status = drav::fixtures::HelpOrUnknownOption(argc, argv, usage, {})) return *status;
   if (argc != 2) {
-    std::cerr << "usage: mkseeds DIR\n";
+    std::cerr << usage;
     return 2;
   }
   const std::string dir = argv[1];

@@ -15,9 +15,6 @@ namespace drav {
 
 namespace {
 
-// MODE READER answers after this pause of its own connection.
-constexpr int ModeReaderPauseMs = 1000;
-
 // The fields of an overview line after the article number, in their order.
 constexpr const char* OverviewFields[] = {"Subject:", "From:", "Date:", "Message-ID:", "References:",
                                           ":bytes", ":lines"};
@@ -95,8 +92,8 @@ ReplyStream CmdListExtensions(Session&, ServiceState&, std::string) {
   co_yield ReplyLine(ReplyCode::SyntaxError, "syntax error");
 }
 
+// MODE READER answers at once: newsreaders send it on every connection.
 ReplyStream CmdModeReader(Session& slot, ServiceState&, std::string) {
-  co_await PauseFor{ModeReaderPauseMs};
   co_yield ReplyLine(slot.PostAllowed ? ReplyCode::PostingAllowed : ReplyCode::PostingProhibited, "Ok");
 }
 

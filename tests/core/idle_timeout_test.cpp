@@ -102,10 +102,14 @@ TEST_F(IdleTest, APeerReadingALongReplyIsNeverIdleButOneThatStopsReadingIs) {
 }
 
 TEST_F(IdleTest, TheCountStartsAgainWhenAPausingCommandHasAnswered) {
+  // A failed log-in is answered after a pause of one second.
+  slots.shared.settings.UsersFile = "/etc/drav/users";
+  slots.shared.users = {{"olga", "$6$salt$hash"}};
   fake.RunTimersFor(1000);
-  fake.Arrive(slots, peer, "MODE READER\r\n");
+  fake.Arrive(slots, peer, "AUTHINFO USER olga\r\nAUTHINFO PASS wrong\r\n");
+  EXPECT_EQ(Lines(fake.TakeOutput(peer)), Strings{"381 password required"});
   fake.RunTimersFor(1000);
-  EXPECT_EQ(Lines(fake.TakeOutput(peer)), Strings{"200 Ok"});
+  EXPECT_EQ(Lines(fake.TakeOutput(peer)), Strings{"481 authentication failed"});
   fake.RunTimersFor(1999);
   EXPECT_TRUE(slots[0].Connected);
   fake.RunTimersFor(1);

@@ -8,6 +8,7 @@
 
 #include "nntp/cmd_authinfo.h"
 #include "nntp/connection_events.h"
+#include "nntp/slots.h"
 #include "nntp/session.h"
 #include "support/ServiceTestSupport.h"
 #include "tools/fixtures/MemoryTransport.h"
@@ -128,6 +129,21 @@ TEST_F(LoginTest, AFailureIsAnsweredAfterAPauseOfItsOwnConnectionOnly) {
   EXPECT_EQ(fake.TakeOutput(guesser), "");
   fake.RunTimersFor(1);
   EXPECT_EQ(Lines(fake.TakeOutput(guesser)), (Strings{Failed, Syntax}));
+}
+
+TEST_F(LoginTest, APeerGoneDuringThePauseLeavesNothingToAnswer) {
+  const SocketId peer = Connect();
+  fake.Arrive(slots, peer, "AUTHINFO USER olga\r\nAUTHINFO PASS wrong\r\n");
+  fake.TakeOutput(peer);
+  PeerClosed(slots, peer);
+  // The pause ended with its connection: the slot serves the next one at once, and the
+  // pause's timer finds nothing of its own to answer.
+  const SocketId next = Connect();
+  EXPECT_EQ(SlotForSocket(slots, next), &slots[0]);
+  fake.RunTimersFor(1000);
+  EXPECT_EQ(fake.TakeOutput(peer), "");
+  EXPECT_EQ(fake.TakeOutput(next), "");
+  EXPECT_FALSE(slots[0].Busy);
 }
 
 TEST_F(LoginTest, NeitherTheLogNorTheStatusGridShowsAPasswordOrAHash) {

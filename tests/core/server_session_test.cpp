@@ -1,5 +1,5 @@
 // Connection lifecycle through the transport in memory: greeting and access masks, the slot
-// table's eight places and the ninth connection, QUIT, peer closes and MODE READER's pause.
+// table's eight places and the ninth connection, QUIT, peer closes and MODE READER.
 #include <gtest/gtest.h>
 
 #include "nntp/slots.h"
@@ -118,44 +118,20 @@ TEST_F(SessionTest, StopFreesEverySlotButKeepsWhatTheGridShows) {
   EXPECT_EQ(slots[0].SlotNo, 1);
 }
 
-TEST_F(SessionTest, ModeReaderWaitsOnlyForItsOwnConnection) {
+// MODE READER answers at once, with the connection's posting right; the lines after it are
+// answered in their order.
+TEST_F(SessionTest, ModeReaderAnswersAtOnce) {
   const SocketId first = fake.Accept(slots);
   slots.shared.settings.PostAddrMask = "nobody";
   const SocketId second = fake.Accept(slots);
   fake.TakeOutput(first);
   fake.TakeOutput(second);
 
-  fake.Arrive(slots, first, "MODE READER\r\nLIST EXTENSIONS\r\n");
+  fake.Arrive(slots, first, "MODE READER\r\nLIST EXTENSIONS\r\nNEWGROUPS\r\n");
   fake.Arrive(slots, second, "mode reader\r\n");
-  EXPECT_EQ(fake.TakeOutput(first), "");
-  EXPECT_TRUE(slots[0].Busy);
-  // Another command line arriving meanwhile waits its turn.
-  fake.Arrive(slots, first, "NEWGROUPS\r\n");
-  EXPECT_EQ(fake.TakeOutput(first), "");
-  const SocketId third = fake.Accept(slots);
-  fake.Arrive(slots, third, "LIST EXTENSIONS\r\n");
-  EXPECT_EQ(Lines(fake.TakeOutput(third)).back(), "501 syntax error");
-
-  EXPECT_GE(fake.RunTimersFor(1000), 2);
   EXPECT_EQ(Lines(fake.TakeOutput(first)),
             (Strings{"200 Ok", "501 syntax error", "231 list of new newsgroups follows", "."}));
   EXPECT_EQ(Lines(fake.TakeOutput(second)), Strings{"201 Ok"});
-  EXPECT_FALSE(slots[0].Busy);
-}
-
-TEST_F(SessionTest, PeerGoneDuringModeReaderPause) {
-  const SocketId peer = fake.Accept(slots);
-  fake.TakeOutput(peer);
-  fake.Arrive(slots, peer, "MODE READER\r\n");
-  PeerClosed(slots, peer);
-  // The pause ended with its connection: the slot serves the next one at once, and the
-  // pause's timer finds nothing of its own to answer.
-  const SocketId next = fake.Accept(slots);
-  EXPECT_EQ(SlotForSocket(slots, next), &slots[0]);
-  fake.TakeOutput(next);
-  fake.RunTimersFor(1000);
-  EXPECT_EQ(fake.TakeOutput(peer), "");
-  EXPECT_EQ(fake.TakeOutput(next), "");
   EXPECT_FALSE(slots[0].Busy);
 }
 

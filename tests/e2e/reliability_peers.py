@@ -270,7 +270,7 @@ def signal_in_reply(node, area, listed, stats):
 
 
 def restart_in_post_and_pause(node, area, stats):
-    """SIGHUP while an article is half sent and while MODE READER's pause runs: nothing is
+    """SIGHUP while an article is half sent and right after a MODE READER: nothing is
     posted, and the next connection on that slot starts with a command and gets only its own
     replies."""
     before = node.packets()

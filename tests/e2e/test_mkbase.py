@@ -61,6 +61,15 @@ def main():
         bad = subprocess.run([str(mkbase), "jam", str(tmp / "bad")], input=b"Nonsense: x\n\n.\n",
                              capture_output=True, timeout=60)
         assert bad.returncode == 2 and b"line 1" in bad.stderr, bad
+        # --help is the usage, an unknown option an error: neither makes a file.
+        os.chdir(tmp)
+        before = sorted(os.listdir(tmp))
+        for tool, args in ((mkdemo, []), (mkbase, ["jam", "x"]), (build / "tools" / "mkseeds", [])):
+            helped = subprocess.run([str(tool), *args, "--help"], capture_output=True, timeout=60)
+            assert helped.returncode == 0 and helped.stdout.startswith(b"usage: "), (tool, helped)
+            wrong = subprocess.run([str(tool), *args, "--bogus"], capture_output=True, timeout=60)
+            assert wrong.returncode == 2 and b"unknown option --bogus" in wrong.stderr, (tool, wrong)
+        assert sorted(os.listdir(tmp)) == before, os.listdir(tmp)
         run([mkdemo, tmp / "demo", "--large", "50"])
         lines = (tmp / "demo" / "areas.bbs").read_bytes().split(b"\r\n")
         areas = [line.split() for line in lines if line[:1] in (b"!", b"$")]

@@ -106,18 +106,10 @@ def test_greeting_and_mode_reader(node, server):
         assert c.ask_line("MODE READER") == b"200 Ok"
 
 
-def test_mode_reader_pause_holds_up_only_its_connection(node, server):
-    with e2e.connect(server.port) as waiting, e2e.connect(server.port) as other:
-        waiting.command("MODE READER")
-        assert other.ask_line("LIST EXTENSIONS") == b"501 syntax error"
-        waiting.sock.setblocking(False)
-        try:
-            early = waiting.sock.recv(100)
-        except BlockingIOError:
-            early = None
-        waiting.sock.settimeout(e2e.DEADLINE)
-        assert early is None, "MODE READER answered before the other connection: %r" % early
-        assert waiting.raw_line() == b"200 Ok"
+def test_mode_reader_answers_in_turn_with_what_follows(node, server):
+    with e2e.connect(server.port) as c:
+        c.send("MODE READER\r\nLIST EXTENSIONS\r\nMODE READER\r\n")
+        assert [c.raw_line() for _ in range(3)] == [b"200 Ok", b"501 syntax error", b"200 Ok"]
 
 
 def test_list_and_list_newsgroups(node, server):
@@ -423,7 +415,7 @@ def main():
         with e2e.Dravd(node, **settings) as server:
             results.run([
                 test_greeting_and_mode_reader,
-                test_mode_reader_pause_holds_up_only_its_connection,
+                test_mode_reader_answers_in_turn_with_what_follows,
                 test_list_and_list_newsgroups,
                 test_group_next_and_article_in_koi8r,
                 test_article_dot_doubling_on_the_wire,
