@@ -52,6 +52,8 @@ bool FileExists(const std::string& name) {
   return FileSizeOf(name) >= 0;
 }
 
+std::string SystemErrorText() { return std::strerror(errno); }
+
 std::string UnreadableReason(const std::string& name) {
   const int descriptor = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) return std::strerror(errno);

@@ -19,6 +19,9 @@ inline constexpr char PathSeparator = '/';
 void AddTrailingSeparator(std::string& path);
 std::string WithTrailingSeparator(std::string path);
 bool FileExists(const std::string& name);
+// The system's wording of the error of the last call that failed (errno), as strerror gives
+// it.
+std::string SystemErrorText();
 // Why the file of that name cannot be read, as the system words it ("No such file or
 // directory", "Is a directory"); empty when its first byte (if any) can be read.
 std::string UnreadableReason(const std::string& name);

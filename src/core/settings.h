@@ -11,9 +11,6 @@ namespace drav {
 // The served charset: "KOI", "WIN" or "UTF8" in the settings store.
 enum class ArticleEncoding { Koi8R, Win1251, Utf8 };
 
-// A clearly placeholder 4D address; operators set their own.
-inline constexpr const char* DefaultFtnAddress = "2:5020/9999.99";
-
 // The idle time-out in seconds, and the longest one taken: its milliseconds still fit the
 // 32-bit count a timer takes.
 inline constexpr int DefaultIdleTimeout = 600;
@@ -26,8 +23,9 @@ struct SettingsRecord {
   std::string WorkPath;
   std::string MailerInbound;
   std::string Port = "119";
-  std::string FidoAddress = DefaultFtnAddress;
-  std::string PktAddress = DefaultFtnAddress;
+  std::string FidoAddress;  // the gate's own address; empty until the operator sets it
+  std::string PktAddress;
+  std::string UucpGateAddress;  // the gate named in REPLYTO of posted messages
   std::string AllowAddrMask = "*";
   std::string DenyAddrMask;
   std::string PostAddrMask = "localhost";

@@ -106,7 +106,7 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent) {
 
   for (QLineEdit* edit : {portEdit, areasBbsPathEdit, allowMaskEdit, denyMaskEdit, postMaskEdit, workPathEdit,
                           gateAddressEdit, mailerInboundEdit, postingFlagEdit, pktAddressEdit, usersFileEdit,
-                          tlsCertificateEdit, tlsKeyEdit, tlsPortEdit}) {
+                          tlsCertificateEdit, tlsKeyEdit, tlsPortEdit, uucpGateAddressEdit}) {
     connect(edit, &QLineEdit::textChanged, this, &SettingsDialog::EnableSave);
   }
   for (QRadioButton* choice : {koi8Choice, windowsChoice, utf8Choice, fqdnMaskChoice, ipMaskChoice}) {
@@ -114,7 +114,7 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent) {
   }
   connect(idleTimeoutEdit, &QSpinBox::valueChanged, this, &SettingsDialog::EnableSave);
   for (QLineEdit* edit :
-       {portEdit, tlsPortEdit, workPathEdit, gateAddressEdit, mailerInboundEdit, pktAddressEdit}) {
+       {portEdit, tlsPortEdit, workPathEdit, gateAddressEdit, mailerInboundEdit, pktAddressEdit, uucpGateAddressEdit}) {
     edit->installEventFilter(this);
   }
   CentreOnScreen(*this);
@@ -149,6 +149,11 @@ QWidget* SettingsDialog::BuildNetworkingPage() {
   grid->addWidget(gateAddressEdit, 4, 1);
   grid->addWidget(new QLabel(QStringLiteral("Pkt origination\naddress"), page), 4, 2);
   grid->addWidget(pktAddressEdit, 4, 3);
+  // The FTN-to-UUCP gateway that netmail replies to a news poster go to; empty: the gate.
+  uucpGateAddressEdit = new QLineEdit(page);
+  uucpGateAddressEdit->setToolTip(QStringLiteral("Empty: the Fido address of the gate"));
+  grid->addWidget(new QLabel(QStringLiteral("UUCP gateway\naddress"), page), 5, 0);
+  grid->addWidget(uucpGateAddressEdit, 5, 1);
 
   // Log-in and encryption: files of the node's own, and the port of the encrypted listener.
   auto* access = new QGroupBox(QStringLiteral("Log-in and encryption"), page);
@@ -170,8 +175,8 @@ QWidget* SettingsDialog::BuildNetworkingPage() {
   accessGrid->addWidget(tlsKeyEdit, 2, 1);
   accessGrid->addWidget(new QLabel(QStringLiteral("TLS port"), access), 3, 0);
   accessGrid->addWidget(tlsPortEdit, 3, 1, Qt::AlignLeft);
-  grid->addWidget(access, 5, 0, 1, 4);
-  grid->setRowStretch(6, 1);
+  grid->addWidget(access, 6, 0, 1, 4);
+  grid->setRowStretch(7, 1);
   return page;
 }
 
@@ -230,6 +235,7 @@ void SettingsDialog::Edit(const SettingsRecord& current, const QString& listener
   areasBbsPathEdit->setText(FromSetting(copy_.AreasBbsPath));
   gateAddressEdit->setText(FromSetting(copy_.FidoAddress));
   pktAddressEdit->setText(FromSetting(copy_.PktAddress));
+  uucpGateAddressEdit->setText(FromSetting(copy_.UucpGateAddress));
   workPathEdit->setText(FromSetting(copy_.WorkPath));
   mailerInboundEdit->setText(FromSetting(copy_.MailerInbound));
   allowMaskEdit->setText(FromSetting(copy_.AllowAddrMask));
@@ -267,6 +273,8 @@ void SettingsDialog::ReadFields() {
   copy_.PostAddrMask = ToSetting(postMaskEdit);
   copy_.PostFlag = ToSetting(postingFlagEdit);
   copy_.FidoAddress = ToSetting(gateAddressEdit);
+  copy_.UucpGateAddress =
+      uucpGateAddressEdit->text().isEmpty() ? copy_.FidoAddress : ToSetting(uucpGateAddressEdit);
   copy_.IdleTimeout = idleTimeoutEdit->value();
   copy_.UsersFile = ToSetting(usersFileEdit);
   copy_.TlsCertificate = ToSetting(tlsCertificateEdit);
@@ -317,7 +325,10 @@ bool SettingsDialog::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     const auto& key = static_cast<const QKeyEvent&>(*event);
     if ((watched == portEdit || watched == tlsPortEdit) && RejectsPortKey(key)) return true;
-    if ((watched == gateAddressEdit || watched == pktAddressEdit) && RejectsAddressKey(key)) return true;
+    if ((watched == gateAddressEdit || watched == pktAddressEdit || watched == uucpGateAddressEdit) &&
+        RejectsAddressKey(key)) {
+      return true;
+    }
   } else if (event->type() == QEvent::FocusOut) {
     if (watched == workPathEdit || watched == mailerInboundEdit) {
       auto* edit = static_cast<QLineEdit*>(watched);

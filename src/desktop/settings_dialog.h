@@ -41,6 +41,7 @@ class SettingsDialog : public QDialog {
   QLineEdit* mailerInboundEdit = nullptr;
   QLineEdit* postingFlagEdit = nullptr;
   QLineEdit* pktAddressEdit = nullptr;
+  QLineEdit* uucpGateAddressEdit = nullptr;
   QLineEdit* usersFileEdit = nullptr;
   QLineEdit* tlsCertificateEdit = nullptr;
   QLineEdit* tlsKeyEdit = nullptr;

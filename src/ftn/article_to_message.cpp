@@ -157,8 +157,8 @@ std::string CutToField(std::string_view value, std::size_t width) {
   return std::string(value.substr(0, width - 1));
 }
 
-Sliced<PostedArticle> ConvertArticle(const LineList& article, std::string fidoAddress, std::string newMsgId,
-                                     Charset served) {
+Sliced<PostedArticle> ConvertArticle(const LineList& article, std::string fidoAddress, std::string uucpGateAddress,
+                                     std::string newMsgId, Charset served) {
   // The head runs to the first empty line; an X-Comment-To line right after that still
   // belongs to it. Without an empty line everything is head, the "." line included.
   const std::span<const std::string> lines(article);
@@ -202,7 +202,7 @@ Sliced<PostedArticle> ConvertArticle(const LineList& article, std::string fidoAd
   if (!reply.empty()) text.push_back("\x01REPLY: " + reply);
   text.push_back("\x01" "CHRS: " + ChrsValueOf(Charset::Cp866));
   text.push_back("\x01REPLYADDR: " + header.senderAddress);
-  text.push_back(std::string("\x01REPLYTO: ") + UucpGateAddress + " UUCP");
+  text.push_back(std::string("\x01REPLYTO: ") + uucpGateAddress + " UUCP");
   for (const std::string& kludge : header.replyToKludges) text.push_back(kludge);
 
   // The From line stands between the kludges and the body.

@@ -16,10 +16,6 @@
 
 namespace drav {
 
-// The FTN-to-UUCP gateway named in the REPLYTO kludge of every posted message: a clearly
-// placeholder 4D address beside the built-in default FidoAddress.
-inline constexpr const char* UucpGateAddress = "2:5020/9999.98";
-
 inline constexpr std::size_t PacketHeaderSize = 58;
 
 // The widths of a packed message's names and subject, their closing zero byte included.
@@ -58,19 +54,21 @@ inline constexpr const char* PartsLeftOutNote = "[parts of the article other tha
 // CP866, characters CP866 lacks as look-alikes or "?", with a CHRS kludge saying so; names
 // and subject are cut to their fields, MSGID and REPLY mapped from Message-ID and References
 // (newMsgId when there is no usable Message-ID), the body kept from making kludges, tearline
-// and origin line with the gate's address last. Sliced work in time linear in the article's
+// and origin line with the gate's address last; REPLYTO names the FTN-to-UUCP gateway
+// uucpGateAddress, where netmail replies to the poster go. Sliced work in time linear in the article's
 // bytes; the article must outlive it.
-Sliced<PostedArticle> ConvertArticle(const LineList& article, std::string fidoAddress, std::string newMsgId,
-                                     Charset served);
+Sliced<PostedArticle> ConvertArticle(const LineList& article, std::string fidoAddress, std::string uucpGateAddress,
+                                     std::string newMsgId, Charset served);
 // The first bytes of a value that fit a field of the width with its closing zero byte.
 std::string CutToField(std::string_view value, std::size_t width);
 
 // Writes a packet from orig to dest, dated when, to path, which must not exist yet: the
 // message once for each area tag, its text behind the AREA line of the tag. Gives false (and
-// leaves no file behind) when the file cannot be created or written in full. Sliced work,
+// leaves no file behind) when the file cannot be created or written in full, and failure
+// then names the file and the system's error. Sliced work,
 // one line of text a piece; the message must outlive it.
 Sliced<bool> WriteEchomailPacket(std::string path, FtnAddress orig, FtnAddress dest, DateTimeParts when,
-                                 const FtnMessage& message, std::vector<std::string> areaTags);
+                                 const FtnMessage& message, std::vector<std::string> areaTags, std::string& failure);
 
 // The date of a packed message, "05 Mar 99  14:07:09".
 std::string FtnDateText(const DateTimeParts& when);

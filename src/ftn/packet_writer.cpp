@@ -35,6 +35,7 @@ bool WriteAll(int fd, const std::string& bytes) {
   while (done < bytes.size()) {
     const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (written < 0 && errno == EINTR) continue;
+    if (written == 0) errno = ENOSPC;  // a write that takes nothing: the device is full
     if (written <= 0) return false;
     done += static_cast<std::size_t>(written);
   }
@@ -117,10 +118,14 @@ std::string PacketFileName(std::uint32_t seconds) {
 }
 
 Sliced<bool> WriteEchomailPacket(std::string path, FtnAddress orig, FtnAddress dest, DateTimeParts when,
-                                 const FtnMessage& message, std::vector<std::string> areaTags) {
+                                 const FtnMessage& message, std::vector<std::string> areaTags, std::string& failure) {
   Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-  if (file.fd < 0) co_return false;
+  if (file.fd < 0) {
+    failure = "cannot create " + path + ": " + SystemErrorText();
+    co_return false;
+  }
   TemporaryFileGuard temporary(path);
+  const auto writeFailed = [&failure, &path] { failure = "cannot write " + path + ": " + SystemErrorText(); };
   // The bytes go out in pieces as they are made, so that a message posted to many areas is
   // never held in memory once for each of them. One time serves the packet and the message
   // dates, so they agree.
@@ -134,7 +139,10 @@ Sliced<bool> WriteEchomailPacket(std::string path, FtnAddress orig, FtnAddress d
       bytes += line;
       bytes += '\r';
       if (bytes.size() >= pieceSize) {
-        if (!WriteAll(file.fd, bytes)) co_return false;
+        if (!WriteAll(file.fd, bytes)) {
+          writeFailed();
+          co_return false;
+        }
         bytes.clear();
       }
       co_await WorkDone{line.size() + 1};
@@ -142,7 +150,10 @@ Sliced<bool> WriteEchomailPacket(std::string path, FtnAddress orig, FtnAddress d
     PutZeros(bytes, 1);  // end of the message text
   }
   PutZeros(bytes, 2);  // end of the packet
-  if (!WriteAll(file.fd, bytes) || ::fsync(file.fd) != 0 || !file.Close()) co_return false;
+  if (!WriteAll(file.fd, bytes) || ::fsync(file.fd) != 0 || !file.Close()) {
+    writeFailed();
+    co_return false;
+  }
   temporary.Keep();
   co_return true;
 }

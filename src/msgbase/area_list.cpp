@@ -9,15 +9,26 @@ namespace drav {
 
 namespace {
 
-// The area of an area line.
-void AddAreaLine(const std::string& trimmed, std::vector<Area>& areas) {
+// The area of an area line, or why the line describes none. The first line of the file is
+// its origin line unless it is an area line; a line starting with ";" is a comment.
+AreaFileLine ReadAreaFileLine(int number, const std::string& trimmed) {
+  AreaFileLine read{number, std::nullopt, {}};
+  if (trimmed.empty() || trimmed[0] == ';') return read;
   const char prefix = trimmed[0];
-  if (prefix != '!' && prefix != '$') return;
+  if (prefix != '!' && prefix != '$') {
+    if (number > 1) read.unusable = "not an area line: it starts with neither \"!\" (JAM) nor \"$\" (Squish)";
+    return read;
+  }
   const std::string_view rest = std::string_view(trimmed).substr(1);
   const CharSet blanks(" \t");
   std::string path = ExtractField(1, rest, blanks);
+  if (path.empty() || trimmed.size() < 2) {
+    read.unusable = "no base path after \"" + std::string(1, prefix) + "\"";
+    return read;
+  }
   std::string tag = UpperAscii(ExtractField(2, rest, blanks));
-  areas.push_back({std::move(tag), std::move(path), prefix == '!' ? 'J' : 'S'});
+  read.area = Area{std::move(tag), std::move(path), prefix == '!' ? 'J' : 'S'};
+  return read;
 }
 
 }  // namespace
@@ -43,15 +54,24 @@ BaseKind AreaList::KindOf(std::string_view tag) const {
   return area == nullptr ? areas_.front().kind : area->kind;
 }
 
-bool ReadAreaLines(const std::string& areasBbsPath, std::vector<Area>& areas) {
+bool ReadAreaFile(const std::string& areasBbsPath, std::vector<AreaFileLine>& lines) {
   TextFile file;
   if (!OpenTextRead(file, areasBbsPath)) return false;
   std::string line;
-  while (ReadTextLine(file, line)) {
-    const std::string trimmed = TrimControls(line);
-    if (trimmed.size() >= 2) AddAreaLine(trimmed, areas);
+  for (int number = 1; ReadTextLine(file, line); ++number) {
+    AreaFileLine read = ReadAreaFileLine(number, TrimControls(line));
+    if (read.area || !read.unusable.empty()) lines.push_back(std::move(read));
   }
   CloseTextFile(file);
+  return true;
+}
+
+bool ReadAreaLines(const std::string& areasBbsPath, std::vector<Area>& areas) {
+  std::vector<AreaFileLine> lines;
+  if (!ReadAreaFile(areasBbsPath, lines)) return false;
+  for (AreaFileLine& line : lines) {
+    if (line.area) areas.push_back(std::move(*line.area));
+  }
   return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -49,6 +50,17 @@ class AreaList {
 // force, never the one a command reads.
 using AreaListSnapshot = std::shared_ptr<const AreaList>;
 
+// A line of areas.bbs that describes an area, or one that looks meant to and cannot: its
+// number (from 1), and its area or why it gives none.
+struct AreaFileLine {
+  int number = 0;
+  std::optional<Area> area;
+  std::string unusable;  // empty for an area line
+};
+// Reads the lines of areas.bbs that describe areas or cannot ("-$path TAG", "!" alone),
+// passing over blank lines, comments (";") and the origin line (the first, when it is no
+// area line); false when the file cannot be read.
+bool ReadAreaFile(const std::string& areasBbsPath, std::vector<AreaFileLine>& lines);
 // Reads every area line of areas.bbs ("!" JAM or "$" Squish, base path, tag) into areas,
 // whether its base exists or not; false when the file cannot be read.
 bool ReadAreaLines(const std::string& areasBbsPath, std::vector<Area>& areas);

@@ -54,12 +54,15 @@ void TakeArticleLine(Session& slot, std::string_view line, bool tooLong) {
 // The work file gets the article's lines under a temporary name of this post's own first, so
 // a failed write never leaves half a file under the real name, and posts converted at the
 // same time never write into each other's. It lies in WorkPath, or in the current directory
-// when none is set.
-Sliced<bool> SaveWorkFile(std::string workPath, unsigned serial, const LineList& text) {
+// when none is set. When it cannot be written, failure names the file and the system's error.
+Sliced<bool> SaveWorkFile(std::string workPath, unsigned serial, const LineList& text, std::string& failure) {
   const std::string path = workPath + PostWorkFile;
   TemporaryFileGuard temporary(path + "." + std::to_string(serial) + ".tmp");
   TextFile file;
-  if (!OpenTextWrite(file, temporary.Path())) co_return false;
+  if (!OpenTextWrite(file, temporary.Path())) {
+    failure = "cannot create " + temporary.Path() + ": " + SystemErrorText();
+    co_return false;
+  }
   bool written = true;
   for (const std::string& line : text) {
     if (!WriteTextLine(file, line)) {
@@ -69,19 +72,27 @@ Sliced<bool> SaveWorkFile(std::string workPath, unsigned serial, const LineList&
     co_await WorkDone{line.size() + 2};
   }
   written = CloseTextFile(file) && written;
-  if (!written || std::rename(temporary.Path().c_str(), path.c_str()) != 0) co_return false;
+  if (!written) {
+    failure = "cannot write " + temporary.Path() + ": " + SystemErrorText();
+    co_return false;
+  }
+  if (std::rename(temporary.Path().c_str(), path.c_str()) != 0) {
+    failure = "cannot rename " + temporary.Path() + " to " + path + ": " + SystemErrorText();
+    co_return false;
+  }
   temporary.Keep();
   co_return true;
 }
 
 // Writes the packet under a name of this process's own that no tosser picks up.
 Sliced<bool> WriteTemporaryPacket(const SettingsRecord& settings, unsigned& serial, const FtnMessage& message,
-                                  const std::vector<std::string>& tags, DateTimeParts when, std::string& path) {
+                                  const std::vector<std::string>& tags, DateTimeParts when, std::string& path,
+                                  std::string& failure) {
   const FtnAddress orig = ParseFtnAddress(settings.PktAddress);
   const FtnAddress dest = ParseFtnAddress(settings.FidoAddress);
   for (int attempt = 0; attempt < MaxTemporaryAttempts; ++attempt) {
     path = settings.MailerInbound + "drav" + std::to_string(::getpid()) + "-" + std::to_string(++serial) + ".tmp";
-    if (co_await WriteEchomailPacket(path, orig, dest, when, message, tags)) co_return true;
+    if (co_await WriteEchomailPacket(path, orig, dest, when, message, tags, failure)) co_return true;
     if (!FileExists(path)) co_return false;
   }
   co_return false;
@@ -89,9 +100,9 @@ Sliced<bool> WriteTemporaryPacket(const SettingsRecord& settings, unsigned& seri
 
 // Gives the finished packet the first free name from the time on, into published; link
 // never replaces an existing file, so a name taken meanwhile moves the search on to the next
-// number.
+// number. When no name can be had, failure says why.
 bool PublishPacket(const std::string& inbound, const std::string& temporary, std::uint32_t seconds,
-                   std::string& published) {
+                   std::string& published, std::string& failure) {
   for (int attempt = 0; attempt < MaxNameAttempts; ++attempt, ++seconds) {
     const std::string name = inbound + PacketFileName(seconds);
     if (::link(temporary.c_str(), name.c_str()) == 0) {
@@ -99,8 +110,12 @@ bool PublishPacket(const std::string& inbound, const std::string& temporary, std
       published = name;
       return true;
     }
-    if (errno != EEXIST) break;
+    if (errno != EEXIST) {
+      failure = "cannot link " + temporary + " to " + name + ": " + SystemErrorText();
+      break;
+    }
   }
+  if (failure.empty()) failure = "no free packet name in " + inbound;
   ::unlink(temporary.c_str());
   return false;
 }
@@ -125,15 +140,18 @@ Sliced<std::vector<std::string>> CarriedAreaTags(const AreaList& areas, const st
   co_return tags;
 }
 
-// One message per carried area, all in one packet, whose path goes into packet.
+// One message per carried area, all in one packet, whose path goes into packet; failure
+// says why it was not written.
 Sliced<bool> WritePostedPacket(ServiceState& state, const SettingsRecord& settings, const FtnMessage& message,
-                               const std::vector<std::string>& tags, std::string& packet) {
+                               const std::vector<std::string>& tags, std::string& packet, std::string& failure) {
   const DaysSince1899 now = state.clock();
   std::string temporary;
-  if (!co_await WriteTemporaryPacket(settings, state.temporaryFiles, message, tags, DecodeDateTime(now), temporary)) {
+  if (!co_await WriteTemporaryPacket(settings, state.temporaryFiles, message, tags, DecodeDateTime(now), temporary,
+                                     failure)) {
     co_return false;
   }
-  co_return PublishPacket(settings.MailerInbound, temporary, static_cast<std::uint32_t>(DateTimeToUnix(now)), packet);
+  co_return PublishPacket(settings.MailerInbound, temporary, static_cast<std::uint32_t>(DateTimeToUnix(now)), packet,
+                          failure);
 }
 
 // Each post appends the flag file's own path as one line; the file is created if needed.
@@ -145,10 +163,12 @@ void TouchPostFlag(const std::string& flag) {
   CloseTextFile(file);
 }
 
-// What became of a post: the reason it was refused (empty when it was posted in full), or
-// the areas it went to and the packet that carries it.
+// What became of a post: the reason it was refused (empty when it was posted in full) with,
+// for the log, the file and the system's error behind it, or the areas it went to and the
+// packet that carries it.
 struct PostOutcome {
   std::string refusal;
+  std::string cause;
   std::vector<std::string> tags;
   std::string packet;
 };
@@ -184,7 +204,8 @@ Sliced<PostOutcome> PostArticle(ServiceState& state, const LineList& article) {
   const AreaListSnapshot areas = state.areas;
   const unsigned serial = ++state.temporaryFiles;
   PostedArticle posted =
-      co_await ConvertArticle(article, settings.FidoAddress, NewGateMsgId(state), ServedCharsetOf(settings.Encoding));
+      co_await ConvertArticle(article, settings.FidoAddress, settings.UucpGateAddress, NewGateMsgId(state),
+                              ServedCharsetOf(settings.Encoding));
   PostOutcome outcome;
   if (!posted.unknownCharset.empty()) {
     outcome.refusal = "unknown charset " + ShownCharsetName(posted.unknownCharset);
@@ -196,11 +217,11 @@ Sliced<PostOutcome> PostArticle(ServiceState& state, const LineList& article) {
     outcome.refusal = "no such newsgroup";
     co_return outcome;
   }
-  if (!co_await SaveWorkFile(settings.WorkPath, serial, article)) {
+  if (!co_await SaveWorkFile(settings.WorkPath, serial, article, outcome.cause)) {
     outcome.refusal = "work file not written";
     co_return outcome;
   }
-  if (!co_await WritePostedPacket(state, settings, posted.message, outcome.tags, outcome.packet)) {
+  if (!co_await WritePostedPacket(state, settings, posted.message, outcome.tags, outcome.packet, outcome.cause)) {
     outcome.refusal = "packet not written";
     co_return outcome;
   }
@@ -213,7 +234,9 @@ Sliced<PostOutcome> PostArticle(ServiceState& state, const LineList& article) {
 std::string PostLogLine(const Session& slot, const PostOutcome& outcome) {
   const std::string start = "post " + std::string(outcome.refusal.empty() ? "accepted" : "refused") +
                             ": slot " + std::to_string(slot.SlotNo);
-  if (!outcome.refusal.empty()) return start + ": " + outcome.refusal;
+  if (!outcome.refusal.empty()) {
+    return start + ": " + outcome.refusal + (outcome.cause.empty() ? "" : ": " + outcome.cause);
+  }
   std::string areas;
   for (const std::string& tag : outcome.tags) areas += (areas.empty() ? "" : ",") + tag;
   const std::size_t nameStart = outcome.packet.find_last_of(PathSeparator);
@@ -223,7 +246,7 @@ std::string PostLogLine(const Session& slot, const PostOutcome& outcome) {
 // The reply to the whole article: it is posted in full, or nothing is left of it. The work
 // gives the loop back between its slices, as the long reader commands do.
 ReplyStream PostArticleReply(Session& slot, ServiceState& state, LineList article, bool tooLong) {
-  PostOutcome outcome{"article too long", {}, {}};
+  PostOutcome outcome{"article too long", {}, {}, {}};
   if (!tooLong) {
     Sliced<PostOutcome> work = PostArticle(state, article);
     while (work.Resume()) co_await Checkpoint{};
@@ -241,7 +264,7 @@ ReplyStream PostArticleReply(Session& slot, ServiceState& state, LineList articl
 
 ReplyStream CmdPost(Session& slot, ServiceState& state, std::string) {
   if (!slot.PostAllowed) {
-    WriteLog(state.log, PostLogLine(slot, PostOutcome{"posting not allowed", {}, {}}));
+    WriteLog(state.log, PostLogLine(slot, PostOutcome{"posting not allowed", {}, {}, {}}));
     co_yield ReplyLine(ReplyCode::PostingNotPermitted, "posting not allowed");
     co_return;
   }
@@ -271,7 +294,7 @@ void DropPost(Session& slot, ServiceState& state, std::string_view reason) {
   slot.Posting = false;
   slot.Text.clear();
   slot.PostBytes = 0;
-  WriteLog(state.log, PostLogLine(slot, PostOutcome{std::string(reason), {}, {}}));
+  WriteLog(state.log, PostLogLine(slot, PostOutcome{std::string(reason), {}, {}, {}}));
 }
 
 }  // namespace drav

@@ -7,18 +7,21 @@
 
 #include "msgbase/area_list.h"
 
-#include <string>
-
 namespace drav {
 
-// The areas file read once: every area line, the area list of those whose base exists, and,
+// The areas file read once: its area lines and those that cannot be, every area, the area list of those whose base exists, and,
 // when the file cannot be read (both then empty), problem "cannot read areas file PATH:
 // REASON" with the system's reason.
 struct LoadedAreas {
+  std::vector<AreaFileLine> fileLines;  // the lines that describe areas or cannot
   std::vector<Area> lines;
   AreaList areas;
   std::string problem;  // empty when the file was read
 };
 LoadedAreas LoadAreasFile(const std::string& areasBbsPath);
+
+// What is wrong with the lines of the areas file, each as "FILE line N: WHY": lines that
+// cannot be area lines, area lines without a tag, and tags already on an earlier line.
+std::vector<std::string> AreaLineProblems(const std::string& areasBbsPath, const std::vector<AreaFileLine>& lines);
 
 }  // namespace drav

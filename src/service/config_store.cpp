@@ -86,8 +86,10 @@ LoadedSettings LoadSettings(const SettingsLocation& location) {
       ReadOrDefault(key, "WorkPath", ExpandFullPath(std::string(".") + PathSeparator)));
   loaded.MailerInbound = AbsoluteDirectory(ReadOrDefault(key, "MailerInbound", loaded.WorkPath));
   loaded.Port = ReadOrDefault(key, "Port", "119");
-  loaded.FidoAddress = ReadOrDefault(key, "FidoAddress", DefaultFtnAddress);
+  // No address is made up: an unset FidoAddress stays empty, and the operator is told.
+  loaded.FidoAddress = ReadOrDefault(key, "FidoAddress", "");
   loaded.PktAddress = ReadOrDefault(key, "PktAddress", loaded.FidoAddress);
+  loaded.UucpGateAddress = ReadOrDefault(key, "UucpGateAddress", loaded.FidoAddress);
   loaded.AllowAddrMask = ReadOrDefault(key, "AllowAddrMask", "*");
   loaded.DenyAddrMask = ReadOrDefaultWhenAbsent(key, "DenyAddrMask", "");
   loaded.PostAddrMask = ReadOrDefaultWhenAbsent(key, "PostAddrMask", "localhost");
@@ -100,8 +102,9 @@ LoadedSettings LoadSettings(const SettingsLocation& location) {
   loaded.TlsKey = ExpandFullPath(ReadSettingString(key, "TlsKey"));
   loaded.TlsPort = ReadOrDefaultWhenAbsent(key, "TlsPort", "563");
 
+  const std::string file = SettingsStoreFile(key);
   CloseSettingsKey(key);
-  return {loaded, problem};
+  return {loaded, problem, file};
 }
 
 void SaveSettings(const SettingsRecord& settings, const SettingsLocation& location) {
@@ -115,6 +118,7 @@ void SaveSettings(const SettingsRecord& settings, const SettingsLocation& locati
   WriteSettingString(key, "Port", settings.Port);
   WriteSettingString(key, "FidoAddress", settings.FidoAddress);
   WriteSettingString(key, "PktAddress", settings.PktAddress);
+  WriteSettingString(key, "UucpGateAddress", settings.UucpGateAddress);
   WriteSettingString(key, "AllowAddrMask", settings.AllowAddrMask);
   WriteSettingString(key, "DenyAddrMask", settings.DenyAddrMask);
   WriteSettingString(key, "PostAddrMask", settings.PostAddrMask);

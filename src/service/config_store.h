@@ -10,11 +10,12 @@
 namespace drav {
 
 // The settings stored at the location (the default store unless a file is named), the
-// defaults of missing values written back; when the store cannot be read, the built-in
+// defaults of missing values written back unless the location is read-only; when the store cannot be read, the built-in
 // defaults, and problem says which file and why.
 struct LoadedSettings {
   SettingsRecord settings;
   std::string problem;  // empty when the store was read
+  std::string file;     // the file the store lives in
 };
 LoadedSettings LoadSettings(const SettingsLocation& location = {});
 void SaveSettings(const SettingsRecord& settings, const SettingsLocation& location = {});

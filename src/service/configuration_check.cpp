@@ -1,6 +1,6 @@
-// The configuration check: the settings store, the FTN addresses, the directories a post is
-// written to, the areas file and each base it names, the users file and the TLS files, each
-// with what is wrong and why.
+// The configuration check: the settings store read without a write, the values that cannot be
+// used, the areas file's lines and each base they name (scanned for damage), the users file
+// and the TLS files, each with what is wrong and why.
 #include "service/configuration_check.h"
 
 #include <utility>
@@ -8,12 +8,14 @@
 #include "core/files.h"
 #include "core/settings.h"
 #include "ftn/ftn_address.h"
+#include "msgbase/base_check.h"
 #include "msgbase/base_reader.h"
 #include "msgbase/jam_reader.h"
 #include "msgbase/squish_reader.h"
 #include "qt/tls_context.h"
 #include "service/areas_file.h"
 #include "service/config_store.h"
+#include "service/setting_values.h"
 #include "service/users_file.h"
 
 namespace drav {
@@ -26,38 +28,32 @@ std::vector<const char*> BaseFileExtensions(BaseKind kind) {
   return {".sqd", ".sqi"};
 }
 
+// Where a line of the areas file is, for the problems it has: "FILE line N: area TAG: ".
+std::string AreaLinePlace(const std::string& areasBbsPath, const AreaFileLine& line) {
+  return areasBbsPath + " line " + std::to_string(line.number) + ": area " + line.area->tag + ": ";
+}
+
 // The area with its message count; a base is named by the first of its files that cannot be
-// read, so a missing base is one problem.
-CheckedArea CheckArea(const Area& area, std::vector<std::string>& problems) {
+// read, so a missing base is one problem; a base that can be read is scanned for damage.
+CheckedArea CheckArea(const Area& area, const std::string& place, std::vector<std::string>& problems) {
   CheckedArea checked{area, -1};
   for (const char* extension : BaseFileExtensions(area.kind)) {
     const std::string file = area.path + extension;
     const std::string reason = UnreadableReason(file);
     if (reason.empty()) continue;
-    problems.push_back("area " + area.tag + ": cannot read base file " + file + ": " + reason);
+    problems.push_back(place + "cannot read base file " + file + ": " + reason);
     return checked;
   }
   BaseReader base(area.path, ReadMode::AsAsked);
   checked.messages = area.kind == 'J' ? JamMsgCount(base) : SquishMsgCount(base);
-  if (checked.messages < 0) problems.push_back("area " + area.tag + ": cannot count the messages of " + area.path);
+  if (checked.messages < 0) problems.push_back(place + "cannot count the messages of " + area.path);
+  const std::vector<std::string> damage = BaseDamage(area);
+  if (!damage.empty()) {
+    std::string text = place + "damaged base " + area.path + ": ";
+    for (std::size_t i = 0; i < damage.size(); ++i) text += (i == 0 ? "" : "; ") + damage[i];
+    problems.push_back(std::move(text));
+  }
   return checked;
-}
-
-void CheckAddresses(const SettingsRecord& settings, std::vector<std::string>& problems) {
-  for (const auto& [name, value] : {std::pair<const char*, const std::string&>{"FidoAddress", settings.FidoAddress},
-                                    {"PktAddress", settings.PktAddress}}) {
-    if (!IsFtnAddress(value)) problems.push_back(std::string(name) + " \"" + value + "\" is not an FTN address");
-  }
-}
-
-void CheckDirectories(const SettingsRecord& settings, std::vector<std::string>& problems) {
-  for (const auto& [name, value] : {std::pair<const char*, const std::string&>{"MailerInbound", settings.MailerInbound},
-                                    {"WorkPath", settings.WorkPath}}) {
-    const std::string reason = UnwritableDirectoryReason(value);
-    if (!reason.empty()) {
-      problems.push_back(std::string(name) + " " + value + " is not a writable directory: " + reason);
-    }
-  }
 }
 
 // The certificate and key load as the service loads them; one of the two alone turns TLS off.
@@ -76,14 +72,24 @@ const char* KindName(BaseKind kind) { return kind == 'J' ? "JAM" : "Squish"; }
 
 ConfigurationReport CheckConfiguration(const SettingsLocation& location) {
   ConfigurationReport report;
-  const LoadedSettings loaded = LoadSettings(location);
+  // The check writes nothing anywhere: the store is only read, whatever the caller asks.
+  SettingsLocation readOnly = location;
+  readOnly.readOnly = true;
+  const LoadedSettings loaded = LoadSettings(readOnly);
   if (!loaded.problem.empty()) report.problems.push_back(loaded.problem);
-  CheckAddresses(loaded.settings, report.problems);
-  CheckDirectories(loaded.settings, report.problems);
+  for (const UnusableValue& unusable : UnusableValues(loaded.settings)) {
+    report.problems.push_back(UnusableValueText(unusable, loaded.file));
+  }
 
-  const LoadedAreas areasFile = LoadAreasFile(loaded.settings.AreasBbsPath);
+  const std::string& areasBbsPath = loaded.settings.AreasBbsPath;
+  const LoadedAreas areasFile = LoadAreasFile(areasBbsPath);
   if (!areasFile.problem.empty()) report.problems.push_back(areasFile.problem);
-  for (const Area& area : areasFile.lines) report.areas.push_back(CheckArea(area, report.problems));
+  for (std::string& problem : AreaLineProblems(areasBbsPath, areasFile.fileLines)) {
+    report.problems.push_back(std::move(problem));
+  }
+  for (const AreaFileLine& line : areasFile.fileLines) {
+    if (line.area) report.areas.push_back(CheckArea(*line.area, AreaLinePlace(areasBbsPath, line), report.problems));
+  }
 
   LoadedUsers users = LoadUsersFile(loaded.settings.UsersFile);
   if (!users.problem.empty()) report.problems.push_back(users.problem);
@@ -92,9 +98,11 @@ ConfigurationReport CheckConfiguration(const SettingsLocation& location) {
   return report;
 }
 
-std::vector<std::string> AreaBaseProblems(const std::vector<Area>& lines) {
+std::vector<std::string> AreaBaseProblems(const std::string& areasBbsPath, const std::vector<AreaFileLine>& lines) {
   std::vector<std::string> problems;
-  for (const Area& area : lines) CheckArea(area, problems);
+  for (const AreaFileLine& line : lines) {
+    if (line.area) CheckArea(*line.area, AreaLinePlace(areasBbsPath, line), problems);
+  }
   return problems;
 }
 

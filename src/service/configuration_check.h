@@ -1,5 +1,5 @@
 // The configuration check dravd --check runs: the settings and the areas file loaded as the
-// service loads them, each area with its kind, base and message count, and every problem.
+// service loads them, without writing anything, each area with its kind, base and message count, and every problem.
 #pragma once
 
 #include <cstdint>
@@ -25,8 +25,9 @@ struct ConfigurationReport {
 
 ConfigurationReport CheckConfiguration(const SettingsLocation& location);
 
-// The problems of the bases of the area lines: each base that is missing or cannot be read.
-std::vector<std::string> AreaBaseProblems(const std::vector<Area>& lines);
+// The problems of the bases of the area lines: each base that is missing, cannot be read or
+// is damaged, as "FILE line N: area TAG: WHY".
+std::vector<std::string> AreaBaseProblems(const std::string& areasBbsPath, const std::vector<AreaFileLine>& lines);
 
 // The report as the operator reads it: a line per area, then a line per problem.
 std::vector<std::string> ReportLines(const ConfigurationReport& report);

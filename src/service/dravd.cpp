@@ -105,6 +105,8 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   line.version = parser.isSet(version);
   line.check = parser.isSet(check);
   line.settings.file = parser.value(config).toLocal8Bit().toStdString();
+  // The service reads its settings store and never writes it: a read-only store serves.
+  line.settings.readOnly = true;
   return line;
 }
 

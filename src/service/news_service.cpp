@@ -13,6 +13,7 @@
 #include "service/areas_file.h"
 #include "service/config_store.h"
 #include "service/configuration_check.h"
+#include "service/setting_values.h"
 #include "service/users_file.h"
 #include "core/settings.h"
 
@@ -59,10 +60,23 @@ void NewsService::ChoosePort() {
 }
 
 void NewsService::LoadConfiguration() {
-  const LoadedSettings settings = LoadSettings(settingsLocation_);
+  LoadedSettings settings = LoadSettings(settingsLocation_);
+  // At the start a value that cannot be used is a warning; a reload keeps the value in force
+  // in its place.
+  if (configurationLoaded_) {
+    for (const std::string& line : KeepValuesInForce(settings.settings, Settings(), settings.file)) Log(line);
+  } else {
+    for (const UnusableValue& unusable : UnusableValues(settings.settings)) {
+      Log("warning: " + UnusableValueText(unusable, settings.file));
+    }
+  }
+  configurationLoaded_ = true;
   slots_.shared.settings = settings.settings;
   LoadedAreas areas = LoadAreasFile(settings.settings.AreasBbsPath);
-  const std::vector<std::string> baseProblems = AreaBaseProblems(areas.lines);
+  std::vector<std::string> baseProblems = AreaLineProblems(settings.settings.AreasBbsPath, areas.fileLines);
+  for (std::string& problem : AreaBaseProblems(settings.settings.AreasBbsPath, areas.fileLines)) {
+    baseProblems.push_back(std::move(problem));
+  }
   slots_.shared.areas = std::make_shared<const AreaList>(std::move(areas.areas));
   slots_.shared.messageIds.Clear();
   slots_.shared.overviews.Clear();

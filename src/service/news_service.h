@@ -28,7 +28,8 @@ class NewsService : public QObject {
 
   // Puts the stored settings, the area list from the areas file, the users of the users
   // file and the TLS certificate and key in force; emits configurationProblem for each of
-  // them that cannot be read.
+  // them that cannot be read. A setting value that cannot be used is logged; on a reload the
+  // value in force stays in its place.
   void LoadConfiguration();
   // The settings in force, and a new record put in force whole (the listener keeps its
   // ports until MoveToPort or Restart; the users file and the TLS files are read again when
@@ -105,6 +106,7 @@ class NewsService : public QObject {
   SlotTable slots_;
   std::string tlsProblem_;
   bool portChosen_ = false;
+  bool configurationLoaded_ = false;  // a later load is a reload
   std::uint64_t restartTicket_ = 0;  // a pending reopening runs only while it still matches
 };
 

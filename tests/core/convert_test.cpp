@@ -13,7 +13,7 @@ namespace {
 const std::string Tear = "--- DRAV v0.4.1beta(squish)";
 const std::string Origin =
     " * Origin: this message was posted by DRAV v0.4.1beta(squish) (2:5020/77)";
-const std::string ReplyTo = "\x01REPLYTO: 2:5020/9999.98 UUCP";
+const std::string ReplyTo = "\x01REPLYTO: 2:5020/77.98 UUCP";
 const std::string Chrs = "\x01" "CHRS: CP866 2";
 // The MSGID the gate gives an article without a usable Message-ID.
 const std::string NewId = "2:5020/77 0000abcd";
@@ -33,7 +33,7 @@ class ConvertArticleTest : public ::testing::TestWithParam<ConvertCase> {};
 
 TEST_P(ConvertArticleTest, GivesTheMessage) {
   const ConvertCase& c = GetParam();
-  const PostedArticle posted = RunToEnd(ConvertArticle(c.article, "2:5020/77", NewId, Charset::Koi8R));
+  const PostedArticle posted = RunToEnd(ConvertArticle(c.article, "2:5020/77", "2:5020/77.98", NewId, Charset::Koi8R));
   EXPECT_EQ(posted.message.Text, c.expected);
   EXPECT_EQ(posted.newsgroups, c.newsgroups);
   EXPECT_EQ(posted.message.ToName, c.toName);

@@ -1,6 +1,7 @@
 // The operator's log as the service core writes it: the lines of one session that connects,
 // reads, posts and is refused, and the line of each way a connection or a post is refused.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -73,16 +74,22 @@ TEST_F(EventLogTest, EachRefusalSaysWhy) {
     const char* name;
     void (*arrange)(SlotTable& slots);
     std::string posted;  // sent after the greeting; empty for none
-    const char* line;    // the last line logged
+    std::string line;    // the last line logged
   };
   const RefusalCase cases[] = {
       {"peer not allowed", [](SlotTable& s) { s.shared.settings.DenyAddrMask = "*.example"; }, "",
        "connection refused: peer host.example (192.0.2.7): not allowed"},
       {"posting not allowed", [](SlotTable& s) { s.shared.settings.PostAddrMask = ""; }, "POST\r\n",
        "post refused: slot 1: posting not allowed"},
+      // A refusal for a file names the file and the system's error; the reply keeps its text.
       {"packet not written",
        [](SlotTable& s) { s.shared.settings.MailerInbound = "/nonexistent-inbound/"; }, "POST\r\n" + Article,
-       "post refused: slot 1: packet not written"},
+       "post refused: slot 1: packet not written: cannot create /nonexistent-inbound/drav" +
+           std::to_string(::getpid()) + "-2.tmp: No such file or directory"},
+      {"work file not written",
+       [](SlotTable& s) { s.shared.settings.WorkPath = "/nonexistent-work/"; }, "POST\r\n" + Article,
+       "post refused: slot 1: work file not written: cannot create /nonexistent-work/post.msg.1.tmp: No such file "
+       "or directory"},
       {"article too long", [](SlotTable&) {},
        "POST\r\nNewsgroups: fido.test\r\n\r\n" + std::string(1100000, 'x') + "\r\n.\r\n",
        "post refused: slot 1: article too long"},

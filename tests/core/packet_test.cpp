@@ -50,7 +50,8 @@ class PacketTest : public ::testing::Test {
   }
   // Writes the message to the areas as the gate 1:2/3.4 sends it to 1:2/3 at the fixed time.
   static bool Write(const fs::path& path, const FtnMessage& message, const std::vector<std::string>& tags) {
-    return RunToEnd(WriteEchomailPacket(path.string(), Orig, Dest, When, message, tags));
+    std::string failure;
+    return RunToEnd(WriteEchomailPacket(path.string(), Orig, Dest, When, message, tags, failure));
   }
   static inline const FtnAddress Orig = ParseFtnAddress("1:2/3.4");
   static inline const FtnAddress Dest = ParseFtnAddress("1:2/3");
@@ -140,8 +141,9 @@ TEST_F(PacketTest, WritingEndedHalfWayLeavesNoFile) {
   FtnMessage message;
   for (int i = 0; i < 50000; ++i) message.Text.push_back("line " + std::to_string(i));
   const fs::path path = dir / "unfinished.tmp";
+  std::string failure;
   {
-    Sliced<bool> writing = WriteEchomailPacket(path.string(), Orig, Dest, When, message, {"A", "B"});
+    Sliced<bool> writing = WriteEchomailPacket(path.string(), Orig, Dest, When, message, {"A", "B"}, failure);
     for (int i = 0; i < 10; ++i) ASSERT_TRUE(writing.Resume());
     EXPECT_TRUE(fs::exists(path));
   }

@@ -56,7 +56,7 @@ const std::string UsualArticle =
 const std::string Tear = "--- DRAV v0.4.1beta(squish)";
 const std::string Origin =
     " * Origin: this message was posted by DRAV v0.4.1beta(squish) (2:5020/77)";
-const std::string ReplyTo = "\x01REPLYTO: 2:5020/9999.98 UUCP";
+const std::string ReplyTo = "\x01REPLYTO: 2:5020/77.98 UUCP";
 const std::string Chrs = "\x01" "CHRS: CP866 2";
 
 // One packed message of a packet, its text split at its CRs.
@@ -123,6 +123,7 @@ class PostTest : public ::testing::Test {
     slots.shared.settings.MailerInbound = inbound.string() + "/";
     slots.shared.settings.FidoAddress = "2:5020/77";
     slots.shared.settings.PktAddress = "2:5020/77.1";
+    slots.shared.settings.UucpGateAddress = "2:5020/77.98";
     slots.shared.settings.PostFlag = (dir / "flag").string();
     slots.shared.clock = FixedClock;
     socket = server.Accept(slots);
@@ -695,7 +696,7 @@ TEST_F(PostTest, LargeHostileShapesArePostedInSlices) {
       start = end + 2;
     }
     lines.push_back(".");
-    Sliced<PostedArticle> work = ConvertArticle(lines, "2:5020/77", "2:5020/77 00000001", Charset::Koi8R);
+    Sliced<PostedArticle> work = ConvertArticle(lines, "2:5020/77", "2:5020/77.98", "2:5020/77 00000001", Charset::Koi8R);
     std::size_t pauses = 0;
     while (work.Resume()) ++pauses;
     EXPECT_GE(pauses, shape.onePiece ? 1 : article.size() / (2 * SliceBytes)) << pauses;

@@ -102,6 +102,7 @@ class ReadingTest : public ::testing::Test {
     ASSERT_TRUE(fixtures::WriteJamBase(empty, {}));
     ASSERT_TRUE(fixtures::WriteJamBase(broken, TestArticles()));
     std::filesystem::remove(broken + ".jhr");
+    slots.shared.settings.FidoAddress = "2:5020/9999.99";  // the gate, in the Path of every article
     slots.shared.settings.AreasBbsPath = dir.File("areas.bbs");
     ASSERT_TRUE(fixtures::WriteAreasBbs(slots.shared.settings.AreasBbsPath, {{'!', test, "RU.TEST", ""},
                                                                 {'$', old, "RU.OLD", ""},

@@ -223,6 +223,11 @@ class Dravd:
     def _start(self, port, settings):
         self._end()
         self.port = port
+        # The gate needs an address of its own (nothing makes one up); None leaves it unset.
+        settings = dict(settings)
+        settings.setdefault("FidoAddress", "2:5020/9999")
+        if settings["FidoAddress"] is None:
+            del settings["FidoAddress"]
         if self.config:
             self.node.write_settings_file(self.config, Port=port, **settings)
         else:

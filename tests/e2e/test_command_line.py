@@ -79,6 +79,10 @@ def add_area_line(node, areas, line):
         f.write(line % node.dir + "\n")
 
 
+def cut_to_half(path):
+    os.truncate(path, os.path.getsize(path) // 2)
+
+
 def make_file(node, name, text="not a directory\n", mode=0o644):
     with open(node.path(name), "w", encoding="utf-8") as f:
         f.write(text)
@@ -94,12 +98,12 @@ HASH = "$6$abc$K4v3HcZ8yAmpRfxML6S46NCcqy9r4/KdbQpFvqSWsBf4dgySOEOo1DHJTrmn2BsJK
 BROKEN_NODES = [
     ("missing base",
      lambda node, areas: add_area_line(node, areas, "!%s/jam/gone GONE.AREA") or {},
-     lambda node: "problem: area GONE.AREA: cannot read base file %s: No such file or directory"
-                  % node.path("jam", "gone.jhr")),
+     lambda node: "problem: %s line 9: area GONE.AREA: cannot read base file %s: No such file or directory"
+                  % (node.path("areas.bbs"), node.path("jam", "gone.jhr"))),
     ("missing squish base",
      lambda node, areas: add_area_line(node, areas, "$%s/squish/gone GONE.SQUISH") or {},
-     lambda node: "problem: area GONE.SQUISH: cannot read base file %s: No such file or directory"
-                  % node.path("squish", "gone.sqd")),
+     lambda node: "problem: %s line 9: area GONE.SQUISH: cannot read base file %s: No such file or directory"
+                  % (node.path("areas.bbs"), node.path("squish", "gone.sqd"))),
     ("areas file a directory",
      lambda node, areas: os.makedirs(node.path("dir.bbs")) or {"AreasBbsPath": node.path("dir.bbs")},
      lambda node: "problem: cannot read areas file %s: Is a directory" % node.path("dir.bbs")),
@@ -108,16 +112,74 @@ BROKEN_NODES = [
      lambda node: "problem: cannot read areas file %s: No such file or directory" % node.path("none.bbs")),
     ("bad FidoAddress",
      lambda node, areas: {"FidoAddress": "fido.example"},
-     lambda node: 'problem: FidoAddress "fido.example" is not an FTN address'),
+     lambda node: 'problem: FidoAddress "fido.example" in %s is not an FTN address' % node.settings_file),
+    ("unset FidoAddress",
+     lambda node, areas: {"FidoAddress": None, "PktAddress": None},
+     lambda node: "problem: FidoAddress in %s is not set: packets and MSGIDs need the gate's own address"
+                  % node.settings_file),
+    ("bad UucpGateAddress",
+     lambda node, areas: {"UucpGateAddress": "uucp"},
+     lambda node: 'problem: UucpGateAddress "uucp" in %s is not an FTN address' % node.settings_file),
+    ("port no number",
+     lambda node, areas: {"Port": "abc"},
+     lambda node: 'problem: Port "abc" in %s is not a port number or TCP service name' % node.settings_file),
+    ("allow mask admitting nobody",
+     lambda node, areas: {"AllowAddrMask": ";"},
+     lambda node: ('problem: AllowAddrMask ";" in %s admits nobody: no mask in it can match a peer\'s address '
+                   'or name') % node.settings_file),
+    ("deny mask refusing everybody",
+     lambda node, areas: {"DenyAddrMask": "10.*;*"},
+     lambda node: 'problem: DenyAddrMask "10.*;*" in %s refuses everybody' % node.settings_file),
+    ("area line with another prefix",
+     lambda node, areas: add_area_line(node, areas, "-$%s/squish/bench OLD.BENCH") or {},
+     lambda node: 'problem: %s line 9: not an area line: it starts with neither "!" (JAM) nor "$" (Squish)'
+                  % node.path("areas.bbs")),
+    ("area line without prefix",
+     lambda node, areas: add_area_line(node, areas, "%s/jam/bench NO.PREFIX") or {},
+     lambda node: 'problem: %s line 9: not an area line: it starts with neither "!" (JAM) nor "$" (Squish)'
+                  % node.path("areas.bbs")),
+    ("duplicate tag",
+     lambda node, areas: add_area_line(node, areas, "!%s/jam/english ru.fido") or {},
+     lambda node: "problem: %s line 9: area tag RU.FIDO is already on line 2, which is the one served"
+                  % node.path("areas.bbs")),
+    ("area line without a tag",
+     lambda node, areas: add_area_line(node, areas, "!%s/jam/english") or {},
+     lambda node: "problem: %s line 9: no area tag after the base path %s" % (node.path("areas.bbs"),
+                                                                             node.path("jam", "english"))),
+    ("JAM header file cut to half",
+     lambda node, areas: cut_to_half(node.path("jam", "bench.jhr")) or {},
+     lambda node: re.compile(r"problem: %s line 7: area BENCH\.JAM: damaged base %s: \d+ of 300 message headers lie "
+                             r"past the end of %s \(48001 bytes\), the first for article \d+"
+                             % tuple(map(re.escape, (node.path("areas.bbs"), node.path("jam", "bench"),
+                                                     node.path("jam", "bench.jhr")))))),
+    ("JAM text file cut to half",
+     lambda node, areas: cut_to_half(node.path("jam", "bench.jdt")) or {},
+     lambda node: re.compile(r"problem: %s line 7: area BENCH\.JAM: damaged base %s: \d+ of 300 message texts lie "
+                             r"past the end of %s \(\d+ bytes\), the first for article \d+"
+                             % tuple(map(re.escape, (node.path("areas.bbs"), node.path("jam", "bench"),
+                                                     node.path("jam", "bench.jdt")))))),
+    ("Squish data file cut to half",
+     lambda node, areas: cut_to_half(node.path("squish", "bench.sqd")) or {},
+     lambda node: re.compile(r"problem: %s line 8: area BENCH\.SQUISH: damaged base %s: \d+ of 300 message frames "
+                             r"lie past the end of %s \(\d+ bytes\), the first for article \d+"
+                             % tuple(map(re.escape, (node.path("areas.bbs"), node.path("squish", "bench"),
+                                                     node.path("squish", "bench.sqd")))))),
+    ("JAM index longer than the count",
+     lambda node, areas: cut_to_half(node.path("jam", "bench.jdx")) or {},
+     lambda node: "problem: %s line 7: area BENCH.JAM: damaged base %s: %s counts 300 messages, %s holds 150"
+                  % (node.path("areas.bbs"), node.path("jam", "bench"), node.path("jam", "bench.jhr"),
+                     node.path("jam", "bench.jdx"))),
     ("bad PktAddress",
      lambda node, areas: {"PktAddress": "2:5020"},
-     lambda node: 'problem: PktAddress "2:5020" is not an FTN address'),
+     lambda node: 'problem: PktAddress "2:5020" in %s is not an FTN address' % node.settings_file),
     ("inbound a file",
      lambda node, areas: {"MailerInbound": make_file(node, "inbound")},
-     lambda node: "problem: MailerInbound %s/ is not a writable directory: Not a directory" % node.path("inbound")),
+     lambda node: 'problem: MailerInbound "%s/" in %s is not a writable directory: Not a directory'
+                  % (node.path("inbound"), node.settings_file)),
     ("work directory missing",
      lambda node, areas: {"WorkPath": node.path("work")},
-     lambda node: "problem: WorkPath %s/ is not a writable directory: No such file or directory" % node.path("work")),
+     lambda node: 'problem: WorkPath "%s/" in %s is not a writable directory: No such file or directory'
+                  % (node.path("work"), node.settings_file)),
     ("users file missing",
      lambda node, areas: {"UsersFile": node.path("users")},
      lambda node: "problem: cannot read users file %s: No such file or directory" % node.path("users")),
@@ -145,9 +207,39 @@ def test_check_of_a_broken_node_names_each_problem():
             settings = good_settings(node, areas)
             settings.update(breakage(node, areas))
             node.write_settings(**settings)
+            with open(node.settings_file, "rb") as f:
+                stored = f.read()
             status, out, err = run_dravd(node, "--check")
             assert status == 1, (case, status, out, err)
-            assert check_lines(out) == [expected(node)], (case, out)
+            found, wanted = check_lines(out), expected(node)
+            if isinstance(wanted, str):
+                assert found == [wanted], (case, out)
+            else:
+                assert len(found) == 1 and wanted.fullmatch(found[0]), (case, out)
+            # The check changes nothing: the settings file keeps its bytes.
+            with open(node.settings_file, "rb") as f:
+                assert f.read() == stored, case
+
+
+
+def test_check_writes_nothing_into_the_settings_file():
+    with e2e.Node() as node:
+        areas = node.write_demo()
+        text = ("; the node's own settings\n[config]\nPort=1119\nAreasBbsPath=%s\nFidoAddress=2:5020/1\n"
+                "AllowAddrMask=127.*;10.*\n" % areas)
+        config = node.path("named.conf")
+        for path in (config, node.settings_file):
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(text)
+        os.makedirs(node.path("elsewhere"))
+        for args in (["--check"], ["--config", config, "--check"]):
+            done = subprocess.run([e2e.program("bin/dravd"), *args], cwd=node.path("elsewhere"), env=node.env(),
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=e2e.DEADLINE)
+            assert done.returncode == 0, (args, done.stdout, done.stderr)
+            for path in (config, node.settings_file):
+                with open(path, encoding="utf-8") as f:
+                    assert f.read() == text, (args, path)
+            assert os.listdir(node.path("elsewhere")) == [], args
 
 
 # (case, how the named settings file is broken, the reason the system gives)
@@ -178,6 +270,7 @@ def main():
         test_config_names_the_settings_file_used,
         test_check_of_a_good_node_lists_its_areas,
         test_check_of_a_broken_node_names_each_problem,
+        test_check_writes_nothing_into_the_settings_file,
         test_check_names_an_unreadable_settings_file,
     ])
     return results.finish()

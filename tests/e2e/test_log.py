@@ -52,7 +52,8 @@ def test_log_lines_of_a_session_on_standard_error():
         stamp = re.compile(r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(Z|[+-]\d\d:\d\d) dravd: ")
         assert all(stamp.match(line) for line in stderr.splitlines()), stderr
         lines = event_lines(stderr)
-        gone = "area GONE.AREA: cannot read base file %s.jhr: No such file or directory" % node.path("jam", "gone")
+        gone = "%s line 9: area GONE.AREA: cannot read base file %s.jhr: No such file or directory" % (
+            areas, node.path("jam", "gone"))
         packet = re.compile(r"^post accepted: slot 1, areas RU.FIDO, packet [0-9A-F]{8}\.pkt$")
         port = server.port
         assert lines[0] == gone, lines
@@ -72,7 +73,7 @@ def test_under_the_journal_lines_have_no_stamp_of_their_own():
     try:
         with e2e.Node() as node:
             areas = node.write_demo()
-            with e2e.Dravd(node, AreasBbsPath=areas) as server:
+            with e2e.Dravd(node, AreasBbsPath=areas, FidoAddress="2:5020/1") as server:
                 assert server.stop() == 0
                 stderr = server.stderr()
     finally:
@@ -81,11 +82,23 @@ def test_under_the_journal_lines_have_no_stamp_of_their_own():
                                    "dravd: stop: port %d" % server.port], stderr
 
 
+def test_an_unset_gate_address_is_a_warning_at_the_start():
+    with e2e.Node() as node:
+        areas = node.write_demo()
+        with e2e.Dravd(node, AreasBbsPath=areas, FidoAddress=None) as server:
+            assert server.stop() == 0
+            lines = event_lines(server.stderr())
+        assert lines[0] == ("warning: FidoAddress in %s is not set: packets and MSGIDs need the gate's own address"
+                            % node.settings_file), lines
+        assert lines[1].startswith("start: "), lines
+
+
 def main():
     results = e2e.Results()
     results.run([
         test_log_lines_of_a_session_on_standard_error,
         test_under_the_journal_lines_have_no_stamp_of_their_own,
+        test_an_unset_gate_address_is_a_warning_at_the_start,
     ])
     return results.finish()
 

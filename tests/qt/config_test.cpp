@@ -6,9 +6,12 @@
 #include <QSettings>
 #include <QVariant>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 
@@ -80,8 +83,9 @@ TEST_F(ConfigStore, FreshStoreGetsEveryDefaultWrittenBack) {
   EXPECT_EQ(loaded.WorkPath, cwdText_ + "/");
   EXPECT_EQ(loaded.MailerInbound, cwdText_ + "/");
   EXPECT_EQ(loaded.Port, "119");
-  EXPECT_EQ(loaded.FidoAddress, DefaultFtnAddress);
-  EXPECT_EQ(loaded.PktAddress, DefaultFtnAddress);
+  EXPECT_EQ(loaded.FidoAddress, "");  // no address is made up
+  EXPECT_EQ(loaded.PktAddress, "");
+  EXPECT_EQ(loaded.UucpGateAddress, "");
   EXPECT_EQ(loaded.AllowAddrMask, "*");
   EXPECT_EQ(loaded.DenyAddrMask, "");
   EXPECT_EQ(loaded.PostAddrMask, "localhost");
@@ -99,8 +103,9 @@ TEST_F(ConfigStore, FreshStoreGetsEveryDefaultWrittenBack) {
       {"WorkPath", cwdText_ + "/"},
       {"MailerInbound", cwdText_ + "/"},
       {"Port", "119"},
-      {"FidoAddress", DefaultFtnAddress},
-      {"PktAddress", DefaultFtnAddress},
+      {"FidoAddress", ""},
+      {"PktAddress", ""},
+      {"UucpGateAddress", ""},
       {"AllowAddrMask", "*"},
       {"DenyAddrMask", ""},
       {"PostAddrMask", "localhost"},
@@ -263,8 +268,44 @@ TEST_F(ConfigStore, PktAddressFollowsTheStoredFidoAddress) {
   const SettingsRecord loaded = LoadSettings().settings;
   EXPECT_EQ(loaded.FidoAddress, "2:5020/1234.5");
   EXPECT_EQ(loaded.PktAddress, "2:5020/1234.5");
+  EXPECT_EQ(loaded.UucpGateAddress, "2:5020/1234.5");
   EXPECT_EQ(loaded.Port, "1119");
   EXPECT_EQ(Stored("PktAddress"), "2:5020/1234.5");
+  EXPECT_EQ(Stored("UucpGateAddress"), "2:5020/1234.5");
+}
+
+// The service reads a store it may not write, again and again (each reload): nothing is
+// written back, the operator's comment and order stay, and a mask list written by hand is
+// read whole.
+TEST_F(ConfigStore, AReadOnlyLoadWritesNothingAndReadsTheFileAsWritten) {
+  const fs::path file = TestRoot / ("readonly-" + std::to_string(::getpid()) + ".conf");
+  const std::string text =
+      "; the node's settings\n[config]\nPort=1119\nFidoAddress=2:5020/1.2\nAllowAddrMask=127.*;10.*\n"
+      "WorkPath=work\nEncoding=win\nIdleTimeout=30\n";
+  std::ofstream(file) << text;
+  fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const SettingsLocation location{file.string(), true};
+  for (int load = 0; load < 3; ++load) {
+    SCOPED_TRACE(load);
+    const LoadedSettings loaded = LoadSettings(location);
+    EXPECT_EQ(loaded.problem, "");
+    EXPECT_EQ(loaded.file, file.string());
+    EXPECT_EQ(loaded.settings.Port, "1119");
+    EXPECT_EQ(loaded.settings.AllowAddrMask, "127.*;10.*");
+    EXPECT_EQ(loaded.settings.Encoding, ArticleEncoding::Win1251);
+    EXPECT_EQ(loaded.settings.IdleTimeout, 30);
+    EXPECT_EQ(loaded.settings.WorkPath, cwdText_ + "/work/");
+    EXPECT_EQ(loaded.settings.PktAddress, "2:5020/1.2");
+    EXPECT_EQ(loaded.settings.UucpGateAddress, "2:5020/1.2");
+    EXPECT_EQ(loaded.settings.AreasBbsPath, cwdText_ + "/areas.bbs");
+    std::ifstream in(file);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
+  }
+  // The default store is not made by a read-only load either.
+  EXPECT_EQ(LoadSettings(SettingsLocation{"", true}).problem, "");
+  EXPECT_FALSE(fs::exists(SettingsFile()));
+  fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
+  fs::remove(file);
 }
 
 TEST_F(ConfigStore, SaveWritesMemoryAndLoadReadsItBack) {

@@ -111,7 +111,7 @@ TEST_F(UsersFileLoad, TheServiceReadsItAtLoadAndForAnotherFile) {
                                   fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
   const std::string others = Write("others", "bob:" + Hash + "\n", fs::perms::owner_read);
   Write("areas.bbs", "", fs::perms::owner_read | fs::perms::owner_write);
-  std::ofstream(Path("settings.conf")) << "[config]\nAreasBbsPath=" << Path("areas.bbs") << "\nUsersFile=" << users
+  std::ofstream(Path("settings.conf")) << "[config]\nFidoAddress=2:5020/1\nAreasBbsPath=" << Path("areas.bbs") << "\nUsersFile=" << users
                                        << "\n";
   NewsService service(SettingsLocation{Path("settings.conf")});
   std::vector<std::string> log;

@@ -38,6 +38,7 @@ class LogWindowTest : public QObject {
     SettingsRecord settings;
     settings.Port = std::string(1, '0');  // the system's pick; built so, as GCC 12 warns falsely
     settings.AreasBbsPath = areasFile.toStdString();
+    settings.FidoAddress = "2:5020/1";
     SaveSettings(settings);
   }
 

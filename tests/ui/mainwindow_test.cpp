@@ -60,6 +60,7 @@ class MainWindowTest : public QObject {
     SettingsRecord settings;
     settings.Port = std::string(1, '0');  // built so, as GCC 12 warns falsely on the literal
     settings.AreasBbsPath = areasFile.toStdString();
+    settings.FidoAddress = "2:5020/1";
     SaveSettings(settings);
   }
 
@@ -262,6 +263,7 @@ class MainWindowTest : public QObject {
     SettingsRecord settings;
     settings.Port = std::string(1, '0');
     settings.AreasBbsPath = ReadableAreasFile().toStdString();
+    settings.FidoAddress = "2:5020/1";
     settings.TlsCertificate = settings.TlsKey = certificate.toStdString();
     SaveSettings(settings);
     form_ = std::make_unique<MainWindow>();

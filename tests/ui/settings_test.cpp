@@ -51,7 +51,7 @@ class MessageBoxAnswer : public QObject {
 auto Fields(const SettingsRecord& r) {
   return std::tie(r.UseFQDN, r.Encoding, r.AreasBbsPath, r.WorkPath, r.MailerInbound, r.Port, r.FidoAddress,
                   r.PktAddress, r.AllowAddrMask, r.DenyAddrMask, r.PostAddrMask, r.PostFlag, r.IdleTimeout,
-                  r.UsersFile, r.TlsCertificate, r.TlsKey, r.TlsPort);
+                  r.UsersFile, r.TlsCertificate, r.TlsKey, r.TlsPort, r.UucpGateAddress);
 }
 
 }  // namespace
@@ -84,6 +84,7 @@ class SettingsDialogTest : public QObject {
     settings.Port = std::string(1, '0');  // built so, as GCC 12 warns falsely on the literal
     settings.FidoAddress = "2:5020/1";
     settings.PktAddress = "2:5020/2";
+    settings.UucpGateAddress = "2:5020/3";
     settings.WorkPath = config_.path().toStdString() + "/";
     SaveSettings(settings);
     window_ = std::make_unique<MainWindow>();
@@ -105,6 +106,7 @@ class SettingsDialogTest : public QObject {
     QCOMPARE(dialog_->portEdit->text(), QStringLiteral("0"));
     QCOMPARE(dialog_->gateAddressEdit->text(), QStringLiteral("2:5020/1"));
     QCOMPARE(dialog_->pktAddressEdit->text(), QStringLiteral("2:5020/2"));
+    QCOMPARE(dialog_->uucpGateAddressEdit->text(), QStringLiteral("2:5020/3"));
     QCOMPARE(dialog_->allowMaskEdit->text(), QStringLiteral("*"));
     QCOMPARE(dialog_->postMaskEdit->text(), QStringLiteral("localhost"));
     QVERIFY(dialog_->koi8Choice->isChecked());
@@ -191,6 +193,7 @@ class SettingsDialogTest : public QObject {
     dialog_->portEdit->setText(newPort);
     dialog_->gateAddressEdit->setText(QStringLiteral("2:5020/44"));
     dialog_->pktAddressEdit->clear();
+    dialog_->uucpGateAddressEdit->clear();
     QVERIFY(dialog_->saveButton->isEnabled());
     dialog_->saveButton->click();
 
@@ -201,6 +204,9 @@ class SettingsDialogTest : public QObject {
     QCOMPARE(Service().Settings().PktAddress, std::string("2:5020/44"));
     QCOMPARE(uitest::StoredSetting("PktAddress"), QStringLiteral("2:5020/44"));
     QCOMPARE(uitest::StoredSetting("FidoAddress"), QStringLiteral("2:5020/44"));
+    // An empty UUCP gateway is the gate itself.
+    QCOMPARE(Service().Settings().UucpGateAddress, std::string("2:5020/44"));
+    QCOMPARE(uitest::StoredSetting("UucpGateAddress"), QStringLiteral("2:5020/44"));
     QCOMPARE(uitest::StoredSetting("Port"), newPort);
     QCOMPARE(Service().ListeningPort(), listening);
     QCOMPARE(uitest::StoredSetting("IdleTimeout"), QStringLiteral("600"));
@@ -336,6 +342,7 @@ class SettingsDialogTest : public QObject {
     QTest::newRow("TLS port takes digits") << "tlsPortEdit" << "5x6-3" << "563";
     QTest::newRow("gate address") << "gateAddressEdit" << "2:50x20/1.5 Z" << "2:5020/1.5";
     QTest::newRow("pkt address") << "pktAddressEdit" << "2:5020/abc1;" << "2:5020/1";
+    QTest::newRow("UUCP gateway address") << "uucpGateAddressEdit" << "2:5020/q1.9" << "2:5020/1.9";
   }
 
   void keyFilters() {
@@ -346,7 +353,8 @@ class SettingsDialogTest : public QObject {
     QLineEdit* edit = field == "portEdit"          ? dialog_->portEdit
                       : field == "tlsPortEdit"     ? dialog_->tlsPortEdit
                       : field == "gateAddressEdit" ? dialog_->gateAddressEdit
-                                                   : dialog_->pktAddressEdit;
+                      : field == "pktAddressEdit"  ? dialog_->pktAddressEdit
+                                                   : dialog_->uucpGateAddressEdit;
     edit->clear();
     QTest::keyClicks(edit, typed);
     QCOMPARE(edit->text(), expected);

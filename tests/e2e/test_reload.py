@@ -1,0 +1,75 @@
+# dravd's reload on SIGHUP from a settings file it may only read, as the packaged service has
+# it: changed values are applied, a value that cannot be used keeps the one in force with a
+# line saying why, and the file keeps its bytes.
+import os
+import signal
+import stat
+import sys
+
+import drav_e2e as e2e
+
+
+def rewrite_read_only(path, text):
+    os.chmod(path, stat.S_IRUSR | stat.S_IWUSR)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+    os.chmod(path, stat.S_IRUSR | stat.S_IRGRP | stat.S_IROTH)
+
+
+def settings_text(areas, port, encoding, allow="localhost;127.*"):
+    # A comment and a mask list written by hand, as an operator writes the file.
+    return ("; written by hand\n[config]\nPort=%d\nAreasBbsPath=%s\nFidoAddress=2:5020/1\nEncoding=%s\n"
+            "AllowAddrMask=%s\n" % (port, areas, encoding, allow))
+
+
+def served_charset(port):
+    with e2e.connect(port) as reader:
+        assert reader.ask("GROUP RU.FIDO")[0] == 211
+        code, _, lines = reader.ask("HEAD 1", (221,))
+        assert code == 221, code
+    return [line for line in lines if line.lower().startswith(b"content-type:")]
+
+
+def test_reload_from_a_read_only_settings_file_applies_and_keeps():
+    with e2e.Node() as node:
+        areas = node.write_demo()
+        config = node.path("NNTPserver.conf")
+        with e2e.Dravd(node, config=config, AreasBbsPath=areas, FidoAddress="2:5020/1",
+                       AllowAddrMask="localhost;127.*") as server:
+            port = server.port
+            with open(config, encoding="utf-8") as f:
+                assert "Encoding" not in f.read()  # nothing written back
+            assert served_charset(port) == [b"Content-Type: text/plain; charset=koi8-r"]
+
+            # A changed value is applied at the reload; one that cannot be used keeps the
+            # value in force, and the log says which, where and why.
+            text = settings_text(areas, port, "UTF8", allow=";").replace("FidoAddress=2:5020/1",
+                                                                        "FidoAddress=nowhere")
+            rewrite_read_only(config, text)
+            server.signal(signal.SIGHUP)
+            server.wait_serving(2)
+            assert served_charset(port) == [b"Content-Type: text/plain; charset=utf-8"]
+            lines = e2e.log_lines(server.stderr())
+            assert not any("cannot read settings store" in line for line in lines), lines
+            for expected in ('dravd: FidoAddress "nowhere" in %s is not an FTN address; keeping "2:5020/1"' % config,
+                             ('dravd: AllowAddrMask ";" in %s admits nobody: no mask in it can match a peer\'s '
+                              'address or name; keeping "localhost;127.*"') % config):
+                assert expected in lines, (expected, lines)
+            with open(config, encoding="utf-8") as f:
+                assert f.read() == text
+            server.signal(signal.SIGHUP)
+            server.wait_serving(3)
+            with e2e.connect(port) as reader:
+                assert reader.greeting[0] in (200, 201), reader.greeting
+
+
+def main():
+    results = e2e.Results()
+    results.run([
+        test_reload_from_a_read_only_settings_file_applies_and_keeps,
+    ])
+    return results.finish()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
