@@ -33,14 +33,27 @@ AreaFileLine ReadAreaFileLine(int number, const std::string& trimmed) {
 
 }  // namespace
 
-AreaList::AreaList(std::vector<Area> areas) : areas_(std::move(areas)) {
+AreaList::AreaList(std::vector<Area> areas, BaseLookUp lookUp) : areas_(std::move(areas)), lookUp_(lookUp) {
   for (std::size_t i = 0; i < areas_.size(); ++i) firstWithTag_.emplace(areas_[i].tag, i);
 }
 
-const Area* AreaList::Find(std::string_view tag) const {
+const Area* AreaList::FirstWithTag(std::string_view tag) const {
   if (tag.empty()) return nullptr;
   const auto found = firstWithTag_.find(UpperAscii(tag));
   return found == firstWithTag_.end() ? nullptr : &areas_[found->second];
+}
+
+const Area* AreaList::Find(std::string_view tag) const {
+  const Area* area = FirstWithTag(tag);
+  return area != nullptr && Served(*area) ? area : nullptr;
+}
+
+bool AreaList::Served(const Area& area) const { return lookUp_ == BaseLookUp::Listed || BaseReadable(area); }
+
+std::size_t AreaList::ServedCount() const {
+  std::size_t count = 0;
+  for (const Area& area : areas_) count += Served(area) ? 1 : 0;
+  return count;
 }
 
 std::string AreaList::PathOf(std::string_view tag) const {
@@ -50,7 +63,7 @@ std::string AreaList::PathOf(std::string_view tag) const {
 
 BaseKind AreaList::KindOf(std::string_view tag) const {
   if (areas_.empty()) return 'J';
-  const Area* area = Find(tag);
+  const Area* area = FirstWithTag(tag);
   return area == nullptr ? areas_.front().kind : area->kind;
 }
 
@@ -77,6 +90,10 @@ bool ReadAreaLines(const std::string& areasBbsPath, std::vector<Area>& areas) {
 
 bool BaseFilesExist(const Area& area) {
   return FileExists(area.path + ".jdx") || FileExists(area.path + ".sqd");
+}
+
+bool BaseReadable(const Area& area) {
+  return BaseFilesExist(area) && UnreadableReason(area.path + (area.kind == 'J' ? ".jhr" : ".sqd")).empty();
 }
 
 AreaList UsableAreas(const std::vector<Area>& lines) {

@@ -24,26 +24,41 @@ struct Area {
 
 // The areas in the order of areas.bbs; a tag may appear more than once, and look-ups find
 // the first area with it.
+// Whether an area of the list is served because it is listed, or only while its base can be
+// read: a list of the second kind holds every area line, and its look-ups look for each base
+// anew, so a base the tosser makes after the load is served at the next command that names
+// it, and one that cannot be read is not served.
+enum class BaseLookUp { Listed, WhenReadable };
+
 class AreaList {
  public:
   AreaList() = default;
-  explicit AreaList(std::vector<Area> areas);
+  explicit AreaList(std::vector<Area> areas, BaseLookUp lookUp = BaseLookUp::Listed);
 
   const std::vector<Area>& Areas() const { return areas_; }
   std::size_t size() const { return areas_.size(); }
   bool empty() const { return areas_.empty(); }
 
-  // The first area with the tag (compared in upper case); null when there is none.
+  // The first area with the tag (compared in upper case); null when there is none, or when
+  // its base is not served now.
   const Area* Find(std::string_view tag) const;
-  // The base path of the first area with the tag; empty when there is none.
+  // The base path of the first area with the tag; empty when there is none (or it is not
+  // served now).
   std::string PathOf(std::string_view tag) const;
+  // True when the area's base is served now.
+  bool Served(const Area& area) const;
+  // The number of areas served now.
+  std::size_t ServedCount() const;
   // The base kind of the first area with the tag; for an unknown tag the kind of the first
   // area, and 'J' when the list is empty.
   BaseKind KindOf(std::string_view tag) const;
 
  private:
+  const Area* FirstWithTag(std::string_view tag) const;
+
   std::vector<Area> areas_;
   std::unordered_map<std::string, std::size_t> firstWithTag_;
+  BaseLookUp lookUp_ = BaseLookUp::Listed;
 };
 
 // What commands hold of the list while they run: a reload meanwhile replaces the snapshot in
@@ -67,6 +82,9 @@ bool ReadAreaLines(const std::string& areasBbsPath, std::vector<Area>& areas);
 // True when the index file of the area's base (.jdx for JAM) or its data file (.sqd for
 // Squish) exists, of either kind, as an area of the list needs.
 bool BaseFilesExist(const Area& area);
+// True when the base files exist and the file holding the message count of the area's kind
+// (.jhr, .sqd) can be read.
+bool BaseReadable(const Area& area);
 // The areas of the area lines whose base files exist.
 AreaList UsableAreas(const std::vector<Area>& lines);
 // Reads areas.bbs: each area line whose base files exist. A file that cannot be read gives

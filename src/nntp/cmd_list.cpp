@@ -34,7 +34,7 @@ ReplyStream ActiveList(Session& slot, ServiceState& state, std::string wildmat) 
   co_yield ReplyLine(ReplyCode::ListFollows, "list of newsgroups follows");
   const char* flag = slot.PostAllowed ? "y" : "n";
   for (const Area& area : areas->Areas()) {
-    if (!Listed(wildmat, area)) {
+    if (!Listed(wildmat, area) || !areas->Served(area)) {
       co_await Checkpoint{};
       continue;
     }

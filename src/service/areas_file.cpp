@@ -18,7 +18,8 @@ LoadedAreas LoadAreasFile(const std::string& areasBbsPath) {
   for (const AreaFileLine& line : loaded.fileLines) {
     if (line.area) loaded.lines.push_back(*line.area);
   }
-  loaded.areas = UsableAreas(loaded.lines);
+  // Every area line is listed; each base is looked for at the command that names it.
+  loaded.areas = AreaList(loaded.lines, BaseLookUp::WhenReadable);
   return loaded;
 }
 

@@ -9,9 +9,9 @@
 
 namespace drav {
 
-// The areas file read once: its area lines and those that cannot be, every area, the area list of those whose base exists, and,
-// when the file cannot be read (both then empty), problem "cannot read areas file PATH:
-// REASON" with the system's reason.
+// The areas file read once: its area lines and those that cannot be, every area, the area list
+// of every area (each served while its base can be read), and, when the file cannot be read
+// (all then empty), problem "cannot read areas file PATH: REASON" with the system's reason.
 struct LoadedAreas {
   std::vector<AreaFileLine> fileLines;  // the lines that describe areas or cannot
   std::vector<Area> lines;

@@ -49,7 +49,7 @@ bool CatchSignals() {
 
 // One line on standard output each time the listener is open, at start and after a restart.
 void ReportServing(const drav::NewsService& service) {
-  std::printf("dravd: serving %zu areas on port %u\n", service.Areas()->size(),
+  std::printf("dravd: serving %zu areas on port %u\n", service.Areas()->ServedCount(),
               static_cast<unsigned>(service.ListeningPort()));
   std::fflush(stdout);
 }

@@ -22,6 +22,7 @@ namespace drav {
 namespace {
 
 constexpr int RestartPauseMs = 1000;
+constexpr int BaseWatchIntervalMs = 2000;
 
 }  // namespace
 
@@ -44,6 +45,10 @@ NewsService::NewsService(SettingsLocation settingsLocation, QObject* parent)
   connect(server, &TcpServer::written, this,
           [this](SocketId socket) { OutputWritten(slots_, *server_, socket); });
   connect(server, &TcpServer::closed, this, [this](SocketId socket) { PeerClosed(slots_, socket); });
+  connect(&baseWatchTimer_, &QTimer::timeout, this, [this] {
+    for (const std::string& problem : baseWatch_.NewProblems()) Log(problem);
+  });
+  baseWatchTimer_.start(BaseWatchIntervalMs);
   connect(server, &TcpServer::socketError, this,
           [this](SocketId, int, const QString& text) {
             emit logLine(text);
@@ -77,6 +82,7 @@ void NewsService::LoadConfiguration() {
   for (std::string& problem : AreaBaseProblems(settings.settings.AreasBbsPath, areas.fileLines)) {
     baseProblems.push_back(std::move(problem));
   }
+  baseWatch_.Watch(settings.settings.AreasBbsPath, areas.fileLines);
   slots_.shared.areas = std::make_shared<const AreaList>(std::move(areas.areas));
   slots_.shared.messageIds.Clear();
   slots_.shared.overviews.Clear();
@@ -125,7 +131,7 @@ void NewsService::Log(const std::string& text) { emit logLine(QString::fromLocal
 
 std::string NewsService::ServingText() const {
   const std::string tls = TlsListeningPort() == 0 ? "" : ", TLS port " + std::to_string(TlsListeningPort());
-  return "port " + std::to_string(ListeningPort()) + tls + ", " + std::to_string(Areas()->size()) + " areas";
+  return "port " + std::to_string(ListeningPort()) + tls + ", " + std::to_string(Areas()->ServedCount()) + " areas";
 }
 
 const SettingsRecord& NewsService::Settings() const { return slots_.shared.settings; }

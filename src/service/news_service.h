@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include "core/password_file.h"
 #include "nntp/session.h"
 #include "qt/settings_storage.h"
+#include "service/base_watch.h"
 
 namespace drav {
 
@@ -107,6 +109,10 @@ class NewsService : public QObject {
   std::string tlsProblem_;
   bool portChosen_ = false;
   bool configurationLoaded_ = false;  // a later load is a reload
+  // The bases of the area list in force, looked at every few seconds: what goes wrong with
+  // one between loads is logged once per base and change.
+  BaseWatch baseWatch_;
+  QTimer baseWatchTimer_;
   std::uint64_t restartTicket_ = 0;  // a pending reopening runs only while it still matches
 };
 

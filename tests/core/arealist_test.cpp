@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "tools/fixtures/FixtureFiles.h"
 
 namespace drav {
@@ -98,6 +100,25 @@ TEST_F(AreaListTest, MissingFileGivesAnEmptyList) {
   const AreaList areas = LoadAreaList(dir_.File("no-such-areas.bbs"));
   EXPECT_TRUE(areas.empty());
   EXPECT_EQ(areas.PathOf("A"), "");
+}
+
+// The service's list holds every area line and looks for each base at each look-up: a base
+// made after the load is served from then on, one that cannot be read is not served.
+TEST_F(AreaListTest, ALookedUpListServesTheBasesThatCanBeReadNow) {
+  const std::vector<Area> lines = {{"LATER", Base("later"), 'J'}, {"SQ", Base("sq1"), 'S'}, {"DIR", Base("dir"), 'S'}};
+  std::filesystem::create_directory(Base("dir.sqd"));
+  const AreaList areas(lines, BaseLookUp::WhenReadable);
+  EXPECT_EQ(areas.size(), 3u);
+  EXPECT_EQ(areas.ServedCount(), 1u);
+  EXPECT_EQ(areas.Find("later"), nullptr);
+  EXPECT_EQ(areas.PathOf("DIR"), "");
+  EXPECT_EQ(areas.KindOf("DIR"), 'S');
+  EXPECT_EQ(areas.PathOf("SQ"), Base("sq1"));
+  for (const char* extension : {".jhr", ".jdx", ".jdt"}) WriteWholeFile(Base("later") + extension, "");
+  EXPECT_EQ(areas.PathOf("LATER"), Base("later"));
+  EXPECT_EQ(areas.ServedCount(), 2u);
+  // The listed kind of list serves what it lists, as areas.bbs says.
+  EXPECT_EQ(AreaList(lines).PathOf("DIR"), Base("dir"));
 }
 
 }  // namespace

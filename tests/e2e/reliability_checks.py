@@ -30,7 +30,9 @@ def check(condition, text, *args):
 
 
 def check_list(lines, areas, flag):
-    """LIST: one line per area in areas.bbs order with its count, 1 and the post flag."""
+    """LIST: one line per area whose base can be read, in areas.bbs order, with its count, 1
+    and the post flag."""
+    areas = [a for a in areas if a.readable]
     check(len(lines) == len(areas), "LIST gave %d lines for %d areas", len(lines), len(areas))
     for line, area in zip(lines, areas):
         want = ("%s %d 1 %s" % (area.tag, area.count, flag)).encode()

@@ -7,6 +7,7 @@ import shutil
 import threading
 
 from drav_e2e import Closed, FramingError
+from reliability_bases import base_exists
 from reliability_checks import check, check_article, check_group, check_list, check_xover, run_steps
 from reliability_load import article_lines, send_article
 from reliability_nntp import check_overview, split_article
@@ -40,6 +41,8 @@ class Browser(threading.Thread):
 
     def browse(self, c):
         code, text, _ = c.ask("GROUP " + self.area.tag)
+        if code == 411 and not base_exists(self.area.kind, self.area.base):
+            return  # a deleted base is no group until its files are back
         check(code == 211 and text.endswith(self.area.tag.encode()), "GROUP answered %d %r", code, text)
         count = int(text.split()[0])
         top = max(count, 1) + 5
@@ -56,10 +59,14 @@ class Browser(threading.Thread):
 
 
 def strict_read(node, area):
-    """Everything a reader sees of a settled base matches the base's files."""
+    """Everything a reader sees of a settled base matches the base's files; a base that
+    cannot be read is no group."""
     area.reload()
     with session(node) as c:
         code, text, _ = c.ask("GROUP " + area.tag)
+        if not area.readable:
+            check(code == 411, "GROUP of a base that cannot be read answered %d", code)
+            return
         check(code == 211, "GROUP answered %d", code)
         check_group(text, area)
         code, _t, lines = c.ask("XOVER 1-%d" % (area.count + 3), MULTI)
@@ -146,11 +153,12 @@ def base_faults(node, areas, pristine, stats, rng):
             if fault in ("rewrite", "delete messages", "delete"):
                 strict_read(node, area)
             if fault == "delete":
+                # A deleted base is no group until its files are back.
                 with session(node) as c:
-                    code = c.ask("GROUP " + area.tag)[1]
-                    check(code == b"0 0 0 " + area.tag.encode(), "GROUP of a deleted base gave %r", code)
+                    code = c.ask("GROUP " + area.tag)[0]
+                    check(code == 411, "GROUP of a deleted base answered %d", code)
                     code = c.ask("ARTICLE 1")[0]
-                    check(code == 423, "ARTICLE in a deleted base answered %d", code)
+                    check(code == 412, "ARTICLE after the GROUP of a deleted base answered %d", code)
             stats.add("faults survived")
         restore(area, pristine[area.tag])
         area.reload()

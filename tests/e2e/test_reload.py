@@ -1,6 +1,7 @@
 # dravd's reload on SIGHUP from a settings file it may only read, as the packaged service has
 # it: changed values are applied, a value that cannot be used keeps the one in force with a
-# line saying why, and the file keeps its bytes.
+# line saying why, and the file keeps its bytes; and areas that follow their bases without a
+# reload.
 import os
 import signal
 import stat
@@ -63,10 +64,60 @@ def test_reload_from_a_read_only_settings_file_applies_and_keeps():
                 assert reader.greeting[0] in (200, 201), reader.greeting
 
 
+def test_areas_follow_their_bases_without_a_reload():
+    with e2e.Node() as node:
+        areas = node.write_demo()
+        later = node.path("jam", "later")
+        with open(areas, "a", encoding="utf-8") as f:
+            f.write("!%s LATER.AREA\n" % later)
+        with e2e.Dravd(node, AreasBbsPath=areas) as server:
+            assert "dravd: serving 7 areas on port %d\n" % server.port in server.stdout()
+            with e2e.connect(server.port) as reader:
+                assert reader.ask("GROUP LATER.AREA")[0] == 411
+                # The tosser makes the base: the next GROUP serves it, LIST lists it.
+                node.tool("mkbase", "jam", later, "--generate", "3")
+                assert reader.ask_line("GROUP later.area") == b"211 3 1 3 LATER.AREA"
+                code, _, lines = reader.ask("LIST", (215,))
+                assert b"LATER.AREA 3 1 n" in lines or b"LATER.AREA 3 1 y" in lines, lines
+                # A base that cannot be read is no group, as a missing one.
+                header = node.path("jam", "rufido.jhr")
+                os.rename(header, header + ".away")
+                os.makedirs(header)
+                assert reader.ask("GROUP RU.FIDO")[0] == 411
+                code, _, lines = reader.ask("LIST", (215,))
+                assert not any(line.startswith(b"RU.FIDO ") for line in lines), lines
+                os.rmdir(header)
+                os.rename(header + ".away", header)
+                assert reader.ask_line("GROUP RU.FIDO") == b"211 4 1 4 RU.FIDO"
+
+
+def test_base_damage_is_logged_once_per_base_and_change():
+    with e2e.Node() as node:
+        areas = node.write_demo()
+        with e2e.Dravd(node, AreasBbsPath=areas) as server:
+            header, text = node.path("jam", "bench.jhr"), node.path("jam", "bench.jdt")
+            os.truncate(header, os.path.getsize(header) // 2)
+            damaged = "dravd: %s line 7: area BENCH.JAM: damaged base %s: " % (areas, node.path("jam", "bench"))
+
+            def told():
+                return [line for line in e2e.log_lines(server.stderr()) if line.startswith(damaged)]
+            e2e.wait_until(lambda: len(told()) == 1, what="the damage of the cut header file in the log")
+            assert "message headers lie past the end of %s" % header in told()[0], told()
+            # Another change is told once more; the damage that stays is not told again.
+            os.truncate(text, os.path.getsize(text) // 4)
+            e2e.wait_until(lambda: len(told()) == 2, what="the damage of the cut text file in the log")
+            assert "message texts lie past the end of %s" % text in told()[1], told()
+            with e2e.connect(server.port) as reader:
+                assert reader.ask("GROUP BENCH.JAM")[0] == 211
+            assert len(told()) == 2, told()
+
+
 def main():
     results = e2e.Results()
     results.run([
         test_reload_from_a_read_only_settings_file_applies_and_keeps,
+        test_areas_follow_their_bases_without_a_reload,
+        test_base_damage_is_logged_once_per_base_and_change,
     ])
     return results.finish()
 
