@@ -1,5 +1,6 @@
 # The install tree that `cmake --install --prefix /usr` makes under DESTDIR, checked file by
 # file: the programs, man pages, desktop entry, icons and systemd units, each by its own tools.
+import gzip
 import os
 import pathlib
 import re
@@ -19,15 +20,20 @@ SETTING_NAMES = ("UseFQDN", "Encoding", "AreasBbsPath", "WorkPath", "MailerInbou
                  "PostFlag")
 
 # Every file of the tree: its path under DESTDIR, its kind, whether only the desktop program
-# brings it, and what its kind's check looks for in it.
+# brings it, and what its kind's check looks for in it. The package of a file is dravd unless
+# only the desktop program brings it (then drav).
 EXPECTED = (
     ("usr/sbin/dravd", "program", False, {}),
     ("usr/bin/drav", "program", True, {}),
-    ("usr/share/man/man8/dravd.8", "manual", False,
+    ("usr/share/doc/dravd/copyright", "copyright", False, {}),
+    ("usr/share/doc/dravd/changelog.Debian.gz", "changelog", False, {"package": "dravd"}),
+    ("usr/share/doc/drav/copyright", "copyright", True, {}),
+    ("usr/share/doc/drav/changelog.Debian.gz", "changelog", True, {"package": "drav"}),
+    ("usr/share/man/man8/dravd.8.gz", "manual", False,
      {"words": ("dravd", "--help", "--version", "--config FILE", "--check", "SIGHUP", "SIGINT",
                 "SIGTERM", "~/.config/Holmvik/NNTPserver.conf", "/etc/drav/Holmvik/NNTPserver.conf",
                 "ReadWritePaths", "SEE ALSO", "FILES") + SETTING_NAMES}),
-    ("usr/share/man/man1/drav.1", "manual", True,
+    ("usr/share/man/man1/drav.1.gz", "manual", True,
      {"words": ("drav", "~/.config/Holmvik/NNTPserver.conf", "SEE ALSO", "FILES") + SETTING_NAMES}),
     ("usr/share/applications/drav.desktop", "desktop", True, {}),
     ("usr/share/icons/hicolor/64x64/apps/drav.png", "icon", True, {"size": 64}),
@@ -42,9 +48,11 @@ EXPECTED = (
 )
 
 
-def expected_files():
+def expected_files(package=None):
+    """The files of the whole tree, or of one package (dravd or drav)."""
     return [(path, kind, want) for path, kind, desktop_only, want in EXPECTED
-            if HAS_DESKTOP_PROGRAM or not desktop_only]
+            if (HAS_DESKTOP_PROGRAM or not desktop_only)
+            and package in (None, "drav" if desktop_only else "dravd")]
 
 
 def run(args, **options):
@@ -61,8 +69,11 @@ def check_program(root, path, want):
 
 
 def check_manual(root, path, want):
+    # Compressed as Debian keeps man pages.
+    source = gzip.decompress(path.read_bytes()).decode()
     if shutil.which("groff"):
-        checked = run(["groff", "-man", "-Tutf8", "-z", "-ww", path])
+        checked = subprocess.run(["groff", "-man", "-Tutf8", "-z", "-ww"], input=source, capture_output=True,
+                                 text=True, timeout=120)
         assert checked.returncode == 0 and not checked.stderr, checked.stderr
     if shutil.which("man"):
         shown = run(["man", "-l", path], env={**os.environ, "LC_ALL": "C", "MANWIDTH": "200"})
@@ -70,6 +81,18 @@ def check_manual(root, path, want):
         text = shown.stdout
         missing = [word for word in want["words"] if word not in text]
         assert not missing, f"{path.name} does not mention {missing}"
+
+
+def check_copyright(root, path, want):
+    text = path.read_text()
+    assert "Copyright" in text and "DRAV" in text, text
+
+
+def check_changelog(root, path, want):
+    text = gzip.decompress(path.read_bytes()).decode()
+    first = text.splitlines()[0]
+    assert re.fullmatch(r"%s \(\d+\.\d+\.\d+\S*-\d+\) unstable; urgency=\w+" % want["package"], first), first
+    assert re.search(r"^ -- [^<>]+ <[^<>\s]+>  \w{3}, \d\d \w{3} \d{4} ", text, re.M), text
 
 
 def check_desktop(root, path, want):
@@ -115,13 +138,14 @@ def verify_units(root, units):
 
 
 CHECKS = {"program": check_program, "manual": check_manual, "desktop": check_desktop,
-          "icon": check_icon, "unit": check_unit}
+          "icon": check_icon, "unit": check_unit, "copyright": check_copyright, "changelog": check_changelog}
 
 
-def check_tree(results, root, label):
-    """Records one result per check of the tree under root: its file list, each file by its
-    kind, and the units by systemd-analyze."""
-    expected = expected_files()
+def check_tree(results, root, label, package=None):
+    """Records one result per check of the tree under root (the whole install tree, or the
+    files of one package): its file list, each file by its kind, and the units by
+    systemd-analyze."""
+    expected = expected_files(package)
     present = sorted(str(p.relative_to(root)) for p in root.rglob("*") if not p.is_dir())
     wanted = sorted(path for path, _, _ in expected)
     results.record(f"{label} holds exactly the expected files", present == wanted,
@@ -134,11 +158,14 @@ def check_tree(results, root, label):
             results.record(f"{label}: {kind} {path}", False, str(fault))
         else:
             results.record(f"{label}: {kind} {path}", True)
+    units = [root / path for path, kind, _ in expected if kind == "unit"]
+    if not units or not all(unit.is_file() for unit in units):
+        return
     if not shutil.which("systemd-analyze"):
         print("skip systemd-analyze verify: systemd-analyze is not installed")
         return
     try:
-        verify_units(root, [root / path for path, kind, _ in expected if kind == "unit"])
+        verify_units(root, units)
     except AssertionError as fault:
         results.record(f"{label}: systemd-analyze verify", False, str(fault))
     else:
