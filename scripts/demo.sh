@@ -15,6 +15,7 @@ AreasBbsPath=$demo/areas.bbs
 WorkPath=$demo/
 MailerInbound=$demo/inbound/
 Port=1119
+FidoAddress=2:5020/9999
 CONF
 cd "$demo"
 cat <<TEXT

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "core/charsets.h"
@@ -88,6 +89,14 @@ Sliced<bool> SaveWorkFile(std::string workPath, unsigned serial, const LineList&
 Sliced<bool> WriteTemporaryPacket(const SettingsRecord& settings, unsigned& serial, const FtnMessage& message,
                                   const std::vector<std::string>& tags, DateTimeParts when, std::string& path,
                                   std::string& failure) {
+  // A packet goes from and to the gate's own addresses; none is made up for it.
+  for (const auto& [name, value] : {std::pair<const char*, const std::string&>{"FidoAddress", settings.FidoAddress},
+                                    {"PktAddress", settings.PktAddress}}) {
+    if (!IsFtnAddress(value)) {
+      failure = std::string(name) + " \"" + value + "\" is not an FTN address";
+      co_return false;
+    }
+  }
   const FtnAddress orig = ParseFtnAddress(settings.PktAddress);
   const FtnAddress dest = ParseFtnAddress(settings.FidoAddress);
   for (int attempt = 0; attempt < MaxTemporaryAttempts; ++attempt) {

@@ -436,6 +436,19 @@ TEST_F(PostTest, MissingInboundFailsAndLeavesNoPacket) {
   EXPECT_EQ(FileNames(dir), (std::vector<std::string>{"elsewhere", "post.msg"}));
 }
 
+// No address is made up for a packet: without the gate's own, nothing goes to the inbound.
+TEST_F(PostTest, WithoutTheGatesAddressNoPacketIsWritten) {
+  for (const char* unset : {"FidoAddress", "PktAddress"}) {
+    SCOPED_TRACE(unset);
+    (std::string(unset) == "FidoAddress" ? slots.shared.settings.FidoAddress : slots.shared.settings.PktAddress) = "";
+    EXPECT_EQ(Post(UsualArticle), Failed("packet not written"));
+    EXPECT_EQ(FileNames(inbound), std::vector<std::string>());
+    EXPECT_FALSE(fs::exists(dir / "flag"));
+    slots.shared.settings.FidoAddress = "2:5020/77";
+    slots.shared.settings.PktAddress = "2:5020/77.1";
+  }
+}
+
 TEST_F(PostTest, UnwritableWorkFileFailsAndLeavesNoPacket) {
   fs::create_directory(dir / PostWorkFile);
   EXPECT_EQ(Post(UsualArticle), Failed("work file not written"));

@@ -223,11 +223,13 @@ class Dravd:
     def _start(self, port, settings):
         self._end()
         self.port = port
-        # The gate needs an address of its own (nothing makes one up); None leaves it unset.
+        # The gate needs an address of its own (nothing makes one up): one the node's
+        # settings lack is given; None leaves it unset.
         settings = dict(settings)
-        settings.setdefault("FidoAddress", "2:5020/9999")
-        if settings["FidoAddress"] is None:
-            del settings["FidoAddress"]
+        if "FidoAddress" not in settings and (self.config or "FidoAddress" not in self.node._settings):
+            settings["FidoAddress"] = "2:5020/9999"
+        if self.config:
+            settings = {name: value for name, value in settings.items() if value is not None}
         if self.config:
             self.node.write_settings_file(self.config, Port=port, **settings)
         else:

@@ -1,5 +1,5 @@
-// The service core's test helpers: a reset to built-in settings, no areas and fresh slots,
-// and a line splitter for what the service sent.
+// The service core's test helpers: a reset to built-in settings with the gate's address, no areas
+// and fresh slots, and a line splitter for what the service sent.
 #include "support/ServiceTestSupport.h"
 
 #include "msgbase/area_list.h"
@@ -10,6 +10,9 @@ namespace drav::test {
 
 void ResetService(SlotTable& slots) {
   slots.shared = ServiceState{};
+  // The gate's own address, which the settings leave to the operator.
+  slots.shared.settings.FidoAddress = slots.shared.settings.PktAddress = "2:5020/9999";
+  slots.shared.settings.UucpGateAddress = "2:5020/9999";
   InitSlotTable(slots);
 }
 
