@@ -37,6 +37,7 @@ struct SettingsRecord {
   std::string TlsCertificate;            // PEM files; TLS is offered when both are set
   std::string TlsKey;
   std::string TlsPort = "563";           // the implicit TLS port; empty: no such listener
+  bool FtnQuotes = false;                // a posted follow-up's "> " quotes become FTN quotes
 };
 
 }  // namespace drav

@@ -191,6 +191,9 @@ Sliced<PostOutcome> PostArticle(ServiceState& state, const LineList& article) {
     co_return outcome;
   }
   co_await AddressFollowUp(state, *areas, posted);
+  if (settings.FtnQuotes && !posted.parentMessageId.empty()) {
+    co_await MakeFtnQuotes(posted.message, QuoteInitials(posted.message.ToName));
+  }
   outcome.tags = co_await CarriedAreaTags(*areas, posted.newsgroups);
   if (outcome.tags.empty()) {
     outcome.refusal = "no such newsgroup";

@@ -99,6 +99,7 @@ LoadedSettings LoadSettings(const SettingsLocation& location) {
   loaded.TlsCertificate = ExpandFullPath(ReadSettingString(key, "TlsCertificate"));
   loaded.TlsKey = ExpandFullPath(ReadSettingString(key, "TlsKey"));
   loaded.TlsPort = ReadOrDefaultWhenAbsent(key, "TlsPort", "563");
+  if (!ReadSettingBool(key, "FtnQuotes", loaded.FtnQuotes)) loaded.FtnQuotes = false;
 
   CloseSettingsKey(key);
   return {loaded, problem};
@@ -124,6 +125,7 @@ void SaveSettings(const SettingsRecord& settings, const SettingsLocation& locati
   WriteSettingString(key, "TlsCertificate", settings.TlsCertificate);
   WriteSettingString(key, "TlsKey", settings.TlsKey);
   WriteSettingString(key, "TlsPort", settings.TlsPort);
+  WriteSettingBool(key, "FtnQuotes", settings.FtnQuotes);
   CloseSettingsKey(key);
 }
 

@@ -761,6 +761,43 @@ TEST_F(PostTest, FollowUpsGoToTheParentsAuthor) {
   }
 }
 
+// With FtnQuotes, a follow-up's "> " quotes become FTN quotes with the initials of the author
+// it answers; other posts, and every post without the setting, keep their lines.
+TEST_F(PostTest, FollowUpQuotesBecomeFtnQuotesWhenAskedFor) {
+  fixtures::FixtureMessage parent;
+  parent.From = "Ivan \x8F\xA5\xE2\xE0\xAE\xA2";  // CP866, as the base stores it
+  parent.MsgId = "2:5020/1 0001abcd";
+  const std::string base = (dir / "fidotest").string();
+  ASSERT_TRUE(fixtures::WriteJamBase(base, {parent}));
+  slots.shared.areas = std::make_shared<const AreaList>(std::vector<Area>{{"FIDO.TEST", base, 'J'}});
+  const std::string followUp = "References: <0001abcd@p0.f1.n5020.z2.fidonet.org>\r\n";
+  const std::vector<std::string> quoted = {"> you wrote", ">> earlier", "my answer", " AB> kept"};
+  const struct {
+    const char* name;
+    bool setting;
+    std::string head;
+    std::vector<std::string> body;
+  } cases[] = {
+      {"follow-up", true, followUp, {" I\x8F> you wrote", " I\x8F>> earlier", "my answer", " AB> kept"}},
+      {"named recipient", true, followUp + "X-Comment-To: Anna Maria Schmidt Weber\r\n",
+       {" AMS> you wrote", " AMS>> earlier", "my answer", " AB> kept"}},
+      {"not a follow-up", true, "", quoted},
+      {"setting off", false, followUp, quoted},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    slots.shared.settings.FtnQuotes = c.setting;
+    for (const fs::path& file : fs::directory_iterator(inbound)) fs::remove(file);
+    EXPECT_EQ(Post("Newsgroups: fido.test\r\nFrom: Olga <olga@example.org>\r\n" + c.head +
+                   "\r\n> you wrote\r\n>> earlier\r\nmy answer\r\n AB> kept\r\n.\r\n"),
+              Accepted);
+    const std::vector<PackedMessage> written = WrittenMessages();
+    ASSERT_EQ(written.size(), 1u);
+    const std::vector<std::string> body = BodyOf(written[0]);
+    EXPECT_EQ(std::vector<std::string>(body.begin(), body.begin() + 4), c.body);
+  }
+}
+
 TEST_F(PostTest, EveryMessageGetsAMsgIdOfItsOwn) {
   std::vector<std::string> msgIds;
   for (int i = 0; i < 3; ++i) {
