@@ -38,6 +38,8 @@ struct SettingsRecord {
   std::string TlsKey;
   std::string TlsPort = "563";           // the implicit TLS port; empty: no such listener
   bool FtnQuotes = false;                // a posted follow-up's "> " quotes become FTN quotes
+  int PostsPerMinute = 10;               // posts one poster may make; 0 for no bound
+  int PostsPerHour = 60;
 };
 
 }  // namespace drav

@@ -80,6 +80,7 @@ ReplyStream CmdAuthinfo(Session& slot, ServiceState& state, std::string line) {
   const std::string slotText = "slot " + std::to_string(slot.SlotNo);
   if (CheckPassword(state.users, name, argument)) {
     slot.Authenticated = true;
+    slot.UserName = name;
     slot.PostAllowed = true;
     WriteLog(state.log, "authenticated: " + slotText + ", user " + name);
     co_yield ReplyLine(ReplyCode::AuthenticationAccepted, "authentication accepted");

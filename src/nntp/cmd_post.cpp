@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -223,14 +224,29 @@ std::string PostLogLine(const Session& slot, const PostOutcome& outcome) {
   return start + ", areas " + areas + ", packet " + outcome.packet.substr(nameStart + 1);
 }
 
+// Who a post counts for in the rate limit: the logged-in user, else the peer's address.
+std::string PosterOf(const Session& slot) {
+  return slot.Authenticated ? "user " + slot.UserName : "address " + slot.PeerIP;
+}
+
+// The clock's time in seconds, to the millisecond, so that a day's fraction never makes a
+// bound of whole seconds fall a little short.
+double SecondsOf(DaysSince1899 time) { return std::round(time * 86400.0 * 1000.0) / 1000.0; }
+
 // The reply to the whole article: it is posted in full, or nothing is left of it. The work
 // gives the loop back between its slices, as the long reader commands do.
 ReplyStream PostArticleReply(Session& slot, ServiceState& state, LineList article, bool tooLong) {
+  const std::string poster = PosterOf(slot);
+  const PostRateLimits limits{state.settings.PostsPerMinute, state.settings.PostsPerHour};
+  const int wait = SecondsUntilPostAllowed(state.postTimes, poster, SecondsOf(state.clock()), limits);
   PostOutcome outcome{"article too long", {}, {}};
-  if (!tooLong) {
+  if (wait > 0) {
+    outcome.refusal = "rate limit, try again in " + std::to_string(wait) + " s";
+  } else if (!tooLong) {
     Sliced<PostOutcome> work = PostArticle(state, article);
     while (work.Resume()) co_await Checkpoint{};
     outcome = work.Result();
+    if (outcome.refusal.empty()) NotePost(state.postTimes, poster, SecondsOf(state.clock()));
   }
   WriteLog(state.log, PostLogLine(slot, outcome));
   if (outcome.refusal.empty()) {

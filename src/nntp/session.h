@@ -18,6 +18,7 @@
 #include "msgbase/area_list.h"
 #include "msgbase/message_id_index.h"
 #include "msgbase/overview_store.h"
+#include "nntp/post_rate.h"
 #include "nntp/reply_stream.h"
 #include "nntp/transport.h"
 
@@ -62,6 +63,7 @@ struct Session {
   bool Encrypted = false;       // the connection runs over TLS
   bool StartTlsAfterReply = false;  // TLS begins once the running reply has been handed over
   bool Authenticated = false;   // AUTHINFO took a name and its password
+  std::string UserName;         // the name the connection logged in with; empty before
   std::string AuthUser;         // the name of AUTHINFO USER, waiting for its AUTHINFO PASS
   int AuthFailures = 0;         // wrong names or passwords on this connection so far
 };
@@ -85,6 +87,7 @@ struct ServiceState {
   EventLog log;                   // connections accepted and refused, posts taken and refused
   MessageIdIndexCache messageIds;  // the areas' Message-ID indexes, checked at every use
   OverviewStore overviews;         // the areas' overview lines, checked at every use
+  PostTimes postTimes;             // the last hour's posts of each poster, for the rate limit
 };
 
 // True while the slot is still occupied by the connection with this socket. A timer of a

@@ -58,6 +58,7 @@ void InitSlot(Session& slot) {
   slot.Encrypted = false;
   slot.StartTlsAfterReply = false;
   slot.Authenticated = false;
+  slot.UserName.clear();
   slot.AuthUser.clear();
   slot.AuthFailures = 0;
 }

@@ -57,6 +57,13 @@ const char* EncodingName(ArticleEncoding encoding) {
 
 // The idle time-out; a value that is missing, no number or out of range takes the default,
 // which is written back.
+// A count of the store, 0 or more; the default for one absent or unusable.
+int ReadCount(SettingsKey& key, const char* name, int defaultCount) {
+  int count = defaultCount;
+  if (!ReadSettingInt(key, name, count) || count < 0) count = defaultCount;
+  return count;
+}
+
 int ReadIdleTimeout(SettingsKey& key) {
   int seconds = DefaultIdleTimeout;
   if (!ReadSettingInt(key, "IdleTimeout", seconds) || seconds < 0 || seconds > MaxIdleTimeout) {
@@ -100,6 +107,8 @@ LoadedSettings LoadSettings(const SettingsLocation& location) {
   loaded.TlsKey = ExpandFullPath(ReadSettingString(key, "TlsKey"));
   loaded.TlsPort = ReadOrDefaultWhenAbsent(key, "TlsPort", "563");
   if (!ReadSettingBool(key, "FtnQuotes", loaded.FtnQuotes)) loaded.FtnQuotes = false;
+  loaded.PostsPerMinute = ReadCount(key, "PostsPerMinute", loaded.PostsPerMinute);
+  loaded.PostsPerHour = ReadCount(key, "PostsPerHour", loaded.PostsPerHour);
 
   CloseSettingsKey(key);
   return {loaded, problem};
@@ -126,6 +135,8 @@ void SaveSettings(const SettingsRecord& settings, const SettingsLocation& locati
   WriteSettingString(key, "TlsKey", settings.TlsKey);
   WriteSettingString(key, "TlsPort", settings.TlsPort);
   WriteSettingBool(key, "FtnQuotes", settings.FtnQuotes);
+  WriteSettingInt(key, "PostsPerMinute", settings.PostsPerMinute);
+  WriteSettingInt(key, "PostsPerHour", settings.PostsPerHour);
   CloseSettingsKey(key);
 }
 

@@ -798,6 +798,43 @@ TEST_F(PostTest, FollowUpQuotesBecomeFtnQuotesWhenAskedFor) {
   }
 }
 
+// The rate limit's clock: the test moves it.
+DaysSince1899 RateClockNow = 0;
+DaysSince1899 RateClock() { return RateClockNow; }
+void AdvanceRateClock(double seconds) { RateClockNow += seconds / 86400.0; }
+
+// Posts per minute and per hour are bounded per logged-in user and, without a log-in, per
+// peer address; a post over either bound is refused with the wait and writes nothing.
+TEST_F(PostTest, PostsAreRateLimitedPerPoster) {
+  RateClockNow = FixedClock();
+  slots.shared.clock = RateClock;
+  std::vector<std::string> log;
+  slots.shared.log = [&log](std::string_view line) { log.emplace_back(line); };
+  slots.shared.settings.PostsPerMinute = 2;
+  slots.shared.settings.PostsPerHour = 3;
+  const auto packets = [&] { return FileNames(inbound).size(); };
+  EXPECT_EQ(Post(UsualArticle), Accepted);
+  AdvanceRateClock(10);
+  EXPECT_EQ(Post(UsualArticle), Accepted);
+  AdvanceRateClock(5);
+  EXPECT_EQ(Post(UsualArticle), Failed("rate limit, try again in 45 s"));
+  EXPECT_EQ(packets(), 2u);
+  EXPECT_EQ(log.back(), "post refused: slot 1: rate limit, try again in 45 s");
+  // Another address has a limit of its own.
+  const SocketId other = server.Accept(slots, "127.0.0.2");
+  server.TakeOutput(other);
+  server.Arrive(slots, other, "POST\r\n" + UsualArticle);
+  EXPECT_EQ(test::Lines(server.TakeOutput(other)), Accepted);
+  AdvanceRateClock(45);
+  EXPECT_EQ(Post(UsualArticle), Accepted);
+  AdvanceRateClock(60);
+  EXPECT_EQ(Post(UsualArticle), Failed("rate limit, try again in 3480 s"));
+  // 0 turns a bound off.
+  slots.shared.settings.PostsPerHour = 0;
+  EXPECT_EQ(Post(UsualArticle), Accepted);
+  EXPECT_EQ(packets(), 5u);
+}
+
 TEST_F(PostTest, EveryMessageGetsAMsgIdOfItsOwn) {
   std::vector<std::string> msgIds;
   for (int i = 0; i < 3; ++i) {

@@ -51,7 +51,9 @@ class Node:
         self.files.write_settings(UseFQDN=False, Encoding="KOI", AreasBbsPath=self.areas_bbs,
                                   WorkPath=self.root + "/", MailerInbound=self.inbound + "/",
                                   FidoAddress=FIDO_ADDRESS, PktAddress=PKT_ADDRESS, AllowAddrMask="*",
-                                  DenyAddrMask="", PostAddrMask="127.0.0.1", PostFlag="")
+                                  DenyAddrMask="", PostAddrMask="127.0.0.1", PostFlag="",
+                                  # Its readers post far more than a person may: no rate limit.
+                                  PostsPerMinute=0, PostsPerHour=0)
         self.areas = []  # (tag, kind, base)
         self.server = None
         self.port = None
