@@ -158,7 +158,9 @@ class Server:
                         f"AreasBbsPath={self.fixture.areas_bbs}\n"
                         f"WorkPath={work}/\n"
                         f"MailerInbound={inbound}/\n"
-                        f"Port={self.port}\n" + self.settings)
+                        f"Port={self.port}\n"
+                        # The bench's clients all come from 127.0.0.1.
+                        "ConnectionsPerAddress=0\n" + self.settings)
             env = dict(os.environ, XDG_CONFIG_HOME=config, QT_QPA_PLATFORM="offscreen")
             # The event log (a line per connection) goes to a file: a pipe nobody reads would
             # fill up and stop the server.

@@ -30,6 +30,8 @@ class TcpServer : public QObject, public Transport {
   // How long a closed connection may take to deliver what is still waiting to go out, and
   // to see the peer's end of input after it.
   static constexpr int CloseLingerMs = 30000;
+  // How long a listener waits after a failed accept before it accepts again.
+  static constexpr int AcceptRetryMs = 1000;
 
   // Answers a host look-up: a literal address asks for its reverse name, a name for its
   // addresses; done receives the answer on the one thread. Replaceable for tests.

@@ -55,15 +55,15 @@ const char* EncodingName(ArticleEncoding encoding) {
   return "KOI";
 }
 
-// The idle time-out; a value that is missing, no number or out of range takes the default,
-// which is written back.
-int ReadIdleTimeout(SettingsKey& key) {
-  int seconds = DefaultIdleTimeout;
-  if (!ReadSettingInt(key, "IdleTimeout", seconds) || seconds < 0 || seconds > MaxIdleTimeout) {
-    seconds = DefaultIdleTimeout;
-    WriteSettingInt(key, "IdleTimeout", seconds);
+// A number from lowest to highest; a value that is missing, no number or out of range takes
+// the default, which is written back.
+int ReadNumberInRange(SettingsKey& key, const char* name, int fallback, int lowest, int highest) {
+  int number = fallback;
+  if (!ReadSettingInt(key, name, number) || number < lowest || number > highest) {
+    number = fallback;
+    WriteSettingInt(key, name, number);
   }
-  return seconds;
+  return number;
 }
 
 }  // namespace
@@ -92,7 +92,12 @@ LoadedSettings LoadSettings(const SettingsLocation& location) {
   loaded.DenyAddrMask = ReadOrDefaultWhenAbsent(key, "DenyAddrMask", "");
   loaded.PostAddrMask = ReadOrDefaultWhenAbsent(key, "PostAddrMask", "localhost");
   loaded.PostFlag = ExpandFullPath(ReadSettingString(key, "PostFlag"));
-  loaded.IdleTimeout = ReadIdleTimeout(key);
+  loaded.IdleTimeout = ReadNumberInRange(key, "IdleTimeout", DefaultIdleTimeout, 0, MaxIdleTimeout);
+  loaded.FirstCommandTimeout =
+      ReadNumberInRange(key, "FirstCommandTimeout", DefaultFirstCommandTimeout, 0, MaxIdleTimeout);
+  loaded.ConnectionsPerAddress =
+      ReadNumberInRange(key, "ConnectionsPerAddress", DefaultConnectionsPerAddress, 0, MaxSlots);
+  loaded.Slots = ReadNumberInRange(key, "Slots", DefaultSlots, 1, MaxSlots);
   // The file names are made whole in memory only; an absent one means none and is not
   // created.
   loaded.UsersFile = ExpandFullPath(ReadSettingString(key, "UsersFile"));
@@ -124,6 +129,9 @@ void SaveSettings(const SettingsRecord& settings, const SettingsLocation& locati
   WriteSettingString(key, "TlsCertificate", settings.TlsCertificate);
   WriteSettingString(key, "TlsKey", settings.TlsKey);
   WriteSettingString(key, "TlsPort", settings.TlsPort);
+  WriteSettingInt(key, "FirstCommandTimeout", settings.FirstCommandTimeout);
+  WriteSettingInt(key, "ConnectionsPerAddress", settings.ConnectionsPerAddress);
+  WriteSettingInt(key, "Slots", settings.Slots);
   CloseSettingsKey(key);
 }
 

@@ -13,6 +13,7 @@
 #include "service/areas_file.h"
 #include "service/config_store.h"
 #include "service/configuration_check.h"
+#include "service/process_limits.h"
 #include "service/users_file.h"
 #include "core/settings.h"
 
@@ -72,6 +73,8 @@ void NewsService::LoadConfiguration() {
     emit configurationProblem(QString::fromLocal8Bit(problem));
   }
   for (const std::string& problem : baseProblems) Log(problem);
+  const std::string filesProblem = OpenFileLimitProblem(Settings().Slots);
+  if (!filesProblem.empty()) Log(filesProblem);
   LoadUsers();
   LoadTls();
 }
@@ -174,7 +177,7 @@ bool NewsService::MoveToPort(const QString& port) {
 }
 
 void NewsService::Disconnect(int slotNo) {
-  if (slotNo < 1 || slotNo > SlotCount) return;
+  if (slotNo < 1 || static_cast<std::size_t>(slotNo) > slots_.size()) return;
   CloseSlot(slots_[slotNo - 1], *server_);
 }
 

@@ -106,6 +106,9 @@ TEST_F(ConfigStore, FreshStoreGetsEveryDefaultWrittenBack) {
       {"PostAddrMask", "localhost"},
       {"IdleTimeout", "600"},
       {"TlsPort", "563"},
+      {"FirstCommandTimeout", "30"},
+      {"ConnectionsPerAddress", "4"},
+      {"Slots", "8"},
   };
   EXPECT_EQ(StoredValues(), expected);  // PostFlag, UsersFile and the TLS files are not created
 }
