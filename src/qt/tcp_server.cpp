@@ -146,6 +146,7 @@ TcpServer::TcpServer(QObject* parent)
   // A failed accept (no descriptor left, most often) pauses the listener for good; it is
   // resumed after a while, when connections that ended may have freed descriptors.
   for (DescriptorListener* listener : {listener_.get(), tlsListener_.get()}) {
+    listener->setListenBacklogSize(ListenBacklog);
     connect(listener, &QTcpServer::acceptError, this, [this, listener](QAbstractSocket::SocketError error) {
       ReportError(0, error, listener->errorString());
       QTimer::singleShot(AcceptRetryMs, listener, [listener] {
