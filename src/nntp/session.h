@@ -60,7 +60,7 @@ struct Session {
   bool Busy = false;            // a command of this slot has begun and not ended
   std::int64_t QuietSinceMs = 0;  // loop time of the connection's last sign of life: a command
                                   // begun, an article ended, a reply ended or output written
-  std::int64_t IdleWatchDueMs = 0;  // loop time the slot's idle watch fires at; 0 for none
+  std::int64_t IdleWatchDueMs = 0;  // loop time the slot's silence watch fires at; 0 for none
   std::int64_t StartedMs = 0;   // loop time the connection began, or its TLS after STARTTLS
   bool CommandSeen = false;     // a command has begun since StartedMs
   bool Encrypted = false;       // the connection runs over TLS

@@ -74,7 +74,7 @@ void NewsService::LoadConfiguration() {
   }
   for (const std::string& problem : baseProblems) Log(problem);
   const std::string filesProblem = OpenFileLimitProblem(Settings().Slots);
-  if (!filesProblem.empty()) Log(filesProblem);
+  if (!filesProblem.empty()) Log("warning: " + filesProblem);
   LoadUsers();
   LoadTls();
 }

@@ -18,7 +18,7 @@ std::string OpenFileLimitProblem(int slots) {
   if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return {};
   const rlim_t needed = static_cast<rlim_t>(slots) + FilesBesideConnections;
   if (limit.rlim_cur >= needed) return {};
-  return "warning: Slots=" + std::to_string(slots) + " needs about " + std::to_string(needed) +
+  return "Slots=" + std::to_string(slots) + " needs about " + std::to_string(needed) +
          " open files, more than the limit of " + std::to_string(limit.rlim_cur) +
          " (ulimit -n, LimitNOFILE=): connections beyond it fail";
 }

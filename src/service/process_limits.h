@@ -12,8 +12,8 @@ inline constexpr long FilesBesideConnections = 64;
 
 // Raises the soft limit of open files to the hard limit; called once, first thing in main.
 void RaiseOpenFileLimit();
-// A warning when the soft limit of open files is too low for that many connections at once;
-// empty when it is not (or cannot be told).
+// Why the soft limit of open files is too low for that many connections at once; empty when
+// it is not (or cannot be told).
 std::string OpenFileLimitProblem(int slots);
 
 }  // namespace drav
