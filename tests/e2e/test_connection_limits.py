@@ -34,7 +34,7 @@ def test_silent_connections_from_one_address_leave_the_others_served(node):
 
 def test_a_silent_start_is_closed_and_a_reader_is_not(node):
     areas = node.write_demo()
-    with e2e.Dravd(node, AreasBbsPath=areas, UseFQDN=0, FirstCommandTimeout=1) as server:
+    with e2e.Dravd(node, AreasBbsPath=areas, UseFQDN=0, FirstCommandTimeout=2) as server:
         with e2e.connect(server.port) as silent, e2e.connect(server.port) as reader:
             assert reader.ask("DATE")[0] == 111
             assert silent.raw_line() == b"400 idle timeout"

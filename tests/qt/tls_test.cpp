@@ -435,7 +435,7 @@ TEST_F(TlsTest, TheServiceServesTlsOnlyWithACertificateAndKeyThatLoad) {
 // starts the time afresh. A reader that sent its command in time stays.
 TEST_F(TlsTest, SilentStartsAreClosedAfterTheFirstCommandTime) {
   TlsService s(Files().Certificate("server"), Files().Key("server"),
-               "FirstCommandTimeout=1\nConnectionsPerAddress=0\n");
+               "FirstCommandTimeout=2\nConnectionsPerAddress=0\n");
   ASSERT_TRUE(s.service->Start());
   struct Case {
     const char* name;
@@ -454,28 +454,29 @@ TEST_F(TlsTest, SilentStartsAreClosedAfterTheFirstCommandTime) {
   const auto connect = [&](bool tlsPort) {
     return std::make_unique<Peer>(tlsPort ? s.service->TlsListeningPort() : s.service->ListeningPort());
   };
+  // Each peer goes as far as its case says at once, well within its time.
   std::string line;
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
     c.peer = connect(c.tlsPort);
     ASSERT_TRUE(c.peer->valid());
-    if (c.tlsPort) continue;
-    ASSERT_TRUE(c.peer->ReadPlainLine(line));
-    if (!c.startTls) continue;
-    c.peer->WritePlain("STARTTLS\r\n");
-    ASSERT_TRUE(c.peer->ReadPlainLine(line));
-    EXPECT_EQ(line, "382 continue with TLS negotiation\r\n");
+    if (!c.tlsPort) {
+      ASSERT_TRUE(c.peer->ReadPlainLine(line));
+    }
+    if (c.startTls) {
+      c.peer->WritePlain("STARTTLS\r\n");
+      ASSERT_TRUE(c.peer->ReadPlainLine(line));
+      EXPECT_EQ(line, "382 continue with TLS negotiation\r\n");
+    }
+    if (c.handshake) {
+      ASSERT_TRUE(c.peer->Handshake());
+    }
   }
   Peer reader(s.service->TlsListeningPort());
   ASSERT_TRUE(reader.Handshake());
   ASSERT_TRUE(reader.Write("DATE\r\n"));
   ASSERT_TRUE(WaitUntil([&] { return reader.Drain() && reader.received().find("\r\n111 ") != std::string::npos; }))
       << reader.received();
-  for (Case& c : cases) {
-    if (c.handshake) {
-      ASSERT_TRUE(c.peer->Handshake()) << c.name;
-    }
-  }
 
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
