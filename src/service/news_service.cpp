@@ -73,10 +73,14 @@ void NewsService::LoadConfiguration() {
     emit configurationProblem(QString::fromLocal8Bit(problem));
   }
   for (const std::string& problem : baseProblems) Log(problem);
-  const std::string filesProblem = OpenFileLimitProblem(Settings().Slots);
-  if (!filesProblem.empty()) Log("warning: " + filesProblem);
+  CheckOpenFileLimit();
   LoadUsers();
   LoadTls();
+}
+
+void NewsService::CheckOpenFileLimit() {
+  const std::string problem = OpenFileLimitProblem(Settings().Slots);
+  if (!problem.empty()) Log("warning: " + problem);
 }
 
 void NewsService::LoadUsers() {
@@ -123,7 +127,9 @@ void NewsService::ApplySettings(const SettingsRecord& settings) {
   const bool otherUsersFile = settings.UsersFile != Settings().UsersFile;
   const bool otherTlsFiles =
       settings.TlsCertificate != Settings().TlsCertificate || settings.TlsKey != Settings().TlsKey;
+  const bool otherSlots = settings.Slots != Settings().Slots;
   slots_.shared.settings = settings;
+  if (otherSlots) CheckOpenFileLimit();
   if (otherUsersFile) LoadUsers();
   if (otherTlsFiles) LoadTls();
 }

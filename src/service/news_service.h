@@ -90,6 +90,8 @@ class NewsService : public QObject {
 
  private:
   void ChoosePort();
+  // Logs a warning when the limit of open files is too low for the slots in force.
+  void CheckOpenFileLimit();
   // Reads the users file the settings in force name, and logs what is wrong with it.
   void LoadUsers();
   // Loads the TLS certificate and key the settings in force name, and logs what is wrong.
