@@ -19,6 +19,16 @@ inline constexpr const char* DefaultFtnAddress = "2:5020/9999.99";
 inline constexpr int DefaultIdleTimeout = 600;
 inline constexpr int MaxIdleTimeout = 2147483;
 
+// How long a new connection may take to send its first command (TLS handshake included).
+inline constexpr int DefaultFirstCommandTimeout = 30;
+// How many connections one peer address (an IPv6 peer by its /64) may hold at a time.
+inline constexpr int DefaultConnectionsPerAddress = 4;
+// How many connections are served at a time, and the most that may be set.
+inline constexpr int DefaultSlots = 8;
+inline constexpr int MaxSlots = 1024;
+// The highest post rate bound that may be set, per minute or per hour.
+inline constexpr int MaxPostsPerHour = 1000000;
+
 struct SettingsRecord {
   bool UseFQDN = true;
   ArticleEncoding Encoding = ArticleEncoding::Koi8R;
@@ -37,6 +47,9 @@ struct SettingsRecord {
   std::string TlsCertificate;            // PEM files; TLS is offered when both are set
   std::string TlsKey;
   std::string TlsPort = "563";           // the implicit TLS port; empty: no such listener
+  int FirstCommandTimeout = DefaultFirstCommandTimeout;      // seconds; 0 turns it off
+  int ConnectionsPerAddress = DefaultConnectionsPerAddress;  // 0: no limit per address
+  int Slots = DefaultSlots;                                  // 1 to MaxSlots
   bool FtnQuotes = false;                // a posted follow-up's "> " quotes become FTN quotes
   int PostsPerMinute = 10;               // posts one poster may make; 0 for no bound
   int PostsPerHour = 60;

@@ -112,7 +112,9 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent) {
   for (QRadioButton* choice : {koi8Choice, windowsChoice, utf8Choice, fqdnMaskChoice, ipMaskChoice}) {
     connect(choice, &QRadioButton::clicked, this, &SettingsDialog::EnableSave);
   }
-  connect(idleTimeoutEdit, &QSpinBox::valueChanged, this, &SettingsDialog::EnableSave);
+  for (QSpinBox* edit : {idleTimeoutEdit, firstCommandTimeoutEdit, slotsEdit, connectionsPerAddressEdit}) {
+    connect(edit, &QSpinBox::valueChanged, this, &SettingsDialog::EnableSave);
+  }
   for (QLineEdit* edit :
        {portEdit, tlsPortEdit, workPathEdit, gateAddressEdit, mailerInboundEdit, pktAddressEdit}) {
     edit->installEventFilter(this);
@@ -216,7 +218,27 @@ QWidget* SettingsDialog::BuildGeneralPage() {
   idleTimeoutEdit->setToolTip(QStringLiteral("Seconds without a command before a connection is closed; 0: never"));
   grid->addWidget(new QLabel(QStringLiteral("Idle time-out"), page), 6, 0);
   grid->addWidget(idleTimeoutEdit, 6, 1, Qt::AlignLeft);
-  grid->setRowStretch(7, 1);
+  firstCommandTimeoutEdit = new QSpinBox(page);
+  firstCommandTimeoutEdit->setRange(0, MaxIdleTimeout);
+  firstCommandTimeoutEdit->setSuffix(QStringLiteral(" s"));
+  firstCommandTimeoutEdit->setSpecialValueText(QStringLiteral("off"));
+  firstCommandTimeoutEdit->setToolTip(
+      QStringLiteral("Seconds a new connection has for its TLS handshake and first command; 0: no limit"));
+  grid->addWidget(new QLabel(QStringLiteral("First command time-out"), page), 7, 0);
+  grid->addWidget(firstCommandTimeoutEdit, 7, 1, Qt::AlignLeft);
+  slotsEdit = new QSpinBox(page);
+  slotsEdit->setRange(1, MaxSlots);
+  slotsEdit->setToolTip(QStringLiteral("Connections served at a time"));
+  grid->addWidget(new QLabel(QStringLiteral("Slots"), page), 8, 0);
+  grid->addWidget(slotsEdit, 8, 1, Qt::AlignLeft);
+  connectionsPerAddressEdit = new QSpinBox(page);
+  connectionsPerAddressEdit->setRange(0, MaxSlots);
+  connectionsPerAddressEdit->setSpecialValueText(QStringLiteral("no limit"));
+  connectionsPerAddressEdit->setToolTip(
+      QStringLiteral("Connections one address (an IPv6 /64) may hold at a time; 0: no limit"));
+  grid->addWidget(new QLabel(QStringLiteral("Connections per address"), page), 9, 0);
+  grid->addWidget(connectionsPerAddressEdit, 9, 1, Qt::AlignLeft);
+  grid->setRowStretch(10, 1);
   return page;
 }
 
@@ -237,6 +259,9 @@ void SettingsDialog::Edit(const SettingsRecord& current, const QString& listener
   postMaskEdit->setText(FromSetting(copy_.PostAddrMask));
   postingFlagEdit->setText(FromSetting(copy_.PostFlag));
   idleTimeoutEdit->setValue(copy_.IdleTimeout);
+  firstCommandTimeoutEdit->setValue(copy_.FirstCommandTimeout);
+  slotsEdit->setValue(copy_.Slots);
+  connectionsPerAddressEdit->setValue(copy_.ConnectionsPerAddress);
   usersFileEdit->setText(FromSetting(copy_.UsersFile));
   tlsCertificateEdit->setText(FromSetting(copy_.TlsCertificate));
   tlsKeyEdit->setText(FromSetting(copy_.TlsKey));
@@ -268,6 +293,9 @@ void SettingsDialog::ReadFields() {
   copy_.PostFlag = ToSetting(postingFlagEdit);
   copy_.FidoAddress = ToSetting(gateAddressEdit);
   copy_.IdleTimeout = idleTimeoutEdit->value();
+  copy_.FirstCommandTimeout = firstCommandTimeoutEdit->value();
+  copy_.Slots = slotsEdit->value();
+  copy_.ConnectionsPerAddress = connectionsPerAddressEdit->value();
   copy_.UsersFile = ToSetting(usersFileEdit);
   copy_.TlsCertificate = ToSetting(tlsCertificateEdit);
   copy_.TlsKey = ToSetting(tlsKeyEdit);

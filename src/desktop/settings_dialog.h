@@ -46,6 +46,9 @@ class SettingsDialog : public QDialog {
   QLineEdit* tlsKeyEdit = nullptr;
   QLineEdit* tlsPortEdit = nullptr;
   QSpinBox* idleTimeoutEdit = nullptr;  // seconds; 0 shows as "off"
+  QSpinBox* firstCommandTimeoutEdit = nullptr;  // seconds; 0 shows as "off"
+  QSpinBox* slotsEdit = nullptr;
+  QSpinBox* connectionsPerAddressEdit = nullptr;  // 0 shows as "no limit"
   QRadioButton* fqdnMaskChoice = nullptr;
   QRadioButton* ipMaskChoice = nullptr;
   QRadioButton* koi8Choice = nullptr;

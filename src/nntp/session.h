@@ -1,12 +1,13 @@
 // The state of one newsreader connection (a slot), what the commands of all slots share, and
-// the fixed table of eight slots. Plain data; the operations on it live beside it in nntp/.
+// the table of slots. Plain data; the operations on it live beside it in nntp/.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/date_time.h"
@@ -47,6 +48,7 @@ struct Session {
   bool EndAfterReply = false;   // close the connection once the reply has been handed over
   std::string PeerIP;
   std::string PeerHost;
+  std::string PeerGroup;        // the peer's address as the limit per address counts it
   SocketId Socket = 0;
   bool Connected = false;
   std::int32_t SlotNo = 0;
@@ -59,7 +61,9 @@ struct Session {
   bool Busy = false;            // a command of this slot has begun and not ended
   std::int64_t QuietSinceMs = 0;  // loop time of the connection's last sign of life: a command
                                   // begun, an article ended, a reply ended or output written
-  std::int64_t IdleWatchDueMs = 0;  // loop time the slot's idle watch fires at; 0 for none
+  std::int64_t IdleWatchDueMs = 0;  // loop time the slot's silence watch fires at; 0 for none
+  std::int64_t StartedMs = 0;   // loop time the connection began, or its TLS after STARTTLS
+  bool CommandSeen = false;     // a command has begun since StartedMs
   bool Encrypted = false;       // the connection runs over TLS
   bool StartTlsAfterReply = false;  // TLS begins once the running reply has been handed over
   bool Authenticated = false;   // AUTHINFO took a name and its password
@@ -96,13 +100,17 @@ inline bool StillServes(const Session& slot, SocketId socket) {
   return slot.Connected && slot.Socket == socket;
 }
 
-inline constexpr int SlotCount = 8;
-
-// The eight slots, slot i (1 to 8) at index i - 1, and what their commands share.
+// The slots, slot i at index i - 1, and what their commands share. The table grows when a
+// connection finds every slot up to the Slots setting taken, and never shrinks: a slot stays
+// where it is while timers of its connections wait, and a slot beyond a lowered setting
+// serves its connection to the end and takes no new one.
 struct SlotTable {
-  std::array<Session, SlotCount> sessions;
+  std::deque<Session> sessions;
+  // The slot last given each socket; an entry counts only while that slot still serves it.
+  std::unordered_map<SocketId, Session*> bySocket;
   ServiceState shared;
 
+  std::size_t size() const { return sessions.size(); }
   Session& operator[](std::size_t index) { return sessions[index]; }
   const Session& operator[](std::size_t index) const { return sessions[index]; }
   auto begin() { return sessions.begin(); }

@@ -2,6 +2,7 @@
 // access check and greeting of a newly accepted peer.
 #include "nntp/slots.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -61,6 +62,8 @@ void InitSlot(Session& slot) {
   slot.UserName.clear();
   slot.AuthUser.clear();
   slot.AuthFailures = 0;
+  slot.CommandSeen = false;
+  slot.PeerGroup.clear();
 }
 
 void FreeSlot(Session& slot) {
@@ -86,7 +89,7 @@ void GreetPeer(Session& slot, Transport& server, ServiceState& state) {
 
   char greeting[160];
   std::snprintf(greeting, sizeof greeting, "DRAV news server %s ready -%s posting allowed %d/%d",
-                VersionText, post ? "" : " no", static_cast<int>(slot.SlotNo), SlotCount);
+                VersionText, post ? "" : " no", static_cast<int>(slot.SlotNo), settings.Slots);
   SendReply(slot, server, post ? ReplyCode::PostingAllowed : ReplyCode::PostingProhibited, greeting);
   if (allowed) {
     WriteLog(state.log, "connection accepted: slot " + std::to_string(slot.SlotNo) + ", peer " + PeerText(slot) +
@@ -101,17 +104,50 @@ void GreetPeer(Session& slot, Transport& server, ServiceState& state) {
 }
 
 Session* SlotForSocket(SlotTable& slots, SocketId socket) {
-  for (Session& slot : slots) {
-    if (StillServes(slot, socket)) return &slot;
+  const auto found = slots.bySocket.find(socket);
+  if (found == slots.bySocket.end() || !StillServes(*found->second, socket)) return nullptr;
+  return found->second;
+}
+
+namespace {
+
+Session& AddSlot(SlotTable& slots) {
+  Session& slot = slots.sessions.emplace_back();
+  InitSlot(slot);
+  slot.SlotNo = static_cast<std::int32_t>(slots.size());
+  return slot;
+}
+
+}  // namespace
+
+Session* TakeFreeSlot(SlotTable& slots, SocketId socket) {
+  const std::size_t limit = static_cast<std::size_t>(std::max(slots.shared.settings.Slots, 1));
+  Session* free = nullptr;
+  for (std::size_t i = 0; i < std::min(limit, slots.size()) && free == nullptr; ++i) {
+    if (!slots[i].Connected) free = &slots[i];
   }
-  return nullptr;
+  if (free == nullptr && slots.size() < limit) free = &AddSlot(slots);
+  if (free == nullptr) return nullptr;
+  slots.bySocket.erase(free->Socket);
+  InitSlot(*free);
+  free->Connected = true;
+  free->Socket = socket;
+  slots.bySocket[socket] = free;
+  return free;
+}
+
+int ShownSlotCount(const SlotTable& slots) {
+  std::size_t shown = static_cast<std::size_t>(std::max(slots.shared.settings.Slots, 1));
+  for (std::size_t i = shown; i < slots.size(); ++i) {
+    if (slots[i].Connected) shown = i + 1;
+  }
+  return static_cast<int>(shown);
 }
 
 void InitSlotTable(SlotTable& slots) {
-  for (int i = 0; i < SlotCount; ++i) {
-    InitSlot(slots[i]);
-    slots[i].SlotNo = i + 1;
-  }
+  slots.bySocket.clear();
+  for (Session& slot : slots) InitSlot(slot);
+  while (slots.size() < static_cast<std::size_t>(DefaultSlots)) AddSlot(slots);
 }
 
 void FreeAllSlots(SlotTable& slots) {
@@ -119,6 +155,7 @@ void FreeAllSlots(SlotTable& slots) {
     EndCommand(slot);
     slot.Connected = false;
   }
+  slots.bySocket.clear();
 }
 
 }  // namespace drav

@@ -55,22 +55,15 @@ const char* EncodingName(ArticleEncoding encoding) {
   return "KOI";
 }
 
-// The idle time-out; a value that is missing, no number or out of range takes the default,
-// which is written back.
-// A count of the store, 0 or more; the default for one absent or unusable.
-int ReadCount(SettingsKey& key, const char* name, int defaultCount) {
-  int count = defaultCount;
-  if (!ReadSettingInt(key, name, count) || count < 0) count = defaultCount;
-  return count;
-}
-
-int ReadIdleTimeout(SettingsKey& key) {
-  int seconds = DefaultIdleTimeout;
-  if (!ReadSettingInt(key, "IdleTimeout", seconds) || seconds < 0 || seconds > MaxIdleTimeout) {
-    seconds = DefaultIdleTimeout;
-    WriteSettingInt(key, "IdleTimeout", seconds);
+// A number from lowest to highest; a value that is missing, no number or out of range takes
+// the default, which is written back.
+int ReadNumberInRange(SettingsKey& key, const char* name, int fallback, int lowest, int highest) {
+  int number = fallback;
+  if (!ReadSettingInt(key, name, number) || number < lowest || number > highest) {
+    number = fallback;
+    WriteSettingInt(key, name, number);
   }
-  return seconds;
+  return number;
 }
 
 }  // namespace
@@ -99,16 +92,24 @@ LoadedSettings LoadSettings(const SettingsLocation& location) {
   loaded.DenyAddrMask = ReadOrDefaultWhenAbsent(key, "DenyAddrMask", "");
   loaded.PostAddrMask = ReadOrDefaultWhenAbsent(key, "PostAddrMask", "localhost");
   loaded.PostFlag = ExpandFullPath(ReadSettingString(key, "PostFlag"));
-  loaded.IdleTimeout = ReadIdleTimeout(key);
+  loaded.IdleTimeout = ReadNumberInRange(key, "IdleTimeout", DefaultIdleTimeout, 0, MaxIdleTimeout);
+  loaded.FirstCommandTimeout =
+      ReadNumberInRange(key, "FirstCommandTimeout", DefaultFirstCommandTimeout, 0, MaxIdleTimeout);
+  loaded.ConnectionsPerAddress =
+      ReadNumberInRange(key, "ConnectionsPerAddress", DefaultConnectionsPerAddress, 0, MaxSlots);
+  loaded.Slots = ReadNumberInRange(key, "Slots", DefaultSlots, 1, MaxSlots);
   // The file names are made whole in memory only; an absent one means none and is not
   // created.
   loaded.UsersFile = ExpandFullPath(ReadSettingString(key, "UsersFile"));
   loaded.TlsCertificate = ExpandFullPath(ReadSettingString(key, "TlsCertificate"));
   loaded.TlsKey = ExpandFullPath(ReadSettingString(key, "TlsKey"));
   loaded.TlsPort = ReadOrDefaultWhenAbsent(key, "TlsPort", "563");
-  if (!ReadSettingBool(key, "FtnQuotes", loaded.FtnQuotes)) loaded.FtnQuotes = false;
-  loaded.PostsPerMinute = ReadCount(key, "PostsPerMinute", loaded.PostsPerMinute);
-  loaded.PostsPerHour = ReadCount(key, "PostsPerHour", loaded.PostsPerHour);
+  if (!ReadSettingBool(key, "FtnQuotes", loaded.FtnQuotes)) {
+    loaded.FtnQuotes = false;
+    WriteSettingBool(key, "FtnQuotes", false);
+  }
+  loaded.PostsPerMinute = ReadNumberInRange(key, "PostsPerMinute", loaded.PostsPerMinute, 0, MaxPostsPerHour);
+  loaded.PostsPerHour = ReadNumberInRange(key, "PostsPerHour", loaded.PostsPerHour, 0, MaxPostsPerHour);
 
   CloseSettingsKey(key);
   return {loaded, problem};
@@ -134,6 +135,9 @@ void SaveSettings(const SettingsRecord& settings, const SettingsLocation& locati
   WriteSettingString(key, "TlsCertificate", settings.TlsCertificate);
   WriteSettingString(key, "TlsKey", settings.TlsKey);
   WriteSettingString(key, "TlsPort", settings.TlsPort);
+  WriteSettingInt(key, "FirstCommandTimeout", settings.FirstCommandTimeout);
+  WriteSettingInt(key, "ConnectionsPerAddress", settings.ConnectionsPerAddress);
+  WriteSettingInt(key, "Slots", settings.Slots);
   WriteSettingBool(key, "FtnQuotes", settings.FtnQuotes);
   WriteSettingInt(key, "PostsPerMinute", settings.PostsPerMinute);
   WriteSettingInt(key, "PostsPerHour", settings.PostsPerHour);

@@ -14,6 +14,7 @@
 #include "qt/tls_context.h"
 #include "service/areas_file.h"
 #include "service/config_store.h"
+#include "service/process_limits.h"
 #include "service/users_file.h"
 
 namespace drav {
@@ -89,6 +90,8 @@ ConfigurationReport CheckConfiguration(const SettingsLocation& location) {
   if (!users.problem.empty()) report.problems.push_back(users.problem);
   for (std::string& warning : users.warnings) report.problems.push_back(std::move(warning));
   CheckTls(loaded.settings, report.problems);
+  std::string files = OpenFileLimitProblem(loaded.settings.Slots);
+  if (!files.empty()) report.problems.push_back(std::move(files));
   return report;
 }
 

@@ -13,6 +13,7 @@
 #include "service/areas_file.h"
 #include "service/config_store.h"
 #include "service/configuration_check.h"
+#include "service/process_limits.h"
 #include "service/users_file.h"
 #include "core/settings.h"
 
@@ -72,8 +73,14 @@ void NewsService::LoadConfiguration() {
     emit configurationProblem(QString::fromLocal8Bit(problem));
   }
   for (const std::string& problem : baseProblems) Log(problem);
+  CheckOpenFileLimit();
   LoadUsers();
   LoadTls();
+}
+
+void NewsService::CheckOpenFileLimit() {
+  const std::string problem = OpenFileLimitProblem(Settings().Slots);
+  if (!problem.empty()) Log("warning: " + problem);
 }
 
 void NewsService::LoadUsers() {
@@ -120,7 +127,9 @@ void NewsService::ApplySettings(const SettingsRecord& settings) {
   const bool otherUsersFile = settings.UsersFile != Settings().UsersFile;
   const bool otherTlsFiles =
       settings.TlsCertificate != Settings().TlsCertificate || settings.TlsKey != Settings().TlsKey;
+  const bool otherSlots = settings.Slots != Settings().Slots;
   slots_.shared.settings = settings;
+  if (otherSlots) CheckOpenFileLimit();
   if (otherUsersFile) LoadUsers();
   if (otherTlsFiles) LoadTls();
 }
@@ -174,7 +183,7 @@ bool NewsService::MoveToPort(const QString& port) {
 }
 
 void NewsService::Disconnect(int slotNo) {
-  if (slotNo < 1 || slotNo > SlotCount) return;
+  if (slotNo < 1 || static_cast<std::size_t>(slotNo) > slots_.size()) return;
   CloseSlot(slots_[slotNo - 1], *server_);
 }
 

@@ -1,6 +1,8 @@
 # dravd's command line: --help, --version and wrong options with their exit statuses, a
-# settings file named by --config, and --check against a good node and broken ones.
+# settings file named by --config, and --check against a good node and broken ones (a limit
+# of open files too low for the slots included).
 import os
+import resource
 import re
 import subprocess
 import sys
@@ -150,6 +152,26 @@ def test_check_of_a_broken_node_names_each_problem():
             assert check_lines(out) == [expected(node)], (case, out)
 
 
+def check_with_open_files(node, soft, hard):
+    """dravd --check under those limits of open files: its status and the problem lines."""
+    done = subprocess.run([e2e.program("bin/dravd"), "--check"], cwd=node.dir, env=node.env(),
+                          stdin=subprocess.DEVNULL, capture_output=True, timeout=e2e.DEADLINE,
+                          preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (soft, hard)))
+    return done.returncode, check_lines(done.stdout.decode(errors="replace"))
+
+
+def test_check_names_a_limit_of_open_files_too_low_for_the_slots():
+    with e2e.Node() as node:
+        areas = node.write_demo()
+        node.write_settings(Slots=1024, **good_settings(node, areas))
+        assert check_with_open_files(node, 256, 256) == (1, [
+            "problem: Slots=1024 needs about 1088 open files, more than the limit of 256 "
+            "(ulimit -n, LimitNOFILE=): connections beyond it fail"])
+        # What counts is the hard limit: dravd raises the soft one to it.
+        node.write_settings(Slots=192)
+        assert check_with_open_files(node, 64, 256) == (0, [])
+
+
 # (case, how the named settings file is broken, the reason the system gives)
 BROKEN_SETTINGS_FILES = [
     ("missing", lambda path: None, "No such file or directory"),
@@ -179,6 +201,7 @@ def main():
         test_check_of_a_good_node_lists_its_areas,
         test_check_of_a_broken_node_names_each_problem,
         test_check_names_an_unreadable_settings_file,
+        test_check_names_a_limit_of_open_files_too_low_for_the_slots,
     ])
     return results.finish()
 

@@ -420,7 +420,8 @@ def main():
     results = e2e.Results()
     with e2e.Node() as node:
         settings = write_node(node)
-        with e2e.Dravd(node, **settings) as server:
+        # The eight connections of one test all come from 127.0.0.1.
+        with e2e.Dravd(node, ConnectionsPerAddress=0, **settings) as server:
             results.run([
                 test_greeting_and_mode_reader,
                 test_mode_reader_pause_holds_up_only_its_connection,

@@ -106,6 +106,12 @@ TEST_F(ConfigStore, FreshStoreGetsEveryDefaultWrittenBack) {
       {"PostAddrMask", "localhost"},
       {"IdleTimeout", "600"},
       {"TlsPort", "563"},
+      {"FirstCommandTimeout", "30"},
+      {"ConnectionsPerAddress", "4"},
+      {"Slots", "8"},
+      {"FtnQuotes", "0"},
+      {"PostsPerMinute", "10"},
+      {"PostsPerHour", "60"},
   };
   EXPECT_EQ(StoredValues(), expected);  // PostFlag, UsersFile and the TLS files are not created
 }
@@ -205,6 +211,42 @@ TEST_F(ConfigStore, IdleTimeoutTakesSecondsUpToTheLongestTimer) {
   }
 }
 
+// The limits on connections: each number in its range is taken; anything else takes the
+// default, which is written back.
+TEST_F(ConfigStore, ConnectionLimitsTakeNumbersInTheirRanges) {
+  const struct {
+    const char* name;
+    QVariant stored;
+    int value;
+    const char* writtenBack;
+  } cases[] = {
+      {"Slots", 1, 1, "1"},
+      {"Slots", "256", 256, "256"},
+      {"Slots", 1024, 1024, "1024"},
+      {"Slots", 1025, 8, "8"},
+      {"Slots", 0, 8, "8"},
+      {"Slots", "many", 8, "8"},
+      {"ConnectionsPerAddress", 0, 0, "0"},
+      {"ConnectionsPerAddress", 16, 16, "16"},
+      {"ConnectionsPerAddress", -1, 4, "4"},
+      {"ConnectionsPerAddress", "", 4, "4"},
+      {"FirstCommandTimeout", 0, 0, "0"},
+      {"FirstCommandTimeout", "5", 5, "5"},
+      {"FirstCommandTimeout", 2147484, 30, "30"},
+      {"FirstCommandTimeout", "1s", 30, "30"},
+  };
+  for (const auto& c : cases) {
+    Seed({{c.name, c.stored}});
+    const SettingsRecord loaded = LoadSettings().settings;
+    const std::string name = c.name;
+    const int value = name == "Slots" ? loaded.Slots
+                      : name == "ConnectionsPerAddress" ? loaded.ConnectionsPerAddress
+                                                        : loaded.FirstCommandTimeout;
+    EXPECT_EQ(value, c.value) << c.name << "=" << c.stored.toString().toStdString();
+    EXPECT_EQ(Stored(c.name), c.writtenBack) << c.name << "=" << c.stored.toString().toStdString();
+  }
+}
+
 // An empty TLS port stays empty (no TLS listener); only a missing one takes 563.
 TEST_F(ConfigStore, TlsPortMayBeStoredEmpty) {
   Seed({{"TlsPort", ""}});
@@ -286,6 +328,9 @@ TEST_F(ConfigStore, SaveWritesMemoryAndLoadReadsItBack) {
   changed.TlsCertificate = "/etc/drav/cert.pem";
   changed.TlsKey = "/etc/drav/key.pem";
   changed.TlsPort = "";
+  changed.FirstCommandTimeout = 0;
+  changed.ConnectionsPerAddress = 0;
+  changed.Slots = 1024;
   SaveSettings(changed);
 
   EXPECT_EQ(Stored("UseFQDN"), "0");
@@ -314,6 +359,9 @@ TEST_F(ConfigStore, SaveWritesMemoryAndLoadReadsItBack) {
   EXPECT_EQ(loaded.TlsCertificate, changed.TlsCertificate);
   EXPECT_EQ(loaded.TlsKey, changed.TlsKey);
   EXPECT_EQ(loaded.TlsPort, "");
+  EXPECT_EQ(loaded.FirstCommandTimeout, 0);
+  EXPECT_EQ(loaded.ConnectionsPerAddress, 0);
+  EXPECT_EQ(loaded.Slots, 1024);
 
   changed.Encoding = ArticleEncoding::Utf8;
   SaveSettings(changed);

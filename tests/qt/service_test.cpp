@@ -1,6 +1,8 @@
 // Tests of the news service host over real sockets on 127.0.0.1: event routing into the
-// slots, Stop, Restart with its pause, the move to a new port and Disconnect.
+// slots, Stop, Restart with its pause, the move to a new port, Disconnect, and the warning of
+// a limit of open files too low for the slots.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -9,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "qt/tcp_server.h"
 #include "qt/LoopbackReader.h"
@@ -131,6 +135,28 @@ TEST(NewsService, RestartReopensOnItsOwnPortAfterAPause) {
   EXPECT_EQ(r.service.Port(), QStringLiteral("0"));
   LoopbackReader again(r.service.ListeningPort());
   ASSERT_TRUE(again.WaitForLine("20"));
+}
+
+// Slots the limit of open files cannot serve are named in the log, at a load of the settings
+// and when settings with other slots are put in force.
+TEST(NewsService, WarnsOfALimitOfOpenFilesTooLowForTheSlots) {
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit scarce = saved;
+  scarce.rlim_cur = 200;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &scarce), 0);
+  NewsService service;
+  std::vector<std::string> log;
+  QObject::connect(&service, &NewsService::logLine, [&](const QString& line) { log.push_back(line.toStdString()); });
+  SettingsRecord settings = service.Settings();
+  settings.Slots = 100;
+  service.ApplySettings(settings);
+  settings.Slots = 300;
+  service.ApplySettings(settings);
+  service.ApplySettings(settings);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+  EXPECT_EQ(log, std::vector<std::string>{"warning: Slots=300 needs about 364 open files, more than the limit of 200 "
+                                          "(ulimit -n, LimitNOFILE=): connections beyond it fail"});
 }
 
 TEST(NewsService, MovesToANewPort) {

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTableWidget>
@@ -118,6 +119,44 @@ class MainWindowTest : public QObject {
     QCOMPARE(Fill(2), Lime);
     QTRY_COMPARE(Cell(1), QString());
     QVERIFY(Cell(2).startsWith(QStringLiteral("127.0.0.1 ")));
+  }
+
+  // A lamp for each slot the setting offers, in rows that scroll; a slot beyond a lowered
+  // setting keeps its lamp while it serves.
+  void lampsFollowTheSlotsSetting() {
+    SettingsRecord settings = form_->Service().Settings();
+    settings.Slots = 100;
+    form_->ApplySettings(settings);
+    QTRY_COMPARE(form_->lamps.size(), std::size_t{100});
+    QCOMPARE(form_->lamps[12]->geometry(), QRect(5 + 23 * 12, 4, 20, 11));
+    QCOMPARE(form_->lamps[13]->geometry(), QRect(5, 18, 20, 11));
+    QCOMPARE(form_->lamps[99]->geometry(), QRect(5 + 23 * 8, 4 + 14 * 7, 20, 11));
+    QTRY_VERIFY(form_->lampScroller->verticalScrollBar()->maximum() > 0);
+    QTest::mouseClick(form_->lamps[99], Qt::LeftButton);
+    QCOMPARE(Panel(0), QStringLiteral("100"));
+    QTRY_COMPARE(Outline(100), Red);
+    QCOMPARE(Fill(100), Maroon);
+    QCOMPARE(Cell(1), QString());
+
+    LoopbackReader first(Port());
+    QVERIFY(first.Greeted());
+    LoopbackReader second(Port());
+    QVERIFY(second.Greeted());
+    LoopbackReader third(Port());
+    QVERIFY(third.Greeted());
+    third.Send("HELLO THERE");
+    QVERIFY(third.ReadLine().startsWith("500"));
+    settings.Slots = 2;
+    form_->ApplySettings(settings);
+    QTRY_COMPARE(form_->lamps.size(), std::size_t{3});
+    QCOMPARE(form_->selectedSlot, 1);
+    QTest::mouseClick(form_->lamps[2], Qt::LeftButton);
+    QTRY_COMPARE(Cell(1), QStringLiteral("HELLO THERE"));
+    QCOMPARE(Fill(3), Lime);
+    form_->disconnectAction->trigger();
+    QVERIFY(third.WaitForEnd());
+    QTRY_COMPARE(form_->lamps.size(), std::size_t{2});
+    QCOMPARE(form_->selectedSlot, 1);
   }
 
   void selectionAndDisconnect() {

@@ -51,7 +51,8 @@ class MessageBoxAnswer : public QObject {
 auto Fields(const SettingsRecord& r) {
   return std::tie(r.UseFQDN, r.Encoding, r.AreasBbsPath, r.WorkPath, r.MailerInbound, r.Port, r.FidoAddress,
                   r.PktAddress, r.AllowAddrMask, r.DenyAddrMask, r.PostAddrMask, r.PostFlag, r.IdleTimeout,
-                  r.UsersFile, r.TlsCertificate, r.TlsKey, r.TlsPort);
+                  r.UsersFile, r.TlsCertificate, r.TlsKey, r.TlsPort, r.FirstCommandTimeout,
+                  r.ConnectionsPerAddress, r.Slots);
 }
 
 }  // namespace
@@ -205,6 +206,9 @@ class SettingsDialogTest : public QObject {
     QCOMPARE(Service().ListeningPort(), listening);
     QCOMPARE(uitest::StoredSetting("IdleTimeout"), QStringLiteral("600"));
     QCOMPARE(uitest::StoredSetting("TlsPort"), QStringLiteral("563"));
+    QCOMPARE(uitest::StoredSetting("Slots"), QStringLiteral("8"));
+    QCOMPARE(uitest::StoredSetting("ConnectionsPerAddress"), QStringLiteral("4"));
+    QCOMPARE(uitest::StoredSetting("FirstCommandTimeout"), QStringLiteral("30"));
 
     // The next showing shows the port the listener still has.
     dialog_->hide();
@@ -228,6 +232,14 @@ class SettingsDialogTest : public QObject {
     dialog_->tlsCertificateEdit->setText(QStringLiteral("/etc/drav/cert.pem"));
     dialog_->tlsKeyEdit->setText(QStringLiteral("/etc/drav/key.pem"));
     dialog_->tlsPortEdit->clear();
+    dialog_->firstCommandTimeoutEdit->setValue(5);
+    dialog_->slotsEdit->setValue(2000);
+    QCOMPARE(dialog_->slotsEdit->value(), MaxSlots);
+    dialog_->connectionsPerAddressEdit->setValue(0);
+    QCOMPARE(dialog_->connectionsPerAddressEdit->text(), QStringLiteral("no limit"));
+    expected.FirstCommandTimeout = 5;
+    expected.Slots = MaxSlots;
+    expected.ConnectionsPerAddress = 0;
     expected.AreasBbsPath = "/srv/fido/areas.bbs";
     expected.MailerInbound = "/srv/fido/in/";
     expected.DenyAddrMask = "10.*";
