@@ -52,7 +52,6 @@ struct Session {
   SocketId Socket = 0;
   bool Connected = false;
   std::int32_t SlotNo = 0;
-  DaysSince1899 LastActive = 0;
   std::string InLine;           // command line received so far
   bool InLineTooLong = false;   // the line received so far outgrew InLine; it is dropped
   bool Posting = false;         // receiving the article that follows a POST

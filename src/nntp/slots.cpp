@@ -100,7 +100,6 @@ void GreetPeer(Session& slot, Transport& server, ServiceState& state) {
     CloseSlot(slot, server);
   }
   slot.PostAllowed = post;
-  slot.LastActive = state.clock();
 }
 
 Session* SlotForSocket(SlotTable& slots, SocketId socket) {
