@@ -1,5 +1,5 @@
-// GROUP selects a newsgroup and reports its article numbers; NEXT moves the current
-// article one forward, past numbers whose messages are gone.
+// GROUP selects a newsgroup, reports its article numbers and makes its first article the
+// current one; NEXT and LAST move the current article, past numbers whose messages are gone.
 #include <algorithm>
 #include <cstdio>
 
@@ -23,9 +23,11 @@ ReplyStream CmdGroup(Session& slot, ServiceState& state, std::string line) {
   }
   slot.Group = name;
   slot.BasePath = path;
-  slot.ArticleNo = 0;
   BaseReader base(path, ReadMode::InBlocks);
-  const std::int32_t count = MessageCount(slot, base, state.areas->KindOf(name));
+  const char kind = state.areas->KindOf(name);
+  const std::int32_t count = MessageCount(slot, base, kind);
+  // The group's first article becomes the current one; none in an empty group.
+  slot.ArticleNo = FirstArticle(base, kind, count);
   if (count <= 0) {
     co_yield ReplyLine(ReplyCode::GroupSelected, "0 0 0 " + name);
   } else {

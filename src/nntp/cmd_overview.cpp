@@ -136,6 +136,7 @@ bool OverviewOf(RangeReading& reading, std::int32_t number) {
 // header they do not hold.
 int OverviewFieldOf(const std::string& field) {
   static const char* const fields[] = {"SUBJECT", "FROM", "DATE", "MESSAGE-ID", "REFERENCES", ":BYTES", ":LINES"};
+  if (field == "BYTES") return 5;
   if (field == "LINES") return 6;
   for (int n = 0; n < 7; ++n) {
     if (field == fields[n]) return n;
@@ -162,7 +163,7 @@ bool FromStoredFields(const std::string& field) {
 }
 
 Needs NeedsOf(const std::string& field) {
-  if (field == BytesField || field == LinesField || field == "LINES") return Needs::HeadAndSize;
+  if (field == BytesField || field == LinesField || field == "BYTES" || field == "LINES") return Needs::HeadAndSize;
   return FromStoredFields(field) ? Needs::Fields : Needs::Head;
 }
 
@@ -170,7 +171,7 @@ Needs NeedsOf(const std::string& field) {
 std::string FieldValue(const RangeReading& reading, const RangeArticle& article, const std::string& field,
                        std::int32_t number) {
   const StoredMessage& message = reading.source.message;
-  if (field == BytesField) return std::to_string(article.size.bytes);
+  if (field == BytesField || field == "BYTES") return std::to_string(article.size.bytes);
   if (field == LinesField || field == "LINES") return std::to_string(article.size.lines);
   if (field == "SUBJECT") return SubjectValue(message, reading.context.encoding);
   if (field == "DATE") return ArticleDate(message);
@@ -208,6 +209,7 @@ struct ArticleChoice {
   ArticlePlace place;   // the group read, and for a Message-ID its article
   ArticleRange range;
   bool byMessageId = false;
+  bool current = false;  // the current article, for want of a range
 };
 
 ArticleChoice ChooseArticles(const Session& slot, ServiceState& state, const AreaList& areas, const std::string& text) {
@@ -223,13 +225,26 @@ ArticleChoice ChooseArticles(const Session& slot, ServiceState& state, const Are
   if (slot.Group.empty()) return {ReplyLine(ReplyCode::NoGroupSelected, "no newsgroup has been selected"), {}, {}};
   choice.place = SelectedGroupArticle(slot, areas, 0);
   if (!text.empty()) {
-    choice.range = ParseArticleRange(text);
+    const std::optional<ArticleRange> range = ParseArticleRange(text);
+    if (!range) return {ReplyLine(ReplyCode::SyntaxError, "syntax error"), {}, {}};
+    choice.range = *range;
   } else if (slot.ArticleNo == 0) {
     choice.refusal = ReplyLine(ReplyCode::NoCurrentArticle, "no current article has been selected");
   } else {
     choice.range = {slot.ArticleNo, slot.ArticleNo};
+    choice.current = true;
   }
   return choice;
+}
+
+// What a reply to a range without a single article is. XOVER and XHDR, of the older
+// extensions, answer their code with no lines, as their clients expect; OVER and HDR answer
+// that there is no such article.
+enum class EmptyRange { NoLines, Refused };
+
+std::string EmptyRangeRefusal(const ArticleChoice& choice) {
+  if (choice.current) return ReplyLine(ReplyCode::NoCurrentArticle, "current article number is invalid");
+  return ReplyLine(ReplyCode::NoSuchArticleNumber, "no articles in that range");
 }
 
 // Begins a reply line with the article's number (0 for an article named by its Message-ID),
@@ -238,7 +253,8 @@ void StartNumberedLine(std::string& line, const ArticleChoice& choice, std::int3
   line.assign(std::to_string(choice.byMessageId ? 0 : number));
 }
 
-ReplyStream SendOverview(Session& slot, ServiceState& state, std::string argument, std::string_view text) {
+ReplyStream SendOverview(Session& slot, ServiceState& state, std::string argument, std::string_view text,
+                         EmptyRange empty) {
   const AreaListSnapshot areas = state.areas;
   const ArticleChoice choice = ChooseArticles(slot, state, *areas, argument);
   if (!choice.refusal.empty()) {
@@ -246,12 +262,15 @@ ReplyStream SendOverview(Session& slot, ServiceState& state, std::string argumen
     co_return;
   }
   RangeReading reading(state, choice.place);
-  co_yield ReplyLine(ReplyCode::OverviewFollows, text);
   const ArticleRange inside = InsideGroup(choice.range, CountArticles(slot, reading));
+  // The status line goes out with the first article found, or without one as the command has it.
+  bool started = false;
   std::string line;
   for (std::int64_t i = inside.first; i <= inside.last; ++i) {
     const auto number = static_cast<std::int32_t>(i);
     if (OverviewOf(reading, number)) {
+      if (!started) co_yield ReplyLine(ReplyCode::OverviewFollows, text);
+      started = true;
       StartNumberedLine(line, choice, number);
       line += reading.overview.fields;
       co_yield line;
@@ -259,18 +278,23 @@ ReplyStream SendOverview(Session& slot, ServiceState& state, std::string argumen
       co_await Checkpoint{};
     }
   }
+  if (!started && empty == EmptyRange::Refused) {
+    co_yield EmptyRangeRefusal(choice);
+    co_return;
+  }
+  if (!started) co_yield ReplyLine(ReplyCode::OverviewFollows, text);
   co_yield std::string(".");
 }
 
-// XHDR leaves out the articles without a value; HDR gives them with an empty one. Without a
-// header name there is nothing to give.
+// XHDR leaves out the articles without a value; HDR gives them with an empty one. A header
+// name is required.
 ReplyStream SendHeaders(Session& slot, ServiceState& state, std::string arguments, ReplyCode code,
-                        std::string_view text, bool keepEmpty) {
+                        std::string_view text, EmptyRange empty) {
+  const bool keepEmpty = empty == EmptyRange::Refused;
   const CharSet blank(" ");
   const std::string field = UpperAscii(ExtractField(1, arguments, blank));
   if (field.empty()) {
-    co_yield ReplyLine(code, text);
-    co_yield std::string(".");
+    co_yield ReplyLine(ReplyCode::SyntaxError, "syntax error");
     co_return;
   }
   const AreaListSnapshot areas = state.areas;
@@ -280,41 +304,50 @@ ReplyStream SendHeaders(Session& slot, ServiceState& state, std::string argument
     co_return;
   }
   RangeReading reading(state, choice.place);
-  co_yield ReplyLine(code, text);
   const int overviewField = OverviewFieldOf(field);
   const ArticleRange inside = InsideGroup(choice.range, CountArticles(slot, reading));
+  bool started = false;
   std::string value;
   std::string line;
   for (std::int64_t i = inside.first; i <= inside.last; ++i) {
     const auto number = static_cast<std::int32_t>(i);
-    if (HeaderValueOf(reading, field, overviewField, number, value) && (keepEmpty || !value.empty())) {
-      StartNumberedLine(line, choice, number);
-      line += ' ';
-      AppendHeaderValue(line, value);
-      co_yield line;
+    if (HeaderValueOf(reading, field, overviewField, number, value)) {
+      if (!started) co_yield ReplyLine(code, text);
+      started = true;
+      if (keepEmpty || !value.empty()) {
+        StartNumberedLine(line, choice, number);
+        line += ' ';
+        AppendHeaderValue(line, value);
+        co_yield line;
+      }
     } else {
       co_await Checkpoint{};
     }
   }
+  if (!started && empty == EmptyRange::Refused) {
+    co_yield EmptyRangeRefusal(choice);
+    co_return;
+  }
+  if (!started) co_yield ReplyLine(code, text);
   co_yield std::string(".");
 }
 
 }  // namespace
 
 ReplyStream CmdXover(Session& slot, ServiceState& state, std::string line) {
-  return SendOverview(slot, state, ArgumentsAfter(line, 5), "data follows");
+  return SendOverview(slot, state, ArgumentsAfter(line, 5), "data follows", EmptyRange::NoLines);
 }
 
 ReplyStream CmdOver(Session& slot, ServiceState& state, std::string line) {
-  return SendOverview(slot, state, ArgumentsAfter(line, 4), "overview information follows");
+  return SendOverview(slot, state, ArgumentsAfter(line, 4), "overview information follows", EmptyRange::Refused);
 }
 
 ReplyStream CmdXhdr(Session& slot, ServiceState& state, std::string line) {
-  return SendHeaders(slot, state, ArgumentsAfter(line, 4), ReplyCode::HeadersFollow, "header follows", false);
+  return SendHeaders(slot, state, ArgumentsAfter(line, 4), ReplyCode::HeadersFollow, "header follows", EmptyRange::NoLines);
 }
 
 ReplyStream CmdHdr(Session& slot, ServiceState& state, std::string line) {
-  return SendHeaders(slot, state, ArgumentsAfter(line, 3), ReplyCode::HdrFollows, "headers follow", true);
+  return SendHeaders(slot, state, ArgumentsAfter(line, 3), ReplyCode::HdrFollows, "headers follow", EmptyRange::Refused);
 }
 
 }  // namespace drav

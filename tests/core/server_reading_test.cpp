@@ -204,9 +204,9 @@ TEST_F(ReadingTest, GroupNextAndArticleMoveTheCurrentArticle) {
       {"STAT <0001@p0.f1.n5020.z2.fidonet.org>", "223 0 <0001@p0.f1.n5020.z2.fidonet.org> article retrieved - request text separately"},
       {"HEAD <nope@example.org>", "430 no such article found"},
       {"group ru.test", "211 9 1 9 RU.TEST"},
-      {"LAST", "420 no current article has been selected"},
-      {"NEXT", "420 no current article has been selected"},
-      {"ARTICLE", "420 no current article has been selected"},
+      {"LAST", "422 no previous article in this group"},
+      {"ARTICLE", "220 1 <0001@p0.f1.n5020.z2.fidonet.org> article retrieved - head and body follow"},
+      {"NEXT", "223 2 <0002@p0.f2.n5020.z2.fidonet.org> article retrieved - request text separately"},
       {"ARTICLE 7", "220 7 <0007@p0.f7.n5020.z2.fidonet.org> article retrieved - head and body follow"},
       {"NEXT", "223 9 <@> article retrieved - request text separately"},
       {"NEXT", "421 no next article in this group"},
@@ -239,8 +239,9 @@ TEST_F(ReadingTest, GroupNextAndArticleMoveTheCurrentArticle) {
       {"ARTICLE 2147483647", "423 no such article number in this group"},
       {"NEXT", "421 no next article in this group"},
       {"GROUP RU.TEST", "211 9 1 9 RU.TEST"},
-      {"NEXT", "420 no current article has been selected"},
+      {"NEXT", "223 2 <0002@p0.f2.n5020.z2.fidonet.org> article retrieved - request text separately"},
       {"GROUP RU.OLD", "211 3 1 3 RU.OLD"},
+      {"STAT", "223 1 <0101@p0.f3.n5020.z2.fidonet.org> article retrieved - request text separately"},
       {"ARTICLE 4", "423 no such article number in this group"},
       {"ARTICLE 2", "220 2 <@> article retrieved - head and body follow"},
       {"NEXT", "223 3 <0103@p0.f3.n5020.z2.fidonet.org> article retrieved - request text separately"},
@@ -248,6 +249,8 @@ TEST_F(ReadingTest, GroupNextAndArticleMoveTheCurrentArticle) {
       {"STAT <0101@p0.f3.n5020.z2.fidonet.org>", "223 1 <0101@p0.f3.n5020.z2.fidonet.org> article retrieved - request text separately"},
       {"LAST", "223 2 <@> article retrieved - request text separately"},
       {"GROUP RU.EMPTY", "211 0 0 0 RU.EMPTY"},
+      {"ARTICLE", "420 no current article has been selected"},
+      {"NEXT", "420 no current article has been selected"},
       {"ARTICLE 1", "423 no such article number in this group"},
       {"GROUP ru.broken", "211 0 0 0 RU.BROKEN"},
       {"ARTICLE 1", "423 no such article number in this group"},
@@ -357,20 +360,34 @@ TEST_F(ReadingTest, OverviewLinesOverRanges) {
                      "2\tRe: Hello\t\"Ivan Petrov\" <ivan@example.org>\t" + std::string(Date) +
                          "\t<0002@p0.f2.n5020.z2.fidonet.org>\t<0001@p0.f1.n5020.z2.fidonet.org>\t" + bytes2 + "\t3",
                      "."}));
+  // A range that does not parse is refused; one without articles gives XOVER no lines and
+  // OVER a refusal.
   struct RangeCase {
     const char* range;
     std::vector<int> articles;
+    bool parses = true;
   } cases[] = {
-      {"5", {5}},         {"7-30", {7, 9}}, {"0-2", {1, 2}},     {"5-", {5, 6, 7, 9}},
-      {"-5", {}},         {"5-3", {}},      {"A-B", {}},         {"8", {}},
-      {"1-2-3", {}},      {"-2147483648-2147483647", {}},        {"9-2147483647", {9}},
+      {"5", {5}},           {"7-30", {7, 9}},      {"0-2", {1, 2}},       {"5-", {5, 6, 7, 9}},
+      {"-5", {}, false},    {"5-3", {}},           {"A-B", {}, false},    {"8", {}},
+      {"1-2-3", {}, false}, {"-2147483648-2147483647", {}, false},        {"9-2147483647", {9}},
+      {"abc", {}, false},   {"9-9999999999999999", {9}},                  {"1-12345678901234567", {}, false},
+      {"+1", {}, false},    {"1- 2", {}, false},   {"30-", {}},
   };
   for (const RangeCase& c : cases) {
     SCOPED_TRACE(c.range);
     for (const char* command : {"XOVER ", "OVER "}) {
+      const bool xover = command[0] == 'X';
       Strings numbers;
       const Strings reply = Ask(command + std::string(c.range));
-      EXPECT_EQ(reply.front(), command[0] == 'X' ? "224 data follows" : "224 overview information follows");
+      if (!c.parses) {
+        EXPECT_EQ(reply, Strings{"501 syntax error"});
+        continue;
+      }
+      if (!xover && c.articles.empty()) {
+        EXPECT_EQ(reply, Strings{"423 no articles in that range"});
+        continue;
+      }
+      EXPECT_EQ(reply.front(), xover ? "224 data follows" : "224 overview information follows");
       for (std::size_t i = 1; i + 1 < reply.size(); ++i) {
         numbers.push_back(reply[i].substr(0, reply[i].find('\t')));
         EXPECT_EQ(std::count(reply[i].begin(), reply[i].end(), '\t'), 7) << reply[i];
@@ -393,39 +410,59 @@ TEST_F(ReadingTest, OverviewLinesOverRanges) {
 
 TEST_F(ReadingTest, HeaderValuesOverRanges) {
   First("GROUP RU.TEST");
+  const std::string hdr = "225 headers follow";
+  const std::string xhdr = "221 header follows";
   struct HeaderCase {
     const char* command;
-    Strings lines;  // between the status line and "."
+    Strings reply;  // the status line and the lines after it, without "."; a refusal alone
   } cases[] = {
-      {"XHDR SUBJECT 1-3", {"1 Hello", "2 Re: Hello", "3 No address"}},
-      {"xhdr subject 8-20", {}},  // article 9 has an empty subject
-      {"XHDR LINES 1-2", {"1 7", "2 3"}},
-      {"XHDR :lines 1-2", {"1 7", "2 3"}},
-      {"XHDR MESSAGE-ID 4", {"4 <0004@garbage>"}},
-      {"XHDR NEWSGROUPS 7-9", {"7 RU.TEST", "9 RU.TEST"}},
-      {"XHDR DATE 9", {std::string("9 ") + Date}},
-      {"XHDR REFERENCES 1-3", {"2 <0001@p0.f1.n5020.z2.fidonet.org>"}},
-      {"XHDR PATH 1", {"1 p99.f9999.n5020.z2.fidonet.org!not-for-mail"}},
-      {"XHDR X-UNKNOWN 1-3", {}},
-      {"XHDR", {}},
-      {"XHDR SUBJECT <0001@p0.f1.n5020.z2.fidonet.org>", {"0 Hello"}},
-      {"HDR Subject 8-9", {"9 "}},
-      {"HDR references 1-2", {"1 ", "2 <0001@p0.f1.n5020.z2.fidonet.org>"}},
-      {"HDR subject <0101@p0.f3.n5020.z2.fidonet.org>", {"0 Squish one"}},
+      {"XHDR SUBJECT 1-3", {xhdr, "1 Hello", "2 Re: Hello", "3 No address"}},
+      {"xhdr subject 8-20", {xhdr}},  // article 9 has an empty subject
+      {"XHDR LINES 1-2", {xhdr, "1 7", "2 3"}},
+      {"XHDR :lines 1-2", {xhdr, "1 7", "2 3"}},
+      {"XHDR MESSAGE-ID 4", {xhdr, "4 <0004@garbage>"}},
+      {"XHDR NEWSGROUPS 7-9", {xhdr, "7 RU.TEST", "9 RU.TEST"}},
+      {"XHDR DATE 9", {xhdr, std::string("9 ") + Date}},
+      {"XHDR REFERENCES 1-3", {xhdr, "2 <0001@p0.f1.n5020.z2.fidonet.org>"}},
+      {"XHDR PATH 1", {xhdr, "1 p99.f9999.n5020.z2.fidonet.org!not-for-mail"}},
+      {"XHDR X-UNKNOWN 1-3", {xhdr}},
+      {"XHDR SUBJECT <0001@p0.f1.n5020.z2.fidonet.org>", {xhdr, "0 Hello"}},
+      {"HDR Subject 8-9", {hdr, "9 "}},
+      {"HDR references 1-2", {hdr, "1 ", "2 <0001@p0.f1.n5020.z2.fidonet.org>"}},
+      {"HDR x-unknown 1", {hdr, "1 "}},
+      {"HDR subject <0101@p0.f3.n5020.z2.fidonet.org>", {hdr, "0 Squish one"}},
+      // The current article, which GROUP made the first one.
+      {"XHDR SUBJECT", {xhdr, "1 Hello"}},
+      {"HDR Subject", {hdr, "1 Hello"}},
+      // No header name, or a range that does not parse.
+      {"XHDR", {"501 syntax error"}},
+      {"HDR", {"501 syntax error"}},
+      {"XHDR SUBJECT A-B", {"501 syntax error"}},
+      {"HDR Subject -5", {"501 syntax error"}},
+      // A range without articles: XHDR answers its code with no lines, HDR refuses.
+      {"XHDR SUBJECT 8", {xhdr}},
+      {"XHDR SUBJECT 10-", {xhdr}},
+      {"HDR Subject 8", {"423 no articles in that range"}},
+      {"HDR Subject 5-3", {"423 no articles in that range"}},
   };
   for (const HeaderCase& c : cases) {
     SCOPED_TRACE(c.command);
-    Strings expected = {c.command[0] == 'H' ? "225 headers follow" : "221 header follows"};
-    expected.insert(expected.end(), c.lines.begin(), c.lines.end());
-    expected.push_back(".");
+    Strings expected = c.reply;
+    if (expected.front().starts_with("22")) expected.push_back(".");
     EXPECT_EQ(Ask(c.command), expected);
   }
-  EXPECT_EQ(Ask("XHDR SUBJECT"), Strings{"420 no current article has been selected"});
   EXPECT_EQ(Ask("HDR :bytes <no@such>"), Strings{"430 no such article found"});
   First("ARTICLE 2");
-  EXPECT_EQ(Ask("XHDR :bytes"), (Strings{"221 header follows", "2 " + ArticleBytes(Ask("ARTICLE 2")), "."}));
+  EXPECT_EQ(Ask("XHDR :bytes"), (Strings{xhdr, "2 " + ArticleBytes(Ask("ARTICLE 2")), "."}));
+  EXPECT_EQ(Ask("XHDR BYTES 2"), (Strings{xhdr, "2 " + ArticleBytes(Ask("ARTICLE 2")), "."}));
+  // A current article the base does not hold: OVER and HDR say so, XOVER and XHDR give no lines.
+  EXPECT_EQ(First("ARTICLE 8"), "423 no such article number in this group");
+  EXPECT_EQ(Ask("OVER"), Strings{"420 current article number is invalid"});
+  EXPECT_EQ(Ask("HDR Subject"), Strings{"420 current article number is invalid"});
+  EXPECT_EQ(Ask("XOVER"), (Strings{"224 data follows", "."}));
+  EXPECT_EQ(Ask("XHDR Subject"), (Strings{xhdr, "."}));
   First("GROUP RU.OLD");
-  EXPECT_EQ(Ask("XHDR SUBJECT 2-5"), (Strings{"221 header follows", "2 Squish two", "3 Squish three", "."}));
+  EXPECT_EQ(Ask("XHDR SUBJECT 2-5"), (Strings{xhdr, "2 Squish two", "3 Squish three", "."}));
 }
 
 // How a message declares the charset of its text: the charset named, and where the CHRS

@@ -174,11 +174,9 @@ def test_group_next_and_article_in_koi8r(node, server):
         resp, count, first, last, name = s.group("ru.test")
         assert resp == "211 3 1 3 RU.TEST", resp
         assert (count, first, last, name) == (3, 1, 3, "ru.test")  # nntplib lower-cases the name
-        try:
-            s.next()
-            raise AssertionError("NEXT right after GROUP must answer 420")
-        except nntplib.NNTPTemporaryError as error:
-            assert str(error) == "420 no current article has been selected"
+        # GROUP makes the first article current.
+        resp, info = s.article()
+        assert resp == "220 1 <0001abcd@p0.f12.n5020.z2.fidonet.org> article retrieved - head and body follow"
         resp, info = s.article(1)
         assert resp == "220 1 <0001abcd@p0.f12.n5020.z2.fidonet.org> article retrieved - head and body follow"
         check_article_one(info.lines, "koi8_r", b"koi8-r")
