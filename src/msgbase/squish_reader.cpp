@@ -179,6 +179,17 @@ std::optional<std::uint64_t> SquishMessageDigest(BaseReader& base, std::int64_t 
   return DigestOf(buffer.data() + from, held, frame.controlLength);
 }
 
+std::optional<std::uint64_t> SquishContentDigest(BaseReader& base, std::int64_t frameOffset) {
+  ByteFile* file = frameOffset < 0 ? nullptr : base.File(BaseFileKind::Header, SquishFormat.headerExtension);
+  std::vector<unsigned char>& buffer = base.RecordBuffer();
+  SquishFrame frame;
+  if (file == nullptr || !ReadFrame(*file, frameOffset, true, buffer, frame)) return std::nullopt;
+  // From the sender's name to the time of writing: the fields between are the writer's.
+  const unsigned char* xmsg = buffer.data() + SquishFrameSize;
+  const std::uint64_t header = DigestOf(xmsg + XmsgFromAt, XmsgTimeAt + 2 - XmsgFromAt);
+  return DigestOf(xmsg + SquishXmsgSize, frame.controlLength + frame.textLength, header);
+}
+
 bool ReadSquishHeader(BaseReader& base, std::int64_t frameOffset, StoredMessage& message) {
   return ReadSquish(base, frameOffset, false, message);
 }

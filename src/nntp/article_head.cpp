@@ -11,6 +11,7 @@
 #include "core/date_time.h"
 #include "core/text_fields.h"
 #include "ftn/ftn_address.h"
+#include "msgbase/message_id_index.h"
 #include "nntp/group_base.h"
 
 namespace drav {
@@ -81,7 +82,10 @@ std::string EncodedHeaderTextOf(const std::string& stored, Charset charset, Char
 }
 
 std::string SubjectValue(const StoredMessage& message, ArticleEncoding encoding) {
-  return EncodedHeaderTextOf(message.Subject, CharsetOfChrs(message.Chrs), ServedCharsetOf(encoding), HeaderPart::Text);
+  std::string subject =
+      EncodedHeaderTextOf(message.Subject, CharsetOfChrs(message.Chrs), ServedCharsetOf(encoding), HeaderPart::Text);
+  if (std::all_of(subject.begin(), subject.end(), [](char c) { return c == ' ' || c == '\t'; })) return NoSubject;
+  return subject;
 }
 
 void AppendHeaderValue(std::string& line, std::string_view value) {
@@ -148,7 +152,8 @@ ArticleHead DeriveArticleHead(BaseReader& base, ArticleSource& source) {
       known.emplace(std::move(key), from);
     }
   }
-  return ArticleHead{std::move(from), SubjectValue(message, source.encoding), MessageIdOf(message.MsgId),
+  return ArticleHead{std::move(from), SubjectValue(message, source.encoding),
+                     StoredMessageId(base, source.kind, source.offset, source.areaTag, message.MsgId),
                      ArticleDate(message), std::string()};
 }
 

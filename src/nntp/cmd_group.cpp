@@ -6,6 +6,7 @@
 #include "core/text_fields.h"
 #include "ftn/ftn_address.h"
 #include "msgbase/area_list.h"
+#include "msgbase/message_id_index.h"
 #include "nntp/article_head.h"
 #include "nntp/commands.h"
 #include "nntp/dispatch.h"
@@ -57,8 +58,9 @@ ReplyStream MoveCurrentArticle(Session& slot, ServiceState& state, int step) {
   number = step > 0 ? std::max<std::int64_t>(number, FirstArticleNo) : std::min<std::int64_t>(number, count);
   StoredMessage message;
   bool found = false;
+  std::int64_t offset = -1;
   for (; number >= FirstArticleNo && number <= count; number += step) {
-    const std::int64_t offset = ArticleOffset(base, kind, static_cast<std::int32_t>(number));
+    offset = ArticleOffset(base, kind, static_cast<std::int32_t>(number));
     found = offset != -1 && ReadArticleHeader(base, kind, offset, message);
     if (found) break;
     co_await Checkpoint{};
@@ -73,7 +75,7 @@ ReplyStream MoveCurrentArticle(Session& slot, ServiceState& state, int step) {
   }
   slot.ArticleNo = static_cast<std::int32_t>(number);
   std::string text = std::to_string(slot.ArticleNo) + ' ';
-  AppendHeaderValue(text, MessageIdOf(message.MsgId));
+  AppendHeaderValue(text, StoredMessageId(base, kind, offset, slot.Group, message.MsgId));
   text += " article retrieved - request text separately";
   co_yield ReplyLine(ReplyCode::ArticleSelected, text);
 }

@@ -38,7 +38,7 @@ struct RangeReading {
       : context(ArticleContextFor(state.settings, place.group)),
         indexKept(IndexOfPlace(state, place)),
         lines(OverviewLinesOfPlace(state, place)),
-        source{place.kind, context.encoding, -1, {}, false, &fromValues},
+        source{place.kind, context.encoding, -1, {}, false, &fromValues, place.group},
         base(place.basePath, ReadMode::InBlocks),
         index(*indexKept) {}
 
@@ -75,7 +75,7 @@ RangeArticle ReadRangeArticle(RangeReading& reading, std::int32_t number, Needs 
   article.found = true;
   if (needs == Needs::Fields) return article;
   article.head = DeriveArticleHead(reading.base, source);
-  article.head.References = reading.index.ParentMessageId(number);
+  article.head.References = reading.index.References(number);
   if (needs == Needs::HeadAndSize) {
     TextSize text;
     std::string_view stored;
@@ -122,7 +122,7 @@ bool OverviewOf(RangeReading& reading, std::int32_t number) {
     const std::optional<std::uint64_t> digest =
         offset == -1 ? std::nullopt : ArticleDigest(reading.base, reading.source.kind, offset);
     if (!digest) return false;
-    key = DigestOf(reading.index.ParentMessageId(number), *digest);
+    key = DigestOf(reading.index.References(number), *digest);
     if (lines->LineWithKey(number, key, reading.overview)) return true;
   }
   const RangeArticle article = ReadRangeArticle(reading, number, Needs::HeadAndSize);
@@ -168,15 +168,18 @@ Needs NeedsOf(const std::string& field) {
 }
 
 // The value of one header (or of :bytes and :lines) of an article, as ARTICLE writes it.
-std::string FieldValue(const RangeReading& reading, const RangeArticle& article, const std::string& field,
+std::string FieldValue(RangeReading& reading, const RangeArticle& article, const std::string& field,
                        std::int32_t number) {
   const StoredMessage& message = reading.source.message;
   if (field == BytesField || field == "BYTES") return std::to_string(article.size.bytes);
   if (field == LinesField || field == "LINES") return std::to_string(article.size.lines);
   if (field == "SUBJECT") return SubjectValue(message, reading.context.encoding);
   if (field == "DATE") return ArticleDate(message);
-  if (field == "MESSAGE-ID") return MessageIdOf(message.MsgId);
-  if (field == "REFERENCES") return std::string(reading.index.ParentMessageId(number));
+  if (field == "MESSAGE-ID") {
+    return StoredMessageId(reading.base, reading.source.kind, reading.source.offset, reading.source.areaTag,
+                           message.MsgId);
+  }
+  if (field == "REFERENCES") return reading.index.References(number);
   if (field == "NEWSGROUPS") return reading.context.group;
   if (field == "PATH") return reading.context.path;
   if (field == "FROM") return article.head.From;

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "msgbase/area_list.h"
+#include "msgbase/message_id_index.h"
 #include "core/charsets.h"
 #include "core/encoded_words.h"
 #include "ftn/ftn_address.h"
@@ -190,11 +191,19 @@ TEST_F(ReadingTest, ListingKeepsTheAreaListItBeganWith) {
 }
 
 struct Step {
-  const char* command;
-  const char* reply;  // the first line of the reply
+  std::string command;
+  std::string reply;  // the first line of the reply
 };
 
+// The Message-ID every command serves for a message without MSGID.
+std::string ContentId(const std::string& path, char kind, std::int32_t article, const char* tag) {
+  BaseReader base(path, ReadMode::AsAsked);
+  return StoredMessageId(base, kind, ArticleOffset(base, kind, article), tag, "");
+}
+
 TEST_F(ReadingTest, GroupNextAndArticleMoveTheCurrentArticle) {
+  const std::string nine = ContentId(dir.File("rutest"), 'J', 9, "RU.TEST");
+  const std::string oldTwo = ContentId(dir.File("ruold"), 'S', 2, "RU.OLD");
   const Step steps[] = {
       {"GROUP", "411 no such newsgroup"},
       {"GROUP   ", "411 no such newsgroup"},
@@ -208,11 +217,11 @@ TEST_F(ReadingTest, GroupNextAndArticleMoveTheCurrentArticle) {
       {"ARTICLE", "220 1 <0001@p0.f1.n5020.z2.fidonet.org> article retrieved - head and body follow"},
       {"NEXT", "223 2 <0002@p0.f2.n5020.z2.fidonet.org> article retrieved - request text separately"},
       {"ARTICLE 7", "220 7 <0007@p0.f7.n5020.z2.fidonet.org> article retrieved - head and body follow"},
-      {"NEXT", "223 9 <@> article retrieved - request text separately"},
+      {"NEXT", "223 9 " + nine + " article retrieved - request text separately"},
       {"NEXT", "421 no next article in this group"},
-      {"ARTICLE", "220 9 <@> article retrieved - head and body follow"},
+      {"ARTICLE", "220 9 " + nine + " article retrieved - head and body follow"},
       {"ARTICLE 8", "423 no such article number in this group"},
-      {"NEXT", "223 9 <@> article retrieved - request text separately"},
+      {"NEXT", "223 9 " + nine + " article retrieved - request text separately"},
       {"ARTICLE 30", "423 no such article number in this group"},
       {"NEXT", "421 no next article in this group"},
       {"ARTICLE", "423 no such article number in this group"},
@@ -243,11 +252,12 @@ TEST_F(ReadingTest, GroupNextAndArticleMoveTheCurrentArticle) {
       {"GROUP RU.OLD", "211 3 1 3 RU.OLD"},
       {"STAT", "223 1 <0101@p0.f3.n5020.z2.fidonet.org> article retrieved - request text separately"},
       {"ARTICLE 4", "423 no such article number in this group"},
-      {"ARTICLE 2", "220 2 <@> article retrieved - head and body follow"},
+      {"ARTICLE 2", "220 2 " + oldTwo + " article retrieved - head and body follow"},
       {"NEXT", "223 3 <0103@p0.f3.n5020.z2.fidonet.org> article retrieved - request text separately"},
       {"NEXT", "421 no next article in this group"},
       {"STAT <0101@p0.f3.n5020.z2.fidonet.org>", "223 1 <0101@p0.f3.n5020.z2.fidonet.org> article retrieved - request text separately"},
-      {"LAST", "223 2 <@> article retrieved - request text separately"},
+      {"LAST", "223 2 " + oldTwo + " article retrieved - request text separately"},
+      {"ARTICLE " + nine, "220 0 " + nine + " article retrieved - head and body follow"},
       {"GROUP RU.EMPTY", "211 0 0 0 RU.EMPTY"},
       {"ARTICLE", "420 no current article has been selected"},
       {"NEXT", "420 no current article has been selected"},
@@ -312,11 +322,11 @@ TEST_F(ReadingTest, SenderAddressAndMessageIdForms) {
       {"RU.TEST", 3, "\"Anna Maria\" <Anna.Maria@p6.f5.n234.z1.fidonet.org>", "<0003@p6.f5.n234.z1.fidonet.org>"},
       {"RU.TEST", 4, "\"Origin Only\" <Origin.Only@p6.f5.n234.z1.fidonet.org>", "<0004@garbage>"},
       {"RU.TEST", 5, "\"No Origin\" <No.Origin@garbage>", "<0005@garbage>"},
-      {"RU.TEST", 6, "\"Empty Origin\" <Empty.Origin@>", "<0006@garbage>"},
+      {"RU.TEST", 6, "\"Empty Origin\" <Empty.Origin@unknown.invalid>", "<0006@garbage>"},
       {"RU.TEST", 7, "\"Evil Name\" <Evil.Name@p0.f7.n5020.z2.fidonet.org>", "<0007@p0.f7.n5020.z2.fidonet.org>"},
-      {"RU.TEST", 9, "\"Last One\" <Last.One@p0.f9.n5020.z2.fidonet.org>", "<@>"},
+      {"RU.TEST", 9, "\"Last One\" <Last.One@p0.f9.n5020.z2.fidonet.org>", ContentId(dir.File("rutest"), 'J', 9, "RU.TEST")},
       {"RU.OLD", 1, "\"Old Timer\" <Old.Timer@p0.f3.n5020.z2.fidonet.org>", "<0101@p0.f3.n5020.z2.fidonet.org>"},
-      {"RU.OLD", 2, "\"Old Timer\" <Old.Timer@>", "<@>"},
+      {"RU.OLD", 2, "\"Old Timer\" <Old.Timer@unknown.invalid>", ContentId(dir.File("ruold"), 'S', 2, "RU.OLD")},
   };
   for (const HeadCase& c : cases) {
     const std::string n = std::to_string(c.article);
@@ -417,7 +427,7 @@ TEST_F(ReadingTest, HeaderValuesOverRanges) {
     Strings reply;  // the status line and the lines after it, without "."; a refusal alone
   } cases[] = {
       {"XHDR SUBJECT 1-3", {xhdr, "1 Hello", "2 Re: Hello", "3 No address"}},
-      {"xhdr subject 8-20", {xhdr}},  // article 9 has an empty subject
+      {"xhdr subject 8-20", {xhdr, "9 (no subject)"}},  // article 9 has an empty subject
       {"XHDR LINES 1-2", {xhdr, "1 7", "2 3"}},
       {"XHDR :lines 1-2", {xhdr, "1 7", "2 3"}},
       {"XHDR MESSAGE-ID 4", {xhdr, "4 <0004@garbage>"}},
@@ -427,7 +437,7 @@ TEST_F(ReadingTest, HeaderValuesOverRanges) {
       {"XHDR PATH 1", {xhdr, "1 p99.f9999.n5020.z2.fidonet.org!not-for-mail"}},
       {"XHDR X-UNKNOWN 1-3", {xhdr}},
       {"XHDR SUBJECT <0001@p0.f1.n5020.z2.fidonet.org>", {xhdr, "0 Hello"}},
-      {"HDR Subject 8-9", {hdr, "9 "}},
+      {"HDR Subject 8-9", {hdr, "9 (no subject)"}},
       {"HDR references 1-2", {hdr, "1 ", "2 <0001@p0.f1.n5020.z2.fidonet.org>"}},
       {"HDR x-unknown 1", {hdr, "1 "}},
       {"HDR subject <0101@p0.f3.n5020.z2.fidonet.org>", {hdr, "0 Squish one"}},
