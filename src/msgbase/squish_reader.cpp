@@ -92,6 +92,7 @@ void TakeHeaderFields(const std::vector<unsigned char>& buffer, const SquishFram
   message.Subject = FixedText(xmsg + XmsgSubjAt, XmsgSubjSize);
   TakeMsgIdKludge(message, xmsg + SquishXmsgSize, frame.controlLength);
   message.Chrs = SquishChrs(xmsg + SquishXmsgSize, frame.controlLength);
+  message.TzUtc = SquishKludgeValue(xmsg + SquishXmsgSize, frame.controlLength, "TZUTC:");
   message.Written = EncodeDateTime(DosDateParts(LoadU16(xmsg + XmsgDateAt), LoadU16(xmsg + XmsgTimeAt)));
 }
 

@@ -44,9 +44,13 @@ struct ArticleHead {
   std::string MessageId;   // the Message-ID
   std::string Date;
   std::string References;  // the Message-IDs of its ancestors, the nearest last; empty for none
+  // The X-Comment-To value: the FTN "To" name as a head writes it (encoded words where it
+  // needs them); empty for a name of blanks only, which gets no such header.
+  std::string CommentTo;
 };
 
-// Shared by the article commands.
+// Shared by the article commands. The date: the stored local time with the offset its TZUTC
+// kludge gives (FTS-4008), without one the server's zone at that time.
 std::string ArticleDate(const StoredMessage& message);
 // When the base gives no sender address: the first word of the MSGID value when it is an FTN
 // address, else the origin line's address (the text is read for it), else that word anyway.

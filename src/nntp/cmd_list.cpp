@@ -24,7 +24,7 @@ constexpr int ModeReaderPauseMs = 1000;
 constexpr const char* OverviewFields[] = {"Subject:", "From:", "Date:", "Message-ID:", "References:",
                                           "Bytes:", "Lines:"};
 // The headers and metadata items the header commands serve by name.
-constexpr const char* ServedHeaders[] = {"From", "Subject", "Date", "Message-ID", "References",
+constexpr const char* ServedHeaders[] = {"From", "X-Comment-To", "Subject", "Date", "Message-ID", "References",
                                          "Path", "Newsgroups", "Lines", ":bytes", ":lines"};
 
 // True when the area is listed under the wildmat; an empty wildmat lists every area.

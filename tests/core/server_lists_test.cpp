@@ -138,7 +138,7 @@ TEST_F(ListsTest, CommandsInTurn) {
       {"LIST OVERVIEW.FMT", Reply("215 order of fields in overview database",
                                   {"Subject:", "From:", "Date:", "Message-ID:", "References:", "Bytes:", "Lines:"})},
       {"LIST HEADERS", Reply("215 headers and metadata items supported:",
-                             {"From", "Subject", "Date", "Message-ID", "References", "Path", "Newsgroups", "Lines",
+                             {"From", "X-Comment-To", "Subject", "Date", "Message-ID", "References", "Path", "Newsgroups", "Lines",
                               ":bytes", ":lines"})},
       {"LIST HEADERS FROM", syntaxError},
       // LISTGROUP selects as GROUP does; the group's first article becomes current.

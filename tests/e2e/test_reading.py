@@ -153,11 +153,13 @@ def check_article_one(lines, codec, charset):
     head = unfolded_head(head)
     name = "Иван Петров"
     assert [line.split(b":")[0] for line in head] == [
-        b"Path", b"From", b"Subject", b"Newsgroups", b"Message-ID", b"Date", b"MIME-Version", b"Content-Type",
-        b"Content-Transfer-Encoding", b"Lines"], head
+        b"Path", b"From", b"X-Comment-To", b"Subject", b"Newsgroups", b"Message-ID", b"Date", b"MIME-Version",
+        b"Content-Type", b"Content-Transfer-Encoding", b"Lines"], head
     display, _, address = head[1][len(b"From: "):].decode().partition(" <")
     assert nntplib.decode_header(display) == name, head[1]
     assert address == "Ivan.Petrov@p0.f12.n5020.z2.fidonet.org>", head[1]
+    assert head[2] == b"X-Comment-To: All", head[2]
+    del head[2]
     assert nntplib.decode_header(head[2][len(b"Subject: "):].decode()) == "Привет всем", head[2]
     assert head[3:5] == [b"Newsgroups: RU.TEST", b"Message-ID: <0001abcd@p0.f12.n5020.z2.fidonet.org>"], head
     assert head[6:] == [b"MIME-Version: 1.0", b"Content-Type: text/plain; charset=" + charset,
