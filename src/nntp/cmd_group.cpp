@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "core/text_fields.h"
-#include "ftn/ftn_address.h"
 #include "msgbase/area_list.h"
 #include "msgbase/message_id_index.h"
 #include "nntp/article_head.h"

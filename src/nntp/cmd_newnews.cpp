@@ -7,7 +7,6 @@
 #include "core/text_fields.h"
 #include "core/unix_time.h"
 #include "core/utc_time.h"
-#include "ftn/ftn_address.h"
 #include "msgbase/area_list.h"
 #include "msgbase/message_id_index.h"
 #include "nntp/article_head.h"

@@ -5,7 +5,6 @@
 
 #include "core/digest.h"
 #include "core/text_fields.h"
-#include "ftn/ftn_address.h"
 #include "msgbase/area_list.h"
 #include "nntp/article_head.h"
 #include "nntp/article_lookup.h"

@@ -814,6 +814,14 @@ TEST_F(ReadingTest, OverviewAfterEveryTosserChangeEqualsAFreshRead) {
       {"the MSGID of a message answered changed, the answer not", [&] {
          jamMessages[2].MsgId = "2:5020/10 0bad";
        }},
+      {"a reply to a reply", [&] {
+         jamMessages[3].ReplyTo = 2;
+         squishMessages[2].Reply = "2:5020/3 0102";
+       }},
+      {"the MSGID of a grandparent changed, parent and answer not", [&] {
+         jamMessages[2].MsgId = "2:5020/10 0cab";
+         squishMessages[0].MsgId = "2:5020/3 0abc";
+       }},
       {"deleted and packed", [&] {
          jamMessages.erase(jamMessages.begin());
          squishMessages.erase(squishMessages.begin());

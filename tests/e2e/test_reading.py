@@ -2,6 +2,7 @@
 # (drav_e2e.NewsReader where nntplib cannot express a case): listings, reading, limits, restarts.
 import nntplib
 import os
+import re
 import signal
 import socket
 import sys
@@ -247,6 +248,45 @@ def test_xover_and_xhdr(node, server):
             fields = line.split(b"\t")
             assert len(fields) == 8 and fields[0] == b"%d" % number and fields[7].isdigit(), line
             assert fields[1] == b"Squish %d" % number
+
+
+DOT_ATOM = rb"[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+(?:\.[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+)*"
+MESSAGE_ID = re.compile(rb"<" + DOT_ATOM + rb"@" + DOT_ATOM + rb">")
+REQUIRED = {
+    b"Path": re.compile(rb"[A-Za-z0-9._-]+(?:![A-Za-z0-9._-]+)*"),
+    b"From": re.compile(rb'(?:"(?:[^"\\\x00-\x08\x0a-\x1f\x7f]|\\[ -~\t])*"|=\?[^? ]+\?[BQ]\?[^? ]*\?='
+                        rb"(?: =\?[^? ]+\?[BQ]\?[^? ]*\?=)*) <" + DOT_ATOM + rb"@" + DOT_ATOM + rb">"),
+    b"Newsgroups": re.compile(rb"[A-Za-z0-9+_-]+(?:\.[A-Za-z0-9+_-]+)*"),
+    b"Subject": re.compile(rb".*[^ \t].*"),
+    b"Date": re.compile(rb"[1-9][0-9]? (?:Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [0-9]{4} "
+                        rb"[0-2][0-9]:[0-5][0-9]:[0-5][0-9] [+-][0-9]{4}"),
+    b"Message-ID": MESSAGE_ID,
+}
+
+
+def test_every_article_carries_valid_required_headers(node, server):
+    """Every article of the node's bases has the headers RFC 5536 requires, each once and
+    valid, as a news server downstream checks them; the Message-IDs of the bases differ."""
+    seen = {}
+    with e2e.connect(server.port) as c:
+        for group in ("RU.TEST", "RU.OLD", "HUGE.AREA", "BIG.AREA"):
+            count = int(c.ask_line("GROUP " + group).split()[1])
+            for number in range(1, count + 1):
+                status = c.ask_line("HEAD %d" % number)
+                assert status.startswith(b"221 "), (group, number, status)
+                head = unfolded_head(c.block())
+                fields = {}
+                for line in head:
+                    assert line.isascii(), line
+                    name, _, value = line.partition(b": ")
+                    fields.setdefault(name, []).append(value)
+                for name, form in REQUIRED.items():
+                    assert len(fields.get(name, [])) == 1, (group, number, name, head)
+                    assert form.fullmatch(fields[name][0]), (group, number, name, fields[name][0])
+                for reference in b" ".join(fields.get(b"References", [])).split():
+                    assert MESSAGE_ID.fullmatch(reference), (group, number, reference)
+                message_id = fields[b"Message-ID"][0]
+                assert seen.setdefault(message_id, (group, number)) == (group, number), message_id
 
 
 def test_reader_commands_through_nntplib(node, server):
