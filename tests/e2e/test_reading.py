@@ -1,6 +1,7 @@
 # Reading news from a running dravd over 127.0.0.1 with python3's nntplib as the newsreader
 # (drav_e2e.NewsReader where nntplib cannot express a case): listings, reading, limits, restarts.
 import nntplib
+import datetime
 import os
 import re
 import signal
@@ -12,7 +13,7 @@ import drav_e2e as e2e  # noqa: E402
 
 VERSION = "0.4.1beta(squish)"
 BULK_AREAS = 3000
-AREAS = BULK_AREAS + 4
+AREAS = BULK_AREAS + 6
 HUGE_LINES = 100000
 BIG_COUNT = 3000
 
@@ -33,6 +34,19 @@ RU_OLD = [
      "MsgId": "2:5030/7 %08x" % n, "Date": str(1600000000 + 3600 * n), "Origin": "Old base",
      "body": ["Старая база, письмо %d." % n]}
     for n in (1, 2, 3)
+]
+# Messages as old software and damaged headers leave them: no MSGID, MSGIDs that make no
+# Message-ID, empty and blank subjects, names no address can hold, a TZUTC kludge.
+EDGE = [
+    {"From": "A. B. Sidorov", "To": "All", "Subject": "", "FromAddr": "2:5020/21", "Date": "1703062800",
+     "body": ["Без MSGID и темы."]},
+    {"From": "Sidorov", "To": "All", "Subject": "", "FromAddr": "2:5020/21", "Date": "1703062801",
+     "body": ["Другое письмо без MSGID."]},
+    {"From": 'Ivan "The" Petrov', "To": "Всем", "Subject": "   ", "FromAddr": "garbage", "MsgId": "2:5020/22",
+     "Date": "1703062802", "body": ["MSGID без номера."]},
+    {"From": "(Sys) <op>", "To": "All", "Subject": "Кириллица", "FromAddr": "2:5020/23",
+     "MsgId": "2:5020/23 <номер>", "Reply": "2:5020/22", "Kludge": "TZUTC: -0500", "Date": "1703062803",
+     "body": ["Восьмибитный MSGID."]},
 ]
 HUGE = [{"From": "Sysop", "To": "All", "Subject": "Huge", "FromAddr": "2:5020/1", "MsgId": "2:5020/1 0000ffff",
          "body": ["%06d %s" % (n, "x" * 90) for n in range(HUGE_LINES)]}]
@@ -56,12 +70,16 @@ def write_node(node):
     node.tool("mkbase", "jam", os.path.join(bases, "rutest"), input=message_text(RU_TEST))
     node.tool("mkbase", "squish", os.path.join(bases, "ruold"), input=message_text(RU_OLD))
     node.tool("mkbase", "jam", os.path.join(bases, "huge"), input=message_text(HUGE))
+    node.tool("mkbase", "jam", os.path.join(bases, "edgejam"), input=message_text(EDGE))
+    node.tool("mkbase", "squish", os.path.join(bases, "edgesquish"), input=message_text(EDGE))
     node.tool("mkbase", "squish", os.path.join(bases, "big"), "--generate", BIG_COUNT)
     lines = ["DRAV e2e node ! Sysop",
              "!%s RU.TEST" % os.path.join(bases, "rutest"),
              "$%s RU.OLD" % os.path.join(bases, "ruold"),
              "!%s HUGE.AREA" % os.path.join(bases, "huge"),
-             "$%s BIG.AREA" % os.path.join(bases, "big")]
+             "$%s BIG.AREA" % os.path.join(bases, "big"),
+             "!%s EDGE.JAM" % os.path.join(bases, "edgejam"),
+             "$%s EDGE.SQUISH" % os.path.join(bases, "edgesquish")]
     lines += ["!%s BULK.%04d" % (os.path.join(bases, "rutest"), n) for n in range(1, BULK_AREAS + 1)]
     with open(node.path("areas.bbs"), "wb") as f:
         f.write("".join(line + "\r\n" for line in lines).encode("ascii"))
@@ -269,7 +287,7 @@ def test_every_article_carries_valid_required_headers(node, server):
     valid, as a news server downstream checks them; the Message-IDs of the bases differ."""
     seen = {}
     with e2e.connect(server.port) as c:
-        for group in ("RU.TEST", "RU.OLD", "HUGE.AREA", "BIG.AREA"):
+        for group in ("RU.TEST", "RU.OLD", "HUGE.AREA", "BIG.AREA", "EDGE.JAM", "EDGE.SQUISH"):
             count = int(c.ask_line("GROUP " + group).split()[1])
             for number in range(1, count + 1):
                 status = c.ask_line("HEAD %d" % number)
@@ -286,7 +304,28 @@ def test_every_article_carries_valid_required_headers(node, server):
                 for reference in b" ".join(fields.get(b"References", [])).split():
                     assert MESSAGE_ID.fullmatch(reference), (group, number, reference)
                 message_id = fields[b"Message-ID"][0]
-                assert seen.setdefault(message_id, (group, number)) == (group, number), message_id
+                # The same MSGID tossed to two areas names one message there; a Message-ID made
+                # of content is its area's own, and none stands twice in a group.
+                places = seen.setdefault(message_id, [])
+                assert all(place[0] != group for place in places), (message_id, places)
+                assert not places or b"nomsgid" not in message_id, (message_id, places)
+                places.append((group, number))
+                # ARTICLE by the Message-ID finds the same article.
+                assert c.ask_line("STAT " + message_id.decode()) == b"223 %d " % number + message_id + \
+                    b" article retrieved - request text separately", message_id
+    with reader(server) as s:
+        s.group("EDGE.JAM")
+        _, overviews = s.over((1, 4))
+        assert [overview["subject"] for _, overview in overviews][:3] == ["(no subject)"] * 3
+        _, head = s.head(4)
+        date = [line for line in head.lines if line.startswith(b"Date: ")]
+        assert date == [b"Date: 20 Dec 2023 09:00:03 -0500"], date
+        assert head.lines[2] == b"X-Comment-To: All", head.lines
+        _, head = s.head(3)
+        assert head.lines[2].startswith(b"X-Comment-To: =?koi8-r?B?"), head.lines
+        # A NEWNEWS mirror sees every one of them, those without MSGID included.
+        _, ids = s.newnews("EDGE.JAM", datetime.datetime(2000, 1, 1))
+        assert len(set(ids)) == 4, ids
 
 
 def test_reader_commands_through_nntplib(node, server):
@@ -468,6 +507,7 @@ def main():
                 test_group_next_and_article_in_koi8r,
                 test_article_dot_doubling_on_the_wire,
                 test_xover_and_xhdr,
+                test_every_article_carries_valid_required_headers,
                 test_reader_commands_through_nntplib,
                 test_quit,
                 test_eight_connections_and_a_ninth,
