@@ -3,6 +3,7 @@
 #include "ftn/ftn_address.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <string_view>
@@ -119,11 +120,18 @@ std::string HexSerial(std::uint32_t serial) {
   return digits;
 }
 
-// The atext characters of RFC 5322: letters, digits and !#$%&'*+-/=?^_`{|}~.
-bool IsAtext(char c) {
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || IsDigitChar(c)) return true;
-  return std::string_view("!#$%&'*+-/=?^_`{|}~").find(c) != std::string_view::npos;
-}
+// The atext characters of RFC 5322: letters, digits and !#$%&'*+-/=?^_`{|}~; by table, as
+// every Message-ID served is checked.
+constexpr auto AtextTable = [] {
+  std::array<bool, 256> table{};
+  for (int c = 'a'; c <= 'z'; ++c) table[static_cast<std::size_t>(c)] = true;
+  for (int c = 'A'; c <= 'Z'; ++c) table[static_cast<std::size_t>(c)] = true;
+  for (int c = '0'; c <= '9'; ++c) table[static_cast<std::size_t>(c)] = true;
+  for (const char c : std::string_view("!#$%&'*+-/=?^_`{|}~")) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}();
+
+bool IsAtext(char c) { return AtextTable[static_cast<unsigned char>(c)]; }
 
 // A dot-atom-text of RFC 5322: runs of atext joined by single dots.
 bool IsDotAtom(std::string_view text) {
@@ -149,14 +157,24 @@ bool IsIdRight(std::string_view text) {
 constexpr std::string_view MappedIdDomain = "badmsgid.";
 constexpr std::string_view ContentIdDomain = ".nomsgid.";
 
+// True when text ends with the suffix, letters in either case.
+bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix) {
+  if (text.size() < suffix.size()) return false;
+  const std::string_view end = text.substr(text.size() - suffix.size());
+  return std::equal(end.begin(), end.end(), suffix.begin(),
+                    [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a | 0x20 : a) == b; });
+}
+
 bool IsGateMadeId(std::string_view id) {
   if (id.ends_with('>')) id.remove_suffix(1);
   const std::size_t at = id.rfind('@');
   if (at == std::string_view::npos) return false;
-  const std::string domain = LowerAscii(id.substr(at + 1));
-  const std::string mapped = std::string(MappedIdDomain) + FtnInternetDomain;
-  const std::string content = std::string(ContentIdDomain) + FtnInternetDomain;
-  return domain == mapped || (domain.size() > content.size() && domain.ends_with(content));
+  std::string_view domain = id.substr(at + 1);
+  const std::string_view top = FtnInternetDomain;
+  if (!EndsWithIgnoringCase(domain, top)) return false;
+  domain.remove_suffix(top.size());
+  return (domain.size() == MappedIdDomain.size() && EndsWithIgnoringCase(domain, MappedIdDomain)) ||
+         (domain.size() > ContentIdDomain.size() && EndsWithIgnoringCase(domain, ContentIdDomain));
 }
 
 std::string Hex16(std::uint64_t value) {
@@ -248,7 +266,8 @@ std::string MessageIdOf(const std::string& msgId) {
   AppendInternetForm(id, origin);
   id += '>';
   if (IsValidMessageId(id) && !IsGateMadeId(id)) return id;
-  return "<" + Hex16(DigestOf(msgId)) + "@" + std::string(MappedIdDomain) + FtnInternetDomain + ">";
+  // Of the value without the blanks and control bytes around it, which writers add or leave out.
+  return "<" + Hex16(DigestOf(TrimControls(msgId))) + "@" + std::string(MappedIdDomain) + FtnInternetDomain + ">";
 }
 
 std::string ContentMessageId(std::string_view areaTag, std::uint64_t contentDigest) {
@@ -295,7 +314,9 @@ std::string FromValue(std::string_view display, const std::string& name, const s
       const std::string spelled = AddressNameOf(std::string_view(address).substr(domainAt));
       address.replace(domainAt, std::string::npos, spelled);
     }
-    if (!IsDotAtom(std::string_view(address).substr(domainAt))) address.replace(domainAt, std::string::npos, UnknownSenderDomain);
+    if (!IsDotAtom(std::string_view(address).substr(domainAt))) {
+      address.replace(domainAt, std::string::npos, UnknownSenderDomain);
+    }
   }
   value += address;
   value += '>';

@@ -43,8 +43,8 @@ void ParseJamSubfields(const unsigned char* block, std::size_t length, StoredMes
       case 4: message.MsgId.assign(data); break;
       case 6: message.Subject.assign(data); break;
       case 2000:
-        if (!TakeKludge(data, "RFC-REPLY-TO:", message.RfcReplyTo) && !TakeKludge(data, "REPLYADDR:", message.ReplyAddr) &&
-            !TakeKludge(data, "TZUTC:", message.TzUtc))
+        if (!TakeKludge(data, "RFC-REPLY-TO:", message.RfcReplyTo) &&
+            !TakeKludge(data, "REPLYADDR:", message.ReplyAddr) && !TakeKludge(data, "TZUTC:", message.TzUtc))
           TakeKludge(data, "CHRS:", message.Chrs);
         break;
       default: break;

@@ -62,8 +62,9 @@ std::int32_t CountArticles(Session& slot, RangeReading& reading) {
 enum class Needs { Fields, Head, HeadAndSize };
 
 // Reads the article's header, and its text only when the sender address needs the origin
-// line; the head values only when needed, and the size told from the text as stored.
-RangeArticle ReadRangeArticle(RangeReading& reading, std::int32_t number, Needs needs) {
+// line; the head values only when needed (with the References given), and the size told
+// from the text as stored.
+RangeArticle ReadRangeArticle(RangeReading& reading, std::int32_t number, Needs needs, std::string references) {
   RangeArticle article;
   ArticleSource& source = reading.source;
   source.offset = ArticleOffset(reading.base, source.kind, number);
@@ -74,7 +75,7 @@ RangeArticle ReadRangeArticle(RangeReading& reading, std::int32_t number, Needs 
   article.found = true;
   if (needs == Needs::Fields) return article;
   article.head = DeriveArticleHead(reading.base, source);
-  article.head.References = reading.index.References(number);
+  article.head.References = std::move(references);
   if (needs == Needs::HeadAndSize) {
     TextSize text;
     std::string_view stored;
@@ -116,15 +117,16 @@ bool OverviewOf(RangeReading& reading, std::int32_t number) {
   OverviewLines* const lines = reading.lines.get();
   if (lines != nullptr && lines->TrustedLine(number, reading.overview)) return true;
   LineKey key = 0;
+  std::string references = reading.index.References(number);
   if (lines != nullptr) {
     const std::int64_t offset = ArticleOffset(reading.base, reading.source.kind, number);
     const std::optional<std::uint64_t> digest =
         offset == -1 ? std::nullopt : ArticleDigest(reading.base, reading.source.kind, offset);
     if (!digest) return false;
-    key = DigestOf(reading.index.References(number), *digest);
+    key = DigestOf(references, *digest);
     if (lines->LineWithKey(number, key, reading.overview)) return true;
   }
-  const RangeArticle article = ReadRangeArticle(reading, number, Needs::HeadAndSize);
+  const RangeArticle article = ReadRangeArticle(reading, number, Needs::HeadAndSize, std::move(references));
   if (!article.found) return false;
   MakeOverview(article, reading.overview);
   if (lines != nullptr) lines->Keep(number, key, reading.overview);
@@ -197,7 +199,9 @@ bool HeaderValueOf(RangeReading& reading, const std::string& field, int overview
       return true;
     }
   }
-  const RangeArticle article = ReadRangeArticle(reading, number, NeedsOf(field));
+  const Needs needs = NeedsOf(field);
+  const RangeArticle article =
+      ReadRangeArticle(reading, number, needs, needs == Needs::Fields ? std::string() : reading.index.References(number));
   if (!article.found) return false;
   value = FieldValue(reading, article, field, number);
   return true;
@@ -239,10 +243,11 @@ ArticleChoice ChooseArticles(const Session& slot, ServiceState& state, const Are
   return choice;
 }
 
-// What a reply to a range without a single article is. XOVER and XHDR, of the older
-// extensions, answer their code with no lines, as their clients expect; OVER and HDR answer
-// that there is no such article.
-enum class EmptyRange { NoLines, Refused };
+// Which form of the command was sent: XOVER and XHDR of RFC 2980, or OVER and HDR of RFC
+// 3977. Over a range without articles the older ones answer their code with no lines, as
+// their clients expect, the newer ones that there is no such article; XHDR leaves out the
+// articles without a value, HDR gives them with an empty one.
+enum class Dialect { Rfc2980, Rfc3977 };
 
 std::string EmptyRangeRefusal(const ArticleChoice& choice) {
   if (choice.current) return ReplyLine(ReplyCode::NoCurrentArticle, "current article number is invalid");
@@ -256,7 +261,7 @@ void StartNumberedLine(std::string& line, const ArticleChoice& choice, std::int3
 }
 
 ReplyStream SendOverview(Session& slot, ServiceState& state, std::string argument, std::string_view text,
-                         EmptyRange empty) {
+                         Dialect dialect) {
   const AreaListSnapshot areas = state.areas;
   const ArticleChoice choice = ChooseArticles(slot, state, *areas, argument);
   if (!choice.refusal.empty()) {
@@ -280,7 +285,7 @@ ReplyStream SendOverview(Session& slot, ServiceState& state, std::string argumen
       co_await Checkpoint{};
     }
   }
-  if (!started && empty == EmptyRange::Refused) {
+  if (!started && dialect == Dialect::Rfc3977) {
     co_yield EmptyRangeRefusal(choice);
     co_return;
   }
@@ -288,11 +293,10 @@ ReplyStream SendOverview(Session& slot, ServiceState& state, std::string argumen
   co_yield std::string(".");
 }
 
-// XHDR leaves out the articles without a value; HDR gives them with an empty one. A header
-// name is required.
+// A header name is required.
 ReplyStream SendHeaders(Session& slot, ServiceState& state, std::string arguments, ReplyCode code,
-                        std::string_view text, EmptyRange empty) {
-  const bool keepEmpty = empty == EmptyRange::Refused;
+                        std::string_view text, Dialect dialect) {
+  const bool keepEmpty = dialect == Dialect::Rfc3977;
   const CharSet blank(" ");
   const std::string field = UpperAscii(ExtractField(1, arguments, blank));
   if (field.empty()) {
@@ -326,7 +330,7 @@ ReplyStream SendHeaders(Session& slot, ServiceState& state, std::string argument
       co_await Checkpoint{};
     }
   }
-  if (!started && empty == EmptyRange::Refused) {
+  if (!started && dialect == Dialect::Rfc3977) {
     co_yield EmptyRangeRefusal(choice);
     co_return;
   }
@@ -337,19 +341,20 @@ ReplyStream SendHeaders(Session& slot, ServiceState& state, std::string argument
 }  // namespace
 
 ReplyStream CmdXover(Session& slot, ServiceState& state, std::string line) {
-  return SendOverview(slot, state, ArgumentsAfter(line, 5), "data follows", EmptyRange::NoLines);
+  return SendOverview(slot, state, ArgumentsAfter(line, 5), "data follows", Dialect::Rfc2980);
 }
 
 ReplyStream CmdOver(Session& slot, ServiceState& state, std::string line) {
-  return SendOverview(slot, state, ArgumentsAfter(line, 4), "overview information follows", EmptyRange::Refused);
+  return SendOverview(slot, state, ArgumentsAfter(line, 4), "overview information follows", Dialect::Rfc3977);
 }
 
 ReplyStream CmdXhdr(Session& slot, ServiceState& state, std::string line) {
-  return SendHeaders(slot, state, ArgumentsAfter(line, 4), ReplyCode::HeadersFollow, "header follows", EmptyRange::NoLines);
+  return SendHeaders(slot, state, ArgumentsAfter(line, 4), ReplyCode::HeadersFollow, "header follows",
+                     Dialect::Rfc2980);
 }
 
 ReplyStream CmdHdr(Session& slot, ServiceState& state, std::string line) {
-  return SendHeaders(slot, state, ArgumentsAfter(line, 3), ReplyCode::HdrFollows, "headers follow", EmptyRange::Refused);
+  return SendHeaders(slot, state, ArgumentsAfter(line, 3), ReplyCode::HdrFollows, "headers follow", Dialect::Rfc3977);
 }
 
 }  // namespace drav

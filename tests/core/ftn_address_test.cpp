@@ -70,7 +70,7 @@ TEST(FtnAddress, MessageIdOf) {
       {"2:5020/1@fidonet 1234abcd", "<1234abcd@p0.f1.n5020.z2." + D + ">"},
       {"", "mapped"},                           // no MSGID at all (a message takes ContentMessageId)
       {"2:5020/1", "mapped"},                   // no serial
-      {"2:5020/1 ", "mapped"},
+      {"2:5020/1 a\"b", "mapped"},
       {"2:5020/1\t1234abcd", "mapped"},        // a tab is no blank between the words
       {"2:5020/1 \x8F\xE0\xA8\xA2", "mapped"},  // 8-bit bytes
       {"<abc>@host 1234abcd", "mapped"},
@@ -83,6 +83,8 @@ TEST(FtnAddress, MessageIdOf) {
       {"badmsgid." + D + " 0123456789abcdef", "mapped"},
       {"ru.test.nomsgid." + D + " 0123456789abcdef", "mapped"},
   };
+  // The blanks around a value are none of its own: a REPLY written with them names the same.
+  EXPECT_EQ(MessageIdOf(" 2:5020/1 \x8F\xE0\xA8\xA2 "), MessageIdOf("2:5020/1 \x8F\xE0\xA8\xA2"));
   std::set<std::string> seen;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.msgId);
