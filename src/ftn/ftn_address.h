@@ -20,7 +20,8 @@ inline constexpr const char* FtnInternetDomain = "fidonet.org";
 FtnAddress ParseFtnAddress(std::string_view text);
 bool IsFtnAddress(const std::string& text);
 // True for a valid msg-id of RFC 5536: "<", a dot-atom, "@", a dot-atom or a bracketed
-// literal, ">", at most LongestMessageIdText characters, all of them printable ASCII.
+// literal, ">", at most LongestMessageIdText characters (the longest RFC 3977 lets a
+// newsreader send), all of them printable ASCII.
 inline constexpr std::size_t LongestMessageIdText = 250;
 bool IsValidMessageId(std::string_view text);
 // True when a MSGID (or REPLY) value holds more than blanks and control bytes; a message

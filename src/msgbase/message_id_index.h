@@ -12,13 +12,14 @@
 #include <vector>
 
 #include "core/files.h"
+#include "ftn/ftn_address.h"
 #include "msgbase/area_list.h"
 #include "msgbase/base_reader.h"
 
 namespace drav {
 
 // The longest Message-ID a newsreader may send (RFC 3977); longer ones are never indexed.
-inline constexpr std::size_t LongestMessageId = 250;
+inline constexpr std::size_t LongestMessageId = LongestMessageIdText;
 
 // The stamps of the two files an index is read from: .jhr and .jdx of a JAM base, .sqd and
 // .sqi of a Squish base.
