@@ -171,7 +171,7 @@ std::string MessageIdIndex::References(std::int32_t article) const {
 }
 
 std::optional<std::uint64_t> ContentDigestOf(BaseReader& base, BaseKind kind, std::int64_t offset) {
-  return IsJam(kind) ? JamMessageDigest(base, offset) : SquishContentDigest(base, offset);
+  return IsJam(kind) ? JamContentDigest(base, offset) : SquishContentDigest(base, offset);
 }
 
 std::string StoredMessageId(BaseReader& base, BaseKind kind, std::int64_t offset, std::string_view areaTag,

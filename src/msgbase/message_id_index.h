@@ -32,8 +32,9 @@ BaseStamp StampOfBase(const std::string& basePath, BaseKind kind);
 // The same stamps of the files a reader holds open (opened now when they are not yet).
 BaseStamp StampOfOpenBase(BaseReader& base, BaseKind kind);
 
-// A digest of what the writer of the message at that offset put in it (JamMessageDigest,
-// SquishContentDigest): it stays while the message stays, through packs, links and readers;
+// A digest of what the writer of the message at that offset put in it (JamContentDigest,
+// SquishContentDigest): it stays while the message stays, through packs, links, readers and
+// the SEEN-BY and PATH of its way;
 // none when the base holds no readable message there.
 std::optional<std::uint64_t> ContentDigestOf(BaseReader& base, BaseKind kind, std::int64_t offset);
 // The Message-ID every command serves for the stored message at that offset of the area with

@@ -52,6 +52,13 @@ void ParseJamSubfields(const unsigned char* block, std::size_t length, StoredMes
   });
 }
 
+std::string_view WrittenPartOf(std::string_view text) {
+  const std::size_t origin = text.rfind(" * Origin:");
+  if (origin == std::string_view::npos) return text;
+  const std::size_t end = text.find('\r', origin);
+  return end == std::string_view::npos ? text : text.substr(0, end + 1);
+}
+
 std::string_view SquishKludgeRest(const unsigned char* control, std::size_t length, std::string_view kludge) {
   const std::string_view info(reinterpret_cast<const char*>(control),
                               static_cast<std::size_t>(std::find(control, control + length, 0) - control));

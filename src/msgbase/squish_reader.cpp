@@ -188,7 +188,10 @@ std::optional<std::uint64_t> SquishContentDigest(BaseReader& base, std::int64_t 
   // From the sender's name to the time of writing: the fields between are the writer's.
   const unsigned char* xmsg = buffer.data() + SquishFrameSize;
   const std::uint64_t header = DigestOf(xmsg + XmsgFromAt, XmsgTimeAt + 2 - XmsgFromAt);
-  return DigestOf(xmsg + SquishXmsgSize, frame.controlLength + frame.textLength, header);
+  const std::uint64_t control = DigestOf(xmsg + SquishXmsgSize, frame.controlLength, header);
+  const std::string_view text(reinterpret_cast<const char*>(xmsg + SquishXmsgSize + frame.controlLength),
+                              frame.textLength);
+  return DigestOf(WrittenPartOf(text), control);
 }
 
 bool ReadSquishHeader(BaseReader& base, std::int64_t frameOffset, StoredMessage& message) {

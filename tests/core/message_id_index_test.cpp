@@ -276,6 +276,16 @@ TEST_P(IndexCacheTest, SeesEveryChangeATosserMakes) {
          base.Write();
        }},
       {"a MSGID rewritten in place", [&] { RewriteSerial(base, 1, "feedf00d"); }},
+      // What the systems on its way add is none of what the writer wrote: a message without
+      // MSGID keeps its Message-ID when its SEEN-BY and PATH grow.
+      {"SEEN-BY and PATH grown",
+       [&] {
+         for (Item& item : base.Items()) {
+           item.message.SeenBy.push_back("5030/1 2 3");
+           item.message.Path.push_back("5030/1");
+         }
+         base.Write();
+       }},
       {"a link rewritten in place", [&] { RewriteLink(base, 12, 3); }},
       {"a message deleted", [&] { Delete(base, 3); }},
       {"packed and renumbered",
