@@ -22,11 +22,6 @@ bool IsJam(BaseKind kind) { return kind == 'J'; }
 
 std::size_t HashOf(std::string_view text) { return std::hash<std::string_view>{}(text); }
 
-// A REPLY counts when it holds more than blanks and control bytes.
-bool HasValue(const std::string& value) {
-  return std::any_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) > ' '; });
-}
-
 // The base's reply links as articles, the link numbers being JAM message numbers (article
 // = number - BaseMsgNum + FirstArticleNo) or Squish UMSGIDs (the article whose index record
 // holds it, the lowest when several do); 0 where a link names no article of the base.
@@ -63,7 +58,7 @@ std::vector<std::int32_t> LinkedArticles(BaseReader& base, BaseKind kind, const 
 // Reads an index from a base; the one place that fills a MessageIdIndex.
 class MessageIdIndexBuilder {
  public:
-  static MessageIdIndex Read(const std::string& basePath, BaseKind kind) {
+  static MessageIdIndex Read(const std::string& basePath, BaseKind kind, std::string_view areaTag) {
     MessageIdIndex index;
     BaseReader base(basePath, ReadMode::InBlocks);
     const bool jam = IsJam(kind);
@@ -77,8 +72,8 @@ class MessageIdIndexBuilder {
       const std::int64_t offset = jam ? JamHeaderOffset(base, article) : SquishFrameOffset(base, article);
       if (offset < 0 || !(jam ? ReadJamLinks(base, offset, stored) : ReadSquishLinks(base, offset, stored))) continue;
       MessageIdIndex::Article& entry = index.articles_[static_cast<std::size_t>(article - FirstArticleNo)];
-      Append(index.text_, MessageIdOf(stored.MsgId), entry.idAt, entry.idSize);
-      if (HasValue(stored.Reply))
+      Append(index.text_, StoredMessageId(base, kind, offset, areaTag, stored.MsgId), entry.idAt, entry.idSize);
+      if (HasMsgId(stored.Reply))
         Append(index.text_, MessageIdOf(stored.Reply), entry.replyAt, entry.replySize);
       else
         links[static_cast<std::size_t>(article - FirstArticleNo)] = stored.ReplyLink;
@@ -155,8 +150,39 @@ std::string_view MessageIdIndex::ParentMessageId(std::int32_t article) const {
   return entry.linked != 0 ? MessageIdAt(entry.linked) : std::string_view();
 }
 
-MessageIdIndex ReadMessageIdIndex(const std::string& basePath, BaseKind kind) {
-  return MessageIdIndexBuilder::Read(basePath, kind);
+std::string MessageIdIndex::References(std::int32_t article) const {
+  // Nearest first while walking up; a chain that comes back to an article it passed ends there.
+  std::vector<std::string_view> ancestors;
+  for (std::int32_t at = article; static_cast<int>(ancestors.size()) < MostReferences;) {
+    const std::string_view parent = ParentMessageId(at);
+    if (parent.empty() || parent == MessageIdAt(article) ||
+        std::find(ancestors.begin(), ancestors.end(), parent) != ancestors.end())
+      break;
+    ancestors.push_back(parent);
+    at = ArticleOf(parent);
+    if (at == 0) break;
+  }
+  std::string references;
+  for (auto id = ancestors.rbegin(); id != ancestors.rend(); ++id) {
+    if (!references.empty()) references += ' ';
+    references.append(*id);
+  }
+  return references;
+}
+
+std::optional<std::uint64_t> ContentDigestOf(BaseReader& base, BaseKind kind, std::int64_t offset) {
+  return IsJam(kind) ? JamContentDigest(base, offset) : SquishContentDigest(base, offset);
+}
+
+std::string StoredMessageId(BaseReader& base, BaseKind kind, std::int64_t offset, std::string_view areaTag,
+                            const std::string& msgId) {
+  if (HasMsgId(msgId)) return MessageIdOf(msgId);
+  const std::optional<std::uint64_t> digest = ContentDigestOf(base, kind, offset);
+  return digest ? ContentMessageId(areaTag, *digest) : std::string();
+}
+
+MessageIdIndex ReadMessageIdIndex(const std::string& basePath, BaseKind kind, std::string_view areaTag) {
+  return MessageIdIndexBuilder::Read(basePath, kind, areaTag);
 }
 
 BaseStamp StampOfBase(const std::string& basePath, BaseKind kind) {
@@ -173,16 +199,19 @@ BaseStamp StampOfOpenBase(BaseReader& base, BaseKind kind) {
                      : BaseStamp{stampOf(BaseFileKind::Header, ".sqd"), stampOf(BaseFileKind::Index, ".sqi")};
 }
 
-std::shared_ptr<const MessageIdIndex> MessageIdIndexCache::IndexOf(const std::string& basePath, BaseKind kind) {
-  return IndexOf(basePath, kind, StampOfBase(basePath, kind));
+std::shared_ptr<const MessageIdIndex> MessageIdIndexCache::IndexOf(const std::string& basePath, BaseKind kind,
+                                                                   std::string_view areaTag) {
+  return IndexOf(basePath, kind, areaTag, StampOfBase(basePath, kind));
 }
 
 std::shared_ptr<const MessageIdIndex> MessageIdIndexCache::IndexOf(const std::string& basePath, BaseKind kind,
-                                                                   BaseStamp stamp) {
+                                                                   std::string_view areaTag, BaseStamp stamp) {
   std::string key;
-  key.reserve(basePath.size() + 1);
+  key.reserve(basePath.size() + areaTag.size() + 2);
   key += kind;
   key += basePath;
+  key += '\0';
+  key += areaTag;
   Entry& entry = entries_[key];
   if (entry.index && entry.settled && entry.stamp == stamp) return entry.index;
   // The files are stamped before and after the reading; a change meanwhile means another
@@ -190,7 +219,7 @@ std::shared_ptr<const MessageIdIndex> MessageIdIndexCache::IndexOf(const std::st
   constexpr int attempts = 3;
   for (int attempt = 1;; ++attempt) {
     const std::int64_t started = clock_();
-    entry.index = std::make_shared<const MessageIdIndex>(ReadMessageIdIndex(basePath, kind));
+    entry.index = std::make_shared<const MessageIdIndex>(ReadMessageIdIndex(basePath, kind, areaTag));
     ++reads_;
     const BaseStamp after = StampOfBase(basePath, kind);
     const bool unchanged = after == stamp;
@@ -204,7 +233,7 @@ std::shared_ptr<const MessageIdIndex> MessageIdIndexCache::IndexOf(const std::st
 
 Sliced<MessageIdLocation> FindMessageId(MessageIdIndexCache& cache, const AreaList& areas, std::string messageId) {
   for (const Area& area : areas.Areas()) {
-    const std::int32_t article = cache.IndexOf(area.path, area.kind)->ArticleOf(messageId);
+    const std::int32_t article = cache.IndexOf(area.path, area.kind, area.tag)->ArticleOf(messageId);
     if (article != 0) co_return MessageIdLocation{&area, article};
     co_await WorkDone{AreaLookUpWork};
   }

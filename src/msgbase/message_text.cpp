@@ -43,12 +43,20 @@ void ParseJamSubfields(const unsigned char* block, std::size_t length, StoredMes
       case 4: message.MsgId.assign(data); break;
       case 6: message.Subject.assign(data); break;
       case 2000:
-        if (!TakeKludge(data, "RFC-REPLY-TO:", message.RfcReplyTo) && !TakeKludge(data, "REPLYADDR:", message.ReplyAddr))
+        if (!TakeKludge(data, "RFC-REPLY-TO:", message.RfcReplyTo) &&
+            !TakeKludge(data, "REPLYADDR:", message.ReplyAddr) && !TakeKludge(data, "TZUTC:", message.TzUtc))
           TakeKludge(data, "CHRS:", message.Chrs);
         break;
       default: break;
     }
   });
+}
+
+std::string_view WrittenPartOf(std::string_view text) {
+  const std::size_t origin = text.rfind(" * Origin:");
+  if (origin == std::string_view::npos) return text;
+  const std::size_t end = text.find('\r', origin);
+  return end == std::string_view::npos ? text : text.substr(0, end + 1);
 }
 
 std::string_view SquishKludgeRest(const unsigned char* control, std::size_t length, std::string_view kludge) {
@@ -61,13 +69,13 @@ std::string_view SquishKludgeRest(const unsigned char* control, std::size_t leng
   return info.substr(start);
 }
 
-std::string SquishChrs(const unsigned char* control, std::size_t length) {
+std::string SquishKludgeValue(const unsigned char* control, std::size_t length, std::string_view name) {
   std::string_view info(reinterpret_cast<const char*>(control),
                         static_cast<std::size_t>(std::find(control, control + length, 0) - control));
   std::string chrs;
   while (!info.empty()) {
     const std::size_t end = info.find('\x01', 1);
-    if (info.front() == '\x01' && TakeKludge(info.substr(1, end == std::string_view::npos ? end : end - 1), "CHRS:", chrs))
+    if (info.front() == '\x01' && TakeKludge(info.substr(1, end == std::string_view::npos ? end : end - 1), name, chrs))
       return chrs;
     if (end == std::string_view::npos) break;
     info.remove_prefix(end);

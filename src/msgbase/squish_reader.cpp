@@ -92,6 +92,7 @@ void TakeHeaderFields(const std::vector<unsigned char>& buffer, const SquishFram
   message.Subject = FixedText(xmsg + XmsgSubjAt, XmsgSubjSize);
   TakeMsgIdKludge(message, xmsg + SquishXmsgSize, frame.controlLength);
   message.Chrs = SquishChrs(xmsg + SquishXmsgSize, frame.controlLength);
+  message.TzUtc = SquishKludgeValue(xmsg + SquishXmsgSize, frame.controlLength, "TZUTC:");
   message.Written = EncodeDateTime(DosDateParts(LoadU16(xmsg + XmsgDateAt), LoadU16(xmsg + XmsgTimeAt)));
 }
 
@@ -177,6 +178,20 @@ std::optional<std::uint64_t> SquishMessageDigest(BaseReader& base, std::int64_t 
   const std::size_t from = SquishFrameSize;
   const std::size_t held = SquishXmsgSize + frame.controlLength + frame.textLength;
   return DigestOf(buffer.data() + from, held, frame.controlLength);
+}
+
+std::optional<std::uint64_t> SquishContentDigest(BaseReader& base, std::int64_t frameOffset) {
+  ByteFile* file = frameOffset < 0 ? nullptr : base.File(BaseFileKind::Header, SquishFormat.headerExtension);
+  std::vector<unsigned char>& buffer = base.RecordBuffer();
+  SquishFrame frame;
+  if (file == nullptr || !ReadFrame(*file, frameOffset, true, buffer, frame)) return std::nullopt;
+  // From the sender's name to the time of writing: the fields between are the writer's.
+  const unsigned char* xmsg = buffer.data() + SquishFrameSize;
+  const std::uint64_t header = DigestOf(xmsg + XmsgFromAt, XmsgTimeAt + 2 - XmsgFromAt);
+  const std::uint64_t control = DigestOf(xmsg + SquishXmsgSize, frame.controlLength, header);
+  const std::string_view text(reinterpret_cast<const char*>(xmsg + SquishXmsgSize + frame.controlLength),
+                              frame.textLength);
+  return DigestOf(WrittenPartOf(text), control);
 }
 
 bool ReadSquishHeader(BaseReader& base, std::int64_t frameOffset, StoredMessage& message) {

@@ -13,11 +13,11 @@ ArticlePlace SelectedGroupArticle(const Session& slot, const AreaList& areas, st
 }
 
 std::shared_ptr<const MessageIdIndex> IndexOfPlace(ServiceState& state, const ArticlePlace& place) {
-  return state.messageIds.IndexOf(place.basePath, place.kind);
+  return state.messageIds.IndexOf(place.basePath, place.kind, place.group);
 }
 
 std::shared_ptr<const MessageIdIndex> IndexOfPlace(ServiceState& state, const ArticlePlace& place, BaseReader& base) {
-  return state.messageIds.IndexOf(place.basePath, place.kind, StampOfOpenBase(base, place.kind));
+  return state.messageIds.IndexOf(place.basePath, place.kind, place.group, StampOfOpenBase(base, place.kind));
 }
 
 std::shared_ptr<OverviewLines> OverviewLinesOfPlace(ServiceState& state, const ArticlePlace& place) {

@@ -15,7 +15,7 @@
 namespace drav {
 
 struct ArticlePlace {
-  std::string group;     // the group the article is read in
+  std::string group;     // the group the article is read in: the area's tag
   std::string basePath;  // its base, without extension
   BaseKind kind = 'J';
   std::int32_t number = 0;

@@ -50,7 +50,7 @@ struct ReadArticle {
 ReadArticle ReadPlacedArticle(Session& slot, ServiceState& state, const ArticlePlace& place) {
   ReadArticle article;
   ArticleSource& source = article.source;
-  source = ArticleSource{place.kind, state.settings.Encoding, -1, {}, true};
+  source = ArticleSource{place.kind, state.settings.Encoding, -1, {}, true, nullptr, place.group};
   BaseReader base(place.basePath, ReadMode::InBlocks);
   const std::int32_t count = MessageCount(slot, base, source.kind);
   if (place.number <= count && place.number >= FirstArticleNo) source.offset = ArticleOffset(base, source.kind, place.number);
@@ -59,7 +59,7 @@ ReadArticle ReadPlacedArticle(Session& slot, ServiceState& state, const ArticleP
   }
   article.found = true;
   article.head = DeriveArticleHead(base, source);
-  article.head.References = IndexOfPlace(state, place, base)->ParentMessageId(place.number);
+  article.head.References = IndexOfPlace(state, place, base)->References(place.number);
   return article;
 }
 

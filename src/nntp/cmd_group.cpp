@@ -1,11 +1,11 @@
-// GROUP selects a newsgroup and reports its article numbers; NEXT moves the current
-// article one forward, past numbers whose messages are gone.
+// GROUP selects a newsgroup, reports its article numbers and makes its first article the
+// current one; NEXT and LAST move the current article, past numbers whose messages are gone.
 #include <algorithm>
 #include <cstdio>
 
 #include "core/text_fields.h"
-#include "ftn/ftn_address.h"
 #include "msgbase/area_list.h"
+#include "msgbase/message_id_index.h"
 #include "nntp/article_head.h"
 #include "nntp/commands.h"
 #include "nntp/dispatch.h"
@@ -23,9 +23,11 @@ ReplyStream CmdGroup(Session& slot, ServiceState& state, std::string line) {
   }
   slot.Group = name;
   slot.BasePath = path;
-  slot.ArticleNo = 0;
   BaseReader base(path, ReadMode::InBlocks);
-  const std::int32_t count = MessageCount(slot, base, state.areas->KindOf(name));
+  const char kind = state.areas->KindOf(name);
+  const std::int32_t count = MessageCount(slot, base, kind);
+  // The group's first article becomes the current one; none in an empty group.
+  slot.ArticleNo = FirstArticle(base, kind, count);
   if (count <= 0) {
     co_yield ReplyLine(ReplyCode::GroupSelected, "0 0 0 " + name);
   } else {
@@ -55,8 +57,9 @@ ReplyStream MoveCurrentArticle(Session& slot, ServiceState& state, int step) {
   number = step > 0 ? std::max<std::int64_t>(number, FirstArticleNo) : std::min<std::int64_t>(number, count);
   StoredMessage message;
   bool found = false;
+  std::int64_t offset = -1;
   for (; number >= FirstArticleNo && number <= count; number += step) {
-    const std::int64_t offset = ArticleOffset(base, kind, static_cast<std::int32_t>(number));
+    offset = ArticleOffset(base, kind, static_cast<std::int32_t>(number));
     found = offset != -1 && ReadArticleHeader(base, kind, offset, message);
     if (found) break;
     co_await Checkpoint{};
@@ -71,7 +74,7 @@ ReplyStream MoveCurrentArticle(Session& slot, ServiceState& state, int step) {
   }
   slot.ArticleNo = static_cast<std::int32_t>(number);
   std::string text = std::to_string(slot.ArticleNo) + ' ';
-  AppendHeaderValue(text, MessageIdOf(message.MsgId));
+  AppendHeaderValue(text, StoredMessageId(base, kind, offset, slot.Group, message.MsgId));
   text += " article retrieved - request text separately";
   co_yield ReplyLine(ReplyCode::ArticleSelected, text);
 }

@@ -18,11 +18,13 @@ namespace {
 // MODE READER answers after this pause of its own connection.
 constexpr int ModeReaderPauseMs = 1000;
 
-// The fields of an overview line after the article number, in their order.
+// The fields of an overview line after the article number, in their order. The size and the
+// body lines go by the names of the older format (RFC 3977 lets them stand in for ":bytes" and
+// ":lines"), which clients of the overview extension of RFC 2980 require.
 constexpr const char* OverviewFields[] = {"Subject:", "From:", "Date:", "Message-ID:", "References:",
-                                          ":bytes", ":lines"};
+                                          "Bytes:", "Lines:"};
 // The headers and metadata items the header commands serve by name.
-constexpr const char* ServedHeaders[] = {"From", "Subject", "Date", "Message-ID", "References",
+constexpr const char* ServedHeaders[] = {"From", "X-Comment-To", "Subject", "Date", "Message-ID", "References",
                                          "Path", "Newsgroups", "Lines", ":bytes", ":lines"};
 
 // True when the area is listed under the wildmat; an empty wildmat lists every area.

@@ -1,5 +1,8 @@
 // LISTGROUP: selects a newsgroup (or keeps the selected one) as GROUP does, and lists the
-// numbers of the articles its base holds in a range; the first of them becomes current.
+// numbers of the articles its base holds in a range; the group's first article becomes current.
+#include <limits>
+#include <optional>
+
 #include "core/text_fields.h"
 #include "msgbase/area_list.h"
 #include "nntp/article_range.h"
@@ -9,16 +12,6 @@
 #include "nntp/session.h"
 
 namespace drav {
-
-namespace {
-
-// True when the base holds a readable message for the article number, as NEXT finds one.
-bool ArticleExists(BaseReader& base, char kind, std::int64_t number, StoredMessage& message) {
-  const std::int64_t offset = ArticleOffset(base, kind, static_cast<std::int32_t>(number));
-  return offset != -1 && ReadArticleHeader(base, kind, offset, message);
-}
-
-}  // namespace
 
 ReplyStream CmdListgroup(Session& slot, ServiceState& state, std::string line) {
   const AreaListSnapshot areas = state.areas;
@@ -30,6 +23,13 @@ ReplyStream CmdListgroup(Session& slot, ServiceState& state, std::string line) {
   }
   std::string name = UpperAscii(ExtractField(1, arguments, blanks));
   const std::string rangeText = ExtractField(2, arguments, blanks);
+  const std::optional<ArticleRange> asked =
+      rangeText.empty() ? ArticleRange{FirstArticleNo, std::numeric_limits<std::int32_t>::max()}
+                        : ParseArticleRange(rangeText);
+  if (!asked) {
+    co_yield ReplyLine(ReplyCode::SyntaxError, "syntax error");
+    co_return;
+  }
   std::string path;
   if (name.empty()) {
     if (slot.Group.empty()) {
@@ -52,23 +52,15 @@ ReplyStream CmdListgroup(Session& slot, ServiceState& state, std::string line) {
   slot.BasePath = path;
   // The group's first article becomes the current one, whatever the range; none in an
   // empty group.
-  StoredMessage message;
-  slot.ArticleNo = 0;
-  for (std::int64_t number = FirstArticleNo; number <= count; ++number) {
-    if (ArticleExists(base, kind, number, message)) {
-      slot.ArticleNo = static_cast<std::int32_t>(number);
-      break;
-    }
-    co_await Checkpoint{};
-  }
+  slot.ArticleNo = FirstArticle(base, kind, count);
   if (count <= 0) {
     co_yield ReplyLine(ReplyCode::GroupSelected, "0 0 0 " + name + " list follows");
   } else {
     co_yield ReplyLine(ReplyCode::GroupSelected, std::to_string(count) + ' ' + std::to_string(FirstArticleNo) + ' ' +
                                                      std::to_string(count) + ' ' + name + " list follows");
   }
-  const ArticleRange range =
-      InsideGroup(rangeText.empty() ? ArticleRange{FirstArticleNo, count} : ParseArticleRange(rangeText), count);
+  const ArticleRange range = InsideGroup(*asked, count);
+  StoredMessage message;
   for (std::int64_t number = range.first; number <= range.last; ++number) {
     if (ArticleExists(base, kind, number, message)) {
       co_yield std::to_string(number);

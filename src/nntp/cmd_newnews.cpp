@@ -7,8 +7,8 @@
 #include "core/text_fields.h"
 #include "core/unix_time.h"
 #include "core/utc_time.h"
-#include "ftn/ftn_address.h"
 #include "msgbase/area_list.h"
+#include "msgbase/message_id_index.h"
 #include "nntp/article_head.h"
 #include "nntp/commands.h"
 #include "nntp/dispatch.h"
@@ -81,11 +81,10 @@ ReplyStream CmdNewnews(Session& slot, ServiceState& state, std::string line) {
     const std::int32_t count = MessageCount(slot, base, area.kind);
     for (std::int32_t number = FirstArticleNo; number <= count; ++number) {
       const std::int64_t offset = ArticleOffset(base, area.kind, number);
-      // A message without a MSGID has no Message-ID to fetch it by.
-      if (offset != -1 && ReadArticleHeader(base, area.kind, offset, message) && !message.MsgId.empty() &&
+      if (offset != -1 && ReadArticleHeader(base, area.kind, offset, message) &&
           DateTimeToUnix(message.Written) >= since) {
         std::string id;
-        AppendHeaderValue(id, MessageIdOf(message.MsgId));
+        AppendHeaderValue(id, StoredMessageId(base, area.kind, offset, area.tag, message.MsgId));
         co_yield id;
       } else {
         co_await Checkpoint{};

@@ -42,6 +42,19 @@ bool ReadArticleText(BaseReader& base, char kind, std::int64_t offset, std::stri
   return kind == 'J' ? ReadJamText(base, offset, text) : ReadSquishText(base, offset, text);
 }
 
+bool ArticleExists(BaseReader& base, char kind, std::int64_t number, StoredMessage& message) {
+  const std::int64_t offset = ArticleOffset(base, kind, static_cast<std::int32_t>(number));
+  return offset != -1 && ReadArticleHeader(base, kind, offset, message);
+}
+
+std::int32_t FirstArticle(BaseReader& base, char kind, std::int32_t count) {
+  StoredMessage message;
+  for (std::int32_t number = FirstArticleNo; number <= count; ++number) {
+    if (ArticleExists(base, kind, number, message)) return number;
+  }
+  return 0;
+}
+
 std::optional<std::uint64_t> ArticleDigest(BaseReader& base, char kind, std::int64_t offset) {
   return kind == 'J' ? JamMessageDigest(base, offset) : SquishMessageDigest(base, offset);
 }

@@ -19,6 +19,8 @@
 #include "core/charsets.h"
 #include "core/transfer_codings.h"
 #include "msgbase/area_list.h"
+#include "msgbase/message_id_index.h"
+#include "nntp/group_base.h"
 #include "ftn/ftn_message.h"
 #include "nntp/cmd_post.h"
 #include "nntp/connection_events.h"
@@ -736,18 +738,33 @@ TEST_F(PostTest, FollowUpsGoToTheParentsAuthor) {
   parent.From = "Ivan \x8F\xA5\xE2\xE0\xAE\xA2";  // CP866, as the base stores it
   parent.MsgId = "2:5020/1 0001abcd";
   parent.Subject = "Hello";
+  // A parent without MSGID, and one whose MSGID makes no Message-ID of its own: each is
+  // followed up by the Message-ID the gate serves for it, which names no FTN message.
+  fixtures::FixtureMessage unnamed = parent;
+  unnamed.From = "Anna Nomsgid";
+  unnamed.MsgId = "";
+  fixtures::FixtureMessage mapped = parent;
+  mapped.From = "Boris Badmsgid";
+  mapped.MsgId = "2:5020/1";
   const std::string base = (dir / "fidotest").string();
-  ASSERT_TRUE(fixtures::WriteJamBase(base, {parent}));
+  ASSERT_TRUE(fixtures::WriteJamBase(base, {parent, unnamed, mapped}));
   slots.shared.areas = std::make_shared<const AreaList>(std::vector<Area>{{"FIDO.TEST", base, 'J'}});
+  BaseReader reader(base, ReadMode::AsAsked);
+  const std::string unnamedId = StoredMessageId(reader, 'J', ArticleOffset(reader, 'J', 2), "FIDO.TEST", "");
+  ASSERT_TRUE(unnamedId.ends_with("@fido.test.nomsgid.fidonet.org>")) << unnamedId;
+  const std::string mappedId = MessageIdOf(mapped.MsgId);
   struct FollowUpCase {
     const char* name;
     std::string head;
     std::string to;
+    bool reply = true;  // the message carries a REPLY kludge
   } cases[] = {
       {"follow-up", "References: <0001abcd@p0.f1.n5020.z2.fidonet.org>\r\n", parent.From},
+      {"follow-up to a message without MSGID", "References: " + unnamedId + "\r\n", unnamed.From, false},
+      {"follow-up to a message of a bad MSGID", "References: " + mappedId + "\r\n", mapped.From, false},
       {"named recipient", "References: <0001abcd@p0.f1.n5020.z2.fidonet.org>\r\nX-Comment-To: Anna\r\n", "Anna"},
       {"parent unknown", "References: <ffff0000@p0.f1.n5020.z2.fidonet.org>\r\n", "All"},
-      {"no References", "", "All"},
+      {"no References", "", "All", false},
   };
   for (const FollowUpCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -758,6 +775,9 @@ TEST_F(PostTest, FollowUpsGoToTheParentsAuthor) {
     const std::vector<PackedMessage> written = WrittenMessages();
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written[0].to, c.to);
+    const bool reply = std::any_of(written[0].text.begin(), written[0].text.end(),
+                                   [](const std::string& line) { return line.starts_with("\x01REPLY:"); });
+    EXPECT_EQ(reply, c.reply);
   }
 }
 

@@ -11,6 +11,8 @@
 #include "core/date_time.h"
 #include "core/version.h"
 #include "msgbase/area_list.h"
+#include "msgbase/message_id_index.h"
+#include "nntp/group_base.h"
 #include "nntp/session.h"
 #include "support/ServiceTestSupport.h"
 #include "tools/fixtures/AreasBbsWriter.h"
@@ -45,6 +47,12 @@ FixtureMessage Message(std::string msgId, std::uint32_t date) {
 
 std::string Id(const char* serial, const char* node) {
   return std::string("<") + serial + "@p0.f" + node + ".n5020.z2.fidonet.org>";
+}
+
+// The Message-ID of a message without MSGID: the one every command serves for it.
+std::string ContentId(const std::string& path, char kind, std::int32_t article, const char* tag) {
+  BaseReader base(path, ReadMode::AsAsked);
+  return StoredMessageId(base, kind, ArticleOffset(base, kind, article), tag, "");
 }
 
 // RU.TEST (JAM): six articles an hour apart, 1 and 3 deleted, 5 without MSGID. RU.OLD
@@ -113,6 +121,8 @@ TEST_F(ListsTest, CommandsInTurn) {
   const std::string listgroup = "211 6 1 6 RU.TEST list follows";
   const std::string newnews = "230 list of new articles by message-id follows";
   const Strings syntaxError = {"501 syntax error"};
+  const std::string fifth = ContentId(dir.File("rutest"), 'J', 5, "RU.TEST");
+  ASSERT_TRUE(fifth.ends_with("@ru.test.nomsgid.fidonet.org>")) << fifth;
   const CommandCase cases[] = {
       {"CAPABILITIES", Reply("101 Capability list:", {"VERSION 2", "READER", "POST", "OVER MSGID", "HDR",
                                                       "LIST ACTIVE NEWSGROUPS OVERVIEW.FMT HEADERS", "NEWNEWS",
@@ -126,9 +136,9 @@ TEST_F(ListsTest, CommandsInTurn) {
       {"LIST NEWSGROUPS fido.*,ru.old", Reply(active, {"RU.OLD\tru.old", "FIDO.EMPTY\tfido.empty"})},
       {"LIST", Reply(active, {"RU.TEST 6 1 y", "RU.OLD 2 1 y", "FIDO.EMPTY 0 1 y"})},
       {"LIST OVERVIEW.FMT", Reply("215 order of fields in overview database",
-                                  {"Subject:", "From:", "Date:", "Message-ID:", "References:", ":bytes", ":lines"})},
+                                  {"Subject:", "From:", "Date:", "Message-ID:", "References:", "Bytes:", "Lines:"})},
       {"LIST HEADERS", Reply("215 headers and metadata items supported:",
-                             {"From", "Subject", "Date", "Message-ID", "References", "Path", "Newsgroups", "Lines",
+                             {"From", "X-Comment-To", "Subject", "Date", "Message-ID", "References", "Path", "Newsgroups", "Lines",
                               ":bytes", ":lines"})},
       {"LIST HEADERS FROM", syntaxError},
       // LISTGROUP selects as GROUP does; the group's first article becomes current.
@@ -145,19 +155,31 @@ TEST_F(ListsTest, CommandsInTurn) {
       {"LISTGROUP RU.TEST 5-4", Reply(listgroup, {})},
       {"LISTGROUP RU.TEST 0-2147483647", Reply(listgroup, {"2", "4", "5", "6"})},
       {"LISTGROUP RU.TEST 7-", Reply(listgroup, {})},
-      {"LISTGROUP RU.TEST A-B", Reply(listgroup, {})},
+      {"LISTGROUP RU.TEST 9999999999999999", Reply(listgroup, {})},
+      // A range that does not parse changes nothing.
+      {"LISTGROUP RU.OLD A-B", syntaxError, "RU.TEST", 2},
+      {"LISTGROUP RU.TEST -5", syntaxError},
+      {"LISTGROUP RU.TEST 12345678901234567", syntaxError},
+      {"LISTGROUP RU.TEST 1-2-3", syntaxError},
       {"LISTGROUP RU.TEST 1 2", syntaxError},
+      // GROUP makes the first article the base holds current, past deleted ones.
+      {"ARTICLE 6", {}, "RU.TEST", 6},
+      {"GROUP RU.TEST", {"211 6 1 6 RU.TEST"}, "RU.TEST", 2},
+      {"GROUP FIDO.EMPTY", {"211 0 0 0 FIDO.EMPTY"}, "FIDO.EMPTY", 0},
       {"LISTGROUP RU.OLD 2-", Reply("211 2 1 2 RU.OLD list follows", {"2"}), "RU.OLD", 1},
       {"LISTGROUP FIDO.EMPTY", Reply("211 0 0 0 FIDO.EMPTY list follows", {}), "FIDO.EMPTY", 0},
       {"LISTGROUP NO.SUCH", {"411 no such newsgroup"}, "FIDO.EMPTY", 0},
-      // NEWNEWS: what was written at or after the time, local unless GMT follows.
+      // NEWNEWS: what was written at or after the time, local unless GMT follows; a message
+      // without MSGID under the Message-ID of its own.
       {"NEWNEWS * 20231114 221320",
-       Reply(newnews, {Id("0002", "1"), Id("0004", "1"), Id("0006", "1"), Id("0101", "3"), Id("0102", "3")})},
-      {"NEWNEWS * 20231114 231320", Reply(newnews, {Id("0002", "1"), Id("0004", "1"), Id("0006", "1"), Id("0102", "3")})},
-      {"NEWNEWS * 20231114 231321", Reply(newnews, {Id("0004", "1"), Id("0006", "1"), Id("0102", "3")})},
+       Reply(newnews, {Id("0002", "1"), Id("0004", "1"), fifth, Id("0006", "1"), Id("0101", "3"), Id("0102", "3")})},
+      {"NEWNEWS * 20231114 231320",
+       Reply(newnews, {Id("0002", "1"), Id("0004", "1"), fifth, Id("0006", "1"), Id("0102", "3")})},
+      {"NEWNEWS * 20231114 231321", Reply(newnews, {Id("0004", "1"), fifth, Id("0006", "1"), Id("0102", "3")})},
       {"NEWNEWS * 20231114 201320 GMT",
-       Reply(newnews, {Id("0002", "1"), Id("0004", "1"), Id("0006", "1"), Id("0102", "3")})},
-      {"newnews ru.* 231114 231320 gmt", Reply(newnews, {Id("0006", "1")})},
+       Reply(newnews, {Id("0002", "1"), Id("0004", "1"), fifth, Id("0006", "1"), Id("0102", "3")})},
+      {"newnews ru.* 231114 231320 gmt", Reply(newnews, {fifth, Id("0006", "1")})},
+      {"STAT " + fifth, {"223 0 " + fifth + " article retrieved - request text separately"}},
       {"NEWNEWS RU.OLD,!RU.TEST 991231 235959", Reply(newnews, {Id("0101", "3"), Id("0102", "3")})},
       {"NEWNEWS NO.* 20000101 000000", Reply(newnews, {})},
       {"NEWNEWS * 20231114", syntaxError},
