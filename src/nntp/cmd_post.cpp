@@ -154,19 +154,34 @@ struct PostOutcome {
   std::string packet;
 };
 
-// A follow-up that names no recipient goes to the author of the message it follows up, when
-// an area holds that message: FTN replies go to the parent's author, not to "All".
+// The REPLY kludge of a follow-up whose parent's Message-ID maps back to no MSGID (one the
+// gate made for a MSGID that makes no msg-id): the parent's MSGID as the base stores it, so
+// that FTN readers thread it; nothing for a value that could break the kludge line.
+void AddParentReply(FtnMessage& message, std::string_view parentMsgId) {
+  const bool hasReply = std::any_of(message.Text.begin(), message.Text.end(),
+                                    [](const std::string& line) { return line.starts_with("\x01REPLY: "); });
+  const bool printable = std::all_of(parentMsgId.begin(), parentMsgId.end(),
+                                     [](char c) { return static_cast<unsigned char>(c) >= ' '; });
+  if (hasReply || parentMsgId.empty() || !printable || message.Text.empty()) return;
+  // The MSGID kludge comes first; REPLY follows it.
+  message.Text.insert(message.Text.begin() + 1, "\x01REPLY: " + std::string(parentMsgId));
+}
+
+// A follow-up to a message an area holds: when it names no recipient it goes to the author of
+// that message (FTN replies go to the parent's author, not to "All"), and its REPLY names the
+// parent's MSGID where its References could not.
 Sliced<bool> AddressFollowUp(ServiceState& state, const AreaList& areas, PostedArticle& posted) {
-  if (posted.addressed || posted.parentMessageId.empty()) co_return false;
+  if (posted.parentMessageId.empty()) co_return false;
   const MessageIdLocation parent = co_await FindMessageId(state.messageIds, areas, posted.parentMessageId);
   if (parent.area == nullptr) co_return false;
   BaseReader base(parent.area->path, ReadMode::InBlocks);
   const std::int64_t offset = ArticleOffset(base, parent.area->kind, parent.article);
   StoredMessage message;
-  if (offset == -1 || !ReadArticleHeader(base, parent.area->kind, offset, message) || message.From.empty()) {
-    co_return false;
+  if (offset == -1 || !ReadArticleHeader(base, parent.area->kind, offset, message)) co_return false;
+  AddParentReply(posted.message, message.MsgId);
+  if (!posted.addressed && !message.From.empty()) {
+    posted.message.ToName = CutToField(ToFtnText(ToUtf8(message.From, CharsetOfChrs(message.Chrs))), FtnNameLength);
   }
-  posted.message.ToName = CutToField(ToFtnText(ToUtf8(message.From, CharsetOfChrs(message.Chrs))), FtnNameLength);
   co_return true;
 }
 

@@ -739,7 +739,8 @@ TEST_F(PostTest, FollowUpsGoToTheParentsAuthor) {
   parent.MsgId = "2:5020/1 0001abcd";
   parent.Subject = "Hello";
   // A parent without MSGID, and one whose MSGID makes no Message-ID of its own: each is
-  // followed up by the Message-ID the gate serves for it, which names no FTN message.
+  // followed up by the Message-ID the gate serves for it, which names no FTN message; the
+  // REPLY then comes from the parent's MSGID as stored, where it has one.
   fixtures::FixtureMessage unnamed = parent;
   unnamed.From = "Anna Nomsgid";
   unnamed.MsgId = "";
@@ -757,14 +758,18 @@ TEST_F(PostTest, FollowUpsGoToTheParentsAuthor) {
     const char* name;
     std::string head;
     std::string to;
-    bool reply = true;  // the message carries a REPLY kludge
+    std::string reply;  // the message's REPLY kludge; empty for none
   } cases[] = {
-      {"follow-up", "References: <0001abcd@p0.f1.n5020.z2.fidonet.org>\r\n", parent.From},
-      {"follow-up to a message without MSGID", "References: " + unnamedId + "\r\n", unnamed.From, false},
-      {"follow-up to a message of a bad MSGID", "References: " + mappedId + "\r\n", mapped.From, false},
-      {"named recipient", "References: <0001abcd@p0.f1.n5020.z2.fidonet.org>\r\nX-Comment-To: Anna\r\n", "Anna"},
-      {"parent unknown", "References: <ffff0000@p0.f1.n5020.z2.fidonet.org>\r\n", "All"},
-      {"no References", "", "All", false},
+      {"follow-up", "References: <0001abcd@p0.f1.n5020.z2.fidonet.org>\r\n", parent.From,
+       "\x01REPLY: 2:5020/1 0001abcd"},
+      {"follow-up to a message without MSGID", "References: " + unnamedId + "\r\n", unnamed.From, ""},
+      {"follow-up to a message of a bad MSGID", "References: " + mappedId + "\r\n", mapped.From,
+       "\x01REPLY: 2:5020/1"},
+      {"named recipient", "References: <0001abcd@p0.f1.n5020.z2.fidonet.org>\r\nX-Comment-To: Anna\r\n", "Anna",
+       "\x01REPLY: 2:5020/1 0001abcd"},
+      {"parent unknown", "References: <ffff0000@p0.f1.n5020.z2.fidonet.org>\r\n", "All",
+       "\x01REPLY: 2:5020/1 ffff0000"},
+      {"no References", "", "All", ""},
   };
   for (const FollowUpCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -775,9 +780,9 @@ TEST_F(PostTest, FollowUpsGoToTheParentsAuthor) {
     const std::vector<PackedMessage> written = WrittenMessages();
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written[0].to, c.to);
-    const bool reply = std::any_of(written[0].text.begin(), written[0].text.end(),
-                                   [](const std::string& line) { return line.starts_with("\x01REPLY:"); });
-    EXPECT_EQ(reply, c.reply);
+    const auto reply = std::find_if(written[0].text.begin(), written[0].text.end(),
+                                    [](const std::string& line) { return line.starts_with("\x01REPLY:"); });
+    EXPECT_EQ(reply == written[0].text.end() ? "" : *reply, c.reply);
   }
 }
 
