@@ -11,6 +11,7 @@
 #include "ftn/ftn_address.h"
 #include "msgbase/base_reader.h"
 #include "msgbase/jam_reader.h"
+#include "msgbase/msg_dir_reader.h"
 #include "msgbase/squish_reader.h"
 #include "msgbase/stored_message.h"
 
@@ -34,6 +35,13 @@ std::vector<std::int32_t> LinkedArticles(BaseReader& base, BaseKind kind, const 
   const auto count = static_cast<std::int64_t>(links.size());
   std::vector<std::int32_t> articles(links.size(), 0);
   if (std::all_of(links.begin(), links.end(), [](std::uint32_t link) { return link == 0; })) return articles;
+  if (kind == 'M') {
+    // A stored message's replyTo is the number of the file it answers: its article number.
+    for (std::size_t i = 0; i < links.size(); ++i) {
+      if (links[i] <= static_cast<std::uint64_t>(count)) articles[i] = static_cast<std::int32_t>(links[i]);
+    }
+    return articles;
+  }
   if (IsJam(kind)) {
     const std::uint32_t first = JamBaseMsgNum(base);
     for (std::size_t i = 0; i < links.size(); ++i) {
@@ -63,19 +71,31 @@ std::vector<std::int32_t> LinkedArticles(BaseReader& base, BaseKind kind, const 
 // Reads an index from a base; the one place that fills a MessageIdIndex.
 class MessageIdIndexBuilder {
  public:
+  // The base's last article number, -1 when it cannot be read.
+  static std::int32_t CountOf(BaseReader& base, BaseKind kind) {
+    if (kind == 'M') return MsgDirLastNumber(base);
+    return IsJam(kind) ? JamMsgCount(base) : SquishMsgCount(base);
+  }
+
+  // The links of the article; false when the base holds no readable message of that number.
+  static bool ReadLinks(BaseReader& base, BaseKind kind, std::int32_t article, StoredLinks& links) {
+    if (kind == 'M') return ReadMsgDirLinks(base, MsgDirFileOffset(base, article), links);
+    const bool jam = IsJam(kind);
+    const std::int64_t offset = jam ? JamHeaderOffset(base, article) : SquishFrameOffset(base, article);
+    return offset >= 0 && (jam ? ReadJamLinks(base, offset, links) : ReadSquishLinks(base, offset, links));
+  }
+
   static MessageIdIndex Read(const std::string& basePath, BaseKind kind) {
     MessageIdIndex index;
     BaseReader base(basePath, ReadMode::InBlocks);
-    const bool jam = IsJam(kind);
-    const std::int32_t count = jam ? JamMsgCount(base) : SquishMsgCount(base);
+    const std::int32_t count = CountOf(base, kind);
     if (count <= 0) return index;
     index.articles_.resize(static_cast<std::size_t>(count));
     index.text_.reserve(static_cast<std::size_t>(count) * 40);
     std::vector<std::uint32_t> links(static_cast<std::size_t>(count), 0);
     StoredLinks stored;
     for (std::int32_t article = FirstArticleNo; article < FirstArticleNo + count; ++article) {
-      const std::int64_t offset = jam ? JamHeaderOffset(base, article) : SquishFrameOffset(base, article);
-      if (offset < 0 || !(jam ? ReadJamLinks(base, offset, stored) : ReadSquishLinks(base, offset, stored))) continue;
+      if (!ReadLinks(base, kind, article, stored)) continue;
       MessageIdIndex::Article& entry = index.articles_[static_cast<std::size_t>(article - FirstArticleNo)];
       Append(index.text_, MessageIdOf(stored.MsgId), entry.idAt, entry.idSize);
       if (HasValue(stored.Reply))
@@ -160,11 +180,16 @@ MessageIdIndex ReadMessageIdIndex(const std::string& basePath, BaseKind kind) {
 }
 
 BaseStamp StampOfBase(const std::string& basePath, BaseKind kind) {
+  if (kind == 'M') {
+    const MsgDirListing listing = ListMsgDir(basePath);
+    return BaseStamp{listing.directory, listing.contents};
+  }
   return IsJam(kind) ? BaseStamp{StampOfFile(basePath + ".jhr"), StampOfFile(basePath + ".jdx")}
                      : BaseStamp{StampOfFile(basePath + ".sqd"), StampOfFile(basePath + ".sqi")};
 }
 
 BaseStamp StampOfOpenBase(BaseReader& base, BaseKind kind) {
+  if (kind == 'M') return BaseStamp{base.Listing().directory, base.Listing().contents};
   const auto stampOf = [&base](BaseFileKind file, const char* extension) {
     const ByteFile* open = base.File(file, extension);
     return open == nullptr ? FileStamp{} : StampOfOpenFile(*open);

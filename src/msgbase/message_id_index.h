@@ -21,7 +21,8 @@ namespace drav {
 inline constexpr std::size_t LongestMessageId = 250;
 
 // The stamps of the two files an index is read from: .jhr and .jdx of a JAM base, .sqd and
-// .sqi of a Squish base.
+// .sqi of a Squish base; for a directory of stored messages, the directory's own and that of
+// the files it lists (MsgDirListing).
 struct BaseStamp {
   FileStamp header;
   FileStamp index;
@@ -32,7 +33,8 @@ BaseStamp StampOfBase(const std::string& basePath, BaseKind kind);
 BaseStamp StampOfOpenBase(BaseReader& base, BaseKind kind);
 
 // One area's Message-IDs as a plain value, fixed once built. Article numbers are those of
-// the readers (positions in the base's index, from FirstArticleNo). The Message-ID of a
+// the readers (positions in the base's index, from FirstArticleNo; the file numbers of a
+// directory of stored messages, whose gaps hold no Message-ID). The Message-ID of a
 // message is the one the article commands derive: MessageIdOf of its MSGID value as stored
 // (a JAM subfield, a Squish kludge), whatever the served charset, "<@>" for a message
 // without one.

@@ -25,13 +25,12 @@ ReplyStream CmdGroup(Session& slot, ServiceState& state, std::string line) {
   slot.BasePath = path;
   slot.ArticleNo = 0;
   BaseReader base(path, ReadMode::InBlocks);
-  const std::int32_t count = MessageCount(slot, base, state.areas->KindOf(name));
-  if (count <= 0) {
+  const GroupSpan span = ArticleSpan(slot, base, state.areas->KindOf(name));
+  if (span.count <= 0) {
     co_yield ReplyLine(ReplyCode::GroupSelected, "0 0 0 " + name);
   } else {
-    // The last article number is the count: numbers are positions in the index.
-    co_yield ReplyLine(ReplyCode::GroupSelected, std::to_string(count) + ' ' + std::to_string(FirstArticleNo) +
-                                                     ' ' + std::to_string(count) + ' ' + name);
+    co_yield ReplyLine(ReplyCode::GroupSelected, std::to_string(span.count) + ' ' + std::to_string(span.first) +
+                                                     ' ' + std::to_string(span.last) + ' ' + name);
   }
 }
 

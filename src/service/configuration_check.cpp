@@ -10,6 +10,7 @@
 #include "ftn/ftn_address.h"
 #include "msgbase/base_reader.h"
 #include "msgbase/jam_reader.h"
+#include "msgbase/msg_dir_reader.h"
 #include "msgbase/squish_reader.h"
 #include "qt/tls_context.h"
 #include "service/areas_file.h"
@@ -30,6 +31,12 @@ std::vector<const char*> BaseFileExtensions(BaseKind kind) {
 // read, so a missing base is one problem.
 CheckedArea CheckArea(const Area& area, std::vector<std::string>& problems) {
   CheckedArea checked{area, -1};
+  if (area.kind == 'M') {
+    BaseReader base(area.path, ReadMode::AsAsked);
+    checked.messages = MsgDirArticleSpan(base).count;
+    if (checked.messages < 0) problems.push_back("area " + area.tag + ": cannot read the message directory " + area.path);
+    return checked;
+  }
   for (const char* extension : BaseFileExtensions(area.kind)) {
     const std::string file = area.path + extension;
     const std::string reason = UnreadableReason(file);
@@ -70,7 +77,10 @@ void CheckTls(const SettingsRecord& settings, std::vector<std::string>& problems
   if (!tls.problem.empty()) problems.push_back(tls.problem);
 }
 
-const char* KindName(BaseKind kind) { return kind == 'J' ? "JAM" : "Squish"; }
+const char* KindName(BaseKind kind) {
+  if (kind == 'M') return "*.msg";
+  return kind == 'J' ? "JAM" : "Squish";
+}
 
 }  // namespace
 
