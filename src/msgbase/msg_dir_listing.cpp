@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "core/digest.h"
+#include "msgbase/base_records.h"
 
 namespace drav {
 
@@ -54,7 +55,7 @@ MsgDirListing ListMsgDir(const std::string& path) {
     if (entry.symlink_status(statFailed).type() != fs::file_type::regular || statFailed) continue;
     MsgFileEntry file{number, name, {}};
     file.stamp = StampOfFile(MsgFilePath(path, file));
-    if (file.stamp.size < 0) continue;
+    if (file.stamp.size < static_cast<std::int64_t>(MsgHeaderSize)) continue;  // no message in it
     listing.files.push_back(std::move(file));
   }
   std::sort(listing.files.begin(), listing.files.end(), [](const MsgFileEntry& a, const MsgFileEntry& b) {

@@ -21,8 +21,9 @@ struct MsgFileEntry {
 };
 
 // The regular files named by a number and ".msg" (in any letter case) of a directory, the
-// number from 1 to HighestMsgFileNumber; subdirectories, links and other names are left
-// out. Of two names for one number the one first in byte order serves.
+// number from 1 to HighestMsgFileNumber, that are no shorter than a message header;
+// subdirectories, links, other names and shorter files are left out. Of two names for one
+// number the one first in byte order serves.
 struct MsgDirListing {
   bool made = false;      // the directory was listed (the listing is made at its first need)
   bool readable = false;  // it could be read
