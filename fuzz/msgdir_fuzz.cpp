@@ -44,7 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                   : size % 3 == 1 ? ArticleEncoding::Win1251 : ArticleEncoding::Utf8;
   fixtures::ServeFuzzedArticles(path, 'M', encoding, size % 2 == 0);
   const MessageIdIndex index = ReadMessageIdIndex(path, 'M');
-  if (index.Count() != 5) __builtin_trap();
+  // The last article is the highest number of a file that can hold a message.
+  const std::int32_t last = files[2].size() >= 190 ? 5 : files[1].size() >= 190 ? 2 : files[0].size() >= 190 ? 1 : 0;
+  if (index.Count() != last) __builtin_trap();
   for (const std::int32_t n : fixtures::ArticleNumbers(index.Count())) {
     const std::string_view id = index.MessageIdAt(n);
     const std::int32_t found = id.empty() ? 0 : index.ArticleOf(id);

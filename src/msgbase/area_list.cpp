@@ -67,7 +67,7 @@ bool ReadAreaLines(const std::string& areasBbsPath, std::vector<Area>& areas) {
 }
 
 bool BaseFilesExist(const Area& area) {
-  if (area.kind == 'M') return ListMsgDir(area.path).readable;
+  if (area.kind == 'M') return IsReadableDirectory(area.path);
   return FileExists(area.path + ".jdx") || FileExists(area.path + ".sqd");
 }
 

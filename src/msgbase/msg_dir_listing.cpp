@@ -36,6 +36,13 @@ std::string MsgFilePath(const std::string& directory, const MsgFileEntry& file) 
   return WithTrailingSeparator(directory) + file.name;
 }
 
+bool IsReadableDirectory(const std::string& path) {
+  if (path.empty()) return false;
+  std::error_code failed;
+  const std::filesystem::directory_iterator entries(path, failed);
+  return !failed;
+}
+
 MsgDirListing ListMsgDir(const std::string& path) {
   namespace fs = std::filesystem;
   MsgDirListing listing;

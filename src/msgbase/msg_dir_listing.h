@@ -33,6 +33,8 @@ struct MsgDirListing {
                           // as inode, their count as size, the latest modification time
 };
 
+// True when the directory at path can be read, without listing it.
+bool IsReadableDirectory(const std::string& path);
 // Lists the directory at path now.
 MsgDirListing ListMsgDir(const std::string& path);
 // The listed file of that number; null when the directory holds none.

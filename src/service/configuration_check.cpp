@@ -3,6 +3,8 @@
 // with what is wrong and why.
 #include "service/configuration_check.h"
 
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "core/files.h"
@@ -32,9 +34,14 @@ std::vector<const char*> BaseFileExtensions(BaseKind kind) {
 CheckedArea CheckArea(const Area& area, std::vector<std::string>& problems) {
   CheckedArea checked{area, -1};
   if (area.kind == 'M') {
+    std::error_code failed;
+    std::filesystem::directory_iterator listing(area.path, failed);
+    if (failed) {
+      problems.push_back("area " + area.tag + ": cannot read message directory " + area.path + ": " + failed.message());
+      return checked;
+    }
     BaseReader base(area.path, ReadMode::AsAsked);
     checked.messages = MsgDirArticleSpan(base).count;
-    if (checked.messages < 0) problems.push_back("area " + area.tag + ": cannot read the message directory " + area.path);
     return checked;
   }
   for (const char* extension : BaseFileExtensions(area.kind)) {
