@@ -17,7 +17,7 @@ namespace {
 // name and for numbers outside 1 to HighestMsgFileNumber.
 std::int32_t NumberOfName(const std::string& name) {
   constexpr std::size_t extension = 4;
-  if (name.size() <= extension || name.size() > extension + 12) return 0;
+  if (name.size() <= extension || name.size() > extension + 10) return 0;
   const std::string_view tail = std::string_view(name).substr(name.size() - extension);
   if (tail[0] != '.' || (tail[1] | 0x20) != 'm' || (tail[2] | 0x20) != 's' || (tail[3] | 0x20) != 'g') return 0;
   std::int64_t number = 0;

@@ -10,9 +10,11 @@
 
 namespace drav {
 
-// File numbers above this are not served: the article numbers of a directory index dense
-// tables (the Message-ID index, the kept overview lines) up to its highest file.
-inline constexpr std::int32_t HighestMsgFileNumber = 1'000'000;
+// File numbers above this are not served. A stored message names the message it answers
+// and its next reply by 16-bit numbers, so the numbers of a directory stay within them; and
+// the article numbers of a directory index dense tables (the Message-ID index, the kept
+// overview lines) up to its highest file, which this bounds.
+inline constexpr std::int32_t HighestMsgFileNumber = 65535;
 
 struct MsgFileEntry {
   std::int32_t number = 0;

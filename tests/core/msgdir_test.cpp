@@ -96,17 +96,18 @@ TEST_F(MsgDirTest, ArticlesAreTheNumberedFilesAndNothingElse) {
   ASSERT_EQ(::symlink(File("3.msg").c_str(), File("6.msg").c_str()), 0);
   ASSERT_EQ(::mkfifo(File("8.msg").c_str(), 0600), 0);
   const std::string copy = ReadWholeFile(File("3.msg"));
-  for (const char* name : {"0.msg", "x1.msg", "1x.msg", ".msg", "9.msg.tmp", "9.pkt", "1000001.msg",
+  for (const char* name : {"0.msg", "x1.msg", "1x.msg", ".msg", "9.msg.tmp", "9.pkt", "65536.msg", "0000000000065536.msg",
                            "99999999999999.msg", "-2.msg", "+2.msg", " 2.msg"})
     ASSERT_TRUE(WriteWholeFile(File(name), copy));
   // Another name for a number: the one first in byte order serves; letter case does not matter.
   ASSERT_TRUE(WriteWholeFile(File("0007.MSG"), StoredMessageFile({7, Echo("seven again", "1:2/3.4 77"), false})));
   ASSERT_TRUE(WriteWholeFile(File("12.MsG"), copy));
-  EXPECT_EQ(Articles(), (std::vector<std::int32_t>{3, 7, 10, 12}));
+  ASSERT_TRUE(WriteWholeFile(File("65535.msg"), copy));
+  EXPECT_EQ(Articles(), (std::vector<std::int32_t>{3, 7, 10, 12, 65535}));
   const MsgDirSpan span = Span();
-  EXPECT_EQ(span.count, 4);
+  EXPECT_EQ(span.count, 5);
   EXPECT_EQ(span.first, 3);
-  EXPECT_EQ(span.last, 12);
+  EXPECT_EQ(span.last, 65535);
   ASSERT_TRUE(Read(7));
   EXPECT_EQ(Read(7)->Subject, "seven again");
   EXPECT_FALSE(Read(4));
