@@ -50,11 +50,12 @@ struct MsgKludges {
 };
 
 // Walks the text's lines (each ended by CR; a last one without CR counts too): the kludge
-// lines (0x01 first, after any LF bytes) set the fields of message and kludges, the others
-// are appended to kept, each ended by CR, when kept is given.
+// lines (0x01 first, after any LF bytes) set the fields of message and kludges, an AREA line
+// that opens the text (echomail as a packet carries it) is left out, and the others are
+// appended to kept, each ended by CR, when kept is given.
 void ScanText(std::string_view text, StoredMessage& message, MsgKludges& kludges, std::vector<unsigned char>* kept) {
   if (kept != nullptr) kept->clear();
-  while (!text.empty()) {
+  for (bool opening = true; !text.empty(); opening = false) {
     const std::size_t cr = text.find('\r');
     const std::string_view line = text.substr(0, cr);
     text.remove_prefix(cr == std::string_view::npos ? text.size() : cr + 1);
@@ -68,6 +69,7 @@ void ScanText(std::string_view text, StoredMessage& message, MsgKludges& kludges
         TakeReplyOrCharsetKludge(kludge, message);
       continue;
     }
+    if (opening && line.starts_with("AREA:")) continue;
     kludges.hasOrigin = kludges.hasOrigin || line.find(" * Origin:") != std::string_view::npos;
     if (kept != nullptr) {
       kept->insert(kept->end(), line.begin(), line.end());

@@ -132,7 +132,11 @@ TEST_F(MsgDirTest, EchomailKeepsItsTextToTheOriginAndGivesNoHeaderAddresses) {
   m.ReplyAddr = "ivan@example.org";
   m.RfcReplyTo = "other@example.org";
   m.ReplyTo = 2;
-  Write({{1, m, false}});
+  // An AREA line in front, as some tossers keep it from the packet.
+  std::string bytes = StoredMessageFile({1, m, false});
+  bytes.insert(190, "AREA:RU.TEST\r");
+  ASSERT_TRUE(MakeDirectories(path_));
+  ASSERT_TRUE(WriteWholeFile(File("1.msg"), bytes));
   const std::optional<StoredMessage> read = Read(1);
   ASSERT_TRUE(read);
   EXPECT_EQ(read->From, "Ivan Petrov");
