@@ -173,7 +173,9 @@ void TakeFields(BaseReader& base, std::int64_t article, std::size_t held, Stored
   message.Subject = FixedText(header + MsgSubjAt, MsgSubjSize);
   message.ReplyTo = LoadU16(header + MsgReplyToAt);
   ScanText(TextOf(buffer, held), message, kludges, kept);
-  if (!kludges.hasOrigin) TakeAddresses(header, kludges, message);
+  // Echomail's header names the node that passed it on; netmail's, its sender and receiver.
+  const bool netmail = !kludges.hasOrigin || !kludges.intl.empty() || !kludges.fmpt.empty() || !kludges.topt.empty();
+  if (netmail) TakeAddresses(header, kludges, message);
   DateTimeParts parts;
   if (!ParseMsgDate(FixedText(header + MsgDateAt, MsgDateSize), parts)) {
     const MsgFileEntry* entry = FindMsgFile(base.Listing(), static_cast<std::int32_t>(article));

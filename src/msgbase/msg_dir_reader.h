@@ -32,9 +32,9 @@ std::int64_t MsgDirFileOffset(BaseReader& base, std::int32_t article);
 
 // Reads the message of the article's file into message, with its header fields alone or
 // with its text lines (those up to the last origin line, the kludge lines taken out). The
-// kludges give MSGID and CHRS, REPLYADDR and RFC-REPLY-TO; a message without an origin line
-// (netmail) gives the header's addresses as FromAddr and ToAddr, zones and nets from its INTL
-// kludge, points from FMPT and TOPT. False, with message empty, when there is no such file
+// kludges give MSGID and CHRS, REPLYADDR and RFC-REPLY-TO; netmail (a message with an INTL,
+// FMPT or TOPT kludge, or without an origin line) gives the header's addresses as FromAddr
+// and ToAddr, zones and nets from its INTL kludge, points from FMPT and TOPT. False, with message empty, when there is no such file
 // or it is shorter than the header.
 bool ReadMsgDirHeader(BaseReader& base, std::int64_t article, StoredMessage& message);
 bool ReadMsgDirMessage(BaseReader& base, std::int64_t article, StoredMessage& message);

@@ -182,6 +182,7 @@ TEST_F(MsgDirTest, NetmailGivesTheHeaderAddressesWithItsKludges) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fromAddr + std::string(" -> ") + c.toAddr + " " + c.patch);
     FixtureMessage m = Netmail("Olga", c.fromAddr, "Boris", c.toAddr);
+    m.Origin = c.intl ? "netmail with an origin line (1:1/1)" : "";
     std::string bytes = StoredMessageFile({1, m, c.intl});
     if (!c.patch.empty()) {
       const std::size_t at = bytes.find("\x01INTL ") + 6;
@@ -196,7 +197,7 @@ TEST_F(MsgDirTest, NetmailGivesTheHeaderAddressesWithItsKludges) {
     EXPECT_EQ(read->From, "Olga");
     EXPECT_EQ(read->To, "Boris");
     EXPECT_EQ(read->Chrs, "CP866 2");
-    EXPECT_EQ(read->Text, Strings{"Hi there."});
+    EXPECT_EQ(read->Text.front(), "Hi there.");
   }
 }
 
