@@ -53,7 +53,11 @@ MsgDirListing ListMsgDir(const std::string& path) {
   fs::directory_iterator entries(path, failed);
   if (failed) return listing;
   listing.readable = true;
-  for (const fs::directory_entry& entry : entries) {
+  // The walk steps with an error code: a directory that fails half-way ends the listing
+  // there, and no exception leaves the reader.
+  for (; entries != fs::directory_iterator(); entries.increment(failed)) {
+    if (failed) break;
+    const fs::directory_entry& entry = *entries;
     const std::string name = entry.path().filename().string();
     const std::int32_t number = NumberOfName(name);
     if (number == 0) continue;
