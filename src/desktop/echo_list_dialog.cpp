@@ -12,6 +12,7 @@
 #include "msgbase/area_list.h"
 #include "msgbase/base_reader.h"
 #include "msgbase/jam_reader.h"
+#include "msgbase/msg_dir_reader.h"
 #include "msgbase/squish_reader.h"
 #include "core/text_fields.h"
 
@@ -37,7 +38,9 @@ std::vector<std::string> EchoListLines(const std::string& areasBbsPath, bool wit
     if (withCounts) {
       // The base of the first area with the tag, opened for its count alone.
       BaseReader base(areas.PathOf(area.tag), ReadMode::AsAsked);
-      const std::int32_t messages = area.kind == 'J' ? JamMsgCount(base) : SquishMsgCount(base);
+      const std::int32_t messages = area.kind == 'M'   ? MsgDirArticleSpan(base).count
+                                    : area.kind == 'J' ? JamMsgCount(base)
+                                                       : SquishMsgCount(base);
       line = "[" + kind + "] " + PadRight(area.tag, TagWidth) + std::to_string(messages);
     }
     lines.push_back(line);

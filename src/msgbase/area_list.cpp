@@ -4,20 +4,29 @@
 
 #include "core/files.h"
 #include "core/text_fields.h"
+#include "msgbase/msg_dir_listing.h"
 
 namespace drav {
 
 namespace {
 
+// The kind of base an area line's first character names: "!" JAM, "$" Squish, and a path
+// without either a directory of stored messages; 0 for a comment (";").
+BaseKind KindOfLine(char first) {
+  if (first == '!') return 'J';
+  if (first == '$') return 'S';
+  return first == ';' ? 0 : 'M';
+}
+
 // The area of an area line.
 void AddAreaLine(const std::string& trimmed, std::vector<Area>& areas) {
-  const char prefix = trimmed[0];
-  if (prefix != '!' && prefix != '$') return;
-  const std::string_view rest = std::string_view(trimmed).substr(1);
+  const BaseKind kind = KindOfLine(trimmed[0]);
+  if (kind == 0) return;
+  const std::string_view rest = std::string_view(trimmed).substr(kind == 'M' ? 0 : 1);
   const CharSet blanks(" \t");
   std::string path = ExtractField(1, rest, blanks);
   std::string tag = UpperAscii(ExtractField(2, rest, blanks));
-  areas.push_back({std::move(tag), std::move(path), prefix == '!' ? 'J' : 'S'});
+  areas.push_back({std::move(tag), std::move(path), kind});
 }
 
 }  // namespace
@@ -47,15 +56,18 @@ bool ReadAreaLines(const std::string& areasBbsPath, std::vector<Area>& areas) {
   TextFile file;
   if (!OpenTextRead(file, areasBbsPath)) return false;
   std::string line;
-  while (ReadTextLine(file, line)) {
+  for (bool first = true; ReadTextLine(file, line); first = false) {
     const std::string trimmed = TrimControls(line);
-    if (trimmed.size() >= 2) AddAreaLine(trimmed, areas);
+    // The file's first line names the system ("origin ! sysop"), unless it is an area of a
+    // JAM or Squish base.
+    if (trimmed.size() >= 2 && !(first && KindOfLine(trimmed[0]) == 'M')) AddAreaLine(trimmed, areas);
   }
   CloseTextFile(file);
   return true;
 }
 
 bool BaseFilesExist(const Area& area) {
+  if (area.kind == 'M') return IsReadableDirectory(area.path);
   return FileExists(area.path + ".jdx") || FileExists(area.path + ".sqd");
 }
 

@@ -11,12 +11,13 @@
 
 namespace drav {
 
-// 'J' for a JAM base, 'S' for a Squish base.
+// 'J' for a JAM base, 'S' for a Squish base, 'M' for a directory of stored messages (N.msg).
 using BaseKind = char;
 
 struct Area {
   std::string tag;   // upper case
-  std::string path;  // the base's path without extension, as areas.bbs writes it
+  std::string path;  // the base's path without extension (a directory's path), as areas.bbs
+                     // writes it
   BaseKind kind = 'J';
   bool operator==(const Area&) const = default;
 };
@@ -49,11 +50,14 @@ class AreaList {
 // force, never the one a command reads.
 using AreaListSnapshot = std::shared_ptr<const AreaList>;
 
-// Reads every area line of areas.bbs ("!" JAM or "$" Squish, base path, tag) into areas,
-// whether its base exists or not; false when the file cannot be read.
+// Reads every area line of areas.bbs ("!" JAM or "$" Squish and the base path, or the path
+// of a directory of stored messages alone; then the tag) into areas, whether its base exists
+// or not; lines that begin with ";" are comments, and a first line that names no JAM or
+// Squish base names the system. False when the file cannot be read.
 bool ReadAreaLines(const std::string& areasBbsPath, std::vector<Area>& areas);
 // True when the index file of the area's base (.jdx for JAM) or its data file (.sqd for
-// Squish) exists, of either kind, as an area of the list needs.
+// Squish) exists, of either kind, as an area of the list needs; for a directory of stored
+// messages, when the directory can be read.
 bool BaseFilesExist(const Area& area);
 // The areas of the area lines whose base files exist.
 AreaList UsableAreas(const std::vector<Area>& lines);

@@ -11,6 +11,7 @@
 #include "ftn/ftn_address.h"
 #include "msgbase/base_reader.h"
 #include "msgbase/jam_reader.h"
+#include "msgbase/msg_dir_reader.h"
 #include "msgbase/squish_reader.h"
 #include "msgbase/stored_message.h"
 
@@ -29,6 +30,13 @@ std::vector<std::int32_t> LinkedArticles(BaseReader& base, BaseKind kind, const 
   const auto count = static_cast<std::int64_t>(links.size());
   std::vector<std::int32_t> articles(links.size(), 0);
   if (std::all_of(links.begin(), links.end(), [](std::uint32_t link) { return link == 0; })) return articles;
+  if (kind == 'M') {
+    // A stored message's replyTo is the number of the file it answers: its article number.
+    for (std::size_t i = 0; i < links.size(); ++i) {
+      if (links[i] <= static_cast<std::uint64_t>(count)) articles[i] = static_cast<std::int32_t>(links[i]);
+    }
+    return articles;
+  }
   if (IsJam(kind)) {
     const std::uint32_t first = JamBaseMsgNum(base);
     for (std::size_t i = 0; i < links.size(); ++i) {
@@ -58,19 +66,37 @@ std::vector<std::int32_t> LinkedArticles(BaseReader& base, BaseKind kind, const 
 // Reads an index from a base; the one place that fills a MessageIdIndex.
 class MessageIdIndexBuilder {
  public:
+  // The base's last article number, -1 when it cannot be read.
+  static std::int32_t CountOf(BaseReader& base, BaseKind kind) {
+    if (kind == 'M') return MsgDirLastNumber(base);
+    return IsJam(kind) ? JamMsgCount(base) : SquishMsgCount(base);
+  }
+
+  // Where the article lies in the base; -1 for none.
+  static std::int64_t OffsetOf(BaseReader& base, BaseKind kind, std::int32_t article) {
+    if (kind == 'M') return MsgDirFileOffset(base, article);
+    return IsJam(kind) ? JamHeaderOffset(base, article) : SquishFrameOffset(base, article);
+  }
+
+  // The links of the article at offset; false when the base holds no readable message there.
+  static bool ReadLinks(BaseReader& base, BaseKind kind, std::int64_t offset, StoredLinks& links) {
+    if (offset < 0) return false;
+    if (kind == 'M') return ReadMsgDirLinks(base, offset, links);
+    return IsJam(kind) ? ReadJamLinks(base, offset, links) : ReadSquishLinks(base, offset, links);
+  }
+
   static MessageIdIndex Read(const std::string& basePath, BaseKind kind, std::string_view areaTag) {
     MessageIdIndex index;
     BaseReader base(basePath, ReadMode::InBlocks);
-    const bool jam = IsJam(kind);
-    const std::int32_t count = jam ? JamMsgCount(base) : SquishMsgCount(base);
+    const std::int32_t count = CountOf(base, kind);
     if (count <= 0) return index;
     index.articles_.resize(static_cast<std::size_t>(count));
     index.text_.reserve(static_cast<std::size_t>(count) * 40);
     std::vector<std::uint32_t> links(static_cast<std::size_t>(count), 0);
     StoredLinks stored;
     for (std::int32_t article = FirstArticleNo; article < FirstArticleNo + count; ++article) {
-      const std::int64_t offset = jam ? JamHeaderOffset(base, article) : SquishFrameOffset(base, article);
-      if (offset < 0 || !(jam ? ReadJamLinks(base, offset, stored) : ReadSquishLinks(base, offset, stored))) continue;
+      const std::int64_t offset = OffsetOf(base, kind, article);
+      if (!ReadLinks(base, kind, offset, stored)) continue;
       MessageIdIndex::Article& entry = index.articles_[static_cast<std::size_t>(article - FirstArticleNo)];
       Append(index.text_, StoredMessageId(base, kind, offset, areaTag, stored.MsgId), entry.idAt, entry.idSize);
       if (HasMsgId(stored.Reply))
@@ -171,6 +197,7 @@ std::string MessageIdIndex::References(std::int32_t article) const {
 }
 
 std::optional<std::uint64_t> ContentDigestOf(BaseReader& base, BaseKind kind, std::int64_t offset) {
+  if (kind == 'M') return MsgDirContentDigest(base, offset);
   return IsJam(kind) ? JamContentDigest(base, offset) : SquishContentDigest(base, offset);
 }
 
@@ -186,11 +213,16 @@ MessageIdIndex ReadMessageIdIndex(const std::string& basePath, BaseKind kind, st
 }
 
 BaseStamp StampOfBase(const std::string& basePath, BaseKind kind) {
+  if (kind == 'M') {
+    const MsgDirListing listing = ListMsgDir(basePath);
+    return BaseStamp{listing.directory, listing.contents};
+  }
   return IsJam(kind) ? BaseStamp{StampOfFile(basePath + ".jhr"), StampOfFile(basePath + ".jdx")}
                      : BaseStamp{StampOfFile(basePath + ".sqd"), StampOfFile(basePath + ".sqi")};
 }
 
 BaseStamp StampOfOpenBase(BaseReader& base, BaseKind kind) {
+  if (kind == 'M') return BaseStamp{base.Listing().directory, base.Listing().contents};
   const auto stampOf = [&base](BaseFileKind file, const char* extension) {
     const ByteFile* open = base.File(file, extension);
     return open == nullptr ? FileStamp{} : StampOfOpenFile(*open);

@@ -23,7 +23,8 @@ namespace drav {
 inline constexpr std::size_t LongestMessageId = LongestMessageIdText;
 
 // The stamps of the two files an index is read from: .jhr and .jdx of a JAM base, .sqd and
-// .sqi of a Squish base.
+// .sqi of a Squish base; for a directory of stored messages, the directory's own and that of
+// the files it lists (MsgDirListing).
 struct BaseStamp {
   FileStamp header;
   FileStamp index;
@@ -49,7 +50,8 @@ std::string StoredMessageId(BaseReader& base, BaseKind kind, std::int64_t offset
 inline constexpr int MostReferences = 10;
 
 // One area's Message-IDs as a plain value, fixed once built. Article numbers are those of
-// the readers (positions in the base's index, from FirstArticleNo). The Message-ID of a
+// the readers (positions in the base's index, from FirstArticleNo; the file numbers of a
+// directory of stored messages, whose gaps hold no Message-ID). The Message-ID of a
 // message is its StoredMessageId.
 class MessageIdIndex {
  public:

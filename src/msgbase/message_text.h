@@ -66,6 +66,17 @@ void ForEachJamSubfield(const unsigned char* block, std::size_t length, Visit&& 
     at += JamSubfieldHeadSize + datLen;
   }
 }
+// The value of an FTS kludge (without its 0x01) when its name, matched in any letter case, is
+// `name` (upper case, "CHRS:"): the rest of the kludge without the bytes 0x00 to 0x20 at
+// either end. False, value untouched, for a kludge of another name.
+bool TakeKludge(std::string_view kludge, std::string_view name, std::string& value);
+// A name or subject field of a fixed message header: up to its first NUL, or the whole field.
+std::string_view FixedText(const unsigned char* field, std::size_t size);
+// Drops the lines after the last origin line (the SEEN-BY and PATH lines of echomail).
+void DropLinesAfterOrigin(LineList& text);
+// Sets the field of message that an FTS kludge (without its 0x01) gives, when it is one the
+// readers keep beyond the addresses and ids: RFC-REPLY-TO, REPLYADDR, TZUTC or CHRS.
+void TakeReplyOrCharsetKludge(std::string_view kludge, StoredMessage& message);
 // Sets the fields of message that subfields give (addresses, names, MSGID, subject, the reply
 // kludges and CHRS) from a block of subfields, a later subfield of a kind replacing an earlier.
 void ParseJamSubfields(const unsigned char* block, std::size_t length, StoredMessage& message);

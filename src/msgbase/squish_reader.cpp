@@ -22,12 +22,6 @@ constexpr BaseFormat SquishFormat{".sqd", SquishNumMsgAt, ".sqi", SquishIndexSiz
 // The same index read for the UMSGID field of its records.
 constexpr BaseFormat SquishUmsgIdFormat{".sqd", SquishNumMsgAt, ".sqi", SquishIndexSize, SquishIndexUmsgIdAt};
 
-// A name or subject field of the message header: up to its first NUL, or the whole field.
-std::string_view FixedText(const unsigned char* field, std::size_t size) {
-  const auto* end = std::find(field, field + size, 0);
-  return std::string_view(reinterpret_cast<const char*>(field), static_cast<std::size_t>(end - field));
-}
-
 bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 int DaysInMonth(int year, int month) {
@@ -94,16 +88,6 @@ void TakeHeaderFields(const std::vector<unsigned char>& buffer, const SquishFram
   message.Chrs = SquishChrs(xmsg + SquishXmsgSize, frame.controlLength);
   message.TzUtc = SquishKludgeValue(xmsg + SquishXmsgSize, frame.controlLength, "TZUTC:");
   message.Written = EncodeDateTime(DosDateParts(LoadU16(xmsg + XmsgDateAt), LoadU16(xmsg + XmsgTimeAt)));
-}
-
-// Drops the lines after the last origin line (the SEEN-BY and PATH lines of echomail).
-void DropLinesAfterOrigin(LineList& text) {
-  for (std::size_t n = text.size(); n > 0; --n) {
-    if (text[n - 1].find(" * Origin:") != std::string::npos) {
-      text.resize(n);
-      return;
-    }
-  }
 }
 
 bool ReadSquish(BaseReader& base, std::int64_t frameOffset, bool withText, StoredMessage& message) {

@@ -25,15 +25,14 @@ ReplyStream CmdGroup(Session& slot, ServiceState& state, std::string line) {
   slot.BasePath = path;
   BaseReader base(path, ReadMode::InBlocks);
   const char kind = state.areas->KindOf(name);
-  const std::int32_t count = MessageCount(slot, base, kind);
+  const GroupSpan span = ArticleSpan(slot, base, kind);
   // The group's first article becomes the current one; none in an empty group.
-  slot.ArticleNo = FirstArticle(base, kind, count);
-  if (count <= 0) {
+  slot.ArticleNo = FirstArticle(base, kind, span.last);
+  if (span.count <= 0) {
     co_yield ReplyLine(ReplyCode::GroupSelected, "0 0 0 " + name);
   } else {
-    // The last article number is the count: numbers are positions in the index.
-    co_yield ReplyLine(ReplyCode::GroupSelected, std::to_string(count) + ' ' + std::to_string(FirstArticleNo) +
-                                                     ' ' + std::to_string(count) + ' ' + name);
+    co_yield ReplyLine(ReplyCode::GroupSelected, std::to_string(span.count) + ' ' + std::to_string(span.first) +
+                                                     ' ' + std::to_string(span.last) + ' ' + name);
   }
 }
 

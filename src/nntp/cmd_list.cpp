@@ -43,10 +43,11 @@ ReplyStream ActiveList(Session& slot, ServiceState& state, std::string wildmat) 
       co_await Checkpoint{};
       continue;
     }
-    const std::int32_t last = AreaMessageCount(slot, *areas, area);
+    const GroupSpan span = AreaArticleSpan(slot, *areas, area);
+    const std::int32_t last = span.count < 0 ? span.count : span.last;
     char numbers[32];
     std::snprintf(numbers, sizeof numbers, " %d %d ", static_cast<int>(last),
-                  static_cast<int>(slot.FirstNo));
+                  static_cast<int>(span.count > 0 ? span.first : slot.FirstNo));
     co_yield area.tag + numbers + flag;
   }
   co_yield std::string(".");

@@ -47,17 +47,18 @@ ReplyStream CmdListgroup(Session& slot, ServiceState& state, std::string line) {
   }
   const char kind = areas->KindOf(name);
   BaseReader base(path, ReadMode::InBlocks);
-  const std::int32_t count = MessageCount(slot, base, kind);
+  const GroupSpan span = ArticleSpan(slot, base, kind);
+  const std::int32_t count = span.last;
   slot.Group = name;
   slot.BasePath = path;
   // The group's first article becomes the current one, whatever the range; none in an
   // empty group.
   slot.ArticleNo = FirstArticle(base, kind, count);
-  if (count <= 0) {
+  if (span.count <= 0) {
     co_yield ReplyLine(ReplyCode::GroupSelected, "0 0 0 " + name + " list follows");
   } else {
-    co_yield ReplyLine(ReplyCode::GroupSelected, std::to_string(count) + ' ' + std::to_string(FirstArticleNo) + ' ' +
-                                                     std::to_string(count) + ' ' + name + " list follows");
+    co_yield ReplyLine(ReplyCode::GroupSelected, std::to_string(span.count) + ' ' + std::to_string(span.first) + ' ' +
+                                                     std::to_string(span.last) + ' ' + name + " list follows");
   }
   const ArticleRange range = InsideGroup(*asked, count);
   StoredMessage message;

@@ -3,6 +3,8 @@
 // with what is wrong and why.
 #include "service/configuration_check.h"
 
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "core/files.h"
@@ -10,6 +12,7 @@
 #include "ftn/ftn_address.h"
 #include "msgbase/base_reader.h"
 #include "msgbase/jam_reader.h"
+#include "msgbase/msg_dir_reader.h"
 #include "msgbase/squish_reader.h"
 #include "qt/tls_context.h"
 #include "service/areas_file.h"
@@ -31,6 +34,17 @@ std::vector<const char*> BaseFileExtensions(BaseKind kind) {
 // read, so a missing base is one problem.
 CheckedArea CheckArea(const Area& area, std::vector<std::string>& problems) {
   CheckedArea checked{area, -1};
+  if (area.kind == 'M') {
+    std::error_code failed;
+    std::filesystem::directory_iterator listing(area.path, failed);
+    if (failed) {
+      problems.push_back("area " + area.tag + ": cannot read message directory " + area.path + ": " + failed.message());
+      return checked;
+    }
+    BaseReader base(area.path, ReadMode::AsAsked);
+    checked.messages = MsgDirArticleSpan(base).count;
+    return checked;
+  }
   for (const char* extension : BaseFileExtensions(area.kind)) {
     const std::string file = area.path + extension;
     const std::string reason = UnreadableReason(file);
@@ -71,7 +85,10 @@ void CheckTls(const SettingsRecord& settings, std::vector<std::string>& problems
   if (!tls.problem.empty()) problems.push_back(tls.problem);
 }
 
-const char* KindName(BaseKind kind) { return kind == 'J' ? "JAM" : "Squish"; }
+const char* KindName(BaseKind kind) {
+  if (kind == 'M') return "*.msg";
+  return kind == 'J' ? "JAM" : "Squish";
+}
 
 }  // namespace
 

@@ -15,8 +15,9 @@ using fixtures::WriteWholeFile;
 class AreaListTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* name : {"Jam1.jdx", "Jam2.jdx", "sq1.sqd", "sq2.sqd", "OnlySqd.sqd"})
+    for (const char* name : {"Jam1.jdx", "Jam2.jdx", "sq1.sqd", "sq2.sqd", "OnlySqd.sqd", "plain"})
       WriteWholeFile(dir_.File(name), "");
+    for (const char* name : {"netmail", "echo"}) fixtures::MakeDirectories(dir_.File(name));
   }
 
   // Loads an areas.bbs whose text has "@" in place of the temporary directory.
@@ -43,6 +44,13 @@ TEST_F(AreaListTest, KeepsOnlyAreaLinesWhoseBaseExists) {
       {"!@OnlySqd ONLY.SQD\n$@Jam2 ONLY.JDX\n", {"ONLY.SQD", "ONLY.JDX"}, "JS"},
       {"\t  !@Jam1 \t ru.fido   2:5020/1 2:5020/2  \r\n", {"RU.FIDO"}, "J"},
       {"!@Jam1\n", {""}, "J"},
+      // A path without "!" or "$" is a directory of stored messages, when it is a directory.
+      {"My System ! Sysop\r\n@netmail NETMAIL\r\n!@Jam1 ONE\r\n@plain PLAIN\r\n@Jam1 NO.BASE\r\n"
+       "@missing GONE\r\n; @echo COMMENT\r\n  @echo\tru.msg 2:5020/1\r\n",
+       {"NETMAIL", "ONE", "RU.MSG"}, "MJM"},
+      // The first line names the system, whatever it holds, unless it is a JAM or Squish area.
+      {"@netmail FIRST\n@echo SECOND\n", {"SECOND"}, "M"},
+      {"$@sq1 FIRST\n@echo SECOND\n", {"FIRST", "SECOND"}, "SM"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

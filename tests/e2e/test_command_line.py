@@ -74,6 +74,15 @@ def test_check_of_a_good_node_lists_its_areas():
         assert "area RU.FIDO: JAM base %s, 4 messages" % node.path("jam", "rufido") in out.splitlines(), out
         assert "area SU.GENERAL: Squish base %s, 40 messages" % node.path("squish", "sugeneral") in out.splitlines(), out
         assert len([line for line in out.splitlines() if line.startswith("area ")]) == 7, out
+        # A directory of *.msg files is an area with its file count.
+        os.makedirs(node.path("netmail", "7.msg"))
+        for number in (2, 5):
+            with open(node.path("netmail", "%d.msg" % number), "wb") as f:
+                f.write(b"\0" * 190)
+        add_area_line(node, areas, "%s/netmail NETMAIL")
+        status, out, err = run_dravd(node, "--check")
+        assert (status, check_lines(out), err) == (0, [], ""), (status, out, err)
+        assert "area NETMAIL: *.msg base %s, 2 messages" % node.path("netmail") in out.splitlines(), out
 
 
 def add_area_line(node, areas, line):
@@ -102,6 +111,10 @@ BROKEN_NODES = [
      lambda node, areas: add_area_line(node, areas, "$%s/squish/gone GONE.SQUISH") or {},
      lambda node: "problem: area GONE.SQUISH: cannot read base file %s: No such file or directory"
                   % node.path("squish", "gone.sqd")),
+    ("missing *.msg directory",
+     lambda node, areas: add_area_line(node, areas, "%s/netmail GONE.MSG") or {},
+     lambda node: "problem: area GONE.MSG: cannot read message directory %s: No such file or directory"
+                  % node.path("netmail")),
     ("areas file a directory",
      lambda node, areas: os.makedirs(node.path("dir.bbs")) or {"AreasBbsPath": node.path("dir.bbs")},
      lambda node: "problem: cannot read areas file %s: Is a directory" % node.path("dir.bbs")),
