@@ -136,7 +136,7 @@ def main():
     parser.add_argument("--connections", type=int, default=1000)
     parser.add_argument("--json")
     args = parser.parse_args()
-    result = measure(args.build, args.connections)
+    result = measure(os.path.abspath(args.build), args.connections)
     report(result)
     if args.json:
         with open(args.json, "w") as f:
