@@ -53,10 +53,37 @@ def reader(server):
     return nntplib.NNTP("127.0.0.1", server.port, usenetrc=False, timeout=e2e.DEADLINE)
 
 
-def test_cpython_networked_group_tests(node, server):
-    from test import test_nntplib
+class ReproducedGroupTest:
+    """What CPython's test_group checks, for a Python installed without its test suite."""
 
-    class ServedNames(test_nntplib.NetworkedNNTPTestsMixin, unittest.TestCase):
+    def test_group(self):
+        result = self.server.group(self.GROUP_NAME)
+        self.assertEqual(5, len(result))
+        resp, count, first, last, group = result
+        self.assertEqual(group, self.GROUP_NAME)
+        for number in (count, first, last):
+            self.assertIsInstance(number, int)
+        self.assertLessEqual(first, last)
+        self.assertTrue(resp.startswith("211 "), resp)
+
+
+def networked_tests():
+    """CPython's networked nntplib tests that name the group, by name and by pattern, when
+    this Python has its test suite (Debian: libpython3.x-testsuite); else test_group alone,
+    reproduced."""
+    try:
+        from test import test_nntplib
+    except ImportError:
+        return ReproducedGroupTest, ("test_group",)
+    return test_nntplib.NetworkedNNTPTestsMixin, ("test_group", "test_list_active", "test_description",
+                                                  "test_descriptions", "test_xhdr", "test_xover")
+
+
+def test_cpython_networked_group_tests(node, server):
+    mixin, names = networked_tests()
+
+    # nntplib lower-cases the name of GROUP's reply before test_group compares it.
+    class ServedNames(mixin, unittest.TestCase):
         NNTP_HOST = "127.0.0.1"
         GROUP_NAME = "fido.ru.test"
         GROUP_PAT = "fido.ru.*"
@@ -70,12 +97,10 @@ def test_cpython_networked_group_tests(node, server):
         def tearDownClass(cls):
             cls.server.quit()
 
-    # The tests that name the group, by name and by pattern; nntplib lower-cases the name of
-    # GROUP's reply before test_group compares it.
-    names = ("test_group", "test_list_active", "test_description", "test_descriptions", "test_xhdr", "test_xover")
     out = io.StringIO()
     outcome = unittest.TextTestRunner(stream=out, verbosity=2).run(
         unittest.TestSuite(ServedNames(name) for name in names))
+    print(out.getvalue(), end="")
     assert outcome.wasSuccessful() and outcome.testsRun == len(names) and not outcome.skipped, out.getvalue()
 
 
