@@ -20,36 +20,7 @@ void AddAreaLine(const std::string& trimmed, std::vector<Area>& areas) {
   areas.push_back({std::move(tag), std::move(path), prefix == '!' ? 'J' : 'S'});
 }
 
-// A character of a part of a newsgroup name.
-bool IsNameCharacter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
-         c == '_';
-}
-
 }  // namespace
-
-std::string GroupPrefixProblem(std::string_view prefix) {
-  bool partBegun = false;
-  for (const char c : prefix) {
-    if (c == '.' && partBegun) {
-      partBegun = false;
-    } else if (IsNameCharacter(c)) {
-      partBegun = true;
-    } else {
-      return "GroupPrefix \"" + std::string(prefix) +
-             "\" cannot begin a newsgroup name (letters, digits, + - _ and dots between them): not used";
-    }
-  }
-  return {};
-}
-
-GroupNaming GroupNamingOf(const SettingsRecord& settings) {
-  return {settings.GroupNames, GroupPrefixProblem(settings.GroupPrefix).empty() ? settings.GroupPrefix : ""};
-}
-
-std::string ServedGroupName(const GroupNaming& naming, std::string_view tag) {
-  return naming.prefix + (naming.form == GroupNameForm::Lower ? LowerAscii(tag) : std::string(tag));
-}
 
 AreaList::AreaList(std::vector<Area> areas, GroupNaming naming)
     : areas_(std::move(areas)), naming_(std::move(naming)) {
@@ -116,6 +87,39 @@ AreaList LoadAreaList(const std::string& areasBbsPath, const GroupNaming& naming
   std::vector<Area> lines;
   ReadAreaLines(areasBbsPath, lines);
   return UsableAreas(lines, naming);
+}
+
+namespace {
+
+// A character of a part of a newsgroup name.
+bool IsNameCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
+         c == '_';
+}
+
+}  // namespace
+
+std::string GroupPrefixProblem(std::string_view prefix) {
+  bool partBegun = false;
+  for (const char c : prefix) {
+    if (c == '.' && partBegun) {
+      partBegun = false;
+    } else if (IsNameCharacter(c)) {
+      partBegun = true;
+    } else {
+      return "GroupPrefix \"" + std::string(prefix) +
+             "\" cannot begin a newsgroup name (letters, digits, + - _ and dots between them): not used";
+    }
+  }
+  return {};
+}
+
+GroupNaming GroupNamingOf(const SettingsRecord& settings) {
+  return {settings.GroupNames, GroupPrefixProblem(settings.GroupPrefix).empty() ? settings.GroupPrefix : ""};
+}
+
+std::string ServedGroupName(const GroupNaming& naming, std::string_view tag) {
+  return naming.prefix + (naming.form == GroupNameForm::Lower ? LowerAscii(tag) : std::string(tag));
 }
 
 }  // namespace drav
