@@ -11,6 +11,10 @@ namespace drav {
 // The served charset: "KOI", "WIN" or "UTF8" in the settings store.
 enum class ArticleEncoding { Koi8R, Win1251, Utf8 };
 
+// How a group's served name is made of its area tag: "tags" (the tag as areas.bbs gives it,
+// upper case) or "lower" (in lower case) in the settings store.
+enum class GroupNameForm { Tags, Lower };
+
 // A clearly placeholder 4D address; operators set their own.
 inline constexpr const char* DefaultFtnAddress = "2:5020/9999.99";
 
@@ -53,6 +57,8 @@ struct SettingsRecord {
   bool FtnQuotes = false;                // a posted follow-up's "> " quotes become FTN quotes
   int PostsPerMinute = 10;               // posts one poster may make; 0 for no bound
   int PostsPerHour = 60;
+  GroupNameForm GroupNames = GroupNameForm::Tags;  // the form of the served group names
+  std::string GroupPrefix;               // put before every served group name, e.g. "fido."
 };
 
 }  // namespace drav

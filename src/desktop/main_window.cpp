@@ -30,6 +30,7 @@
 #include "service/news_service.h"
 #include "desktop/settings_dialog.h"
 #include "desktop/slot_lamp.h"
+#include "msgbase/area_list.h"
 #include "nntp/slots.h"
 #include "core/settings.h"
 
@@ -277,7 +278,8 @@ void MainWindow::refreshView() {
     return static_cast<std::size_t>(slotNo) <= table.size() ? table[slotNo - 1] : unused;
   };
   const Session& selected = slotNumbered(selectedSlot);
-  SetGridValue(0, FromBytes(selected.Group));
+  SetGridValue(0, FromBytes(selected.Group.empty() ? selected.Group
+                                                   : ServedGroupName(service_->Areas()->Naming(), selected.Group)));
   SetGridValue(1, FromBytes(selected.LastCommand));
   SetGridValue(2, FromBytes(selected.PeerIP + " " + selected.PeerHost));
   for (int i = 1; i <= shown; ++i) {
@@ -343,7 +345,7 @@ void MainWindow::onExitTriggered() {
 
 void MainWindow::onEchoListTriggered() {
   if (windows_.echoList == nullptr) return;
-  windows_.echoList->SetAreasFile(service_->Settings().AreasBbsPath);
+  windows_.echoList->SetAreasFile(service_->Settings().AreasBbsPath, GroupNamingOf(service_->Settings()));
   windows_.echoList->show();
   windows_.echoList->raise();
   windows_.echoList->activateWindow();

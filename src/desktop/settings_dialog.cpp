@@ -2,6 +2,7 @@
 // back to be put in force, Save to be put in force and stored.
 #include "desktop/settings_dialog.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -14,6 +15,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QToolButton>
@@ -106,12 +108,13 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent) {
 
   for (QLineEdit* edit : {portEdit, areasBbsPathEdit, allowMaskEdit, denyMaskEdit, postMaskEdit, workPathEdit,
                           gateAddressEdit, mailerInboundEdit, postingFlagEdit, pktAddressEdit, usersFileEdit,
-                          tlsCertificateEdit, tlsKeyEdit, tlsPortEdit}) {
+                          tlsCertificateEdit, tlsKeyEdit, tlsPortEdit, groupPrefixEdit}) {
     connect(edit, &QLineEdit::textChanged, this, &SettingsDialog::EnableSave);
   }
   for (QRadioButton* choice : {koi8Choice, windowsChoice, utf8Choice, fqdnMaskChoice, ipMaskChoice}) {
     connect(choice, &QRadioButton::clicked, this, &SettingsDialog::EnableSave);
   }
+  connect(lowerGroupNamesCheck, &QCheckBox::clicked, this, &SettingsDialog::EnableSave);
   for (QSpinBox* edit : {idleTimeoutEdit, firstCommandTimeoutEdit, slotsEdit, connectionsPerAddressEdit}) {
     connect(edit, &QSpinBox::valueChanged, this, &SettingsDialog::EnableSave);
   }
@@ -238,7 +241,21 @@ QWidget* SettingsDialog::BuildGeneralPage() {
       QStringLiteral("Connections one address (an IPv6 /64) may hold at a time; 0: no limit"));
   grid->addWidget(new QLabel(QStringLiteral("Connections per address"), page), 9, 0);
   grid->addWidget(connectionsPerAddressEdit, 9, 1, Qt::AlignLeft);
-  grid->setRowStretch(10, 1);
+
+  // The names newsreaders know the areas by: the prefix, then the tag as it is or in lower case.
+  auto* names = new QGroupBox(QStringLiteral(" Group names "), page);
+  auto* namesLayout = new QHBoxLayout(names);
+  lowerGroupNamesCheck = new QCheckBox(QStringLiteral("Lower case"), names);
+  lowerGroupNamesCheck->setToolTip(QStringLiteral("ru.test instead of the tag RU.TEST"));
+  groupPrefixEdit = new QLineEdit(names);
+  groupPrefixEdit->setToolTip(QStringLiteral("Put before every group name, e.g. fido."));
+  groupPrefixEdit->setValidator(new QRegularExpressionValidator(
+      QRegularExpression(QStringLiteral("([A-Za-z0-9+_-]+\\.)*[A-Za-z0-9+_-]*")), groupPrefixEdit));
+  namesLayout->addWidget(lowerGroupNamesCheck);
+  namesLayout->addWidget(new QLabel(QStringLiteral("Prefix"), names));
+  namesLayout->addWidget(groupPrefixEdit);
+  grid->addWidget(names, 10, 0, 1, 3);
+  grid->setRowStretch(11, 1);
   return page;
 }
 
@@ -266,6 +283,8 @@ void SettingsDialog::Edit(const SettingsRecord& current, const QString& listener
   tlsCertificateEdit->setText(FromSetting(copy_.TlsCertificate));
   tlsKeyEdit->setText(FromSetting(copy_.TlsKey));
   tlsPortEdit->setText(FromSetting(copy_.TlsPort));
+  lowerGroupNamesCheck->setChecked(copy_.GroupNames == GroupNameForm::Lower);
+  groupPrefixEdit->setText(FromSetting(copy_.GroupPrefix));
   filling_ = false;
 }
 
@@ -300,6 +319,8 @@ void SettingsDialog::ReadFields() {
   copy_.TlsCertificate = ToSetting(tlsCertificateEdit);
   copy_.TlsKey = ToSetting(tlsKeyEdit);
   copy_.TlsPort = ToSetting(tlsPortEdit);
+  copy_.GroupNames = lowerGroupNamesCheck->isChecked() ? GroupNameForm::Lower : GroupNameForm::Tags;
+  copy_.GroupPrefix = ToSetting(groupPrefixEdit);
 }
 
 QRadioButton* SettingsDialog::EncodingChoice(ArticleEncoding encoding) const {

@@ -1,5 +1,5 @@
-// The area list: areas.bbs read into areas with their tag, base path and kind, and the
-// look-ups of an area by its tag through an index of the first area with each tag.
+// The area list: areas.bbs read into areas with their tag, base path and kind, the look-ups
+// of an area by its tag through an index of the first area with each tag, and by served name.
 #include "msgbase/area_list.h"
 
 #include "core/files.h"
@@ -31,7 +31,8 @@ void AddAreaLine(const std::string& trimmed, std::vector<Area>& areas) {
 
 }  // namespace
 
-AreaList::AreaList(std::vector<Area> areas) : areas_(std::move(areas)) {
+AreaList::AreaList(std::vector<Area> areas, GroupNaming naming)
+    : areas_(std::move(areas)), naming_(std::move(naming)) {
   for (std::size_t i = 0; i < areas_.size(); ++i) firstWithTag_.emplace(areas_[i].tag, i);
 }
 
@@ -50,6 +51,21 @@ BaseKind AreaList::KindOf(std::string_view tag) const {
   if (areas_.empty()) return 'J';
   const Area* area = Find(tag);
   return area == nullptr ? areas_.front().kind : area->kind;
+}
+
+const Area* AreaList::FindByName(std::string_view name) const {
+  const std::string_view prefix = naming_.prefix;
+  if (name.size() < prefix.size() || UpperAscii(name.substr(0, prefix.size())) != UpperAscii(prefix)) {
+    return nullptr;
+  }
+  // Served names differ from their tags only by the prefix and in case, and tags are found in
+  // either case.
+  return Find(name.substr(prefix.size()));
+}
+
+const Area* AreaList::FindPosted(std::string_view name) const {
+  const Area* area = FindByName(name);
+  return area != nullptr ? area : Find(name);
 }
 
 bool ReadAreaLines(const std::string& areasBbsPath, std::vector<Area>& areas) {
@@ -71,18 +87,51 @@ bool BaseFilesExist(const Area& area) {
   return FileExists(area.path + ".jdx") || FileExists(area.path + ".sqd");
 }
 
-AreaList UsableAreas(const std::vector<Area>& lines) {
+AreaList UsableAreas(const std::vector<Area>& lines, const GroupNaming& naming) {
   std::vector<Area> areas;
   for (const Area& area : lines) {
     if (BaseFilesExist(area)) areas.push_back(area);
   }
-  return AreaList(std::move(areas));
+  return AreaList(std::move(areas), naming);
 }
 
-AreaList LoadAreaList(const std::string& areasBbsPath) {
+AreaList LoadAreaList(const std::string& areasBbsPath, const GroupNaming& naming) {
   std::vector<Area> lines;
   ReadAreaLines(areasBbsPath, lines);
-  return UsableAreas(lines);
+  return UsableAreas(lines, naming);
+}
+
+namespace {
+
+// A character of a part of a newsgroup name.
+bool IsNameCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
+         c == '_';
+}
+
+}  // namespace
+
+std::string GroupPrefixProblem(std::string_view prefix) {
+  bool partBegun = false;
+  for (const char c : prefix) {
+    if (c == '.' && partBegun) {
+      partBegun = false;
+    } else if (IsNameCharacter(c)) {
+      partBegun = true;
+    } else {
+      return "GroupPrefix \"" + std::string(prefix) +
+             "\" cannot begin a newsgroup name (letters, digits, + - _ and dots between them): not used";
+    }
+  }
+  return {};
+}
+
+GroupNaming GroupNamingOf(const SettingsRecord& settings) {
+  return {settings.GroupNames, GroupPrefixProblem(settings.GroupPrefix).empty() ? settings.GroupPrefix : ""};
+}
+
+std::string ServedGroupName(const GroupNaming& naming, std::string_view tag) {
+  return naming.prefix + (naming.form == GroupNameForm::Lower ? LowerAscii(tag) : std::string(tag));
 }
 
 }  // namespace drav

@@ -1,5 +1,6 @@
 // The area list read from areas.bbs: one area per usable echo area line (tag, base path and
-// base kind), as an immutable snapshot that a reload replaces whole, and the look-ups by tag.
+// base kind), as an immutable snapshot that a reload replaces whole, the look-ups by tag, and
+// the names newsreaders know the areas by.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +9,8 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "core/settings.h"
 
 namespace drav {
 
@@ -22,12 +25,30 @@ struct Area {
   bool operator==(const Area&) const = default;
 };
 
+// How the served names of the areas are made of their tags: the prefix, then the tag in the
+// form (as areas.bbs gives it, upper case, or in lower case).
+struct GroupNaming {
+  GroupNameForm form = GroupNameForm::Tags;
+  std::string prefix;
+  bool operator==(const GroupNaming&) const = default;
+};
+
+// Why a GroupPrefix cannot begin a newsgroup name; empty when it can. A prefix is dot-separated
+// parts of letters, digits, "+", "-" and "_" (RFC 5536), each part at least one of them,
+// usually ending in a dot: "fido.".
+std::string GroupPrefixProblem(std::string_view prefix);
+// The naming the settings give; a prefix with a problem is not used.
+GroupNaming GroupNamingOf(const SettingsRecord& settings);
+// The served name of an area with the tag.
+std::string ServedGroupName(const GroupNaming& naming, std::string_view tag);
+
 // The areas in the order of areas.bbs; a tag may appear more than once, and look-ups find
-// the first area with it.
+// the first area with it. The news side knows each area by its served name, the FTN side by
+// its tag.
 class AreaList {
  public:
   AreaList() = default;
-  explicit AreaList(std::vector<Area> areas);
+  explicit AreaList(std::vector<Area> areas, GroupNaming naming = {});
 
   const std::vector<Area>& Areas() const { return areas_; }
   std::size_t size() const { return areas_.size(); }
@@ -41,8 +62,17 @@ class AreaList {
   // area, and 'J' when the list is empty.
   BaseKind KindOf(std::string_view tag) const;
 
+  const GroupNaming& Naming() const { return naming_; }
+  // The name newsreaders know the area by.
+  std::string NameOf(const Area& area) const { return ServedGroupName(naming_, area.tag); }
+  // The first area with that served name (compared in either case); null when there is none.
+  const Area* FindByName(std::string_view name) const;
+  // The area a posted Newsgroups entry names: by its served name, else by its bare tag.
+  const Area* FindPosted(std::string_view name) const;
+
  private:
   std::vector<Area> areas_;
+  GroupNaming naming_;
   std::unordered_map<std::string, std::size_t> firstWithTag_;
 };
 
@@ -59,10 +89,10 @@ bool ReadAreaLines(const std::string& areasBbsPath, std::vector<Area>& areas);
 // Squish) exists, of either kind, as an area of the list needs; for a directory of stored
 // messages, when the directory can be read.
 bool BaseFilesExist(const Area& area);
-// The areas of the area lines whose base files exist.
-AreaList UsableAreas(const std::vector<Area>& lines);
+// The areas of the area lines whose base files exist, served under the naming.
+AreaList UsableAreas(const std::vector<Area>& lines, const GroupNaming& naming = {});
 // Reads areas.bbs: each area line whose base files exist. A file that cannot be read gives
 // an empty list.
-AreaList LoadAreaList(const std::string& areasBbsPath);
+AreaList LoadAreaList(const std::string& areasBbsPath, const GroupNaming& naming = {});
 
 }  // namespace drav

@@ -9,7 +9,8 @@ bool IsMessageIdArgument(std::string_view text) {
 }
 
 ArticlePlace SelectedGroupArticle(const Session& slot, const AreaList& areas, std::int32_t number) {
-  return ArticlePlace{slot.Group, slot.BasePath, areas.KindOf(slot.Group), number, true};
+  return ArticlePlace{slot.Group, slot.BasePath, areas.KindOf(slot.Group), number, true,
+                      ServedGroupName(areas.Naming(), slot.Group)};
 }
 
 std::shared_ptr<const MessageIdIndex> IndexOfPlace(ServiceState& state, const ArticlePlace& place) {
@@ -36,7 +37,7 @@ std::optional<ArticlePlace> FindArticleById(const Session& slot, ServiceState& s
   const MessageIdLocation found = RunToEnd(FindMessageId(state.messageIds, areas, std::string(messageId)));
   if (found.area == nullptr) return std::nullopt;
   return ArticlePlace{found.area->tag, found.area->path, found.area->kind, found.article,
-                      found.area->tag == slot.Group};
+                      found.area->tag == slot.Group, areas.NameOf(*found.area)};
 }
 
 }  // namespace drav

@@ -20,6 +20,7 @@ struct ArticlePlace {
   BaseKind kind = 'J';
   std::int32_t number = 0;
   bool inSelectedGroup = false;
+  std::string name;      // the group's served name, as the news side sees it
 };
 
 // True for an argument in Message-ID form, "<...>".

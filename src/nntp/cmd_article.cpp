@@ -115,7 +115,7 @@ ReplyStream SendArticle(Session& slot, ServiceState& state, std::string line, st
   co_yield first;
   if (part == ArticlePart::Status) co_return;
   StoredMessage& message = article.source.message;
-  const ArticleContext context = ArticleContextFor(state.settings, place.group);
+  const ArticleContext context = ArticleContextFor(state.settings, place.name);
   if (part != ArticlePart::Body) {
     for (const std::string& headLine : ComposeHead(message, article.head, context)) {
       for (std::string& piece : FoldedHeadLine(headLine)) co_yield piece;

@@ -15,16 +15,18 @@
 namespace drav {
 
 ReplyStream CmdGroup(Session& slot, ServiceState& state, std::string line) {
-  const std::string name = UpperAscii(ArgumentsAfter(line, 6));
-  const std::string path = state.areas->PathOf(name);
-  if (path.empty()) {
+  const AreaListSnapshot areas = state.areas;
+  // Named by its served name; the slot holds the area's tag.
+  const Area* area = areas->FindByName(ArgumentsAfter(line, 6));
+  if (area == nullptr || area->path.empty()) {
     co_yield ReplyLine(ReplyCode::NoSuchGroup, "no such newsgroup");
     co_return;
   }
-  slot.Group = name;
-  slot.BasePath = path;
-  BaseReader base(path, ReadMode::InBlocks);
-  const char kind = state.areas->KindOf(name);
+  const std::string name = areas->NameOf(*area);
+  slot.Group = area->tag;
+  slot.BasePath = area->path;
+  BaseReader base(area->path, ReadMode::InBlocks);
+  const char kind = area->kind;
   const GroupSpan span = ArticleSpan(slot, base, kind);
   // The group's first article becomes the current one; none in an empty group.
   slot.ArticleNo = FirstArticle(base, kind, span.last);

@@ -21,7 +21,7 @@ ReplyStream CmdListgroup(Session& slot, ServiceState& state, std::string line) {
     co_yield ReplyLine(ReplyCode::SyntaxError, "syntax error");
     co_return;
   }
-  std::string name = UpperAscii(ExtractField(1, arguments, blanks));
+  const std::string named = ExtractField(1, arguments, blanks);
   const std::string rangeText = ExtractField(2, arguments, blanks);
   const std::optional<ArticleRange> asked =
       rangeText.empty() ? ArticleRange{FirstArticleNo, std::numeric_limits<std::int32_t>::max()}
@@ -30,26 +30,31 @@ ReplyStream CmdListgroup(Session& slot, ServiceState& state, std::string line) {
     co_yield ReplyLine(ReplyCode::SyntaxError, "syntax error");
     co_return;
   }
+  // The group is named by its served name; the slot holds the area's tag.
+  std::string tag;
   std::string path;
-  if (name.empty()) {
+  if (named.empty()) {
     if (slot.Group.empty()) {
       co_yield ReplyLine(ReplyCode::NoGroupSelected, "no newsgroup selected");
       co_return;
     }
-    name = slot.Group;
+    tag = slot.Group;
     path = slot.BasePath;
   } else {
-    path = areas->PathOf(name);
-    if (path.empty()) {
+    const Area* area = areas->FindByName(named);
+    if (area == nullptr || area->path.empty()) {
       co_yield ReplyLine(ReplyCode::NoSuchGroup, "no such newsgroup");
       co_return;
     }
+    tag = area->tag;
+    path = area->path;
   }
-  const char kind = areas->KindOf(name);
+  const std::string name = ServedGroupName(areas->Naming(), tag);
+  const char kind = areas->KindOf(tag);
   BaseReader base(path, ReadMode::InBlocks);
   const GroupSpan span = ArticleSpan(slot, base, kind);
   const std::int32_t count = span.last;
-  slot.Group = name;
+  slot.Group = tag;
   slot.BasePath = path;
   // The group's first article becomes the current one, whatever the range; none in an
   // empty group.

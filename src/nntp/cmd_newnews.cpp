@@ -72,8 +72,8 @@ ReplyStream CmdNewnews(Session& slot, ServiceState& state, std::string line) {
   co_yield ReplyLine(ReplyCode::NewArticlesFollow, "list of new articles by message-id follows");
   StoredMessage message;
   for (const Area& area : areas->Areas()) {
-    // A tag listed twice names the first area with it.
-    if (areas->Find(area.tag) != &area || !MatchWildmat(wildmat, area.tag)) {
+    // A tag listed twice names the first area with it; the wildmat picks served names.
+    if (areas->Find(area.tag) != &area || !MatchWildmat(wildmat, areas->NameOf(area))) {
       co_await Checkpoint{};
       continue;
     }

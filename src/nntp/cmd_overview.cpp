@@ -34,7 +34,7 @@ struct RangeArticle {
 // the articles lie in, its Message-ID index and its kept overview lines.
 struct RangeReading {
   RangeReading(ServiceState& state, const ArticlePlace& place)
-      : context(ArticleContextFor(state.settings, place.group)),
+      : context(ArticleContextFor(state.settings, place.name)),
         indexKept(IndexOfPlace(state, place)),
         lines(OverviewLinesOfPlace(state, place)),
         source{place.kind, context.encoding, -1, {}, false, &fromValues, place.group},

@@ -114,12 +114,13 @@ std::string NewGateMsgId(ServiceState& state) {
   return NewMsgId(state.settings.FidoAddress, NextMsgIdSerial(state.msgIdSerials, seconds));
 }
 
-// The tags of the carried areas the article names, as the area list writes them, each once.
+// The tags of the carried areas the article names, by served name or bare tag, as the area
+// list writes them, each once.
 Sliced<std::vector<std::string>> CarriedAreaTags(const AreaList& areas, const std::vector<std::string>& newsgroups) {
   std::vector<std::string> tags;
   std::unordered_set<const Area*> taken;
   for (const std::string& group : newsgroups) {
-    const Area* area = areas.Find(group);
+    const Area* area = areas.FindPosted(group);
     if (area != nullptr && taken.insert(area).second) tags.push_back(area->tag);
     co_await WorkDone{group.size() + 1};
   }

@@ -8,12 +8,12 @@
 
 namespace drav {
 
-LoadedAreas LoadAreasFile(const std::string& areasBbsPath) {
+LoadedAreas LoadAreasFile(const std::string& areasBbsPath, const GroupNaming& naming) {
   LoadedAreas loaded;
   const std::string reason = UnreadableReason(areasBbsPath);
   if (!reason.empty()) loaded.problem = "cannot read areas file " + areasBbsPath + ": " + reason;
   ReadAreaLines(areasBbsPath, loaded.lines);
-  loaded.areas = UsableAreas(loaded.lines);
+  loaded.areas = UsableAreas(loaded.lines, naming);
   return loaded;
 }
 

@@ -19,6 +19,7 @@ struct LoadedAreas {
   AreaList areas;
   std::string problem;  // empty when the file was read
 };
-LoadedAreas LoadAreasFile(const std::string& areasBbsPath);
+// The areas are served under the naming.
+LoadedAreas LoadAreasFile(const std::string& areasBbsPath, const GroupNaming& naming = {});
 
 }  // namespace drav

@@ -55,6 +55,13 @@ const char* EncodingName(ArticleEncoding encoding) {
   return "KOI";
 }
 
+// The stored names of the group name forms; a stored name other than these means the tags.
+GroupNameForm GroupNameFormNamed(const std::string& name) {
+  return LowerAscii(name) == "lower" ? GroupNameForm::Lower : GroupNameForm::Tags;
+}
+
+const char* GroupNameFormName(GroupNameForm form) { return form == GroupNameForm::Lower ? "lower" : "tags"; }
+
 // A number from lowest to highest; a value that is missing, no number or out of range takes
 // the default, which is written back.
 int ReadNumberInRange(SettingsKey& key, const char* name, int fallback, int lowest, int highest) {
@@ -110,6 +117,8 @@ LoadedSettings LoadSettings(const SettingsLocation& location) {
   }
   loaded.PostsPerMinute = ReadNumberInRange(key, "PostsPerMinute", loaded.PostsPerMinute, 0, MaxPostsPerHour);
   loaded.PostsPerHour = ReadNumberInRange(key, "PostsPerHour", loaded.PostsPerHour, 0, MaxPostsPerHour);
+  loaded.GroupNames = GroupNameFormNamed(ReadOrDefault(key, "GroupNames", "tags"));
+  loaded.GroupPrefix = ReadOrDefaultWhenAbsent(key, "GroupPrefix", "");
 
   CloseSettingsKey(key);
   return {loaded, problem};
@@ -141,6 +150,8 @@ void SaveSettings(const SettingsRecord& settings, const SettingsLocation& locati
   WriteSettingBool(key, "FtnQuotes", settings.FtnQuotes);
   WriteSettingInt(key, "PostsPerMinute", settings.PostsPerMinute);
   WriteSettingInt(key, "PostsPerHour", settings.PostsPerHour);
+  WriteSettingString(key, "GroupNames", GroupNameFormName(settings.GroupNames));
+  WriteSettingString(key, "GroupPrefix", settings.GroupPrefix);
   CloseSettingsKey(key);
 }
 

@@ -98,6 +98,8 @@ ConfigurationReport CheckConfiguration(const SettingsLocation& location) {
   if (!loaded.problem.empty()) report.problems.push_back(loaded.problem);
   CheckAddresses(loaded.settings, report.problems);
   CheckDirectories(loaded.settings, report.problems);
+  std::string prefix = GroupPrefixProblem(loaded.settings.GroupPrefix);
+  if (!prefix.empty()) report.problems.push_back(std::move(prefix));
 
   const LoadedAreas areasFile = LoadAreasFile(loaded.settings.AreasBbsPath);
   if (!areasFile.problem.empty()) report.problems.push_back(areasFile.problem);

@@ -62,7 +62,7 @@ void NewsService::ChoosePort() {
 void NewsService::LoadConfiguration() {
   const LoadedSettings settings = LoadSettings(settingsLocation_);
   slots_.shared.settings = settings.settings;
-  LoadedAreas areas = LoadAreasFile(settings.settings.AreasBbsPath);
+  LoadedAreas areas = LoadAreasFile(settings.settings.AreasBbsPath, GroupNamingOf(settings.settings));
   const std::vector<std::string> baseProblems = AreaBaseProblems(areas.lines);
   slots_.shared.areas = std::make_shared<const AreaList>(std::move(areas.areas));
   slots_.shared.messageIds.Clear();
@@ -73,9 +73,15 @@ void NewsService::LoadConfiguration() {
     emit configurationProblem(QString::fromLocal8Bit(problem));
   }
   for (const std::string& problem : baseProblems) Log(problem);
+  CheckGroupPrefix();
   CheckOpenFileLimit();
   LoadUsers();
   LoadTls();
+}
+
+void NewsService::CheckGroupPrefix() {
+  const std::string problem = GroupPrefixProblem(Settings().GroupPrefix);
+  if (!problem.empty()) Log("warning: " + problem);
 }
 
 void NewsService::CheckOpenFileLimit() {
@@ -128,8 +134,15 @@ void NewsService::ApplySettings(const SettingsRecord& settings) {
   const bool otherTlsFiles =
       settings.TlsCertificate != Settings().TlsCertificate || settings.TlsKey != Settings().TlsKey;
   const bool otherSlots = settings.Slots != Settings().Slots;
+  const GroupNaming naming = GroupNamingOf(settings);
   slots_.shared.settings = settings;
   if (otherSlots) CheckOpenFileLimit();
+  // Other served names are the same areas under a new snapshot; the kept indexes and
+  // overview lines go by tag and base, and stay.
+  if (naming != Areas()->Naming()) {
+    slots_.shared.areas = std::make_shared<const AreaList>(Areas()->Areas(), naming);
+    CheckGroupPrefix();
+  }
   if (otherUsersFile) LoadUsers();
   if (otherTlsFiles) LoadTls();
 }

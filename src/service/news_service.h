@@ -92,6 +92,8 @@ class NewsService : public QObject {
   void ChoosePort();
   // Logs a warning when the limit of open files is too low for the slots in force.
   void CheckOpenFileLimit();
+  // Logs a warning when the GroupPrefix in force cannot begin a newsgroup name.
+  void CheckGroupPrefix();
   // Reads the users file the settings in force name, and logs what is wrong with it.
   void LoadUsers();
   // Loads the TLS certificate and key the settings in force name, and logs what is wrong.

@@ -101,6 +101,59 @@ TEST_F(AreaListTest, UnknownTagGivesTheFirstKindAndAnEmptyListGivesJam) {
   EXPECT_EQ(none.KindOf("A"), 'J');
 }
 
+// Served names: the prefix, then the tag as it is or in lower case. GROUP finds an area by its
+// served name alone, in either case; a posted Newsgroups entry by it or else by the bare tag.
+TEST_F(AreaListTest, ServedNamesAndTheirLookUps) {
+  const struct {
+    GroupNaming naming;
+    std::vector<std::string> names;
+    std::vector<std::pair<std::string, std::string>> byName;    // name asked, tag found ("" none)
+    std::vector<std::pair<std::string, std::string>> byPosted;
+  } cases[] = {
+      {{}, {"RU.FIDO", "FIDO.RU.FIDO"}, {{"ru.fido", "RU.FIDO"}, {"fido.ru.fido", "FIDO.RU.FIDO"}, {"", ""}}, {}},
+      {{GroupNameForm::Lower, ""}, {"ru.fido", "fido.ru.fido"}, {{"RU.FIDO", "RU.FIDO"}, {"ru.fid", ""}}, {}},
+      {{GroupNameForm::Lower, "fido."},
+       {"fido.ru.fido", "fido.fido.ru.fido"},
+       {{"fido.ru.fido", "RU.FIDO"}, {"FIDO.Ru.Fido", "RU.FIDO"}, {"fido.fido.ru.fido", "FIDO.RU.FIDO"},
+        {"ru.fido", ""}, {"fido.", ""}, {"fido", ""}, {"", ""}},
+       // A served name goes before a tag that reads the same.
+       {{"fido.ru.fido", "RU.FIDO"}, {"RU.FIDO", "RU.FIDO"}, {"ru.fido", "RU.FIDO"}, {"fido.", ""}, {"su.x", ""}}},
+      {{GroupNameForm::Tags, "ftn."}, {"ftn.RU.FIDO", "ftn.FIDO.RU.FIDO"}, {{"ftn.ru.fido", "RU.FIDO"}},
+       {{"FIDO.RU.FIDO", "FIDO.RU.FIDO"}}},
+  };
+  WriteWholeFile(dir_.File("areas.bbs"), "!" + Base("Jam1") + " ru.fido\n$" + Base("sq1") + " FIDO.RU.FIDO\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.naming.prefix);
+    const AreaList areas = LoadAreaList(dir_.File("areas.bbs"), c.naming);
+    std::vector<std::string> names;
+    for (const Area& area : areas.Areas()) names.push_back(areas.NameOf(area));
+    EXPECT_EQ(names, c.names);
+    EXPECT_EQ(areas.Areas().front().tag, "RU.FIDO");
+    const auto tagOf = [](const Area* area) { return area == nullptr ? std::string() : area->tag; };
+    for (const auto& [name, tag] : c.byName) EXPECT_EQ(tagOf(areas.FindByName(name)), tag) << name;
+    for (const auto& [name, tag] : c.byPosted) EXPECT_EQ(tagOf(areas.FindPosted(name)), tag) << name;
+  }
+}
+
+// A prefix must be able to begin a newsgroup name; one that cannot is named and not used.
+TEST(GroupPrefix, OnlyNamePartsAndDotsBetweenThemAreUsed) {
+  for (const char* prefix : {"", "fido.", "fido", "a.b.", "x-y_z+.", "F1."}) {
+    EXPECT_EQ(GroupPrefixProblem(prefix), "") << prefix;
+    SettingsRecord settings;
+    settings.GroupPrefix = prefix;
+    EXPECT_EQ(GroupNamingOf(settings).prefix, prefix);
+  }
+  for (const char* prefix : {".fido", "fido..", ".", "fi do.", "fido*", "a,b.", "f\xC3\xB6o.", "fido!", "x\ty"}) {
+    EXPECT_EQ(GroupPrefixProblem(prefix),
+              std::string("GroupPrefix \"") + prefix +
+                  "\" cannot begin a newsgroup name (letters, digits, + - _ and dots between them): not used");
+    SettingsRecord settings;
+    settings.GroupNames = GroupNameForm::Lower;
+    settings.GroupPrefix = prefix;
+    EXPECT_EQ(GroupNamingOf(settings), (GroupNaming{GroupNameForm::Lower, ""})) << prefix;
+  }
+}
+
 TEST_F(AreaListTest, MissingFileGivesAnEmptyList) {
   ASSERT_EQ(Load("!@Jam1 A\n").size(), 1u);
   const AreaList areas = LoadAreaList(dir_.File("no-such-areas.bbs"));

@@ -786,6 +786,41 @@ TEST_F(PostTest, FollowUpsGoToTheParentsAuthor) {
   }
 }
 
+// Under served names a post reaches an area by its served name in any case, or by its bare
+// tag; the packet names each area by its tag, once. A post naming no carried area is refused.
+TEST_F(PostTest, PostsReachAreasByServedNameOrBareTag) {
+  slots.shared.areas = std::make_shared<const AreaList>(
+      std::vector<Area>{{"FIDO.TEST", "/bases/fidotest", 'J'}, {"RU.TEST", "/bases/rutest", 'S'}},
+      GroupNaming{GroupNameForm::Lower, "fido."});
+  const struct {
+    const char* newsgroups;
+    std::vector<std::string> areas;  // the AREA lines packed, in order; none: refused
+  } cases[] = {
+      {"fido.fido.test", {"AREA:FIDO.TEST"}},
+      {"FIDO.RU.TEST, fido.fido.test", {"AREA:RU.TEST", "AREA:FIDO.TEST"}},
+      {"RU.TEST", {"AREA:RU.TEST"}},
+      {"fido.test,fido.ru.test,ru.test", {"AREA:FIDO.TEST", "AREA:RU.TEST"}},
+      {"fido.no.such,fido.ru.test", {"AREA:RU.TEST"}},
+      {"fido.fido.no.such", {}},
+      {"fido.", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.newsgroups);
+    for (const fs::path& file : fs::directory_iterator(inbound)) fs::remove(file);
+    const std::vector<std::string> replies = Post(std::string("Newsgroups: ") + c.newsgroups +
+                                                  "\r\nFrom: Olga <olga@example.org>\r\nSubject: hi\r\n\r\nhello\r\n.\r\n");
+    if (c.areas.empty()) {
+      EXPECT_EQ(replies, Failed("no such newsgroup"));
+      EXPECT_EQ(FileNames(inbound), std::vector<std::string>());
+      continue;
+    }
+    EXPECT_EQ(replies, Accepted);
+    std::vector<std::string> areas;
+    for (const PackedMessage& message : WrittenMessages()) areas.push_back(message.text.front());
+    EXPECT_EQ(areas, c.areas);
+  }
+}
+
 // With FtnQuotes, a follow-up's "> " quotes become FTN quotes with the initials of the author
 // it answers; other posts, and every post without the setting, keep their lines.
 TEST_F(PostTest, FollowUpQuotesBecomeFtnQuotesWhenAskedFor) {

@@ -207,6 +207,67 @@ TEST_F(ListsTest, CommandsInTurn) {
   }
 }
 
+// Under GroupNames=lower and GroupPrefix=fido. every command names the groups by their served
+// names, in either case, and only by them; the slot, the Message-IDs and the index keep the tags.
+TEST_F(ListsTest, ServedNamesUnderLowerCaseAndAPrefix) {
+  slots.shared.areas = std::make_shared<const AreaList>(
+      LoadAreaList(slots.shared.settings.AreasBbsPath, GroupNaming{GroupNameForm::Lower, "fido."}));
+  const std::string active = "215 list of newsgroups follows";
+  const std::string newnews = "230 list of new articles by message-id follows";
+  const std::string fifth = ContentId(dir.File("rutest"), 'J', 5, "RU.TEST");
+  ASSERT_TRUE(fifth.ends_with("@ru.test.nomsgid.fidonet.org>")) << fifth;
+  const CommandCase cases[] = {
+      {"LIST", Reply(active, {"fido.ru.test 6 1 y", "fido.ru.old 2 1 y", "fido.fido.empty 0 1 y"})},
+      {"LIST ACTIVE fido.ru.*", Reply(active, {"fido.ru.test 6 1 y", "fido.ru.old 2 1 y"})},
+      {"LIST ACTIVE FIDO.FIDO.*", Reply(active, {"fido.fido.empty 0 1 y"})},
+      {"LIST ACTIVE ru.*", Reply(active, {})},
+      {"LIST NEWSGROUPS *.ru.old", Reply(active, {"fido.ru.old\tru.old"})},
+      {"GROUP ru.test", {"411 no such newsgroup"}},
+      {"GROUP RU.TEST", {"411 no such newsgroup"}},
+      {"GROUP fido.", {"411 no such newsgroup"}},
+      {"GROUP fido.ru.test", {"211 6 1 6 fido.ru.test"}, "RU.TEST", 2},
+      {"GROUP FIDO.RU.OLD", {"211 2 1 2 fido.ru.old"}, "RU.OLD", 1},
+      {"LISTGROUP ru.test", {"411 no such newsgroup"}, "RU.OLD", 1},
+      {"LISTGROUP Fido.Ru.Test 5-", Reply("211 6 1 6 fido.ru.test list follows", {"5", "6"}), "RU.TEST", 2},
+      {"LISTGROUP", Reply("211 6 1 6 fido.ru.test list follows", {"2", "4", "5", "6"}), "RU.TEST", 2},
+      {"STAT " + fifth, {"223 5 " + fifth + " article retrieved - request text separately"}},
+      {"XHDR Newsgroups 4-5", Reply("221 header follows", {"4 fido.ru.test", "5 fido.ru.test"})},
+      {"HDR Newsgroups " + Id("0101", "3"), Reply("225 headers follow", {"0 fido.ru.old"})},
+      {"NEWNEWS fido.ru.* 231114 231320 gmt", Reply(newnews, {fifth, Id("0006", "1")})},
+      {"NEWNEWS *,!fido.ru.test 20231114 221320", Reply(newnews, {Id("0101", "3"), Id("0102", "3")})},
+      {"NEWNEWS ru.* 20231114 221320", Reply(newnews, {})},
+  };
+  for (const CommandCase& c : cases) {
+    SCOPED_TRACE(c.command);
+    const Strings reply = Ask(c.command);
+    EXPECT_EQ(reply, c.reply);
+    if (!c.group.empty()) {
+      EXPECT_EQ(slots[0].Group, c.group);
+    }
+    if (c.current != -1) {
+      EXPECT_EQ(slots[0].ArticleNo, c.current);
+    }
+  }
+  // ARTICLE and HEAD name the served group, by number and by Message-ID from elsewhere.
+  for (const std::string& command : {std::string("HEAD 4"), "ARTICLE " + Id("0101", "3")}) {
+    SCOPED_TRACE(command);
+    const Strings reply = Ask(command);
+    EXPECT_EQ(std::count(reply.begin(), reply.end(),
+                         command == "HEAD 4" ? "Newsgroups: fido.ru.test" : "Newsgroups: fido.ru.old"),
+              1);
+  }
+}
+
+// The tags as they are behind a prefix; a lower-case tag of areas.bbs is served upper-cased,
+// as without one.
+TEST_F(ListsTest, ServedNamesOfTagsBehindAPrefix) {
+  slots.shared.areas = std::make_shared<const AreaList>(
+      LoadAreaList(slots.shared.settings.AreasBbsPath, GroupNaming{GroupNameForm::Tags, "fido."}));
+  EXPECT_EQ(Ask("LIST ACTIVE *.EMPTY"), Reply("215 list of newsgroups follows", {"fido.FIDO.EMPTY 0 1 y"}));
+  EXPECT_EQ(Ask("GROUP fido.ru.old"), Strings{"211 2 1 2 fido.RU.OLD"});
+  EXPECT_EQ(slots[0].Group, "RU.OLD");
+}
+
 TEST_F(ListsTest, CapabilitiesOfferPostOnlyWithTheRight) {
   slots[0].PostAllowed = false;
   const Strings reply = Ask("CAPABILITIES");

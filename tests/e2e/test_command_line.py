@@ -133,6 +133,10 @@ BROKEN_NODES = [
     ("work directory missing",
      lambda node, areas: {"WorkPath": node.path("work")},
      lambda node: "problem: WorkPath %s/ is not a writable directory: No such file or directory" % node.path("work")),
+    ("GroupPrefix no start of a newsgroup name",
+     lambda node, areas: {"GroupPrefix": "fido..x"},
+     lambda node: 'problem: GroupPrefix "fido..x" cannot begin a newsgroup name (letters, digits, + - _ and dots '
+                  'between them): not used'),
     ("users file missing",
      lambda node, areas: {"UsersFile": node.path("users")},
      lambda node: "problem: cannot read users file %s: No such file or directory" % node.path("users")),

@@ -112,7 +112,11 @@ TEST_F(ConfigStore, FreshStoreGetsEveryDefaultWrittenBack) {
       {"FtnQuotes", "0"},
       {"PostsPerMinute", "10"},
       {"PostsPerHour", "60"},
+      {"GroupNames", "tags"},
+      {"GroupPrefix", ""},
   };
+  EXPECT_EQ(loaded.GroupNames, GroupNameForm::Tags);
+  EXPECT_EQ(loaded.GroupPrefix, "");
   EXPECT_EQ(StoredValues(), expected);  // PostFlag, UsersFile and the TLS files are not created
 }
 
@@ -168,6 +172,29 @@ TEST_F(ConfigStore, EncodingChoice) {
     const SettingsRecord loaded = LoadSettings().settings;
     EXPECT_EQ(loaded.Encoding, c.selected) << c.stored;
     EXPECT_EQ(Stored("Encoding"), c.stored);
+  }
+}
+
+// The form of the served group names: "lower" in any case, anything else the tags; the
+// prefix as stored, also empty.
+TEST_F(ConfigStore, GroupNameChoice) {
+  const struct {
+    const char* names;
+    const char* prefix;
+    GroupNameForm form;
+  } cases[] = {
+      {"lower", "fido.", GroupNameForm::Lower}, {"LOWER", "", GroupNameForm::Lower},
+      {"tags", "fido.", GroupNameForm::Tags},   {"lowercase", "x.y.", GroupNameForm::Tags},
+      {"", "", GroupNameForm::Tags},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.names);
+    Seed({{"GroupNames", c.names}, {"GroupPrefix", c.prefix}});
+    const SettingsRecord loaded = LoadSettings().settings;
+    EXPECT_EQ(loaded.GroupNames, c.form);
+    EXPECT_EQ(loaded.GroupPrefix, c.prefix);
+    EXPECT_EQ(Stored("GroupNames"), *c.names == '\0' ? "tags" : c.names);
+    EXPECT_EQ(Stored("GroupPrefix"), c.prefix);
   }
 }
 
@@ -331,7 +358,11 @@ TEST_F(ConfigStore, SaveWritesMemoryAndLoadReadsItBack) {
   changed.FirstCommandTimeout = 0;
   changed.ConnectionsPerAddress = 0;
   changed.Slots = 1024;
+  changed.GroupNames = GroupNameForm::Lower;
+  changed.GroupPrefix = "fido.";
   SaveSettings(changed);
+  EXPECT_EQ(Stored("GroupNames"), "lower");
+  EXPECT_EQ(Stored("GroupPrefix"), "fido.");
 
   EXPECT_EQ(Stored("UseFQDN"), "0");
   EXPECT_EQ(Stored("Encoding"), "WIN");
@@ -358,6 +389,8 @@ TEST_F(ConfigStore, SaveWritesMemoryAndLoadReadsItBack) {
   EXPECT_EQ(loaded.UsersFile, changed.UsersFile);
   EXPECT_EQ(loaded.TlsCertificate, changed.TlsCertificate);
   EXPECT_EQ(loaded.TlsKey, changed.TlsKey);
+  EXPECT_EQ(loaded.GroupNames, GroupNameForm::Lower);
+  EXPECT_EQ(loaded.GroupPrefix, "fido.");
   EXPECT_EQ(loaded.TlsPort, "");
   EXPECT_EQ(loaded.FirstCommandTimeout, 0);
   EXPECT_EQ(loaded.ConnectionsPerAddress, 0);

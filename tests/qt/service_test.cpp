@@ -1,6 +1,6 @@
 // Tests of the news service host over real sockets on 127.0.0.1: event routing into the
 // slots, Stop, Restart with its pause, the move to a new port, Disconnect, and the warning of
-// a limit of open files too low for the slots.
+// a limit of open files too low for the slots, and other group names put in force.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -157,6 +157,33 @@ TEST(NewsService, WarnsOfALimitOfOpenFilesTooLowForTheSlots) {
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
   EXPECT_EQ(log, std::vector<std::string>{"warning: Slots=300 needs about 364 open files, more than the limit of 200 "
                                           "(ulimit -n, LimitNOFILE=): connections beyond it fail"});
+}
+
+// Other group names put in force serve the same areas under their new names at once; a prefix
+// that cannot begin a newsgroup name is named in the log and not used.
+TEST(NewsService, OtherGroupNamesTakeEffectAtOnce) {
+  NewsService service;
+  std::vector<std::string> log;
+  QObject::connect(&service, &NewsService::logLine, [&](const QString& line) { log.push_back(line.toStdString()); });
+  const std::vector<Area> areas = {{"RU.TEST", "/bases/rutest", 'J'}, {"SU.OLD", "/bases/suold", 'S'}};
+  service.Slots().shared.areas = std::make_shared<const AreaList>(areas);
+  const auto names = [&] {
+    std::vector<std::string> served;
+    for (const Area& area : service.Areas()->Areas()) served.push_back(service.Areas()->NameOf(area));
+    return served;
+  };
+  SettingsRecord settings = service.Settings();
+  settings.GroupNames = GroupNameForm::Lower;
+  settings.GroupPrefix = "fido.";
+  service.ApplySettings(settings);
+  EXPECT_EQ(names(), (std::vector<std::string>{"fido.ru.test", "fido.su.old"}));
+  EXPECT_EQ(service.Areas()->Areas(), areas);
+  settings.GroupPrefix = "fido ";
+  service.ApplySettings(settings);
+  service.ApplySettings(settings);
+  EXPECT_EQ(names(), (std::vector<std::string>{"ru.test", "su.old"}));
+  EXPECT_EQ(log, std::vector<std::string>{"warning: GroupPrefix \"fido \" cannot begin a newsgroup name (letters, "
+                                          "digits, + - _ and dots between them): not used"});
 }
 
 TEST(NewsService, MovesToANewPort) {

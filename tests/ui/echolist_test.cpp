@@ -83,6 +83,21 @@ class EchoListTest : public QObject {
                                          "[M] NETMAIL" + QString(19, ' ') + "2"}));
   }
 
+  // The list shows the served names the naming gives, with and without counts.
+  void linesShowTheServedNames() {
+    EchoListDialog window;
+    window.SetAreasFile(areasBbs_, GroupNaming{GroupNameForm::Lower, "fido."});
+    window.show();
+    QCOMPARE(Lines(window), QStringList({"[J] fido.echo.one", "[S] fido.echo.two", "[J] fido.broken",
+                                         "[S] fido.abcdefghijklmnopqrstuvwxyz", "[M] fido.netmail"}));
+    window.showCountsCheck->setChecked(true);
+    window.refreshButton->click();
+    QCOMPARE(Lines(window).first(), "[J] fido.echo.one" + QString(13, ' ') + "3");
+    window.SetAreasFile(areasBbs_, GroupNaming{GroupNameForm::Tags, "ftn."});
+    window.refreshButton->click();
+    QCOMPARE(Lines(window).at(3), QStringLiteral("[S] ftn.ABCDEFGHIJKLMNOPQRSTUVWXYZ5"));
+  }
+
   void showingAgainRereadsTheAreasAndKeepsTheCheckBox() {
     EchoListDialog window;
     window.SetAreasFile(areasBbs_);

@@ -26,6 +26,8 @@
 #include "qt/LoopbackReader.h"
 #include "service/config_store.h"
 #include "core/settings.h"
+#include "tools/fixtures/FixtureMessage.h"
+#include "tools/fixtures/JamWriter.h"
 
 namespace drav {
 
@@ -190,6 +192,32 @@ class MainWindowTest : public QObject {
     // Disconnect on a free slot changes nothing.
     form_->disconnectAction->trigger();
     QVERIFY(Slot(1).Connected);
+  }
+
+  // The grid names the selected group by its served name, as the reader knows it.
+  void gridShowsTheServedGroupName() {
+    const std::string base = config_.filePath(QStringLiteral("rufido")).toStdString();
+    QVERIFY(fixtures::WriteJamBase(base, fixtures::GenerateMessages(2, 1)));
+    const QString areasFile = config_.filePath(QStringLiteral("named.bbs"));
+    QFile areas(areasFile);
+    QVERIFY(areas.open(QIODevice::WriteOnly));
+    areas.write(QByteArray::fromStdString("!" + base + " RU.FIDO\r\n"));
+    areas.close();
+    form_.reset();
+    SettingsRecord settings;
+    settings.Port = std::string(1, '0');
+    settings.AreasBbsPath = areasFile.toStdString();
+    settings.GroupNames = GroupNameForm::Lower;
+    settings.GroupPrefix = "fido.";
+    SaveSettings(settings);
+    form_ = std::make_unique<MainWindow>();
+    StoreSettings(ReadableAreasFile());
+    LoopbackReader reader(Port());
+    QVERIFY(reader.Greeted());
+    reader.Send("GROUP fido.ru.fido");
+    QCOMPARE(reader.ReadLine(), QByteArray("211 2 1 2 fido.ru.fido"));
+    QTRY_COMPARE(Cell(0), QStringLiteral("fido.ru.fido"));
+    QCOMPARE(Slot(1).Group, std::string("RU.FIDO"));
   }
 
   void stopFreesEverySlotAndKeepsTheGrid() {

@@ -2,6 +2,7 @@
 // settings store: Ok with and without a new port, Save, closing without either, the three
 // encodings, the gate address check and the key filters.
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFocusEvent>
 #include <QLineEdit>
@@ -52,7 +53,7 @@ auto Fields(const SettingsRecord& r) {
   return std::tie(r.UseFQDN, r.Encoding, r.AreasBbsPath, r.WorkPath, r.MailerInbound, r.Port, r.FidoAddress,
                   r.PktAddress, r.AllowAddrMask, r.DenyAddrMask, r.PostAddrMask, r.PostFlag, r.IdleTimeout,
                   r.UsersFile, r.TlsCertificate, r.TlsKey, r.TlsPort, r.FirstCommandTimeout,
-                  r.ConnectionsPerAddress, r.Slots);
+                  r.ConnectionsPerAddress, r.Slots, r.GroupNames, r.GroupPrefix);
 }
 
 }  // namespace
@@ -117,6 +118,8 @@ class SettingsDialogTest : public QObject {
     QCOMPARE(dialog_->tlsCertificateEdit->text(), QString());
     QCOMPARE(dialog_->tlsKeyEdit->text(), QString());
     QCOMPARE(dialog_->tlsPortEdit->text(), QStringLiteral("563"));
+    QVERIFY(!dialog_->lowerGroupNamesCheck->isChecked());
+    QCOMPARE(dialog_->groupPrefixEdit->text(), QString());
     // Filling the fields is no change: Save stays disabled until the operator edits.
     QVERIFY(!dialog_->saveButton->isEnabled());
     dialog_->denyMaskEdit->setText(QStringLiteral("10.*"));
@@ -192,6 +195,8 @@ class SettingsDialogTest : public QObject {
     dialog_->portEdit->setText(newPort);
     dialog_->gateAddressEdit->setText(QStringLiteral("2:5020/44"));
     dialog_->pktAddressEdit->clear();
+    dialog_->lowerGroupNamesCheck->click();
+    dialog_->groupPrefixEdit->setText(QStringLiteral("ftn."));
     QVERIFY(dialog_->saveButton->isEnabled());
     dialog_->saveButton->click();
 
@@ -209,6 +214,8 @@ class SettingsDialogTest : public QObject {
     QCOMPARE(uitest::StoredSetting("Slots"), QStringLiteral("8"));
     QCOMPARE(uitest::StoredSetting("ConnectionsPerAddress"), QStringLiteral("4"));
     QCOMPARE(uitest::StoredSetting("FirstCommandTimeout"), QStringLiteral("30"));
+    QCOMPARE(uitest::StoredSetting("GroupNames"), QStringLiteral("lower"));
+    QCOMPARE(uitest::StoredSetting("GroupPrefix"), QStringLiteral("ftn."));
 
     // The next showing shows the port the listener still has.
     dialog_->hide();
@@ -237,6 +244,10 @@ class SettingsDialogTest : public QObject {
     QCOMPARE(dialog_->slotsEdit->value(), MaxSlots);
     dialog_->connectionsPerAddressEdit->setValue(0);
     QCOMPARE(dialog_->connectionsPerAddressEdit->text(), QStringLiteral("no limit"));
+    dialog_->lowerGroupNamesCheck->setChecked(true);
+    dialog_->groupPrefixEdit->setText(QStringLiteral("fido."));
+    expected.GroupNames = GroupNameForm::Lower;
+    expected.GroupPrefix = "fido.";
     expected.FirstCommandTimeout = 5;
     expected.Slots = MaxSlots;
     expected.ConnectionsPerAddress = 0;
@@ -348,6 +359,7 @@ class SettingsDialogTest : public QObject {
     QTest::newRow("TLS port takes digits") << "tlsPortEdit" << "5x6-3" << "563";
     QTest::newRow("gate address") << "gateAddressEdit" << "2:50x20/1.5 Z" << "2:5020/1.5";
     QTest::newRow("pkt address") << "pktAddressEdit" << "2:5020/abc1;" << "2:5020/1";
+    QTest::newRow("group prefix") << "groupPrefixEdit" << ".fi do!.ru..x*" << "fido.ru.x";
   }
 
   void keyFilters() {
@@ -358,6 +370,7 @@ class SettingsDialogTest : public QObject {
     QLineEdit* edit = field == "portEdit"          ? dialog_->portEdit
                       : field == "tlsPortEdit"     ? dialog_->tlsPortEdit
                       : field == "gateAddressEdit" ? dialog_->gateAddressEdit
+                      : field == "groupPrefixEdit" ? dialog_->groupPrefixEdit
                                                    : dialog_->pktAddressEdit;
     edit->clear();
     QTest::keyClicks(edit, typed);
