@@ -57,6 +57,8 @@ struct SettingsRecord {
   bool FtnQuotes = false;                // a posted follow-up's "> " quotes become FTN quotes
   int PostsPerMinute = 10;               // posts one poster may make; 0 for no bound
   int PostsPerHour = 60;
+  std::string AnonymousRead = "*";       // wildmats of the groups those without a log-in
+  std::string AnonymousPost = "*";       // may read and post to (posting also by PostAddrMask)
   GroupNameForm GroupNames = GroupNameForm::Tags;  // the form of the served group names
   std::string GroupPrefix;               // put before every served group name, e.g. "fido."
 };

@@ -263,8 +263,10 @@ std::shared_ptr<const MessageIdIndex> MessageIdIndexCache::IndexOf(const std::st
   }
 }
 
-Sliced<MessageIdLocation> FindMessageId(MessageIdIndexCache& cache, const AreaList& areas, std::string messageId) {
+Sliced<MessageIdLocation> FindMessageId(MessageIdIndexCache& cache, const AreaList& areas, std::string messageId,
+                                        AreaFilter searched) {
   for (const Area& area : areas.Areas()) {
+    if (searched && !searched(area)) continue;
     const std::int32_t article = cache.IndexOf(area.path, area.kind, area.tag)->ArticleOf(messageId);
     if (article != 0) co_return MessageIdLocation{&area, article};
     co_await WorkDone{AreaLookUpWork};

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -134,10 +135,13 @@ struct MessageIdLocation {
   const Area* area = nullptr;  // null when no area holds it
   std::int32_t article = 0;
 };
-// The first area of the list, in its order, whose index holds the Message-ID. Sliced work,
-// an area a piece, each counted as AreaLookUpWork bytes (the check of its index's files
-// costs about what a kilobyte of text does); the cache and areas must outlive it.
+// The first area of the list, in its order, whose index holds the Message-ID, among the
+// areas searched picks (all of them without it). Sliced work, an area a piece, each counted
+// as AreaLookUpWork bytes (the check of its index's files costs about what a kilobyte of text
+// does); the cache and areas must outlive it.
 inline constexpr std::size_t AreaLookUpWork = 1024;
-Sliced<MessageIdLocation> FindMessageId(MessageIdIndexCache& cache, const AreaList& areas, std::string messageId);
+using AreaFilter = std::function<bool(const Area&)>;
+Sliced<MessageIdLocation> FindMessageId(MessageIdIndexCache& cache, const AreaList& areas, std::string messageId,
+                                        AreaFilter searched = nullptr);
 
 }  // namespace drav

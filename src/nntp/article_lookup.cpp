@@ -2,6 +2,8 @@
 // article of a Message-ID, in the selected group first and then in the other areas.
 #include "nntp/article_lookup.h"
 
+#include "nntp/group_rights.h"
+
 namespace drav {
 
 bool IsMessageIdArgument(std::string_view text) {
@@ -34,7 +36,10 @@ std::optional<ArticlePlace> FindArticleById(const Session& slot, ServiceState& s
     place.number = IndexOfPlace(state, place)->ArticleOf(messageId);
     if (place.number != 0) return place;
   }
-  const MessageIdLocation found = RunToEnd(FindMessageId(state.messageIds, areas, std::string(messageId)));
+  // A group outside the connection's read right does not exist for it.
+  const MessageIdLocation found =
+      RunToEnd(FindMessageId(state.messageIds, areas, std::string(messageId),
+                             [&slot, &areas](const Area& area) { return MayRead(slot, areas, area); }));
   if (found.area == nullptr) return std::nullopt;
   return ArticlePlace{found.area->tag, found.area->path, found.area->kind, found.article,
                       found.area->tag == slot.Group, areas.NameOf(*found.area)};

@@ -10,6 +10,7 @@
 #include "nntp/commands.h"
 #include "nntp/dispatch.h"
 #include "nntp/group_base.h"
+#include "nntp/group_rights.h"
 #include "nntp/session.h"
 
 namespace drav {
@@ -17,7 +18,7 @@ namespace drav {
 ReplyStream CmdGroup(Session& slot, ServiceState& state, std::string line) {
   const AreaListSnapshot areas = state.areas;
   // Named by its served name; the slot holds the area's tag.
-  const Area* area = areas->FindByName(ArgumentsAfter(line, 6));
+  const Area* area = ReadableArea(slot, *areas, ArgumentsAfter(line, 6));
   if (area == nullptr || area->path.empty()) {
     co_yield ReplyLine(ReplyCode::NoSuchGroup, "no such newsgroup");
     co_return;

@@ -9,6 +9,7 @@
 #include "nntp/commands.h"
 #include "nntp/dispatch.h"
 #include "nntp/group_base.h"
+#include "nntp/group_rights.h"
 #include "nntp/session.h"
 
 namespace drav {
@@ -27,10 +28,10 @@ constexpr const char* OverviewFields[] = {"Subject:", "From:", "Date:", "Message
 constexpr const char* ServedHeaders[] = {"From", "X-Comment-To", "Subject", "Date", "Message-ID", "References",
                                          "Path", "Newsgroups", "Lines", ":bytes", ":lines"};
 
-// True when the area is listed under the wildmat, which picks served names; an empty wildmat
-// lists every area.
-bool Listed(const std::string& wildmat, const AreaList& areas, const Area& area) {
-  return wildmat.empty() || MatchWildmat(wildmat, areas.NameOf(area));
+// True when the area is listed under the wildmat, which picks served names (an empty wildmat
+// lists every area), and exists for the connection.
+bool Listed(const Session& slot, const std::string& wildmat, const AreaList& areas, const Area& area) {
+  return (wildmat.empty() || MatchWildmat(wildmat, areas.NameOf(area))) && MayRead(slot, areas, area);
 }
 
 // LIST and LIST ACTIVE: each area the wildmat picks, with its last and first article number
@@ -40,7 +41,7 @@ ReplyStream ActiveList(Session& slot, ServiceState& state, std::string wildmat) 
   co_yield ReplyLine(ReplyCode::ListFollows, "list of newsgroups follows");
   const char* flag = slot.PostAllowed ? "y" : "n";
   for (const Area& area : areas->Areas()) {
-    if (!Listed(wildmat, *areas, area)) {
+    if (!Listed(slot, wildmat, *areas, area)) {
       co_await Checkpoint{};
       continue;
     }
@@ -67,7 +68,7 @@ ReplyStream CmdListNewsgroups(Session& slot, ServiceState& state, std::string li
   const std::string wildmat = ArgumentsAfter(line, 15);
   co_yield ReplyLine(ReplyCode::ListFollows, "list of newsgroups follows");
   for (const Area& area : areas->Areas()) {
-    if (Listed(wildmat, *areas, area) && AreaMessageCount(slot, *areas, area) >= 0) {
+    if (Listed(slot, wildmat, *areas, area) && AreaMessageCount(slot, *areas, area) >= 0) {
       co_yield areas->NameOf(area) + '\t' + LowerAscii(area.tag);
     } else {
       co_await Checkpoint{};

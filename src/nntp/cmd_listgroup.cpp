@@ -9,6 +9,7 @@
 #include "nntp/commands.h"
 #include "nntp/dispatch.h"
 #include "nntp/group_base.h"
+#include "nntp/group_rights.h"
 #include "nntp/session.h"
 
 namespace drav {
@@ -41,7 +42,7 @@ ReplyStream CmdListgroup(Session& slot, ServiceState& state, std::string line) {
     tag = slot.Group;
     path = slot.BasePath;
   } else {
-    const Area* area = areas->FindByName(named);
+    const Area* area = ReadableArea(slot, *areas, named);
     if (area == nullptr || area->path.empty()) {
       co_yield ReplyLine(ReplyCode::NoSuchGroup, "no such newsgroup");
       co_return;

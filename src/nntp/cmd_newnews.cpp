@@ -13,6 +13,7 @@
 #include "nntp/commands.h"
 #include "nntp/dispatch.h"
 #include "nntp/group_base.h"
+#include "nntp/group_rights.h"
 #include "nntp/session.h"
 
 namespace drav {
@@ -73,7 +74,8 @@ ReplyStream CmdNewnews(Session& slot, ServiceState& state, std::string line) {
   StoredMessage message;
   for (const Area& area : areas->Areas()) {
     // A tag listed twice names the first area with it; the wildmat picks served names.
-    if (areas->Find(area.tag) != &area || !MatchWildmat(wildmat, areas->NameOf(area))) {
+    if (areas->Find(area.tag) != &area || !MatchWildmat(wildmat, areas->NameOf(area)) ||
+        !MayRead(slot, *areas, area)) {
       co_await Checkpoint{};
       continue;
     }

@@ -25,6 +25,7 @@
 #include "msgbase/area_list.h"
 #include "msgbase/message_id_index.h"
 #include "nntp/group_base.h"
+#include "nntp/group_rights.h"
 #include "nntp/reply_codes.h"
 #include "nntp/session.h"
 
@@ -114,17 +115,26 @@ std::string NewGateMsgId(ServiceState& state) {
   return NewMsgId(state.settings.FidoAddress, NextMsgIdSerial(state.msgIdSerials, seconds));
 }
 
-// The tags of the carried areas the article names, by served name or bare tag, as the area
-// list writes them, each once.
-Sliced<std::vector<std::string>> CarriedAreaTags(const AreaList& areas, const std::vector<std::string>& newsgroups) {
-  std::vector<std::string> tags;
+// The carried areas the article names, by served name or bare tag, each once; an area
+// outside the connection's read right does not exist for it and is left out.
+Sliced<std::vector<const Area*>> CarriedAreas(const Session& slot, const AreaList& areas,
+                                              const std::vector<std::string>& newsgroups) {
+  std::vector<const Area*> carried;
   std::unordered_set<const Area*> taken;
   for (const std::string& group : newsgroups) {
     const Area* area = areas.FindPosted(group);
-    if (area != nullptr && taken.insert(area).second) tags.push_back(area->tag);
+    if (area != nullptr && MayRead(slot, areas, *area) && taken.insert(area).second) carried.push_back(area);
     co_await WorkDone{group.size() + 1};
   }
-  co_return tags;
+  co_return carried;
+}
+
+// Why the connection may not post to the areas: the first one outside its post right.
+std::string PostRightRefusal(const Session& slot, const AreaList& areas, const std::vector<const Area*>& carried) {
+  for (const Area* area : carried) {
+    if (!MayPost(slot, areas, *area)) return "no right to post to " + areas.NameOf(*area);
+  }
+  return std::string();
 }
 
 // One message per carried area, all in one packet, whose path goes into packet.
@@ -171,9 +181,11 @@ void AddParentReply(FtnMessage& message, std::string_view parentMsgId) {
 // A follow-up to a message an area holds: when it names no recipient it goes to the author of
 // that message (FTN replies go to the parent's author, not to "All"), and its REPLY names the
 // parent's MSGID where its References could not.
-Sliced<bool> AddressFollowUp(ServiceState& state, const AreaList& areas, PostedArticle& posted) {
+Sliced<bool> AddressFollowUp(const Session& slot, ServiceState& state, const AreaList& areas, PostedArticle& posted) {
   if (posted.parentMessageId.empty()) co_return false;
-  const MessageIdLocation parent = co_await FindMessageId(state.messageIds, areas, posted.parentMessageId);
+  const MessageIdLocation parent =
+      co_await FindMessageId(state.messageIds, areas, posted.parentMessageId,
+                             [&slot, &areas](const Area& area) { return MayRead(slot, areas, area); });
   if (parent.area == nullptr) co_return false;
   BaseReader base(parent.area->path, ReadMode::InBlocks);
   const std::int64_t offset = ArticleOffset(base, parent.area->kind, parent.article);
@@ -196,7 +208,7 @@ std::string ShownCharsetName(std::string_view name) {
 
 // Posts the complete article, in slices. Nothing is left of a refused post. The settings and
 // the area list are those in force when it began, whatever a reload does meanwhile.
-Sliced<PostOutcome> PostArticle(ServiceState& state, const LineList& article) {
+Sliced<PostOutcome> PostArticle(const Session& slot, ServiceState& state, const LineList& article) {
   const SettingsRecord settings = state.settings;
   const AreaListSnapshot areas = state.areas;
   const unsigned serial = ++state.temporaryFiles;
@@ -207,15 +219,18 @@ Sliced<PostOutcome> PostArticle(ServiceState& state, const LineList& article) {
     outcome.refusal = "unknown charset " + ShownCharsetName(posted.unknownCharset);
     co_return outcome;
   }
-  co_await AddressFollowUp(state, *areas, posted);
+  co_await AddressFollowUp(slot, state, *areas, posted);
   if (settings.FtnQuotes && !posted.parentMessageId.empty()) {
     co_await MakeFtnQuotes(posted.message, QuoteInitials(posted.message.ToName));
   }
-  outcome.tags = co_await CarriedAreaTags(*areas, posted.newsgroups);
-  if (outcome.tags.empty()) {
+  const std::vector<const Area*> carried = co_await CarriedAreas(slot, *areas, posted.newsgroups);
+  if (carried.empty()) {
     outcome.refusal = "no such newsgroup";
     co_return outcome;
   }
+  outcome.refusal = PostRightRefusal(slot, *areas, carried);
+  if (!outcome.refusal.empty()) co_return outcome;
+  for (const Area* area : carried) outcome.tags.push_back(area->tag);
   if (!co_await SaveWorkFile(settings.WorkPath, serial, article)) {
     outcome.refusal = "work file not written";
     co_return outcome;
@@ -259,7 +274,7 @@ ReplyStream PostArticleReply(Session& slot, ServiceState& state, LineList articl
   if (wait > 0) {
     outcome.refusal = "rate limit, try again in " + std::to_string(wait) + " s";
   } else if (!tooLong) {
-    Sliced<PostOutcome> work = PostArticle(state, article);
+    Sliced<PostOutcome> work = PostArticle(slot, state, article);
     while (work.Resume()) co_await Checkpoint{};
     outcome = work.Result();
     if (outcome.refusal.empty()) NotePost(state.postTimes, poster, SecondsOf(state.clock()));

@@ -67,6 +67,8 @@ struct Session {
   bool StartTlsAfterReply = false;  // TLS begins once the running reply has been handed over
   bool Authenticated = false;   // AUTHINFO took a name and its password
   std::string UserName;         // the name the connection logged in with; empty before
+  std::string ReadRight = "*";  // wildmats of the served group names it may read and post to
+  std::string PostRight = "*";
   std::string AuthUser;         // the name of AUTHINFO USER, waiting for its AUTHINFO PASS
   int AuthFailures = 0;         // wrong names or passwords on this connection so far
 };

@@ -13,6 +13,7 @@
 #include "core/version.h"
 #include "core/wildmat.h"
 #include "nntp/line_io.h"
+#include "nntp/group_rights.h"
 #include "nntp/session.h"
 
 namespace drav {
@@ -100,6 +101,7 @@ void GreetPeer(Session& slot, Transport& server, ServiceState& state) {
     CloseSlot(slot, server);
   }
   slot.PostAllowed = post;
+  GiveAnonymousRights(slot, settings);
 }
 
 Session* SlotForSocket(SlotTable& slots, SocketId socket) {

@@ -115,6 +115,8 @@ LoadedSettings LoadSettings(const SettingsLocation& location) {
     loaded.FtnQuotes = false;
     WriteSettingBool(key, "FtnQuotes", false);
   }
+  loaded.AnonymousRead = ReadOrDefaultWhenAbsent(key, "AnonymousRead", "*");
+  loaded.AnonymousPost = ReadOrDefaultWhenAbsent(key, "AnonymousPost", "*");
   loaded.PostsPerMinute = ReadNumberInRange(key, "PostsPerMinute", loaded.PostsPerMinute, 0, MaxPostsPerHour);
   loaded.PostsPerHour = ReadNumberInRange(key, "PostsPerHour", loaded.PostsPerHour, 0, MaxPostsPerHour);
   loaded.GroupNames = GroupNameFormNamed(ReadOrDefault(key, "GroupNames", "tags"));
@@ -148,6 +150,8 @@ void SaveSettings(const SettingsRecord& settings, const SettingsLocation& locati
   WriteSettingInt(key, "ConnectionsPerAddress", settings.ConnectionsPerAddress);
   WriteSettingInt(key, "Slots", settings.Slots);
   WriteSettingBool(key, "FtnQuotes", settings.FtnQuotes);
+  WriteSettingString(key, "AnonymousRead", settings.AnonymousRead);
+  WriteSettingString(key, "AnonymousPost", settings.AnonymousPost);
   WriteSettingInt(key, "PostsPerMinute", settings.PostsPerMinute);
   WriteSettingInt(key, "PostsPerHour", settings.PostsPerHour);
   WriteSettingString(key, "GroupNames", GroupNameFormName(settings.GroupNames));

@@ -110,6 +110,8 @@ TEST_F(ConfigStore, FreshStoreGetsEveryDefaultWrittenBack) {
       {"ConnectionsPerAddress", "4"},
       {"Slots", "8"},
       {"FtnQuotes", "0"},
+      {"AnonymousRead", "*"},
+      {"AnonymousPost", "*"},
       {"PostsPerMinute", "10"},
       {"PostsPerHour", "60"},
       {"GroupNames", "tags"},
