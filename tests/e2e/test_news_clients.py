@@ -1,6 +1,6 @@
-# Debian's news clients against a running dravd: suck and slrnpull mirror every article of
-# bases that hold messages without MSGID, with bad MSGIDs and empty subjects; slrn reads a
-# group by XOVER (its commands recorded by a relay); nntplib posts in ISO-8859-15.
+# Debian's news clients against a running dravd: suck, slrnpull and leafnode's fetchnews mirror
+# every article of bases that hold messages without MSGID, with bad MSGIDs and empty subjects;
+# slrn reads a group by XOVER (its commands recorded by a relay); nntplib posts in ISO-8859-15.
 import nntplib
 import os
 import shutil
@@ -94,6 +94,39 @@ def test_slrnpull_mirrors_every_article(node, server):
         check_mirror(files, {group: wanted}, "slrnpull " + group)
 
 
+def test_fetchnews_fills_a_clean_spool(node, server):
+    """leafnode keeps its settings and spool at fixed paths: as root, a mount namespace of the
+    test's own lays fresh ones over them, so the machine's are never touched."""
+    if os.geteuid() != 0 or shutil.which("unshare") is None:
+        print("skip fetchnews: needs root and unshare for a spool of its own")
+        return
+    ids = served_ids(server.port)
+    etc, spool = node.path("leafnode"), node.path("spool")
+    for sub in ("failed.postings", "interesting.groups", "leaf.node", "message.id", "out.going", "temp.files"):
+        os.makedirs(os.path.join(spool, sub))
+    os.makedirs(etc)
+    with open(os.path.join(etc, "config"), "w") as f:
+        # leafnode wants a name of its own; the bases' messages are years old.
+        f.write("server = 127.0.0.1\nport = %d\nhostname = news.drav-e2e.net\n"
+                "expire = 100000\nmaxage = 100000\n" % server.port)
+    for group in GROUPS:
+        open(os.path.join(spool, "interesting.groups", group.lower()), "w").close()
+    run(["chown", "-R", "news:news", spool], node.dir)
+    done = run(["unshare", "-m", "sh", "-c", 'mount --bind "$1" /etc/news/leafnode && '
+                'mount --bind "$2" /var/spool/news && fetchnews -vv', "fetchnews", etc, spool], node.dir)
+    assert done.returncode == 0, done.stdout
+    files = []
+    for group in GROUPS:
+        directory = os.path.join(spool, *group.lower().split("."))
+        files += [os.path.join(directory, name) for name in os.listdir(directory) if name.isdigit()]
+    # An article crossposted to two groups is fetched once and linked into both.
+    wanted = set().union(*ids.values())
+    got = {header_of(path, "Message-ID") for path in files}
+    assert got == wanted, "fetchnews stored %s, served %s:\n%s" % (sorted(got), sorted(wanted),
+                                                                    done.stdout.decode(errors="replace"))
+    assert all(header_of(path, "Subject") for path in files), "an article without Subject"
+
+
 class Relay:
     """Relays one port to dravd's and records what the client sends."""
 
@@ -177,13 +210,14 @@ def test_a_post_in_iso_8859_15_is_taken(node, server):
 
 def main():
     results = e2e.Results()
-    missing = [tool for tool in ("suck", "slrnpull", "slrn", "tmux") if shutil.which(tool) is None]
+    missing = [tool for tool in ("suck", "slrnpull", "slrn", "tmux", "fetchnews") if shutil.which(tool) is None]
     if missing:
         print("missing news clients: " + ", ".join(missing))
         return 1
     with e2e.Node() as node:
         with e2e.Dravd(node, **write_node(node)) as server:
             results.run([test_suck_mirrors_every_article, test_slrnpull_mirrors_every_article,
+                         test_fetchnews_fills_a_clean_spool,
                          test_slrn_reads_a_group_by_xover, test_a_post_in_iso_8859_15_is_taken], node, server)
     return results.finish()
 
