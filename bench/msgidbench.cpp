@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
   MessageIdIndex index;
   for (int run = 0; run < runs; ++run) {
     const Clock::time_point start = Clock::now();
-    index = ReadMessageIdIndex(base, kind);
+    index = ReadMessageIdIndex(base, kind, "BENCH");
     reads.push_back(SecondsSince(start));
   }
   std::vector<std::string> present, absent;
@@ -88,10 +88,10 @@ int main(int argc, char** argv) {
   const double parentNs = SecondsSince(parentsStart) * 1e9 / static_cast<double>(lookups);
 
   MessageIdIndexCache cache(ClockAnHourAhead);
-  cache.IndexOf(base, kind);
+  cache.IndexOf(base, kind, "BENCH");
   constexpr int checks = 20000;
   const Clock::time_point checksStart = Clock::now();
-  for (int k = 0; k < checks; ++k) found += cache.IndexOf(base, kind)->Count() > 0;
+  for (int k = 0; k < checks; ++k) found += cache.IndexOf(base, kind, "BENCH")->Count() > 0;
   const double checkUs = SecondsSince(checksStart) * 1e6 / checks;
 
   std::vector<double> sorted = reads;

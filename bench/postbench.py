@@ -5,7 +5,8 @@
 
 For each shape the article is sent whole after POST's 340; the time runs from the end of
 its "." line to the status line of the reply. Another connection loops STAT meanwhile;
-its worst round trip while the post is taken and converted is the latency figure. Targets:
+its worst round trip while the post is taken and converted is the latency figure, beside
+the worst round of a window without a post (what the machine itself adds). Targets:
 a Newsgroups line of 100,000 entries and one of 30,000 distinct groups answered in at most
 0.2 s, and no reader round over 50 ms during any of the posts.
 """
@@ -124,6 +125,25 @@ def post(port, data):
         return status.decode(errors="replace"), sent, time.monotonic()
 
 
+def measure_quiet(port, seconds=0.2):
+    """The worst reader round over a window with no post: what the machine itself adds."""
+    ready, stop = multiprocessing.Event(), multiprocessing.Event()
+    rounds = multiprocessing.Queue()
+    loop = multiprocessing.Process(target=reader, args=(port, ready, stop, rounds))
+    loop.start()
+    if not ready.wait(timeout=30):
+        raise SystemExit("the reader got no replies")
+    begun = time.monotonic()
+    while time.monotonic() - begun < seconds:
+        time.sleep(0.01)
+    stop.set()
+    times = rounds.get(timeout=60)
+    loop.join()
+    during = sorted(end - start for start, end in times if start >= begun)
+    return {"status": "no post", "seconds": 0.0, "worst_latency": during[-1] if during else 0.0,
+            "usual_latency": during[len(during) // 2] if during else 0.0}
+
+
 def measure_shape(port, data):
     ready, stop = multiprocessing.Event(), multiprocessing.Event()
     rounds = multiprocessing.Queue()
@@ -166,6 +186,7 @@ def main():
                                                       "FidoAddress=2:5020/1\nPktAddress=2:5020/1.1\n")
         server.start()
         try:
+            results["no_post"] = measure_quiet(server.port)
             for name, lines in shapes():
                 results[name] = measure_shape(server.port, wire(fit(lines)))
                 bench.log(f"  {name}: {results[name]['seconds']:.3f} s")
@@ -176,6 +197,8 @@ def main():
     for name, r in results.items():
         print(f"{name:<22}{r['seconds']:>12.3f} s{r['worst_latency'] * 1000:>17.1f} ms"
               f"{r['usual_latency'] * 1000:>10.2f} ms  {r['status'][:40]}")
+        if name == "no_post":
+            continue
         if not r["status"].startswith("240"):
             failed.append(f"{name}: {r['status']}")
         if name in TARGET_SECONDS and r["seconds"] > TARGET_SECONDS[name]:

@@ -158,7 +158,9 @@ class Server:
                         f"AreasBbsPath={self.fixture.areas_bbs}\n"
                         f"WorkPath={work}/\n"
                         f"MailerInbound={inbound}/\n"
-                        f"Port={self.port}\n" + self.settings)
+                        f"Port={self.port}\n"
+                        # The bench's clients all come from 127.0.0.1.
+                        "ConnectionsPerAddress=0\n" + self.settings)
             env = dict(os.environ, XDG_CONFIG_HOME=config, QT_QPA_PLATFORM="offscreen")
             # The event log (a line per connection) goes to a file: a pipe nobody reads would
             # fill up and stop the server.
@@ -581,6 +583,11 @@ def main():
         import fairness  # the fairness figure of the flat event loop
         log("measuring fairness: eight readers, then seven with and without a stalled peer")
         fairness_result = fairness.measure(args.build_dir, *((2, 2000) if args.smoke else (20, 20000)))
+    idle_result = None
+    if not args.only or "idle_connections" in args.only.split(","):
+        import idle_connections  # the memory figure of idle connections
+        log("measuring the memory of idle connections")
+        idle_result = idle_connections.measure(args.build_dir, 50 if args.smoke else 1000)
     for number, data_set in enumerate(measured):
         if number:
             print()
@@ -591,8 +598,12 @@ def main():
     if fairness_result:
         print("\nfairness: rounds of a whole-group XOVER plus one ARTICLE, eight readers, then seven without and with a stalled peer")
         fairness.report(fairness_result)
+    if idle_result:
+        print()
+        idle_connections.report(idle_result)
     report = {
         "fairness": fairness_result,
+        "idle_connections": idle_result,
         "date": datetime.datetime.now(datetime.timezone.utc).isoformat(timespec="seconds"),
         "commit": git_commit(), "cpu": cpu_model(), "cpus": os.cpu_count(),
         "kernel": platform.release(), "runs": args.runs, "messages": args.messages,

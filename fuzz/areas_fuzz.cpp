@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fixtures::WriteWholeFile(dir.File("areas.bbs"), text);
   const AreaList areas = LoadAreaList(dir.File("areas.bbs"));
   for (const Area& area : areas.Areas()) {
-    if (area.kind != 'J' && area.kind != 'S') __builtin_trap();
+    if (area.kind != 'J' && area.kind != 'S' && area.kind != 'M') __builtin_trap();
     const Area* found = areas.Find(area.tag);
     if (!area.tag.empty() && (found == nullptr || found->tag != area.tag)) __builtin_trap();
     (void)areas.KindOf(area.tag);

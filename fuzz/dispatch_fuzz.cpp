@@ -87,6 +87,8 @@ struct Node {
     settings.UseFQDN = (options & 4) != 0;
     settings.DenyAddrMask = (options & 16) ? "127.*" : "";
     settings.PostFlag = (options & 32) ? dir.File("flag.txt") : "";
+    // Every connection comes from one address: all eight slots are for it, then the refusal.
+    settings.ConnectionsPerAddress = 0;
     state.areas = std::make_shared<const drav::AreaList>(drav::LoadAreaList(settings.AreasBbsPath));
     return state;
   }

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev qt6-base-dev qt6-base-dev-tools
   libgl1-mesa-dev libgtest-dev libgmock-dev python3 crashmail xvfb xauth procps
   dpkg-dev desktop-file-utils groff-base man-db systemd libcrypt-dev libxxhash-dev openssl libssl-dev
-  lintian)
+  suck slrn slrnpull tmux leafnode lintian)
 
 missing=()
 for p in "${packages[@]}"; do

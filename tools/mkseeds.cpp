@@ -2,7 +2,7 @@
 //
 // Command line (scripts/fuzz.sh relies on it):
 //   mkseeds DIR
-// writes DIR/<target>/<seed> for the targets areas_fuzz, jam_fuzz, squish_fuzz,
+// writes DIR/<target>/<seed> for the targets areas_fuzz, jam_fuzz, squish_fuzz, msgdir_fuzz,
 // subfields_fuzz and messagetext_fuzz (the names of the files in fuzz/ without .cpp).
 // Exit status 0 on success, 1 on a write error, 2 on bad arguments.
 #include <iostream>
@@ -13,6 +13,7 @@
 #include "tools/fixtures/FixtureMessage.h"
 #include "tools/fixtures/FuzzFiles.h"
 #include "tools/fixtures/JamWriter.h"
+#include "tools/fixtures/MsgDirWriter.h"
 #include "tools/fixtures/ToolArguments.h"
 #include "tools/fixtures/SquishWriter.h"
 
@@ -69,6 +70,19 @@ std::vector<Seed> Seeds() {
     }
     seeds.push_back({target, "damaged", JoinFuzzInput(files)});
   }
+  // Three stored messages: echomail, netmail to a point, one answering the first; then the
+  // same with a header cut short, a text without its NUL and a date of no known form.
+  std::vector<NumberedMessage> stored = {{1, messages[0], false}, {2, messages[1], true}, {5, messages[2], false}};
+  stored[1].Message.FromAddr = "2:5020/1.7";
+  stored[1].Message.ToAddr = "1:234/5.6";
+  stored[2].Message.ReplyTo = 1;
+  std::vector<std::string> msgFiles;
+  for (const NumberedMessage& message : stored) msgFiles.push_back(StoredMessageFile(message));
+  seeds.push_back({"msgdir_fuzz", "messages", JoinFuzzInput(msgFiles)});
+  msgFiles[0].resize(150);
+  msgFiles[1].pop_back();
+  msgFiles[2].replace(144, 20, "Xyz 99 Foo 1 99:99:");
+  seeds.push_back({"msgdir_fuzz", "damaged", JoinFuzzInput(msgFiles)});
   for (std::size_t i = 0; i < messages.size(); ++i) {
     seeds.push_back({"subfields_fuzz", "message" + std::to_string(i + 1), JamSubfields(messages[i])});
     seeds.push_back({"messagetext_fuzz", "message" + std::to_string(i + 1), JoinWithCr(StoredLines(messages[i], true))});

@@ -130,8 +130,10 @@ DaysSince1899 Now() {
   return EncodeDateTime(parts) + static_cast<double>(millis < 0 ? 0 : millis) / MillisecondsPerDay;
 }
 
-std::string Rfc822Date(DaysSince1899 value) {
-  const DateTimeParts parts = DecodeDateTime(value);
+namespace {
+
+// The Date text of the parts, the offset given, or "-0000" without one.
+std::string DateText(const DateTimeParts& parts, const long* minutesEastOrNull) {
   // Built into one buffer without a format parser: the overview writes a date for every article.
   char text[48];
   char* at = text;
@@ -154,15 +156,25 @@ std::string Rfc822Date(DaysSince1899 value) {
   number(parts.Minute, 2);
   *at++ = ':';
   number(parts.Second, 2);
-  long minutesEast = 0;
-  if (LocalOffsetAt(parts, minutesEast)) {
-    *at++ = ' ';
-    *at++ = minutesEast < 0 ? '-' : '+';
-    const long magnitude = std::labs(minutesEast);
-    number(magnitude / 60 * 100 + magnitude % 60, 4);
-  }
+  *at++ = ' ';
+  const long minutesEast = minutesEastOrNull == nullptr ? 0 : *minutesEastOrNull;
+  *at++ = minutesEastOrNull == nullptr || minutesEast < 0 ? '-' : '+';
+  const long magnitude = std::labs(minutesEast);
+  number(magnitude / 60 * 100 + magnitude % 60, 4);
   const long length = at - text;
   return std::string(text, static_cast<std::size_t>(length));
+}
+
+}  // namespace
+
+std::string Rfc822Date(DaysSince1899 value) {
+  const DateTimeParts parts = DecodeDateTime(value);
+  long minutesEast = 0;
+  return DateText(parts, LocalOffsetAt(parts, minutesEast) ? &minutesEast : nullptr);
+}
+
+std::string Rfc822DateAt(DaysSince1899 value, long minutesEast) {
+  return DateText(DecodeDateTime(value), &minutesEast);
 }
 
 }  // namespace drav

@@ -19,7 +19,11 @@ extern const char* const MonthNames[13];  // index 1 to 12
 DaysSince1899 EncodeDateTime(const DateTimeParts& parts);
 DateTimeParts DecodeDateTime(DaysSince1899 value);
 DaysSince1899 Now();
+// The Date text of a local time: "5 Mar 2003 14:07:09 +0300", the offset the local zone has
+// at that time, "-0000" (offset unknown) when the C library cannot place it.
 std::string Rfc822Date(DaysSince1899 value);
+// The same of a time in a zone of that offset east of UTC, in minutes.
+std::string Rfc822DateAt(DaysSince1899 value, long minutesEast);
 // The local zone's offset east of UTC in minutes at a local date and time; false when the C
 // library cannot place that moment.
 bool LocalOffsetAt(const DateTimeParts& parts, long& minutesEast);

@@ -4,10 +4,12 @@
 
 #include <crypt.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace drav {
 
@@ -60,21 +62,58 @@ bool HasHashShape(std::string_view hash) {
   return true;
 }
 
+bool IsDigits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// True for "zone:net/node" with an optional ".point", each a number.
+bool IsFtnAddressText(std::string_view text) {
+  const std::size_t colon = text.find(':');
+  const std::size_t slash = text.find('/');
+  if (colon == std::string_view::npos || slash == std::string_view::npos || slash < colon) return false;
+  const std::string_view nodePart = text.substr(slash + 1);
+  const std::size_t dot = nodePart.find('.');
+  return IsDigits(text.substr(0, colon)) && IsDigits(text.substr(colon + 1, slash - colon - 1)) &&
+         IsDigits(nodePart.substr(0, dot)) && (dot == std::string_view::npos || IsDigits(nodePart.substr(dot + 1)));
+}
+
+// The line's fields at its colons: the address, which holds one itself, takes what is left
+// after the fifth.
+std::vector<std::string_view> FieldsOf(std::string_view line) {
+  constexpr std::size_t fieldsBeforeAddress = 5;
+  std::vector<std::string_view> fields;
+  while (fields.size() < fieldsBeforeAddress) {
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos) break;
+    fields.push_back(line.substr(0, colon));
+    line.remove_prefix(colon + 1);
+  }
+  fields.push_back(line);
+  return fields;
+}
+
 // Empty when the line is a user; else why not.
 std::string LineProblem(std::string_view line, UserEntry& entry) {
-  const std::size_t colon = line.find(':');
-  if (colon == std::string_view::npos) return "no \":\" between name and hash";
-  const std::string_view name = line.substr(0, colon);
-  const std::string_view hash = line.substr(colon + 1);
+  const std::vector<std::string_view> fields = FieldsOf(line);
+  if (fields.size() == 1) return "no \":\" between name and hash";
+  if (fields.size() == 3) return "a read right without a post right";
+  const std::string_view name = fields[0];
+  const std::string_view hash = fields[1];
   if (name.empty()) return "empty name";
   for (const char c : name) {
     if (!IsNameCharacter(c)) return "name with a blank or a control character";
   }
-  if (hash.find(':') != std::string_view::npos) return "more than one \":\"";
+  if (fields.size() == 6 && !IsFtnAddressText(fields[5])) return "FTN address not of the form zone:net/node.point";
   if (hash.empty()) return "empty hash";
   if (!HasHashShape(hash)) return "hash not in yescrypt ($y$) or SHA-512 ($6$) form";
   entry.name = name;
   entry.hash = hash;
+  if (fields.size() >= 4) {
+    entry.readRight = fields[2];
+    entry.postRight = fields[3];
+  }
+  if (fields.size() >= 5) entry.realName = fields[4];
+  if (fields.size() == 6) entry.ftnAddress = fields[5];
   return {};
 }
 

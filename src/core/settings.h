@@ -11,10 +11,24 @@ namespace drav {
 // The served charset: "KOI", "WIN" or "UTF8" in the settings store.
 enum class ArticleEncoding { Koi8R, Win1251, Utf8 };
 
+// How a group's served name is made of its area tag: "tags" (the tag as areas.bbs gives it,
+// upper case) or "lower" (in lower case) in the settings store.
+enum class GroupNameForm { Tags, Lower };
+
 // The idle time-out in seconds, and the longest one taken: its milliseconds still fit the
 // 32-bit count a timer takes.
 inline constexpr int DefaultIdleTimeout = 600;
 inline constexpr int MaxIdleTimeout = 2147483;
+
+// How long a new connection may take to send its first command (TLS handshake included).
+inline constexpr int DefaultFirstCommandTimeout = 30;
+// How many connections one peer address (an IPv6 peer by its /64) may hold at a time.
+inline constexpr int DefaultConnectionsPerAddress = 4;
+// How many connections are served at a time, and the most that may be set.
+inline constexpr int DefaultSlots = 8;
+inline constexpr int MaxSlots = 1024;
+// The highest post rate bound that may be set, per minute or per hour.
+inline constexpr int MaxPostsPerHour = 1000000;
 
 struct SettingsRecord {
   bool UseFQDN = true;
@@ -35,6 +49,16 @@ struct SettingsRecord {
   std::string TlsCertificate;            // PEM files; TLS is offered when both are set
   std::string TlsKey;
   std::string TlsPort = "563";           // the implicit TLS port; empty: no such listener
+  int FirstCommandTimeout = DefaultFirstCommandTimeout;      // seconds; 0 turns it off
+  int ConnectionsPerAddress = DefaultConnectionsPerAddress;  // 0: no limit per address
+  int Slots = DefaultSlots;                                  // 1 to MaxSlots
+  bool FtnQuotes = false;                // a posted follow-up's "> " quotes become FTN quotes
+  int PostsPerMinute = 10;               // posts one poster may make; 0 for no bound
+  int PostsPerHour = 60;
+  std::string AnonymousRead = "*";       // wildmats of the groups those without a log-in
+  std::string AnonymousPost = "*";       // may read and post to (posting also by PostAddrMask)
+  GroupNameForm GroupNames = GroupNameForm::Tags;  // the form of the served group names
+  std::string GroupPrefix;               // put before every served group name, e.g. "fido."
 };
 
 }  // namespace drav

@@ -5,10 +5,12 @@
 
 #include "desktop/artwork.h"
 #include "desktop/desktop.h"
+#include "service/process_limits.h"
 #include "service/process_memory.h"
 
 int main(int argc, char** argv) {
   drav::ReturnLargeBuffersWhenFreed();
+  drav::RaiseOpenFileLimit();
   QApplication app(argc, argv);
   // A write past the file size limit must fail and be answered (441 for a post), not end
   // the program as SIGXFSZ does by default.

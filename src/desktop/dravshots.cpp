@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
   written = Shoot(settings, dir, "settings-networking.png") && written;
   settings.hide();
 
-  windows.dialogs.echoList->SetAreasFile(mainWindow.Service().Settings().AreasBbsPath);
+  windows.dialogs.echoList->SetAreasFile(mainWindow.Service().Settings().AreasBbsPath,
+                                          GroupNamingOf(mainWindow.Service().Settings()));
   windows.dialogs.echoList->showCountsCheck->setChecked(true);
   written = Shoot(*windows.dialogs.echoList, dir, "echolist.png") && written;
   windows.dialogs.echoList->hide();

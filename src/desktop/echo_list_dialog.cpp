@@ -12,6 +12,7 @@
 #include "msgbase/area_list.h"
 #include "msgbase/base_reader.h"
 #include "msgbase/jam_reader.h"
+#include "msgbase/msg_dir_reader.h"
 #include "msgbase/squish_reader.h"
 #include "core/text_fields.h"
 
@@ -28,17 +29,21 @@ void Place(QWidget* control, int left, int top, int width, int height) {
 
 }  // namespace
 
-std::vector<std::string> EchoListLines(const std::string& areasBbsPath, bool withCounts) {
-  const AreaList areas = LoadAreaList(areasBbsPath);
+std::vector<std::string> EchoListLines(const std::string& areasBbsPath, bool withCounts,
+                                       const GroupNaming& naming) {
+  const AreaList areas = LoadAreaList(areasBbsPath, naming);
   std::vector<std::string> lines;
   for (const Area& area : areas.Areas()) {
     const std::string kind(1, area.kind);
-    std::string line = "[" + kind + "] " + area.tag;
+    const std::string name = areas.NameOf(area);
+    std::string line = "[" + kind + "] " + name;
     if (withCounts) {
       // The base of the first area with the tag, opened for its count alone.
       BaseReader base(areas.PathOf(area.tag), ReadMode::AsAsked);
-      const std::int32_t messages = area.kind == 'J' ? JamMsgCount(base) : SquishMsgCount(base);
-      line = "[" + kind + "] " + PadRight(area.tag, TagWidth) + std::to_string(messages);
+      const std::int32_t messages = area.kind == 'M'   ? MsgDirArticleSpan(base).count
+                                    : area.kind == 'J' ? JamMsgCount(base)
+                                                       : SquishMsgCount(base);
+      line = "[" + kind + "] " + PadRight(name, TagWidth) + std::to_string(messages);
     }
     lines.push_back(line);
   }
@@ -84,11 +89,14 @@ void EchoListDialog::showEvent(QShowEvent* event) {
   onRefreshClicked();
 }
 
-void EchoListDialog::SetAreasFile(const std::string& areasBbsPath) { areasFile_ = areasBbsPath; }
+void EchoListDialog::SetAreasFile(const std::string& areasBbsPath, const GroupNaming& naming) {
+  areasFile_ = areasBbsPath;
+  naming_ = naming;
+}
 
 void EchoListDialog::onRefreshClicked() {
   areaLines->clear();
-  for (const std::string& line : EchoListLines(areasFile_, showCountsCheck->isChecked())) {
+  for (const std::string& line : EchoListLines(areasFile_, showCountsCheck->isChecked(), naming_)) {
     areaLines->addItem(QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
   }
 }

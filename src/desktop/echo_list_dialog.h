@@ -6,24 +6,28 @@
 #include <string>
 #include <vector>
 
+#include "msgbase/area_list.h"
+
 class QCheckBox;
 class QListWidget;
 class QPushButton;
 
 namespace drav {
 
-// The lines of the echo list for the areas of an areas file, read now: "[J] TAG", or with
-// counts the tag padded to 26 characters and followed by the base's message count (-1 when
-// unreadable).
-std::vector<std::string> EchoListLines(const std::string& areasBbsPath, bool withCounts);
+// The lines of the echo list for the areas of an areas file, read now: "[J] NAME" with the
+// area's served name under the naming, or with counts the name padded to 26 characters and
+// followed by the base's message count (-1 when unreadable).
+std::vector<std::string> EchoListLines(const std::string& areasBbsPath, bool withCounts,
+                                       const GroupNaming& naming = {});
 
 class EchoListDialog : public QDialog {
   Q_OBJECT
 
  public:
   explicit EchoListDialog(QWidget* parent = nullptr);
-  // The areas file the list shows; it is read again at each showing and refresh.
-  void SetAreasFile(const std::string& areasBbsPath);
+  // The areas file the list shows, under the naming of its served names; it is read again at
+  // each showing and refresh.
+  void SetAreasFile(const std::string& areasBbsPath, const GroupNaming& naming = {});
 
   QListWidget* areaLines = nullptr;
   QCheckBox* showCountsCheck = nullptr;
@@ -32,6 +36,7 @@ class EchoListDialog : public QDialog {
 
  private:
   std::string areasFile_;
+  GroupNaming naming_;
 
  public:
 

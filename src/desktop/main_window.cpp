@@ -30,6 +30,8 @@
 #include "service/news_service.h"
 #include "desktop/settings_dialog.h"
 #include "desktop/slot_lamp.h"
+#include "msgbase/area_list.h"
+#include "nntp/slots.h"
 #include "core/settings.h"
 
 namespace drav {
@@ -66,7 +68,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   BuildControls();
-  LayOutLamps();
+  LayOutLamps(DefaultSlots);
   BuildMenus();
   FitWindow();
 
@@ -237,29 +239,28 @@ void MainWindow::StartService() {
   service_->Start();
 }
 
-void MainWindow::LayOutLamps() {
-  int left = 5;
-  int top = 4;
-  int right = 0;
-  int bottom = 0;
-  for (int i = 1; i <= SlotCount; ++i) {
+void MainWindow::LayOutLamps(int count) {
+  while (static_cast<int>(lamps.size()) > count) {
+    delete lamps.back();
+    lamps.pop_back();
+  }
+  // Rows of lamps, as many as fit across the box; the box scrolls when they outgrow it.
+  constexpr int LampsPerRow = (ClientWidth - 30 - 5) / 23 + 1;
+  for (int i = static_cast<int>(lamps.size()) + 1; i <= count; ++i) {
     auto* lamp = new SlotLamp(i, lampBox_);
     lamp->SetFill(Maroon);
     lamp->SetOutline(Qt::black);
-    if (left > ClientWidth - 30) {
-      left = 5;
-      top += 14;
-    }
-    lamp->setGeometry(left, top, 20, 11);
-    right = std::max(right, left + 20);
-    bottom = std::max(bottom, top + 11);
-    left += 23;
+    lamp->setGeometry(5 + 23 * ((i - 1) % LampsPerRow), 4 + 14 * ((i - 1) / LampsPerRow), 20, 11);
     lamp->SetOutlineWidth(2);
     connect(lamp, &SlotLamp::pressed, this, &MainWindow::SelectSlot);
     connect(lamp, &SlotLamp::hovered, this, &MainWindow::HoverLamp);
-    lamps[i - 1] = lamp;
+    lamp->show();
+    lamps.push_back(lamp);
   }
-  lampBox_->setMinimumSize(right, bottom);
+  const int rows = (count + LampsPerRow - 1) / LampsPerRow;
+  lampBox_->setMinimumSize(5 + 23 * (std::min(count, LampsPerRow) - 1) + 20, 4 + 14 * (rows - 1) + 11);
+  if (hoverSlot > count) hoverSlot = 0;
+  if (selectedSlot > count) SelectSlot(1);
 }
 
 void MainWindow::SetGridValue(int row, const QString& text) {
@@ -269,12 +270,20 @@ void MainWindow::SetGridValue(int row, const QString& text) {
 
 void MainWindow::refreshView() {
   const SlotTable& table = service_->Slots();
-  const Session& selected = table[selectedSlot - 1];
-  SetGridValue(0, FromBytes(selected.Group));
+  const int shown = ShownSlotCount(table);
+  if (shown != static_cast<int>(lamps.size())) LayOutLamps(shown);
+  // A slot the table has not built yet has served no connection: its fields are empty.
+  const Session unused;
+  const auto slotNumbered = [&](int slotNo) -> const Session& {
+    return static_cast<std::size_t>(slotNo) <= table.size() ? table[slotNo - 1] : unused;
+  };
+  const Session& selected = slotNumbered(selectedSlot);
+  SetGridValue(0, FromBytes(selected.Group.empty() ? selected.Group
+                                                   : ServedGroupName(service_->Areas()->Naming(), selected.Group)));
   SetGridValue(1, FromBytes(selected.LastCommand));
   SetGridValue(2, FromBytes(selected.PeerIP + " " + selected.PeerHost));
-  for (int i = 1; i <= SlotCount; ++i) {
-    const bool occupied = table[i - 1].Connected;
+  for (int i = 1; i <= shown; ++i) {
+    const bool occupied = slotNumbered(i).Connected;
     SlotLamp* lamp = lamps[i - 1];
     if (i == hoverSlot) {
       lamp->SetFill(occupied ? Aqua : Yellow);
@@ -336,7 +345,7 @@ void MainWindow::onExitTriggered() {
 
 void MainWindow::onEchoListTriggered() {
   if (windows_.echoList == nullptr) return;
-  windows_.echoList->SetAreasFile(service_->Settings().AreasBbsPath);
+  windows_.echoList->SetAreasFile(service_->Settings().AreasBbsPath, GroupNamingOf(service_->Settings()));
   windows_.echoList->show();
   windows_.echoList->raise();
   windows_.echoList->activateWindow();

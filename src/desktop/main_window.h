@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <array>
+#include <vector>
 
 class QAction;
 class QFrame;
@@ -68,7 +69,9 @@ class MainWindow : public QMainWindow {
   std::array<QLabel*, 2> statusPanels{};
   QSystemTrayIcon* trayIcon = nullptr;
   QTimer* refreshTimer = nullptr;
-  std::array<SlotLamp*, 8> lamps{};
+  // Lamp i belongs to slot i + 1: one for each slot the Slots setting offers, and for each
+  // slot beyond it that still serves a connection.
+  std::vector<SlotLamp*> lamps;
 
   QAction* startAction = nullptr;
   QAction* stopAction = nullptr;
@@ -118,7 +121,8 @@ class MainWindow : public QMainWindow {
   void BuildControls();
   void BuildMenus();
   void FitWindow();
-  void LayOutLamps();
+  // Makes or drops lamps until there is one for each of the first count slots.
+  void LayOutLamps(int count);
   void HoverLamp(int slotNo);
   void EndHover();
   void SelectSlot(int slotNo);

@@ -2,6 +2,7 @@
 // back to be put in force, Save to be put in force and stored.
 #include "desktop/settings_dialog.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -14,6 +15,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QToolButton>
@@ -106,13 +108,16 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent) {
 
   for (QLineEdit* edit : {portEdit, areasBbsPathEdit, allowMaskEdit, denyMaskEdit, postMaskEdit, workPathEdit,
                           gateAddressEdit, mailerInboundEdit, postingFlagEdit, pktAddressEdit, usersFileEdit,
-                          tlsCertificateEdit, tlsKeyEdit, tlsPortEdit, uucpGateAddressEdit}) {
+                          tlsCertificateEdit, tlsKeyEdit, tlsPortEdit, uucpGateAddressEdit, groupPrefixEdit}) {
     connect(edit, &QLineEdit::textChanged, this, &SettingsDialog::EnableSave);
   }
   for (QRadioButton* choice : {koi8Choice, windowsChoice, utf8Choice, fqdnMaskChoice, ipMaskChoice}) {
     connect(choice, &QRadioButton::clicked, this, &SettingsDialog::EnableSave);
   }
-  connect(idleTimeoutEdit, &QSpinBox::valueChanged, this, &SettingsDialog::EnableSave);
+  connect(lowerGroupNamesCheck, &QCheckBox::clicked, this, &SettingsDialog::EnableSave);
+  for (QSpinBox* edit : {idleTimeoutEdit, firstCommandTimeoutEdit, slotsEdit, connectionsPerAddressEdit}) {
+    connect(edit, &QSpinBox::valueChanged, this, &SettingsDialog::EnableSave);
+  }
   for (QLineEdit* edit :
        {portEdit, tlsPortEdit, workPathEdit, gateAddressEdit, mailerInboundEdit, pktAddressEdit, uucpGateAddressEdit}) {
     edit->installEventFilter(this);
@@ -221,7 +226,41 @@ QWidget* SettingsDialog::BuildGeneralPage() {
   idleTimeoutEdit->setToolTip(QStringLiteral("Seconds without a command before a connection is closed; 0: never"));
   grid->addWidget(new QLabel(QStringLiteral("Idle time-out"), page), 6, 0);
   grid->addWidget(idleTimeoutEdit, 6, 1, Qt::AlignLeft);
-  grid->setRowStretch(7, 1);
+  firstCommandTimeoutEdit = new QSpinBox(page);
+  firstCommandTimeoutEdit->setRange(0, MaxIdleTimeout);
+  firstCommandTimeoutEdit->setSuffix(QStringLiteral(" s"));
+  firstCommandTimeoutEdit->setSpecialValueText(QStringLiteral("off"));
+  firstCommandTimeoutEdit->setToolTip(
+      QStringLiteral("Seconds a new connection has for its TLS handshake and first command; 0: no limit"));
+  grid->addWidget(new QLabel(QStringLiteral("First command time-out"), page), 7, 0);
+  grid->addWidget(firstCommandTimeoutEdit, 7, 1, Qt::AlignLeft);
+  slotsEdit = new QSpinBox(page);
+  slotsEdit->setRange(1, MaxSlots);
+  slotsEdit->setToolTip(QStringLiteral("Connections served at a time"));
+  grid->addWidget(new QLabel(QStringLiteral("Slots"), page), 8, 0);
+  grid->addWidget(slotsEdit, 8, 1, Qt::AlignLeft);
+  connectionsPerAddressEdit = new QSpinBox(page);
+  connectionsPerAddressEdit->setRange(0, MaxSlots);
+  connectionsPerAddressEdit->setSpecialValueText(QStringLiteral("no limit"));
+  connectionsPerAddressEdit->setToolTip(
+      QStringLiteral("Connections one address (an IPv6 /64) may hold at a time; 0: no limit"));
+  grid->addWidget(new QLabel(QStringLiteral("Connections per address"), page), 9, 0);
+  grid->addWidget(connectionsPerAddressEdit, 9, 1, Qt::AlignLeft);
+
+  // The names newsreaders know the areas by: the prefix, then the tag as it is or in lower case.
+  auto* names = new QGroupBox(QStringLiteral(" Group names "), page);
+  auto* namesLayout = new QHBoxLayout(names);
+  lowerGroupNamesCheck = new QCheckBox(QStringLiteral("Lower case"), names);
+  lowerGroupNamesCheck->setToolTip(QStringLiteral("ru.test instead of the tag RU.TEST"));
+  groupPrefixEdit = new QLineEdit(names);
+  groupPrefixEdit->setToolTip(QStringLiteral("Put before every group name, e.g. fido."));
+  groupPrefixEdit->setValidator(new QRegularExpressionValidator(
+      QRegularExpression(QStringLiteral("([A-Za-z0-9+_-]+\\.)*[A-Za-z0-9+_-]*")), groupPrefixEdit));
+  namesLayout->addWidget(lowerGroupNamesCheck);
+  namesLayout->addWidget(new QLabel(QStringLiteral("Prefix"), names));
+  namesLayout->addWidget(groupPrefixEdit);
+  grid->addWidget(names, 10, 0, 1, 3);
+  grid->setRowStretch(11, 1);
   return page;
 }
 
@@ -243,10 +282,15 @@ void SettingsDialog::Edit(const SettingsRecord& current, const QString& listener
   postMaskEdit->setText(FromSetting(copy_.PostAddrMask));
   postingFlagEdit->setText(FromSetting(copy_.PostFlag));
   idleTimeoutEdit->setValue(copy_.IdleTimeout);
+  firstCommandTimeoutEdit->setValue(copy_.FirstCommandTimeout);
+  slotsEdit->setValue(copy_.Slots);
+  connectionsPerAddressEdit->setValue(copy_.ConnectionsPerAddress);
   usersFileEdit->setText(FromSetting(copy_.UsersFile));
   tlsCertificateEdit->setText(FromSetting(copy_.TlsCertificate));
   tlsKeyEdit->setText(FromSetting(copy_.TlsKey));
   tlsPortEdit->setText(FromSetting(copy_.TlsPort));
+  lowerGroupNamesCheck->setChecked(copy_.GroupNames == GroupNameForm::Lower);
+  groupPrefixEdit->setText(FromSetting(copy_.GroupPrefix));
   filling_ = false;
 }
 
@@ -276,10 +320,15 @@ void SettingsDialog::ReadFields() {
   copy_.UucpGateAddress =
       uucpGateAddressEdit->text().isEmpty() ? copy_.FidoAddress : ToSetting(uucpGateAddressEdit);
   copy_.IdleTimeout = idleTimeoutEdit->value();
+  copy_.FirstCommandTimeout = firstCommandTimeoutEdit->value();
+  copy_.Slots = slotsEdit->value();
+  copy_.ConnectionsPerAddress = connectionsPerAddressEdit->value();
   copy_.UsersFile = ToSetting(usersFileEdit);
   copy_.TlsCertificate = ToSetting(tlsCertificateEdit);
   copy_.TlsKey = ToSetting(tlsKeyEdit);
   copy_.TlsPort = ToSetting(tlsPortEdit);
+  copy_.GroupNames = lowerGroupNamesCheck->isChecked() ? GroupNameForm::Lower : GroupNameForm::Tags;
+  copy_.GroupPrefix = ToSetting(groupPrefixEdit);
 }
 
 QRadioButton* SettingsDialog::EncodingChoice(ArticleEncoding encoding) const {

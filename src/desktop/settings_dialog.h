@@ -6,6 +6,7 @@
 
 #include "core/settings.h"
 
+class QCheckBox;
 class QFileDialog;
 class QLineEdit;
 class QPushButton;
@@ -46,7 +47,12 @@ class SettingsDialog : public QDialog {
   QLineEdit* tlsCertificateEdit = nullptr;
   QLineEdit* tlsKeyEdit = nullptr;
   QLineEdit* tlsPortEdit = nullptr;
+  QLineEdit* groupPrefixEdit = nullptr;  // takes only what can begin a newsgroup name
+  QCheckBox* lowerGroupNamesCheck = nullptr;  // served group names in lower case
   QSpinBox* idleTimeoutEdit = nullptr;  // seconds; 0 shows as "off"
+  QSpinBox* firstCommandTimeoutEdit = nullptr;  // seconds; 0 shows as "off"
+  QSpinBox* slotsEdit = nullptr;
+  QSpinBox* connectionsPerAddressEdit = nullptr;  // 0 shows as "no limit"
   QRadioButton* fqdnMaskChoice = nullptr;
   QRadioButton* ipMaskChoice = nullptr;
   QRadioButton* koi8Choice = nullptr;

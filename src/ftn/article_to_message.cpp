@@ -153,6 +153,29 @@ std::string BodyLine(std::string_view utf8) {
 
 }  // namespace
 
+std::string QuoteInitials(std::string_view name) {
+  constexpr int mostLetters = 3;
+  std::string initials;
+  if (SameIgnoringCase(TrimControls(name), "All")) return initials;
+  bool wordStart = true;
+  for (const char c : name) {
+    const bool blank = static_cast<unsigned char>(c) <= ' ';
+    if (wordStart && !blank && c != '"' && c != '(' && static_cast<int>(initials.size()) < mostLetters) initials += c;
+    wordStart = blank;
+  }
+  return initials;
+}
+
+Sliced<bool> MakeFtnQuotes(FtnMessage& message, std::string initials) {
+  if (initials.empty()) co_return false;
+  const std::string prefix = " " + initials;
+  for (std::string& line : message.Text) {
+    if (line.starts_with('>')) line.insert(0, prefix);
+    co_await WorkDone{line.size() + 1};
+  }
+  co_return true;
+}
+
 std::string CutToField(std::string_view value, std::size_t width) {
   return std::string(value.substr(0, width - 1));
 }

@@ -3,12 +3,14 @@
 #include "ftn/ftn_address.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <string_view>
 
 #include "core/charsets.h"
 #include "core/crc32.h"
+#include "core/digest.h"
 #include "core/text_fields.h"
 
 namespace drav {
@@ -118,6 +120,101 @@ std::string HexSerial(std::uint32_t serial) {
   return digits;
 }
 
+// The atext characters of RFC 5322: letters, digits and !#$%&'*+-/=?^_`{|}~; by table, as
+// every Message-ID served is checked.
+constexpr auto AtextTable = [] {
+  std::array<bool, 256> table{};
+  for (int c = 'a'; c <= 'z'; ++c) table[static_cast<std::size_t>(c)] = true;
+  for (int c = 'A'; c <= 'Z'; ++c) table[static_cast<std::size_t>(c)] = true;
+  for (int c = '0'; c <= '9'; ++c) table[static_cast<std::size_t>(c)] = true;
+  for (const char c : std::string_view("!#$%&'*+-/=?^_`{|}~")) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}();
+
+bool IsAtext(char c) { return AtextTable[static_cast<unsigned char>(c)]; }
+
+// A dot-atom-text of RFC 5322: runs of atext joined by single dots.
+bool IsDotAtom(std::string_view text) {
+  if (text.empty() || text.front() == '.' || text.back() == '.') return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '.' ? text[i + 1] == '.' : !IsAtext(text[i])) return false;
+  }
+  return true;
+}
+
+// The right side of a msg-id: a dot-atom, or a literal in brackets of printable ASCII.
+bool IsIdRight(std::string_view text) {
+  if (IsDotAtom(text)) return true;
+  if (text.size() < 2 || text.front() != '[' || text.back() != ']') return false;
+  for (const char c : text.substr(1, text.size() - 2)) {
+    if (c < '!' || c > '~' || c == '[' || c == ']' || c == '\\') return false;
+  }
+  return true;
+}
+
+// The domains of the Message-IDs the gate makes of its own, under FtnInternetDomain: no MSGID
+// maps to them.
+constexpr std::string_view MappedIdDomain = "badmsgid.";
+constexpr std::string_view ContentIdDomain = ".nomsgid.";
+
+// True when text ends with the suffix, letters in either case.
+bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix) {
+  if (text.size() < suffix.size()) return false;
+  const std::string_view end = text.substr(text.size() - suffix.size());
+  return std::equal(end.begin(), end.end(), suffix.begin(),
+                    [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a | 0x20 : a) == b; });
+}
+
+bool IsGateMadeId(std::string_view id) {
+  if (id.ends_with('>')) id.remove_suffix(1);
+  const std::size_t at = id.rfind('@');
+  if (at == std::string_view::npos) return false;
+  std::string_view domain = id.substr(at + 1);
+  const std::string_view top = FtnInternetDomain;
+  if (!EndsWithIgnoringCase(domain, top)) return false;
+  domain.remove_suffix(top.size());
+  return (domain.size() == MappedIdDomain.size() && EndsWithIgnoringCase(domain, MappedIdDomain)) ||
+         (domain.size() > ContentIdDomain.size() && EndsWithIgnoringCase(domain, ContentIdDomain));
+}
+
+std::string Hex16(std::uint64_t value) {
+  char digits[17];
+  std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(value));
+  return digits;
+}
+
+// A text as a dot-atom: what atext lacks becomes a dot, runs of dots one, none at either end.
+std::string DotAtomOf(std::string_view text) {
+  std::string atom;
+  for (const char c : text) {
+    const char kept = IsAtext(c) ? c : '.';
+    if (kept == '.' && (atom.empty() || atom.back() == '.')) continue;
+    atom += kept;
+  }
+  if (!atom.empty() && atom.back() == '.') atom.pop_back();
+  return atom;
+}
+
+// An addr-spec of a dot-atom, "@" and a dot-atom: the only form a From address takes here.
+bool IsAddrSpec(std::string_view text) {
+  const std::size_t at = text.rfind('@');
+  return at != std::string_view::npos && IsDotAtom(text.substr(0, at)) && IsDotAtom(text.substr(at + 1));
+}
+
+// A reply address as a From value can take it: the text itself, or what its last angle
+// brackets hold; empty when neither is an address.
+std::string ReplyAddressOf(std::string_view text) {
+  const std::string trimmed = TrimControls(text);
+  if (IsAddrSpec(trimmed)) return trimmed;
+  const std::size_t open = trimmed.rfind('<');
+  const std::size_t close = trimmed.rfind('>');
+  if (open != std::string::npos && close != std::string::npos && open < close) {
+    const std::string inside = trimmed.substr(open + 1, close - open - 1);
+    if (IsAddrSpec(inside)) return inside;
+  }
+  return std::string();
+}
+
 }  // namespace
 
 FtnAddress ParseFtnAddress(std::string_view text) {
@@ -146,6 +243,17 @@ bool IsFtnAddress(const std::string& text) {
   return address.Zone != 0 && address.Net != 0;
 }
 
+bool IsValidMessageId(std::string_view text) {
+  if (text.size() < 5 || text.size() > LongestMessageIdText || text.front() != '<' || text.back() != '>') return false;
+  const std::string_view inside = text.substr(1, text.size() - 2);
+  const std::size_t at = inside.find('@');
+  return at != std::string_view::npos && IsDotAtom(inside.substr(0, at)) && IsIdRight(inside.substr(at + 1));
+}
+
+bool HasMsgId(std::string_view msgId) {
+  return std::any_of(msgId.begin(), msgId.end(), [](char c) { return static_cast<unsigned char>(c) > ' '; });
+}
+
 std::string MessageIdOf(const std::string& msgId) {
   const CharSet blank(" ");
   const std::string serial = ExtractField(2, msgId, blank);
@@ -157,7 +265,18 @@ std::string MessageIdOf(const std::string& msgId) {
   id += '@';
   AppendInternetForm(id, origin);
   id += '>';
-  return id;
+  if (IsValidMessageId(id) && !IsGateMadeId(id)) return id;
+  // Of the value without the blanks and control bytes around it, which writers add or leave out.
+  return "<" + Hex16(DigestOf(TrimControls(msgId))) + "@" + std::string(MappedIdDomain) + FtnInternetDomain + ">";
+}
+
+std::string ContentMessageId(std::string_view areaTag, std::uint64_t contentDigest) {
+  // Room for the rest of the longest form within the longest Message-ID.
+  constexpr std::size_t longestTag = 160;
+  std::string tag = LowerAscii(DotAtomOf(areaTag.substr(0, longestTag)));
+  if (tag.empty()) tag = "area";
+  return "<" + Hex16(DigestOf(areaTag, contentDigest)) + "@" + tag + std::string(ContentIdDomain) +
+         FtnInternetDomain + ">";
 }
 
 std::string InternetFormOf(std::string_view address) {
@@ -174,27 +293,39 @@ std::string FromValue(std::string_view display, const std::string& name, const s
   // quoted like an ASCII one, so that no special character of it stands bare.
   if (IsAscii(name) || display.find("=?") == std::string_view::npos) {
     value += '"';
-    value += display;
+    for (const char c : display) {
+      if (c == '"' || c == '\\') value += '\\';
+      value += (static_cast<unsigned char>(c) < ' ' && c != '\t') || c == 0x7F ? ' ' : c;
+    }
     value += '"';
   } else {
     value += display;
   }
   value += " <";
-  std::string address;
-  if (!replyAddr.empty() || !rfcReplyTo.empty()) {
-    address = replyAddr.empty() ? rfcReplyTo : replyAddr;
-  } else {
-    address = AddressNameOf(name);
+  std::string address = ReplyAddressOf(IsAscii(replyAddr) ? replyAddr : AddressNameOf(replyAddr));
+  if (address.empty()) address = ReplyAddressOf(IsAscii(rfcReplyTo) ? rfcReplyTo : AddressNameOf(rfcReplyTo));
+  if (address.empty()) {
+    address = DotAtomOf(AddressNameOf(name));
+    if (address.empty()) address = "unknown";
     address += '@';
+    const std::size_t domainAt = address.size();
     AppendInternetForm(address, fromAddr);
+    if (!IsAscii(std::string_view(address).substr(domainAt))) {
+      const std::string spelled = AddressNameOf(std::string_view(address).substr(domainAt));
+      address.replace(domainAt, std::string::npos, spelled);
+    }
+    if (!IsDotAtom(std::string_view(address).substr(domainAt))) {
+      address.replace(domainAt, std::string::npos, UnknownSenderDomain);
+    }
   }
-  value += IsAscii(address) ? address : AddressNameOf(address);
+  value += address;
   value += '>';
   return value;
 }
 
 std::string MsgIdOf(std::string_view messageId) {
   const std::string whole = TrimControls(messageId);
+  if (IsGateMadeId(whole)) return std::string();
   std::string_view id = whole;
   if (id.starts_with('<')) id.remove_prefix(1);
   if (id.ends_with('>')) id.remove_suffix(1);

@@ -59,6 +59,13 @@ inline constexpr const char* PartsLeftOutNote = "[parts of the article other tha
 // bytes; the article must outlive it.
 Sliced<PostedArticle> ConvertArticle(const LineList& article, std::string fidoAddress, std::string uucpGateAddress,
                                      std::string newMsgId, Charset served);
+// The initials an FTN quote carries for the name of the quoted author: the first letter of
+// each of its first three words ("Ivan Petrov" gives "IP"); none for "All" or no name.
+std::string QuoteInitials(std::string_view name);
+// A follow-up's Internet quotes made FTN quotes: every line of the text that begins with
+// ">" gets a blank and the initials in front ("> text" becomes " IP> text", ">> text"
+// " IP>> text"); without initials nothing changes. Sliced work, a line a piece.
+Sliced<bool> MakeFtnQuotes(FtnMessage& message, std::string initials);
 // The first bytes of a value that fit a field of the width with its closing zero byte.
 std::string CutToField(std::string_view value, std::size_t width);
 

@@ -1,39 +1,47 @@
-// The area list: areas.bbs read into areas with their tag, base path and kind, and the
-// look-ups of an area by its tag through an index of the first area with each tag.
+// The area list: areas.bbs read into areas with their tag, base path and kind, the look-ups
+// of an area by its tag through an index of the first area with each tag, and by served name.
 #include "msgbase/area_list.h"
 
 #include "core/files.h"
 #include "core/text_fields.h"
+#include "msgbase/msg_dir_listing.h"
 
 namespace drav {
 
 namespace {
 
-// The area of an area line, or why the line describes none. The first line of the file is
-// its origin line unless it is an area line; a line starting with ";" is a comment.
+// The kind of base an area line's first character names: "!" JAM, "$" Squish, and a path
+// without either a directory of stored messages; 0 for a comment (";").
+BaseKind KindOfLine(char first) {
+  if (first == '!') return 'J';
+  if (first == '$') return 'S';
+  return first == ';' ? 0 : 'M';
+}
+
+// The area of a line of areas.bbs, or why the line describes none. Blank lines and comments
+// describe none, and neither does the first line of the file when it names no JAM or Squish
+// base: it names the system ("origin ! sysop").
 AreaFileLine ReadAreaFileLine(int number, const std::string& trimmed) {
   AreaFileLine read{number, std::nullopt, {}};
-  if (trimmed.empty() || trimmed[0] == ';') return read;
-  const char prefix = trimmed[0];
-  if (prefix != '!' && prefix != '$') {
-    if (number > 1) read.unusable = "not an area line: it starts with neither \"!\" (JAM) nor \"$\" (Squish)";
-    return read;
-  }
-  const std::string_view rest = std::string_view(trimmed).substr(1);
+  if (trimmed.empty()) return read;
+  const BaseKind kind = KindOfLine(trimmed[0]);
+  if (kind == 0 || (kind == 'M' && number == 1)) return read;
+  const std::string_view rest = std::string_view(trimmed).substr(kind == 'M' ? 0 : 1);
   const CharSet blanks(" \t");
   std::string path = ExtractField(1, rest, blanks);
-  if (path.empty() || trimmed.size() < 2) {
-    read.unusable = "no base path after \"" + std::string(1, prefix) + "\"";
+  if (path.empty()) {
+    read.unusable = "no base path after \"" + std::string(1, trimmed[0]) + "\"";
     return read;
   }
   std::string tag = UpperAscii(ExtractField(2, rest, blanks));
-  read.area = Area{std::move(tag), std::move(path), prefix == '!' ? 'J' : 'S'};
+  read.area = Area{std::move(tag), std::move(path), kind};
   return read;
 }
 
 }  // namespace
 
-AreaList::AreaList(std::vector<Area> areas, BaseLookUp lookUp) : areas_(std::move(areas)), lookUp_(lookUp) {
+AreaList::AreaList(std::vector<Area> areas, GroupNaming naming, BaseLookUp lookUp)
+    : areas_(std::move(areas)), naming_(std::move(naming)), lookUp_(lookUp) {
   for (std::size_t i = 0; i < areas_.size(); ++i) firstWithTag_.emplace(areas_[i].tag, i);
 }
 
@@ -67,6 +75,21 @@ BaseKind AreaList::KindOf(std::string_view tag) const {
   return area == nullptr ? areas_.front().kind : area->kind;
 }
 
+const Area* AreaList::FindByName(std::string_view name) const {
+  const std::string_view prefix = naming_.prefix;
+  if (name.size() < prefix.size() || UpperAscii(name.substr(0, prefix.size())) != UpperAscii(prefix)) {
+    return nullptr;
+  }
+  // Served names differ from their tags only by the prefix and in case, and tags are found in
+  // either case.
+  return Find(name.substr(prefix.size()));
+}
+
+const Area* AreaList::FindPosted(std::string_view name) const {
+  const Area* area = FindByName(name);
+  return area != nullptr ? area : Find(name);
+}
+
 bool ReadAreaFile(const std::string& areasBbsPath, std::vector<AreaFileLine>& lines) {
   TextFile file;
   if (!OpenTextRead(file, areasBbsPath)) return false;
@@ -89,25 +112,65 @@ bool ReadAreaLines(const std::string& areasBbsPath, std::vector<Area>& areas) {
 }
 
 bool BaseFilesExist(const Area& area) {
+  if (area.kind == 'M') return IsReadableDirectory(area.path);
   return FileExists(area.path + ".jdx") || FileExists(area.path + ".sqd");
 }
 
 bool BaseReadable(const Area& area) {
-  return BaseFilesExist(area) && UnreadableReason(area.path + (area.kind == 'J' ? ".jhr" : ".sqd")).empty();
+  if (!BaseFilesExist(area)) return false;
+  // A directory of stored messages can be read once it can be listed.
+  return area.kind == 'M' || UnreadableReason(area.path + (area.kind == 'J' ? ".jhr" : ".sqd")).empty();
 }
 
-AreaList UsableAreas(const std::vector<Area>& lines) {
+AreaList UsableAreas(const std::vector<Area>& lines, const GroupNaming& naming) {
   std::vector<Area> areas;
   for (const Area& area : lines) {
     if (BaseFilesExist(area)) areas.push_back(area);
   }
-  return AreaList(std::move(areas));
+  return AreaList(std::move(areas), naming);
 }
 
-AreaList LoadAreaList(const std::string& areasBbsPath) {
+AreaList LoadAreaList(const std::string& areasBbsPath, const GroupNaming& naming) {
   std::vector<Area> lines;
   ReadAreaLines(areasBbsPath, lines);
-  return UsableAreas(lines);
+  return UsableAreas(lines, naming);
+}
+
+namespace {
+
+// A character of a part of a newsgroup name.
+bool IsNameCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
+         c == '_';
+}
+
+}  // namespace
+
+std::string GroupPrefixFault(std::string_view prefix) {
+  bool partBegun = false;
+  for (const char c : prefix) {
+    if (c == '.' && partBegun) {
+      partBegun = false;
+    } else if (IsNameCharacter(c)) {
+      partBegun = true;
+    } else {
+      return "cannot begin a newsgroup name (letters, digits, + - _ and dots between them): not used";
+    }
+  }
+  return {};
+}
+
+std::string GroupPrefixProblem(std::string_view prefix) {
+  const std::string fault = GroupPrefixFault(prefix);
+  return fault.empty() ? fault : "GroupPrefix \"" + std::string(prefix) + "\" " + fault;
+}
+
+GroupNaming GroupNamingOf(const SettingsRecord& settings) {
+  return {settings.GroupNames, GroupPrefixFault(settings.GroupPrefix).empty() ? settings.GroupPrefix : ""};
+}
+
+std::string ServedGroupName(const GroupNaming& naming, std::string_view tag) {
+  return naming.prefix + (naming.form == GroupNameForm::Lower ? LowerAscii(tag) : std::string(tag));
 }
 
 }  // namespace drav

@@ -1,5 +1,6 @@
 // The area list read from areas.bbs: one area per usable echo area line (tag, base path and
-// base kind), as an immutable snapshot that a reload replaces whole, and the look-ups by tag.
+// base kind), as an immutable snapshot that a reload replaces whole, the look-ups by tag, and
+// the names newsreaders know the areas by.
 #pragma once
 
 #include <cstddef>
@@ -10,30 +11,54 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/settings.h"
+
 namespace drav {
 
-// 'J' for a JAM base, 'S' for a Squish base.
+// 'J' for a JAM base, 'S' for a Squish base, 'M' for a directory of stored messages (N.msg).
 using BaseKind = char;
 
 struct Area {
   std::string tag;   // upper case
-  std::string path;  // the base's path without extension, as areas.bbs writes it
+  std::string path;  // the base's path without extension (a directory's path), as areas.bbs
+                     // writes it
   BaseKind kind = 'J';
   bool operator==(const Area&) const = default;
 };
 
-// The areas in the order of areas.bbs; a tag may appear more than once, and look-ups find
-// the first area with it.
+// How the served names of the areas are made of their tags: the prefix, then the tag in the
+// form (as areas.bbs gives it, upper case, or in lower case).
+struct GroupNaming {
+  GroupNameForm form = GroupNameForm::Tags;
+  std::string prefix;
+  bool operator==(const GroupNaming&) const = default;
+};
+
+// Why a GroupPrefix cannot begin a newsgroup name ("cannot begin a newsgroup name (...): not
+// used"); empty when it can. A prefix is dot-separated parts of letters, digits, "+", "-" and
+// "_" (RFC 5536), each part at least one of them, usually ending in a dot: "fido.".
+std::string GroupPrefixFault(std::string_view prefix);
+// The same with the setting and its value in front: `GroupPrefix "x y" cannot begin ...`.
+std::string GroupPrefixProblem(std::string_view prefix);
+// The naming the settings give; a prefix with a problem is not used.
+GroupNaming GroupNamingOf(const SettingsRecord& settings);
+// The served name of an area with the tag.
+std::string ServedGroupName(const GroupNaming& naming, std::string_view tag);
+
 // Whether an area of the list is served because it is listed, or only while its base can be
 // read: a list of the second kind holds every area line, and its look-ups look for each base
 // anew, so a base the tosser makes after the load is served at the next command that names
 // it, and one that cannot be read is not served.
 enum class BaseLookUp { Listed, WhenReadable };
 
+// The areas in the order of areas.bbs; a tag may appear more than once, and look-ups find
+// the first area with it. The news side knows each area by its served name, the FTN side by
+// its tag.
+
 class AreaList {
  public:
   AreaList() = default;
-  explicit AreaList(std::vector<Area> areas, BaseLookUp lookUp = BaseLookUp::Listed);
+  explicit AreaList(std::vector<Area> areas, GroupNaming naming = {}, BaseLookUp lookUp = BaseLookUp::Listed);
 
   const std::vector<Area>& Areas() const { return areas_; }
   std::size_t size() const { return areas_.size(); }
@@ -53,10 +78,21 @@ class AreaList {
   // area, and 'J' when the list is empty.
   BaseKind KindOf(std::string_view tag) const;
 
+  const GroupNaming& Naming() const { return naming_; }
+  BaseLookUp LookUp() const { return lookUp_; }
+  // The name newsreaders know the area by.
+  std::string NameOf(const Area& area) const { return ServedGroupName(naming_, area.tag); }
+  // The first area with that served name (compared in either case); null when there is none,
+  // or when its base is not served now.
+  const Area* FindByName(std::string_view name) const;
+  // The area a posted Newsgroups entry names: by its served name, else by its bare tag.
+  const Area* FindPosted(std::string_view name) const;
+
  private:
   const Area* FirstWithTag(std::string_view tag) const;
 
   std::vector<Area> areas_;
+  GroupNaming naming_;
   std::unordered_map<std::string, std::size_t> firstWithTag_;
   BaseLookUp lookUp_ = BaseLookUp::Listed;
 };
@@ -72,23 +108,26 @@ struct AreaFileLine {
   std::optional<Area> area;
   std::string unusable;  // empty for an area line
 };
-// Reads the lines of areas.bbs that describe areas or cannot ("-$path TAG", "!" alone),
-// passing over blank lines, comments (";") and the origin line (the first, when it is no
-// area line); false when the file cannot be read.
+// Reads the lines of areas.bbs that describe areas or cannot ("!" alone), passing over blank
+// lines, comments (";") and the system line (the first, when it names no JAM or Squish base);
+// false when the file cannot be read.
 bool ReadAreaFile(const std::string& areasBbsPath, std::vector<AreaFileLine>& lines);
-// Reads every area line of areas.bbs ("!" JAM or "$" Squish, base path, tag) into areas,
-// whether its base exists or not; false when the file cannot be read.
+// Reads every area line of areas.bbs ("!" JAM or "$" Squish and the base path, or the path
+// of a directory of stored messages alone; then the tag) into areas, whether its base exists
+// or not; lines that begin with ";" are comments, and a first line that names no JAM or
+// Squish base names the system. False when the file cannot be read.
 bool ReadAreaLines(const std::string& areasBbsPath, std::vector<Area>& areas);
 // True when the index file of the area's base (.jdx for JAM) or its data file (.sqd for
-// Squish) exists, of either kind, as an area of the list needs.
+// Squish) exists, of either kind, as an area of the list needs; for a directory of stored
+// messages, when the directory can be read.
 bool BaseFilesExist(const Area& area);
 // True when the base files exist and the file holding the message count of the area's kind
-// (.jhr, .sqd) can be read.
+// (.jhr, .sqd) can be read; for a directory of stored messages, when it can be read.
 bool BaseReadable(const Area& area);
-// The areas of the area lines whose base files exist.
-AreaList UsableAreas(const std::vector<Area>& lines);
+// The areas of the area lines whose base files exist, served under the naming.
+AreaList UsableAreas(const std::vector<Area>& lines, const GroupNaming& naming = {});
 // Reads areas.bbs: each area line whose base files exist. A file that cannot be read gives
 // an empty list.
-AreaList LoadAreaList(const std::string& areasBbsPath);
+AreaList LoadAreaList(const std::string& areasBbsPath, const GroupNaming& naming = {});
 
 }  // namespace drav

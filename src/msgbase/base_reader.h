@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/files.h"
+#include "msgbase/msg_dir_listing.h"
 
 namespace drav {
 
@@ -40,6 +41,12 @@ class BaseReader {
   // Buffers that the reads of one message after another reuse.
   std::vector<unsigned char>& RecordBuffer() { return record_; }
   std::vector<unsigned char>& TextBuffer() { return text_; }
+  // For a directory of stored messages (the path names it): its listing, made at the first
+  // need and kept for the job, so that one command sees one state of the directory.
+  const MsgDirListing& Listing() {
+    if (!listing_.made) listing_ = ListMsgDir(path_);
+    return listing_;
+  }
 
  private:
   std::string path_;
@@ -49,6 +56,7 @@ class BaseReader {
   std::uint64_t indexBlockAt_ = 0;
   std::vector<unsigned char> record_;
   std::vector<unsigned char> text_;
+  MsgDirListing listing_;
 };
 
 inline constexpr std::size_t IndexReadAheadSize = 4096;

@@ -1,5 +1,5 @@
-// Record layouts of the Squish and JAM base files, one table per record (offset, size,
-// meaning), with the constants the readers use, and little-endian field readers over bytes.
+// Record layouts of the Squish and JAM base files and of FTS-0001 stored messages, one table
+// per record (offset, size, meaning), with the constants the readers use, and field readers.
 #pragma once
 
 #include <cstddef>
@@ -189,5 +189,53 @@ inline constexpr std::size_t JamSubfieldHeadSize = 8;
 //        8    4 LastReadMsg  number of the last message the user read           unused
 //       12    4 HighReadMsg  highest message number the user read               unused
 //       16      (end)
+
+// A directory of FTS-0001 stored messages holds one file per message, N.msg, whose number N
+// is its article number. Each file is a fixed header, then the text up to a NUL: kludge lines
+// (0x01 first: MSGID, REPLY, INTL, FMPT, TOPT, CHRS, ...), the lines of the message, and for
+// echomail the origin line, SEEN-BY lines and PATH kludges; lines each ended by CR.
+// Stored message header, at offset 0 of the file:
+//   offset size field         meaning                                           constant
+//        0   36 fromUserName  sender's name, NUL-padded (a name of all 36 bytes  MsgFromAt,
+//                             has no NUL)                                       MsgNameSize
+//       36   36 toUserName    receiver's name, as fromUserName                  MsgToAt
+//       72   72 subject       subject, as fromUserName                          MsgSubjAt,
+//                                                                               MsgSubjSize
+//      144   20 dateTime      "01 Jan 86  02:34:56", or "Mon  1 Jan 86 02:34"   MsgDateAt,
+//                                                                               MsgDateSize
+//      164    2 timesRead     times the message was read                        unused
+//      166    2 destNode      receiver's node                                   MsgDestNodeAt
+//      168    2 origNode      sender's node                                     MsgOrigNodeAt
+//      170    2 cost          cost of the message                               unused
+//      172    2 origNet       sender's net                                      MsgOrigNetAt
+//      174    2 destNet       receiver's net                                    MsgDestNetAt
+//      176    2 destZone      receiver's zone, 0 when the writer leaves it out  MsgDestZoneAt
+//      178    2 origZone      sender's zone, as destZone                        MsgOrigZoneAt
+//      180    2 destPoint     receiver's point, as destZone                     MsgDestPointAt
+//      182    2 origPoint     sender's point, as destZone                       MsgOrigPointAt
+//      184    2 replyTo       number of the message this one answers, 0 for     MsgReplyToAt
+//                             none (its article number)
+//      186    2 attribute     attribute bits (private, crash, sent, local, ...) unused
+//      188    2 nextReply     number of the first reply                         unused
+//      190      (end; the text follows)                                         MsgHeaderSize
+// The INTL kludge ("INTL destZ:N/F origZ:N/F") gives both zones; FMPT and TOPT give the
+// sender's and the receiver's point.
+inline constexpr std::size_t MsgHeaderSize = 190;
+inline constexpr std::size_t MsgFromAt = 0;
+inline constexpr std::size_t MsgToAt = 36;
+inline constexpr std::size_t MsgSubjAt = 72;
+inline constexpr std::size_t MsgNameSize = 36;
+inline constexpr std::size_t MsgSubjSize = 72;
+inline constexpr std::size_t MsgDateAt = 144;
+inline constexpr std::size_t MsgDateSize = 20;
+inline constexpr std::size_t MsgDestNodeAt = 166;
+inline constexpr std::size_t MsgOrigNodeAt = 168;
+inline constexpr std::size_t MsgOrigNetAt = 172;
+inline constexpr std::size_t MsgDestNetAt = 174;
+inline constexpr std::size_t MsgDestZoneAt = 176;
+inline constexpr std::size_t MsgOrigZoneAt = 178;
+inline constexpr std::size_t MsgDestPointAt = 180;
+inline constexpr std::size_t MsgOrigPointAt = 182;
+inline constexpr std::size_t MsgReplyToAt = 184;
 
 }  // namespace drav

@@ -110,6 +110,23 @@ std::optional<std::uint64_t> JamMessageDigest(BaseReader& base, std::int64_t hea
   return DigestOf(text.data(), held, digest);
 }
 
+std::optional<std::uint64_t> JamContentDigest(BaseReader& base, std::int64_t headerOffset) {
+  constexpr std::uint16_t seenBy = 2001, path = 2002;
+  const std::int64_t subfieldLen = ReadHeaderAndSubfields(base, headerOffset);
+  if (subfieldLen < 0) return std::nullopt;
+  const std::vector<unsigned char>& header = base.RecordBuffer();
+  std::uint64_t digest = DigestOf(header.data() + JamDateWrittenAt, 4);
+  ForEachJamSubfield(header.data() + JamHeaderSize, static_cast<std::size_t>(subfieldLen),
+                     [&digest](std::uint16_t loId, std::string_view data) {
+                       if (loId == seenBy || loId == path) return;
+                       digest = DigestOf(&loId, sizeof loId, digest);
+                       digest = DigestOf(data, digest);
+                     });
+  std::string_view text;
+  if (!ReadJamText(base, headerOffset, text)) return std::nullopt;
+  return DigestOf(WrittenPartOf(text), digest);
+}
+
 bool ReadJamText(BaseReader& base, std::int64_t headerOffset, std::string_view& text) {
   text = {};
   if (ReadHeaderAndSubfields(base, headerOffset) < 0) return false;

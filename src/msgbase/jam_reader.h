@@ -28,6 +28,11 @@ bool ReadJamText(BaseReader& base, std::int64_t headerOffset, std::string_view& 
 // them changes it; renumbering and moving the message do not. None when the fixed header is
 // not all in the file.
 std::optional<std::uint64_t> JamMessageDigest(BaseReader& base, std::int64_t headerOffset);
+// A digest of what the writer put in that message: its date, its subfields but the SEEN-BY
+// and PATH ones, and its text up to its last origin line (WrittenPartOf): not what the
+// systems it passes add, nor the links and flags that tossers and readers change. None
+// when the fixed header is not all in the file.
+std::optional<std::uint64_t> JamContentDigest(BaseReader& base, std::int64_t headerOffset);
 // The message number of the first index record (the base header's BaseMsgNum), by which a
 // ReplyTo number names an article: ReplyTo - BaseMsgNum + FirstArticleNo. 0 when the base
 // header cannot be read.

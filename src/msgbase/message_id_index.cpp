@@ -11,6 +11,7 @@
 #include "ftn/ftn_address.h"
 #include "msgbase/base_reader.h"
 #include "msgbase/jam_reader.h"
+#include "msgbase/msg_dir_reader.h"
 #include "msgbase/squish_reader.h"
 #include "msgbase/stored_message.h"
 
@@ -22,11 +23,6 @@ bool IsJam(BaseKind kind) { return kind == 'J'; }
 
 std::size_t HashOf(std::string_view text) { return std::hash<std::string_view>{}(text); }
 
-// A REPLY counts when it holds more than blanks and control bytes.
-bool HasValue(const std::string& value) {
-  return std::any_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) > ' '; });
-}
-
 // The base's reply links as articles, the link numbers being JAM message numbers (article
 // = number - BaseMsgNum + FirstArticleNo) or Squish UMSGIDs (the article whose index record
 // holds it, the lowest when several do); 0 where a link names no article of the base.
@@ -34,6 +30,13 @@ std::vector<std::int32_t> LinkedArticles(BaseReader& base, BaseKind kind, const 
   const auto count = static_cast<std::int64_t>(links.size());
   std::vector<std::int32_t> articles(links.size(), 0);
   if (std::all_of(links.begin(), links.end(), [](std::uint32_t link) { return link == 0; })) return articles;
+  if (kind == 'M') {
+    // A stored message's replyTo is the number of the file it answers: its article number.
+    for (std::size_t i = 0; i < links.size(); ++i) {
+      if (links[i] <= static_cast<std::uint64_t>(count)) articles[i] = static_cast<std::int32_t>(links[i]);
+    }
+    return articles;
+  }
   if (IsJam(kind)) {
     const std::uint32_t first = JamBaseMsgNum(base);
     for (std::size_t i = 0; i < links.size(); ++i) {
@@ -63,22 +66,40 @@ std::vector<std::int32_t> LinkedArticles(BaseReader& base, BaseKind kind, const 
 // Reads an index from a base; the one place that fills a MessageIdIndex.
 class MessageIdIndexBuilder {
  public:
-  static MessageIdIndex Read(const std::string& basePath, BaseKind kind) {
+  // The base's last article number, -1 when it cannot be read.
+  static std::int32_t CountOf(BaseReader& base, BaseKind kind) {
+    if (kind == 'M') return MsgDirLastNumber(base);
+    return IsJam(kind) ? JamMsgCount(base) : SquishMsgCount(base);
+  }
+
+  // Where the article lies in the base; -1 for none.
+  static std::int64_t OffsetOf(BaseReader& base, BaseKind kind, std::int32_t article) {
+    if (kind == 'M') return MsgDirFileOffset(base, article);
+    return IsJam(kind) ? JamHeaderOffset(base, article) : SquishFrameOffset(base, article);
+  }
+
+  // The links of the article at offset; false when the base holds no readable message there.
+  static bool ReadLinks(BaseReader& base, BaseKind kind, std::int64_t offset, StoredLinks& links) {
+    if (offset < 0) return false;
+    if (kind == 'M') return ReadMsgDirLinks(base, offset, links);
+    return IsJam(kind) ? ReadJamLinks(base, offset, links) : ReadSquishLinks(base, offset, links);
+  }
+
+  static MessageIdIndex Read(const std::string& basePath, BaseKind kind, std::string_view areaTag) {
     MessageIdIndex index;
     BaseReader base(basePath, ReadMode::InBlocks);
-    const bool jam = IsJam(kind);
-    const std::int32_t count = jam ? JamMsgCount(base) : SquishMsgCount(base);
+    const std::int32_t count = CountOf(base, kind);
     if (count <= 0) return index;
     index.articles_.resize(static_cast<std::size_t>(count));
     index.text_.reserve(static_cast<std::size_t>(count) * 40);
     std::vector<std::uint32_t> links(static_cast<std::size_t>(count), 0);
     StoredLinks stored;
     for (std::int32_t article = FirstArticleNo; article < FirstArticleNo + count; ++article) {
-      const std::int64_t offset = jam ? JamHeaderOffset(base, article) : SquishFrameOffset(base, article);
-      if (offset < 0 || !(jam ? ReadJamLinks(base, offset, stored) : ReadSquishLinks(base, offset, stored))) continue;
+      const std::int64_t offset = OffsetOf(base, kind, article);
+      if (!ReadLinks(base, kind, offset, stored)) continue;
       MessageIdIndex::Article& entry = index.articles_[static_cast<std::size_t>(article - FirstArticleNo)];
-      Append(index.text_, MessageIdOf(stored.MsgId), entry.idAt, entry.idSize);
-      if (HasValue(stored.Reply))
+      Append(index.text_, StoredMessageId(base, kind, offset, areaTag, stored.MsgId), entry.idAt, entry.idSize);
+      if (HasMsgId(stored.Reply))
         Append(index.text_, MessageIdOf(stored.Reply), entry.replyAt, entry.replySize);
       else
         links[static_cast<std::size_t>(article - FirstArticleNo)] = stored.ReplyLink;
@@ -155,16 +176,53 @@ std::string_view MessageIdIndex::ParentMessageId(std::int32_t article) const {
   return entry.linked != 0 ? MessageIdAt(entry.linked) : std::string_view();
 }
 
-MessageIdIndex ReadMessageIdIndex(const std::string& basePath, BaseKind kind) {
-  return MessageIdIndexBuilder::Read(basePath, kind);
+std::string MessageIdIndex::References(std::int32_t article) const {
+  // Nearest first while walking up; a chain that comes back to an article it passed ends there.
+  std::vector<std::string_view> ancestors;
+  for (std::int32_t at = article; static_cast<int>(ancestors.size()) < MostReferences;) {
+    const std::string_view parent = ParentMessageId(at);
+    if (parent.empty() || parent == MessageIdAt(article) ||
+        std::find(ancestors.begin(), ancestors.end(), parent) != ancestors.end())
+      break;
+    ancestors.push_back(parent);
+    at = ArticleOf(parent);
+    if (at == 0) break;
+  }
+  std::string references;
+  for (auto id = ancestors.rbegin(); id != ancestors.rend(); ++id) {
+    if (!references.empty()) references += ' ';
+    references.append(*id);
+  }
+  return references;
+}
+
+std::optional<std::uint64_t> ContentDigestOf(BaseReader& base, BaseKind kind, std::int64_t offset) {
+  if (kind == 'M') return MsgDirContentDigest(base, offset);
+  return IsJam(kind) ? JamContentDigest(base, offset) : SquishContentDigest(base, offset);
+}
+
+std::string StoredMessageId(BaseReader& base, BaseKind kind, std::int64_t offset, std::string_view areaTag,
+                            const std::string& msgId) {
+  if (HasMsgId(msgId)) return MessageIdOf(msgId);
+  const std::optional<std::uint64_t> digest = ContentDigestOf(base, kind, offset);
+  return digest ? ContentMessageId(areaTag, *digest) : std::string();
+}
+
+MessageIdIndex ReadMessageIdIndex(const std::string& basePath, BaseKind kind, std::string_view areaTag) {
+  return MessageIdIndexBuilder::Read(basePath, kind, areaTag);
 }
 
 BaseStamp StampOfBase(const std::string& basePath, BaseKind kind) {
+  if (kind == 'M') {
+    const MsgDirListing listing = ListMsgDir(basePath);
+    return BaseStamp{listing.directory, listing.contents};
+  }
   return IsJam(kind) ? BaseStamp{StampOfFile(basePath + ".jhr"), StampOfFile(basePath + ".jdx")}
                      : BaseStamp{StampOfFile(basePath + ".sqd"), StampOfFile(basePath + ".sqi")};
 }
 
 BaseStamp StampOfOpenBase(BaseReader& base, BaseKind kind) {
+  if (kind == 'M') return BaseStamp{base.Listing().directory, base.Listing().contents};
   const auto stampOf = [&base](BaseFileKind file, const char* extension) {
     const ByteFile* open = base.File(file, extension);
     return open == nullptr ? FileStamp{} : StampOfOpenFile(*open);
@@ -173,16 +231,19 @@ BaseStamp StampOfOpenBase(BaseReader& base, BaseKind kind) {
                      : BaseStamp{stampOf(BaseFileKind::Header, ".sqd"), stampOf(BaseFileKind::Index, ".sqi")};
 }
 
-std::shared_ptr<const MessageIdIndex> MessageIdIndexCache::IndexOf(const std::string& basePath, BaseKind kind) {
-  return IndexOf(basePath, kind, StampOfBase(basePath, kind));
+std::shared_ptr<const MessageIdIndex> MessageIdIndexCache::IndexOf(const std::string& basePath, BaseKind kind,
+                                                                   std::string_view areaTag) {
+  return IndexOf(basePath, kind, areaTag, StampOfBase(basePath, kind));
 }
 
 std::shared_ptr<const MessageIdIndex> MessageIdIndexCache::IndexOf(const std::string& basePath, BaseKind kind,
-                                                                   BaseStamp stamp) {
+                                                                   std::string_view areaTag, BaseStamp stamp) {
   std::string key;
-  key.reserve(basePath.size() + 1);
+  key.reserve(basePath.size() + areaTag.size() + 2);
   key += kind;
   key += basePath;
+  key += '\0';
+  key += areaTag;
   Entry& entry = entries_[key];
   if (entry.index && entry.settled && entry.stamp == stamp) return entry.index;
   // The files are stamped before and after the reading; a change meanwhile means another
@@ -190,7 +251,7 @@ std::shared_ptr<const MessageIdIndex> MessageIdIndexCache::IndexOf(const std::st
   constexpr int attempts = 3;
   for (int attempt = 1;; ++attempt) {
     const std::int64_t started = clock_();
-    entry.index = std::make_shared<const MessageIdIndex>(ReadMessageIdIndex(basePath, kind));
+    entry.index = std::make_shared<const MessageIdIndex>(ReadMessageIdIndex(basePath, kind, areaTag));
     ++reads_;
     const BaseStamp after = StampOfBase(basePath, kind);
     const bool unchanged = after == stamp;
@@ -202,9 +263,11 @@ std::shared_ptr<const MessageIdIndex> MessageIdIndexCache::IndexOf(const std::st
   }
 }
 
-Sliced<MessageIdLocation> FindMessageId(MessageIdIndexCache& cache, const AreaList& areas, std::string messageId) {
+Sliced<MessageIdLocation> FindMessageId(MessageIdIndexCache& cache, const AreaList& areas, std::string messageId,
+                                        AreaFilter searched) {
   for (const Area& area : areas.Areas()) {
-    const std::int32_t article = cache.IndexOf(area.path, area.kind)->ArticleOf(messageId);
+    if (searched && !searched(area)) continue;
+    const std::int32_t article = cache.IndexOf(area.path, area.kind, area.tag)->ArticleOf(messageId);
     if (article != 0) co_return MessageIdLocation{&area, article};
     co_await WorkDone{AreaLookUpWork};
   }

@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -12,16 +14,18 @@
 
 #include "core/files.h"
 #include "core/sliced_work.h"
+#include "ftn/ftn_address.h"
 #include "msgbase/area_list.h"
 #include "msgbase/base_reader.h"
 
 namespace drav {
 
 // The longest Message-ID a newsreader may send (RFC 3977); longer ones are never indexed.
-inline constexpr std::size_t LongestMessageId = 250;
+inline constexpr std::size_t LongestMessageId = LongestMessageIdText;
 
 // The stamps of the two files an index is read from: .jhr and .jdx of a JAM base, .sqd and
-// .sqi of a Squish base.
+// .sqi of a Squish base; for a directory of stored messages, the directory's own and that of
+// the files it lists (MsgDirListing).
 struct BaseStamp {
   FileStamp header;
   FileStamp index;
@@ -31,11 +35,25 @@ BaseStamp StampOfBase(const std::string& basePath, BaseKind kind);
 // The same stamps of the files a reader holds open (opened now when they are not yet).
 BaseStamp StampOfOpenBase(BaseReader& base, BaseKind kind);
 
+// A digest of what the writer of the message at that offset put in it (JamContentDigest,
+// SquishContentDigest): it stays while the message stays, through packs, links, readers and
+// the SEEN-BY and PATH of its way;
+// none when the base holds no readable message there.
+std::optional<std::uint64_t> ContentDigestOf(BaseReader& base, BaseKind kind, std::int64_t offset);
+// The Message-ID every command serves for the stored message at that offset of the area with
+// that tag: MessageIdOf its MSGID value as stored (a JAM subfield, a Squish kludge), whatever
+// the served charset; for a message without a MSGID, ContentMessageId of the tag and its
+// content digest (the message is read for it). Empty when that cannot be read.
+std::string StoredMessageId(BaseReader& base, BaseKind kind, std::int64_t offset, std::string_view areaTag,
+                            const std::string& msgId);
+
+// The most References name: the nearest ancestors of an article, up to this many.
+inline constexpr int MostReferences = 10;
+
 // One area's Message-IDs as a plain value, fixed once built. Article numbers are those of
-// the readers (positions in the base's index, from FirstArticleNo). The Message-ID of a
-// message is the one the article commands derive: MessageIdOf of its MSGID value as stored
-// (a JAM subfield, a Squish kludge), whatever the served charset, "<@>" for a message
-// without one.
+// the readers (positions in the base's index, from FirstArticleNo; the file numbers of a
+// directory of stored messages, whose gaps hold no Message-ID). The Message-ID of a
+// message is its StoredMessageId.
 class MessageIdIndex {
  public:
   // The number of articles the base held when the index was read.
@@ -50,6 +68,10 @@ class MessageIdIndex {
   // kludge's value through the same mapping (MessageIdOf), or without a REPLY the Message-ID
   // of the message the base's reply link names, when the base holds it; empty otherwise.
   std::string_view ParentMessageId(std::int32_t article) const;
+  // The References value of the article: its ancestors' Message-IDs, the nearest last, up to
+  // MostReferences of them, as far as the base holds them (the parent's alone when the base
+  // holds no message of that Message-ID), each once; empty for an article that answers none.
+  std::string References(std::int32_t article) const;
 
  private:
   friend class MessageIdIndexBuilder;
@@ -69,7 +91,7 @@ class MessageIdIndex {
 // headers with their subfields of a JAM base, the .sqi records and the frame headers with
 // their control information of a Squish base; never the texts. A base that cannot be read
 // gives an empty index.
-MessageIdIndex ReadMessageIdIndex(const std::string& basePath, BaseKind kind);
+MessageIdIndex ReadMessageIdIndex(const std::string& basePath, BaseKind kind, std::string_view areaTag);
 
 // The indexes of the areas looked up so far, kept between commands. Each use checks the
 // base's files against the stamps the index was read with, and reads it anew when they
@@ -84,10 +106,12 @@ class MessageIdIndexCache {
 
   // The index of the base, current as of this call. The index stays valid for as long as the
   // caller holds it, whatever later calls do.
-  std::shared_ptr<const MessageIdIndex> IndexOf(const std::string& basePath, BaseKind kind);
+  // The tag names the area, of which the Message-IDs of messages without MSGID are made.
+  std::shared_ptr<const MessageIdIndex> IndexOf(const std::string& basePath, BaseKind kind, std::string_view areaTag);
   // The same, with the stamp of the base's files as the caller holds them open (a command's
   // own reader, StampOfOpenBase), which spares looking them up by name again.
-  std::shared_ptr<const MessageIdIndex> IndexOf(const std::string& basePath, BaseKind kind, BaseStamp stamp);
+  std::shared_ptr<const MessageIdIndex> IndexOf(const std::string& basePath, BaseKind kind, std::string_view areaTag,
+                                                BaseStamp stamp);
   // How many indexes have been read, for those who watch the cost.
   std::uint64_t Reads() const { return reads_; }
   // Drops every index, as after a reload of the area list.
@@ -102,7 +126,7 @@ class MessageIdIndexCache {
     std::shared_ptr<const MessageIdIndex> index;
   };
   FileClock clock_ = FileClockNow;
-  std::unordered_map<std::string, Entry> entries_;  // by kind and base path
+  std::unordered_map<std::string, Entry> entries_;  // by kind, base path and tag
   std::uint64_t reads_ = 0;
 };
 
@@ -111,10 +135,13 @@ struct MessageIdLocation {
   const Area* area = nullptr;  // null when no area holds it
   std::int32_t article = 0;
 };
-// The first area of the list, in its order, whose index holds the Message-ID. Sliced work,
-// an area a piece, each counted as AreaLookUpWork bytes (the check of its index's files
-// costs about what a kilobyte of text does); the cache and areas must outlive it.
+// The first area of the list, in its order, whose index holds the Message-ID, among the
+// areas searched picks (all of them without it). Sliced work, an area a piece, each counted
+// as AreaLookUpWork bytes (the check of its index's files costs about what a kilobyte of text
+// does); the cache and areas must outlive it.
 inline constexpr std::size_t AreaLookUpWork = 1024;
-Sliced<MessageIdLocation> FindMessageId(MessageIdIndexCache& cache, const AreaList& areas, std::string messageId);
+using AreaFilter = std::function<bool(const Area&)>;
+Sliced<MessageIdLocation> FindMessageId(MessageIdIndexCache& cache, const AreaList& areas, std::string messageId,
+                                        AreaFilter searched = nullptr);
 
 }  // namespace drav

@@ -21,17 +21,31 @@ void MessageTextToLines(const char* text, std::size_t length, LineList& lines) {
   lines.resize(count);
 }
 
-namespace {
-
-// The value of an FTS kludge when its name (matched in any case) is `name`: the rest of
-// the kludge without the bytes 0x00 to 0x20 at either end.
 bool TakeKludge(std::string_view kludge, std::string_view name, std::string& value) {
   if (kludge.size() < name.size() || UpperAscii(kludge.substr(0, name.size())) != name) return false;
   value = TrimControls(kludge.substr(name.size()));
   return true;
 }
 
-}  // namespace
+void TakeReplyOrCharsetKludge(std::string_view kludge, StoredMessage& message) {
+  if (!TakeKludge(kludge, "RFC-REPLY-TO:", message.RfcReplyTo) && !TakeKludge(kludge, "REPLYADDR:", message.ReplyAddr) &&
+      !TakeKludge(kludge, "TZUTC:", message.TzUtc))
+    TakeKludge(kludge, "CHRS:", message.Chrs);
+}
+
+std::string_view FixedText(const unsigned char* field, std::size_t size) {
+  const auto* end = std::find(field, field + size, 0);
+  return std::string_view(reinterpret_cast<const char*>(field), static_cast<std::size_t>(end - field));
+}
+
+void DropLinesAfterOrigin(LineList& text) {
+  for (std::size_t n = text.size(); n > 0; --n) {
+    if (text[n - 1].find(" * Origin:") != std::string::npos) {
+      text.resize(n);
+      return;
+    }
+  }
+}
 
 void ParseJamSubfields(const unsigned char* block, std::size_t length, StoredMessage& message) {
   ForEachJamSubfield(block, length, [&message](std::uint16_t loId, std::string_view data) {
@@ -42,13 +56,17 @@ void ParseJamSubfields(const unsigned char* block, std::size_t length, StoredMes
       case 3: message.To.assign(data); break;
       case 4: message.MsgId.assign(data); break;
       case 6: message.Subject.assign(data); break;
-      case 2000:
-        if (!TakeKludge(data, "RFC-REPLY-TO:", message.RfcReplyTo) && !TakeKludge(data, "REPLYADDR:", message.ReplyAddr))
-          TakeKludge(data, "CHRS:", message.Chrs);
-        break;
+      case 2000: TakeReplyOrCharsetKludge(data, message); break;
       default: break;
     }
   });
+}
+
+std::string_view WrittenPartOf(std::string_view text) {
+  const std::size_t origin = text.rfind(" * Origin:");
+  if (origin == std::string_view::npos) return text;
+  const std::size_t end = text.find('\r', origin);
+  return end == std::string_view::npos ? text : text.substr(0, end + 1);
 }
 
 std::string_view SquishKludgeRest(const unsigned char* control, std::size_t length, std::string_view kludge) {
@@ -61,13 +79,13 @@ std::string_view SquishKludgeRest(const unsigned char* control, std::size_t leng
   return info.substr(start);
 }
 
-std::string SquishChrs(const unsigned char* control, std::size_t length) {
+std::string SquishKludgeValue(const unsigned char* control, std::size_t length, std::string_view name) {
   std::string_view info(reinterpret_cast<const char*>(control),
                         static_cast<std::size_t>(std::find(control, control + length, 0) - control));
   std::string chrs;
   while (!info.empty()) {
     const std::size_t end = info.find('\x01', 1);
-    if (info.front() == '\x01' && TakeKludge(info.substr(1, end == std::string_view::npos ? end : end - 1), "CHRS:", chrs))
+    if (info.front() == '\x01' && TakeKludge(info.substr(1, end == std::string_view::npos ? end : end - 1), name, chrs))
       return chrs;
     if (end == std::string_view::npos) break;
     info.remove_prefix(end);

@@ -66,6 +66,17 @@ void ForEachJamSubfield(const unsigned char* block, std::size_t length, Visit&& 
     at += JamSubfieldHeadSize + datLen;
   }
 }
+// The value of an FTS kludge (without its 0x01) when its name, matched in any letter case, is
+// `name` (upper case, "CHRS:"): the rest of the kludge without the bytes 0x00 to 0x20 at
+// either end. False, value untouched, for a kludge of another name.
+bool TakeKludge(std::string_view kludge, std::string_view name, std::string& value);
+// A name or subject field of a fixed message header: up to its first NUL, or the whole field.
+std::string_view FixedText(const unsigned char* field, std::size_t size);
+// Drops the lines after the last origin line (the SEEN-BY and PATH lines of echomail).
+void DropLinesAfterOrigin(LineList& text);
+// Sets the field of message that an FTS kludge (without its 0x01) gives, when it is one the
+// readers keep beyond the addresses and ids: RFC-REPLY-TO, REPLYADDR, TZUTC or CHRS.
+void TakeReplyOrCharsetKludge(std::string_view kludge, StoredMessage& message);
 // Sets the fields of message that subfields give (addresses, names, MSGID, subject, the reply
 // kludges and CHRS) from a block of subfields, a later subfield of a kind replacing an earlier.
 void ParseJamSubfields(const unsigned char* block, std::size_t length, StoredMessage& message);
@@ -74,9 +85,16 @@ void ParseJamSubfields(const unsigned char* block, std::size_t length, StoredMes
 // after its colon, to the end of the control information; empty when there is no such
 // kludge. Its value is that up to the next 0x01.
 std::string_view SquishKludgeRest(const unsigned char* control, std::size_t length, std::string_view kludge);
-// The value of the first CHRS kludge of Squish control information, without the bytes 0x00 to
-// 0x20 at either end; empty when there is none.
-std::string SquishChrs(const unsigned char* control, std::size_t length);
+// The part of a stored text its writer wrote: up to the end of the last line holding
+// " * Origin:", without the SEEN-BY and PATH lines that each system the message passes
+// adds; the whole text when it has no origin line.
+std::string_view WrittenPartOf(std::string_view text);
+// The value of the first kludge of Squish control information with that name ("CHRS:", any
+// letter case), without the bytes 0x00 to 0x20 at either end; empty when there is none.
+std::string SquishKludgeValue(const unsigned char* control, std::size_t length, std::string_view name);
+inline std::string SquishChrs(const unsigned char* control, std::size_t length) {
+  return SquishKludgeValue(control, length, "CHRS:");
+}
 // The value of the first CHRS kludge line of a text (0x01, then "CHRS:" in any letter case),
 // trimmed as above: a kludge a tosser left in the text. Empty when there is none.
 std::string TextChrsOf(const LineList& lines);

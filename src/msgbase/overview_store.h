@@ -17,8 +17,8 @@
 
 namespace drav {
 
-// What a kept line was made from: the digest of the stored message and of the Message-ID of
-// the message it answers. A line whose key is found again is the line a fresh read makes.
+// What a kept line was made from: the digest of the stored message and of its References (the
+// Message-IDs of its ancestors). A line whose key is found again is the line a fresh read makes.
 using LineKey = std::uint64_t;
 
 // An article's overview line after its number: Subject, From, Date, Message-ID, References,

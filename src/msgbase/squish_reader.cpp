@@ -22,12 +22,6 @@ constexpr BaseFormat SquishFormat{".sqd", SquishNumMsgAt, ".sqi", SquishIndexSiz
 // The same index read for the UMSGID field of its records.
 constexpr BaseFormat SquishUmsgIdFormat{".sqd", SquishNumMsgAt, ".sqi", SquishIndexSize, SquishIndexUmsgIdAt};
 
-// A name or subject field of the message header: up to its first NUL, or the whole field.
-std::string_view FixedText(const unsigned char* field, std::size_t size) {
-  const auto* end = std::find(field, field + size, 0);
-  return std::string_view(reinterpret_cast<const char*>(field), static_cast<std::size_t>(end - field));
-}
-
 bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 int DaysInMonth(int year, int month) {
@@ -92,17 +86,8 @@ void TakeHeaderFields(const std::vector<unsigned char>& buffer, const SquishFram
   message.Subject = FixedText(xmsg + XmsgSubjAt, XmsgSubjSize);
   TakeMsgIdKludge(message, xmsg + SquishXmsgSize, frame.controlLength);
   message.Chrs = SquishChrs(xmsg + SquishXmsgSize, frame.controlLength);
+  message.TzUtc = SquishKludgeValue(xmsg + SquishXmsgSize, frame.controlLength, "TZUTC:");
   message.Written = EncodeDateTime(DosDateParts(LoadU16(xmsg + XmsgDateAt), LoadU16(xmsg + XmsgTimeAt)));
-}
-
-// Drops the lines after the last origin line (the SEEN-BY and PATH lines of echomail).
-void DropLinesAfterOrigin(LineList& text) {
-  for (std::size_t n = text.size(); n > 0; --n) {
-    if (text[n - 1].find(" * Origin:") != std::string::npos) {
-      text.resize(n);
-      return;
-    }
-  }
 }
 
 bool ReadSquish(BaseReader& base, std::int64_t frameOffset, bool withText, StoredMessage& message) {
@@ -177,6 +162,20 @@ std::optional<std::uint64_t> SquishMessageDigest(BaseReader& base, std::int64_t 
   const std::size_t from = SquishFrameSize;
   const std::size_t held = SquishXmsgSize + frame.controlLength + frame.textLength;
   return DigestOf(buffer.data() + from, held, frame.controlLength);
+}
+
+std::optional<std::uint64_t> SquishContentDigest(BaseReader& base, std::int64_t frameOffset) {
+  ByteFile* file = frameOffset < 0 ? nullptr : base.File(BaseFileKind::Header, SquishFormat.headerExtension);
+  std::vector<unsigned char>& buffer = base.RecordBuffer();
+  SquishFrame frame;
+  if (file == nullptr || !ReadFrame(*file, frameOffset, true, buffer, frame)) return std::nullopt;
+  // From the sender's name to the time of writing: the fields between are the writer's.
+  const unsigned char* xmsg = buffer.data() + SquishFrameSize;
+  const std::uint64_t header = DigestOf(xmsg + XmsgFromAt, XmsgTimeAt + 2 - XmsgFromAt);
+  const std::uint64_t control = DigestOf(xmsg + SquishXmsgSize, frame.controlLength, header);
+  const std::string_view text(reinterpret_cast<const char*>(xmsg + SquishXmsgSize + frame.controlLength),
+                              frame.textLength);
+  return DigestOf(WrittenPartOf(text), control);
 }
 
 bool ReadSquishHeader(BaseReader& base, std::int64_t frameOffset, StoredMessage& message) {

@@ -14,8 +14,8 @@ namespace drav {
 // The values stand as the base stores them: names, subject and text in the charset the CHRS
 // kludge names, CP866 without one (the text also in that of a CHRS line of its own, when the
 // header has none). A JAM message gives its subfields (addresses, MSGID, the REPLYADDR,
-// RFC-REPLY-TO and CHRS kludges); a Squish message gives the address and value of its MSGID
-// kludge and its CHRS kludge, and no other addresses.
+// RFC-REPLY-TO, CHRS and TZUTC kludges); a Squish message gives the address and value of its
+// MSGID kludge and its CHRS and TZUTC kludges, and no other addresses.
 struct StoredMessage {
   std::string From;
   std::string To;
@@ -31,6 +31,9 @@ struct StoredMessage {
   // When the text was read, the value of its first CHRS kludge line, which a tosser may
   // leave in the text; empty for none.
   std::string TextChrs;
+  // The value of the TZUTC kludge (FTS-4008, "-0500"): the writer's offset from UTC, of which
+  // Written is the local time; empty for none.
+  std::string TzUtc;
   DaysSince1899 Written = 0;   // when the message was written
   std::uint32_t ReplyTo = 0;  // JAM: the number of the message this one answers; 0 for none
   LineList Text;           // the text lines; empty when only the header was read
@@ -49,7 +52,7 @@ struct StoredLinks {
 inline void ClearHeaderFields(StoredMessage& message) {
   for (std::string* field : {&message.From, &message.To, &message.Subject, &message.FromAddr, &message.ToAddr,
                              &message.MsgId, &message.RfcReplyTo, &message.ReplyAddr, &message.Chrs,
-                             &message.TextChrs})
+                             &message.TextChrs, &message.TzUtc})
     field->clear();
   message.Written = 0;
   message.ReplyTo = 0;

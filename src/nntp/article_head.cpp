@@ -11,6 +11,7 @@
 #include "core/date_time.h"
 #include "core/text_fields.h"
 #include "ftn/ftn_address.h"
+#include "msgbase/message_id_index.h"
 #include "nntp/group_base.h"
 
 namespace drav {
@@ -81,7 +82,10 @@ std::string EncodedHeaderTextOf(const std::string& stored, Charset charset, Char
 }
 
 std::string SubjectValue(const StoredMessage& message, ArticleEncoding encoding) {
-  return EncodedHeaderTextOf(message.Subject, CharsetOfChrs(message.Chrs), ServedCharsetOf(encoding), HeaderPart::Text);
+  std::string subject =
+      EncodedHeaderTextOf(message.Subject, CharsetOfChrs(message.Chrs), ServedCharsetOf(encoding), HeaderPart::Text);
+  if (std::all_of(subject.begin(), subject.end(), [](char c) { return c == ' ' || c == '\t'; })) return NoSubject;
+  return subject;
 }
 
 void AppendHeaderValue(std::string& line, std::string_view value) {
@@ -104,7 +108,31 @@ bool FindOriginAddress(const LineList& text, std::string& address) {
   return false;
 }
 
-std::string ArticleDate(const StoredMessage& message) { return Rfc822Date(message.Written); }
+namespace {
+
+// The offset of a TZUTC value ("0300", "-0500", also "+0300"), hours and minutes of which
+// minutes stay under 60 and hours within the zones of the world; false for any other value.
+bool TzUtcOffset(std::string_view value, long& minutesEast) {
+  const bool west = !value.empty() && value.front() == '-';
+  if (!value.empty() && (value.front() == '-' || value.front() == '+')) value.remove_prefix(1);
+  if (value.size() < 3 || value.size() > 4) return false;
+  long hhmm = 0;
+  for (const char c : value) {
+    if (c < '0' || c > '9') return false;
+    hhmm = hhmm * 10 + (c - '0');
+  }
+  if (hhmm % 100 >= 60 || hhmm / 100 > 14) return false;
+  minutesEast = (hhmm / 100 * 60 + hhmm % 100) * (west ? -1 : 1);
+  return true;
+}
+
+}  // namespace
+
+std::string ArticleDate(const StoredMessage& message) {
+  long minutesEast = 0;
+  if (TzUtcOffset(message.TzUtc, minutesEast)) return Rfc822DateAt(message.Written, minutesEast);
+  return Rfc822Date(message.Written);
+}
 
 void FillSenderAddress(BaseReader& base, ArticleSource& source) {
   if (!source.message.FromAddr.empty()) return;
@@ -148,8 +176,12 @@ ArticleHead DeriveArticleHead(BaseReader& base, ArticleSource& source) {
       known.emplace(std::move(key), from);
     }
   }
-  return ArticleHead{std::move(from), SubjectValue(message, source.encoding), MessageIdOf(message.MsgId),
-                     ArticleDate(message), std::string()};
+  std::string commentTo = EncodedHeaderTextOf(message.To, CharsetOfChrs(message.Chrs),
+                                              ServedCharsetOf(source.encoding), HeaderPart::Text);
+  if (std::all_of(commentTo.begin(), commentTo.end(), [](char c) { return c == ' ' || c == '\t'; })) commentTo.clear();
+  return ArticleHead{std::move(from), SubjectValue(message, source.encoding),
+                     StoredMessageId(base, source.kind, source.offset, source.areaTag, message.MsgId),
+                     ArticleDate(message), std::string(), std::move(commentTo)};
 }
 
 }  // namespace drav

@@ -32,6 +32,9 @@ struct ArticleSource {
   // walking a range keeps them: authors come back from article to article, and each of
   // their values is made once. Null for none.
   FromValues* fromValues = nullptr;
+  // The tag of the area the message lies in, of which a message without MSGID has its
+  // Message-ID.
+  std::string areaTag;
 };
 
 // The head values the article commands derive from a message.
@@ -40,21 +43,27 @@ struct ArticleHead {
   std::string Subject;     // the Subject value, as SubjectValue gives it
   std::string MessageId;   // the Message-ID
   std::string Date;
-  std::string References;  // the Message-ID of the message this one answers; empty for none
+  std::string References;  // the Message-IDs of its ancestors, the nearest last; empty for none
+  // The X-Comment-To value: the FTN "To" name as a head writes it (encoded words where it
+  // needs them); empty for a name of blanks only, which gets no such header.
+  std::string CommentTo;
 };
 
-// Shared by the article commands.
+// Shared by the article commands. The date: the stored local time with the offset its TZUTC
+// kludge gives (FTS-4008), without one the server's zone at that time.
 std::string ArticleDate(const StoredMessage& message);
 // When the base gives no sender address: the first word of the MSGID value when it is an FTN
 // address, else the origin line's address (the text is read for it), else that word anyway.
 void FillSenderAddress(BaseReader& base, ArticleSource& source);
-// The head values; the Message-ID is MessageIdOf the MSGID value as stored, so that it stays
-// the same under every Encoding and whatever charset the message declares.
+// The head values but References; the Message-ID is the StoredMessageId of the message, so
+// that it stays the same under every Encoding and whatever charset the message declares.
 ArticleHead DeriveArticleHead(BaseReader& base, ArticleSource& source);
 // The address of the topmost " * Origin:" line; false when the text has none.
 bool FindOriginAddress(const LineList& text, std::string& address);
 // The Subject value of a message served in the encoding's charset: its stored subject as
-// EncodedHeaderTextOf writes it as text.
+// EncodedHeaderTextOf writes it as text; NoSubject for one of nothing but blanks, which no
+// news server takes.
+inline constexpr const char* NoSubject = "(no subject)";
 std::string SubjectValue(const StoredMessage& message, ArticleEncoding encoding);
 // A stored name or subject in UTF-8, from the charset it is stored in, with CR and LF made
 // blanks: the text a head line carries, encoded or not, never holds a line break.

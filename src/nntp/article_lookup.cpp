@@ -2,6 +2,8 @@
 // article of a Message-ID, in the selected group first and then in the other areas.
 #include "nntp/article_lookup.h"
 
+#include "nntp/group_rights.h"
+
 namespace drav {
 
 bool IsMessageIdArgument(std::string_view text) {
@@ -9,15 +11,16 @@ bool IsMessageIdArgument(std::string_view text) {
 }
 
 ArticlePlace SelectedGroupArticle(const Session& slot, const AreaList& areas, std::int32_t number) {
-  return ArticlePlace{slot.Group, slot.BasePath, areas.KindOf(slot.Group), number, true};
+  return ArticlePlace{slot.Group, slot.BasePath, areas.KindOf(slot.Group), number, true,
+                      ServedGroupName(areas.Naming(), slot.Group)};
 }
 
 std::shared_ptr<const MessageIdIndex> IndexOfPlace(ServiceState& state, const ArticlePlace& place) {
-  return state.messageIds.IndexOf(place.basePath, place.kind);
+  return state.messageIds.IndexOf(place.basePath, place.kind, place.group);
 }
 
 std::shared_ptr<const MessageIdIndex> IndexOfPlace(ServiceState& state, const ArticlePlace& place, BaseReader& base) {
-  return state.messageIds.IndexOf(place.basePath, place.kind, StampOfOpenBase(base, place.kind));
+  return state.messageIds.IndexOf(place.basePath, place.kind, place.group, StampOfOpenBase(base, place.kind));
 }
 
 std::shared_ptr<OverviewLines> OverviewLinesOfPlace(ServiceState& state, const ArticlePlace& place) {
@@ -33,10 +36,13 @@ std::optional<ArticlePlace> FindArticleById(const Session& slot, ServiceState& s
     place.number = IndexOfPlace(state, place)->ArticleOf(messageId);
     if (place.number != 0) return place;
   }
-  const MessageIdLocation found = RunToEnd(FindMessageId(state.messageIds, areas, std::string(messageId)));
+  // A group outside the connection's read right does not exist for it.
+  const MessageIdLocation found =
+      RunToEnd(FindMessageId(state.messageIds, areas, std::string(messageId),
+                             [&slot, &areas](const Area& area) { return MayRead(slot, areas, area); }));
   if (found.area == nullptr) return std::nullopt;
   return ArticlePlace{found.area->tag, found.area->path, found.area->kind, found.article,
-                      found.area->tag == slot.Group};
+                      found.area->tag == slot.Group, areas.NameOf(*found.area)};
 }
 
 }  // namespace drav

@@ -15,11 +15,12 @@
 namespace drav {
 
 struct ArticlePlace {
-  std::string group;     // the group the article is read in
+  std::string group;     // the group the article is read in: the area's tag
   std::string basePath;  // its base, without extension
   BaseKind kind = 'J';
   std::int32_t number = 0;
   bool inSelectedGroup = false;
+  std::string name;      // the group's served name, as the news side sees it
 };
 
 // True for an argument in Message-ID form, "<...>".

@@ -4,24 +4,39 @@
 
 #include <algorithm>
 
-#include "core/text_fields.h"
 #include "msgbase/base_reader.h"
 
 namespace drav {
 
-ArticleRange ParseArticleRange(std::string_view text) {
-  std::int32_t first = 0;
-  std::int32_t last = 0;
-  const std::size_t dash = text.find('-');
-  if (dash == std::string_view::npos) {
-    if (!ReadInteger(text, first)) return {};
-    return {first, first};
+namespace {
+
+// An article number as a range writes it: 1 to 16 decimal digits and nothing else.
+bool ReadArticleNumber(std::string_view text, std::int64_t& value) {
+  if (text.empty() || text.size() > 16) return false;
+  value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
   }
-  if (!ReadInteger(text.substr(0, dash), first)) return {};
-  // "n-": every article from n on.
-  if (dash + 1 == text.size()) return {first, std::numeric_limits<std::int32_t>::max()};
-  if (!ReadInteger(text.substr(dash + 1), last)) return {};
-  return {first, last};
+  value = std::min<std::int64_t>(value, std::numeric_limits<std::int32_t>::max());
+  return true;
+}
+
+}  // namespace
+
+std::optional<ArticleRange> ParseArticleRange(std::string_view text) {
+  ArticleRange range;
+  const std::size_t dash = text.find('-');
+  if (!ReadArticleNumber(text.substr(0, dash), range.first)) return std::nullopt;
+  if (dash == std::string_view::npos) {
+    range.last = range.first;
+  } else if (dash + 1 == text.size()) {
+    // "n-": every article from n on.
+    range.last = std::numeric_limits<std::int32_t>::max();
+  } else if (!ReadArticleNumber(text.substr(dash + 1), range.last)) {
+    return std::nullopt;
+  }
+  return range;
 }
 
 ArticleRange InsideGroup(ArticleRange range, std::int32_t count) {

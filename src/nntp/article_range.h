@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string_view>
 
 namespace drav {
@@ -13,8 +14,10 @@ struct ArticleRange {
   std::int64_t last = -1;  // an empty range when below first
 };
 
-// The range a text names; an empty range when the text is none of the three forms.
-ArticleRange ParseArticleRange(std::string_view text);
+// The range a text names, its numbers of 1 to 16 digits (those past the largest article
+// number standing for it); nothing when the text is none of the three forms. "5-3" is a
+// range, an empty one.
+std::optional<ArticleRange> ParseArticleRange(std::string_view text);
 // The part of a range that lies inside a group whose articles run from 1 to count.
 ArticleRange InsideGroup(ArticleRange range, std::int32_t count);
 

@@ -42,10 +42,13 @@ std::string HeaderLine(std::string_view name, std::string_view value) {
 // wherever the part before it still fits MaxEncodedLine (a word longer than that stays
 // whole); the first part keeps the name ("lead" characters with ": ") and at least one word,
 // a continuation begins with its blank. Calls cut(position in the value) for each break; none
-// for a value without encoded words or a line short enough.
+// for a line short enough, nor for a value without encoded words unless the header is
+// References, whose list of Message-IDs may run long.
 template <typename Cut>
-void ForEachFold(std::size_t lead, std::string_view value, Cut&& cut) {
-  if (lead + value.size() <= MaxEncodedLine || value.find("=?") == std::string_view::npos) return;
+void ForEachFold(std::string_view name, std::string_view value, Cut&& cut) {
+  const std::size_t lead = name.size() + 2;
+  if (lead + value.size() <= MaxEncodedLine) return;
+  if (name != "References" && value.find("=?") == std::string_view::npos) return;
   std::size_t at = 0;     // where the part of the line being filled begins in the value
   std::size_t used = lead;  // what stands before value[at] on that line
   bool first = true;
@@ -91,6 +94,7 @@ template <typename Visit>
 void ForEachHeadLine(const ArticleHead& head, const ArticleContext& context, std::size_t textLines, Visit visit) {
   visit("Path", context.path);
   visit("From", head.From);
+  if (!head.CommentTo.empty()) visit("X-Comment-To", head.CommentTo);
   visit("Subject", head.Subject);
   visit("Newsgroups", context.group);
   visit("Message-ID", head.MessageId);
@@ -104,7 +108,7 @@ void ForEachHeadLine(const ArticleHead& head, const ArticleContext& context, std
 
 LineList ComposeHead(const StoredMessage& message, const ArticleHead& head, const ArticleContext& context) {
   LineList lines;
-  lines.reserve(11);
+  lines.reserve(12);
   ForEachHeadLine(head, context, message.Text.size(),
                   [&](std::string_view name, std::string_view value) { lines.push_back(HeaderLine(name, value)); });
   return lines;
@@ -150,7 +154,7 @@ ArticleSize SizeOf(const StoredMessage& message, const ArticleHead& head, const 
   std::size_t bytes = 2;  // the empty line after the head
   ForEachHeadLine(head, context, text.lines, [&](std::string_view name, std::string_view value) {
     bytes += name.size() + 2 + value.size() + 2;
-    ForEachFold(name.size() + 2, value, [&bytes](std::size_t) { bytes += 2; });
+    ForEachFold(name, value, [&bytes](std::size_t) { bytes += 2; });
   });
   // the intro (BodyIntro, whose blanks for line breaks keep its size) and the empty line after it
   bytes += RecodedSize(message.From, charsets.stored, charsets.served) + std::strlen(WroteTo) +
@@ -161,9 +165,11 @@ ArticleSize SizeOf(const StoredMessage& message, const ArticleHead& head, const 
 
 LineList FoldedHeadLine(const std::string& line) {
   LineList parts;
-  const std::size_t lead = std::min(line.find(": "), line.size()) + 2;
+  const std::size_t nameSize = std::min(line.find(": "), line.size());
+  const std::size_t lead = nameSize + 2;
   std::size_t start = 0;
-  ForEachFold(lead, std::string_view(line).substr(std::min(lead, line.size())), [&](std::size_t at) {
+  const std::string_view name = std::string_view(line).substr(0, nameSize);
+  ForEachFold(name, std::string_view(line).substr(std::min(lead, line.size())), [&](std::size_t at) {
     parts.push_back(line.substr(start, lead + at - start));
     start = lead + at;
   });

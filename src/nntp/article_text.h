@@ -26,8 +26,8 @@ ArticleContext ArticleContextFor(const SettingsRecord& settings, const std::stri
 // The head lines, each "Name: value" on one line, in the order ARTICLE sends them. A value
 // with characters outside ASCII goes as RFC 2047 encoded words in the served charset.
 LineList ComposeHead(const StoredMessage& message, const ArticleHead& head, const ArticleContext& context);
-// A head line as ARTICLE and HEAD send it: a line holding encoded words that is longer than
-// MaxEncodedLine folded at its blanks, each continuation line beginning with its blank, so
+// A head line as ARTICLE and HEAD send it: a line holding encoded words, or a References
+// line, that is longer than MaxEncodedLine folded at its blanks, each continuation line beginning with its blank, so
 // that unfolding gives the line back; any other line as it is.
 inline constexpr std::size_t MaxEncodedLine = 76;
 LineList FoldedHeadLine(const std::string& line);

@@ -50,7 +50,7 @@ struct ReadArticle {
 ReadArticle ReadPlacedArticle(Session& slot, ServiceState& state, const ArticlePlace& place) {
   ReadArticle article;
   ArticleSource& source = article.source;
-  source = ArticleSource{place.kind, state.settings.Encoding, -1, {}, true};
+  source = ArticleSource{place.kind, state.settings.Encoding, -1, {}, true, nullptr, place.group};
   BaseReader base(place.basePath, ReadMode::InBlocks);
   const std::int32_t count = MessageCount(slot, base, source.kind);
   if (place.number <= count && place.number >= FirstArticleNo) source.offset = ArticleOffset(base, source.kind, place.number);
@@ -59,7 +59,7 @@ ReadArticle ReadPlacedArticle(Session& slot, ServiceState& state, const ArticleP
   }
   article.found = true;
   article.head = DeriveArticleHead(base, source);
-  article.head.References = IndexOfPlace(state, place, base)->ParentMessageId(place.number);
+  article.head.References = IndexOfPlace(state, place, base)->References(place.number);
   return article;
 }
 
@@ -115,7 +115,7 @@ ReplyStream SendArticle(Session& slot, ServiceState& state, std::string line, st
   co_yield first;
   if (part == ArticlePart::Status) co_return;
   StoredMessage& message = article.source.message;
-  const ArticleContext context = ArticleContextFor(state.settings, place.group);
+  const ArticleContext context = ArticleContextFor(state.settings, place.name);
   if (part != ArticlePart::Body) {
     for (const std::string& headLine : ComposeHead(message, article.head, context)) {
       for (std::string& piece : FoldedHeadLine(headLine)) co_yield piece;

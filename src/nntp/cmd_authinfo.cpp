@@ -3,12 +3,15 @@
 // once its 382 has gone out.
 #include "nntp/cmd_authinfo.h"
 
+#include <algorithm>
+
 #include <string_view>
 #include <utility>
 
 #include "core/event_log.h"
 #include "core/password_file.h"
 #include "core/text_fields.h"
+#include "nntp/group_rights.h"
 #include "nntp/reply_codes.h"
 
 namespace drav {
@@ -80,6 +83,10 @@ ReplyStream CmdAuthinfo(Session& slot, ServiceState& state, std::string line) {
   const std::string slotText = "slot " + std::to_string(slot.SlotNo);
   if (CheckPassword(state.users, name, argument)) {
     slot.Authenticated = true;
+    slot.UserName = name;
+    const auto user = std::find_if(state.users.begin(), state.users.end(),
+                                   [&name](const UserEntry& entry) { return entry.name == name; });
+    if (user != state.users.end()) GiveUserRights(slot, *user);
     slot.PostAllowed = true;
     WriteLog(state.log, "authenticated: " + slotText + ", user " + name);
     co_yield ReplyLine(ReplyCode::AuthenticationAccepted, "authentication accepted");

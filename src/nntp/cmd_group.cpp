@@ -1,37 +1,41 @@
-// GROUP selects a newsgroup and reports its article numbers; NEXT moves the current
-// article one forward, past numbers whose messages are gone.
+// GROUP selects a newsgroup, reports its article numbers and makes its first article the
+// current one; NEXT and LAST move the current article, past numbers whose messages are gone.
 #include <algorithm>
 #include <cstdio>
 
 #include "core/text_fields.h"
-#include "ftn/ftn_address.h"
 #include "msgbase/area_list.h"
+#include "msgbase/message_id_index.h"
 #include "nntp/article_head.h"
 #include "nntp/commands.h"
 #include "nntp/dispatch.h"
 #include "nntp/group_base.h"
+#include "nntp/group_rights.h"
 #include "nntp/session.h"
 
 namespace drav {
 
 ReplyStream CmdGroup(Session& slot, ServiceState& state, std::string line) {
-  const std::string name = UpperAscii(ArgumentsAfter(line, 6));
-  const std::string path = state.areas->PathOf(name);
-  if (path.empty()) {
+  const AreaListSnapshot areas = state.areas;
+  // Named by its served name; the slot holds the area's tag.
+  const Area* area = ReadableArea(slot, *areas, ArgumentsAfter(line, 6));
+  if (area == nullptr || area->path.empty()) {
     co_yield ReplyLine(ReplyCode::NoSuchGroup, "no such newsgroup");
     co_return;
   }
-  slot.Group = name;
-  slot.BasePath = path;
-  slot.ArticleNo = 0;
-  BaseReader base(path, ReadMode::InBlocks);
-  const std::int32_t count = MessageCount(slot, base, state.areas->KindOf(name));
-  if (count <= 0) {
+  const std::string name = areas->NameOf(*area);
+  slot.Group = area->tag;
+  slot.BasePath = area->path;
+  BaseReader base(area->path, ReadMode::InBlocks);
+  const char kind = area->kind;
+  const GroupSpan span = ArticleSpan(slot, base, kind);
+  // The group's first article becomes the current one; none in an empty group.
+  slot.ArticleNo = FirstArticle(base, kind, span.last);
+  if (span.count <= 0) {
     co_yield ReplyLine(ReplyCode::GroupSelected, "0 0 0 " + name);
   } else {
-    // The last article number is the count: numbers are positions in the index.
-    co_yield ReplyLine(ReplyCode::GroupSelected, std::to_string(count) + ' ' + std::to_string(FirstArticleNo) +
-                                                     ' ' + std::to_string(count) + ' ' + name);
+    co_yield ReplyLine(ReplyCode::GroupSelected, std::to_string(span.count) + ' ' + std::to_string(span.first) +
+                                                     ' ' + std::to_string(span.last) + ' ' + name);
   }
 }
 
@@ -55,8 +59,9 @@ ReplyStream MoveCurrentArticle(Session& slot, ServiceState& state, int step) {
   number = step > 0 ? std::max<std::int64_t>(number, FirstArticleNo) : std::min<std::int64_t>(number, count);
   StoredMessage message;
   bool found = false;
+  std::int64_t offset = -1;
   for (; number >= FirstArticleNo && number <= count; number += step) {
-    const std::int64_t offset = ArticleOffset(base, kind, static_cast<std::int32_t>(number));
+    offset = ArticleOffset(base, kind, static_cast<std::int32_t>(number));
     found = offset != -1 && ReadArticleHeader(base, kind, offset, message);
     if (found) break;
     co_await Checkpoint{};
@@ -71,7 +76,7 @@ ReplyStream MoveCurrentArticle(Session& slot, ServiceState& state, int step) {
   }
   slot.ArticleNo = static_cast<std::int32_t>(number);
   std::string text = std::to_string(slot.ArticleNo) + ' ';
-  AppendHeaderValue(text, MessageIdOf(message.MsgId));
+  AppendHeaderValue(text, StoredMessageId(base, kind, offset, slot.Group, message.MsgId));
   text += " article retrieved - request text separately";
   co_yield ReplyLine(ReplyCode::ArticleSelected, text);
 }

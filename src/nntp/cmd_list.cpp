@@ -9,22 +9,27 @@
 #include "nntp/commands.h"
 #include "nntp/dispatch.h"
 #include "nntp/group_base.h"
+#include "nntp/group_rights.h"
 #include "nntp/session.h"
 
 namespace drav {
 
 namespace {
 
-// The fields of an overview line after the article number, in their order.
+// The fields of an overview line after the article number, in their order. The size and the
+// body lines go by the names of the older format (RFC 3977 lets them stand in for ":bytes" and
+// ":lines"), which clients of the overview extension of RFC 2980 require.
 constexpr const char* OverviewFields[] = {"Subject:", "From:", "Date:", "Message-ID:", "References:",
-                                          ":bytes", ":lines"};
+                                          "Bytes:", "Lines:"};
 // The headers and metadata items the header commands serve by name.
-constexpr const char* ServedHeaders[] = {"From", "Subject", "Date", "Message-ID", "References",
+constexpr const char* ServedHeaders[] = {"From", "X-Comment-To", "Subject", "Date", "Message-ID", "References",
                                          "Path", "Newsgroups", "Lines", ":bytes", ":lines"};
 
-// True when the area is listed under the wildmat; an empty wildmat lists every area.
-bool Listed(const std::string& wildmat, const Area& area) {
-  return wildmat.empty() || MatchWildmat(wildmat, area.tag);
+// True when the area is listed under the wildmat, which picks served names (an empty wildmat
+// lists every area), its base is served now, and it exists for the connection.
+bool Listed(const Session& slot, const std::string& wildmat, const AreaList& areas, const Area& area) {
+  return (wildmat.empty() || MatchWildmat(wildmat, areas.NameOf(area))) && areas.Served(area) &&
+         MayRead(slot, areas, area);
 }
 
 // LIST and LIST ACTIVE: each area the wildmat picks, with its last and first article number
@@ -34,15 +39,16 @@ ReplyStream ActiveList(Session& slot, ServiceState& state, std::string wildmat) 
   co_yield ReplyLine(ReplyCode::ListFollows, "list of newsgroups follows");
   const char* flag = slot.PostAllowed ? "y" : "n";
   for (const Area& area : areas->Areas()) {
-    if (!Listed(wildmat, area) || !areas->Served(area)) {
+    if (!Listed(slot, wildmat, *areas, area)) {
       co_await Checkpoint{};
       continue;
     }
-    const std::int32_t last = AreaMessageCount(slot, *areas, area);
+    const GroupSpan span = AreaArticleSpan(slot, *areas, area);
+    const std::int32_t last = span.count < 0 ? span.count : span.last;
     char numbers[32];
     std::snprintf(numbers, sizeof numbers, " %d %d ", static_cast<int>(last),
-                  static_cast<int>(slot.FirstNo));
-    co_yield area.tag + numbers + flag;
+                  static_cast<int>(span.count > 0 ? span.first : slot.FirstNo));
+    co_yield areas->NameOf(area) + numbers + flag;
   }
   co_yield std::string(".");
 }
@@ -60,8 +66,8 @@ ReplyStream CmdListNewsgroups(Session& slot, ServiceState& state, std::string li
   const std::string wildmat = ArgumentsAfter(line, 15);
   co_yield ReplyLine(ReplyCode::ListFollows, "list of newsgroups follows");
   for (const Area& area : areas->Areas()) {
-    if (Listed(wildmat, area) && AreaMessageCount(slot, *areas, area) >= 0) {
-      co_yield area.tag + '\t' + LowerAscii(area.tag);
+    if (Listed(slot, wildmat, *areas, area) && AreaMessageCount(slot, *areas, area) >= 0) {
+      co_yield areas->NameOf(area) + '\t' + LowerAscii(area.tag);
     } else {
       co_await Checkpoint{};
     }

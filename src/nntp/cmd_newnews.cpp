@@ -7,12 +7,13 @@
 #include "core/text_fields.h"
 #include "core/unix_time.h"
 #include "core/utc_time.h"
-#include "ftn/ftn_address.h"
 #include "msgbase/area_list.h"
+#include "msgbase/message_id_index.h"
 #include "nntp/article_head.h"
 #include "nntp/commands.h"
 #include "nntp/dispatch.h"
 #include "nntp/group_base.h"
+#include "nntp/group_rights.h"
 #include "nntp/session.h"
 
 namespace drav {
@@ -72,8 +73,9 @@ ReplyStream CmdNewnews(Session& slot, ServiceState& state, std::string line) {
   co_yield ReplyLine(ReplyCode::NewArticlesFollow, "list of new articles by message-id follows");
   StoredMessage message;
   for (const Area& area : areas->Areas()) {
-    // A tag listed twice names the first area with it.
-    if (areas->Find(area.tag) != &area || !MatchWildmat(wildmat, area.tag)) {
+    // A tag listed twice names the first area with it; the wildmat picks served names.
+    if (areas->Find(area.tag) != &area || !MatchWildmat(wildmat, areas->NameOf(area)) ||
+        !MayRead(slot, *areas, area)) {
       co_await Checkpoint{};
       continue;
     }
@@ -81,11 +83,10 @@ ReplyStream CmdNewnews(Session& slot, ServiceState& state, std::string line) {
     const std::int32_t count = MessageCount(slot, base, area.kind);
     for (std::int32_t number = FirstArticleNo; number <= count; ++number) {
       const std::int64_t offset = ArticleOffset(base, area.kind, number);
-      // A message without a MSGID has no Message-ID to fetch it by.
-      if (offset != -1 && ReadArticleHeader(base, area.kind, offset, message) && !message.MsgId.empty() &&
+      if (offset != -1 && ReadArticleHeader(base, area.kind, offset, message) &&
           DateTimeToUnix(message.Written) >= since) {
         std::string id;
-        AppendHeaderValue(id, MessageIdOf(message.MsgId));
+        AppendHeaderValue(id, StoredMessageId(base, area.kind, offset, area.tag, message.MsgId));
         co_yield id;
       } else {
         co_await Checkpoint{};

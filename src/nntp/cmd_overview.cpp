@@ -5,7 +5,6 @@
 
 #include "core/digest.h"
 #include "core/text_fields.h"
-#include "ftn/ftn_address.h"
 #include "msgbase/area_list.h"
 #include "nntp/article_head.h"
 #include "nntp/article_lookup.h"
@@ -35,10 +34,10 @@ struct RangeArticle {
 // the articles lie in, its Message-ID index and its kept overview lines.
 struct RangeReading {
   RangeReading(ServiceState& state, const ArticlePlace& place)
-      : context(ArticleContextFor(state.settings, place.group)),
+      : context(ArticleContextFor(state.settings, place.name)),
         indexKept(IndexOfPlace(state, place)),
         lines(OverviewLinesOfPlace(state, place)),
-        source{place.kind, context.encoding, -1, {}, false, &fromValues},
+        source{place.kind, context.encoding, -1, {}, false, &fromValues, place.group},
         base(place.basePath, ReadMode::InBlocks),
         index(*indexKept) {}
 
@@ -63,8 +62,9 @@ std::int32_t CountArticles(Session& slot, RangeReading& reading) {
 enum class Needs { Fields, Head, HeadAndSize };
 
 // Reads the article's header, and its text only when the sender address needs the origin
-// line; the head values only when needed, and the size told from the text as stored.
-RangeArticle ReadRangeArticle(RangeReading& reading, std::int32_t number, Needs needs) {
+// line; the head values only when needed (with the References given), and the size told
+// from the text as stored.
+RangeArticle ReadRangeArticle(RangeReading& reading, std::int32_t number, Needs needs, std::string references) {
   RangeArticle article;
   ArticleSource& source = reading.source;
   source.offset = ArticleOffset(reading.base, source.kind, number);
@@ -75,7 +75,7 @@ RangeArticle ReadRangeArticle(RangeReading& reading, std::int32_t number, Needs 
   article.found = true;
   if (needs == Needs::Fields) return article;
   article.head = DeriveArticleHead(reading.base, source);
-  article.head.References = reading.index.ParentMessageId(number);
+  article.head.References = std::move(references);
   if (needs == Needs::HeadAndSize) {
     TextSize text;
     std::string_view stored;
@@ -117,15 +117,16 @@ bool OverviewOf(RangeReading& reading, std::int32_t number) {
   OverviewLines* const lines = reading.lines.get();
   if (lines != nullptr && lines->TrustedLine(number, reading.overview)) return true;
   LineKey key = 0;
+  std::string references = reading.index.References(number);
   if (lines != nullptr) {
     const std::int64_t offset = ArticleOffset(reading.base, reading.source.kind, number);
     const std::optional<std::uint64_t> digest =
         offset == -1 ? std::nullopt : ArticleDigest(reading.base, reading.source.kind, offset);
     if (!digest) return false;
-    key = DigestOf(reading.index.ParentMessageId(number), *digest);
+    key = DigestOf(references, *digest);
     if (lines->LineWithKey(number, key, reading.overview)) return true;
   }
-  const RangeArticle article = ReadRangeArticle(reading, number, Needs::HeadAndSize);
+  const RangeArticle article = ReadRangeArticle(reading, number, Needs::HeadAndSize, std::move(references));
   if (!article.found) return false;
   MakeOverview(article, reading.overview);
   if (lines != nullptr) lines->Keep(number, key, reading.overview);
@@ -136,6 +137,7 @@ bool OverviewOf(RangeReading& reading, std::int32_t number) {
 // header they do not hold.
 int OverviewFieldOf(const std::string& field) {
   static const char* const fields[] = {"SUBJECT", "FROM", "DATE", "MESSAGE-ID", "REFERENCES", ":BYTES", ":LINES"};
+  if (field == "BYTES") return 5;
   if (field == "LINES") return 6;
   for (int n = 0; n < 7; ++n) {
     if (field == fields[n]) return n;
@@ -162,20 +164,23 @@ bool FromStoredFields(const std::string& field) {
 }
 
 Needs NeedsOf(const std::string& field) {
-  if (field == BytesField || field == LinesField || field == "LINES") return Needs::HeadAndSize;
+  if (field == BytesField || field == LinesField || field == "BYTES" || field == "LINES") return Needs::HeadAndSize;
   return FromStoredFields(field) ? Needs::Fields : Needs::Head;
 }
 
 // The value of one header (or of :bytes and :lines) of an article, as ARTICLE writes it.
-std::string FieldValue(const RangeReading& reading, const RangeArticle& article, const std::string& field,
+std::string FieldValue(RangeReading& reading, const RangeArticle& article, const std::string& field,
                        std::int32_t number) {
   const StoredMessage& message = reading.source.message;
-  if (field == BytesField) return std::to_string(article.size.bytes);
+  if (field == BytesField || field == "BYTES") return std::to_string(article.size.bytes);
   if (field == LinesField || field == "LINES") return std::to_string(article.size.lines);
   if (field == "SUBJECT") return SubjectValue(message, reading.context.encoding);
   if (field == "DATE") return ArticleDate(message);
-  if (field == "MESSAGE-ID") return MessageIdOf(message.MsgId);
-  if (field == "REFERENCES") return std::string(reading.index.ParentMessageId(number));
+  if (field == "MESSAGE-ID") {
+    return StoredMessageId(reading.base, reading.source.kind, reading.source.offset, reading.source.areaTag,
+                           message.MsgId);
+  }
+  if (field == "REFERENCES") return reading.index.References(number);
   if (field == "NEWSGROUPS") return reading.context.group;
   if (field == "PATH") return reading.context.path;
   if (field == "FROM") return article.head.From;
@@ -194,7 +199,9 @@ bool HeaderValueOf(RangeReading& reading, const std::string& field, int overview
       return true;
     }
   }
-  const RangeArticle article = ReadRangeArticle(reading, number, NeedsOf(field));
+  const Needs needs = NeedsOf(field);
+  const RangeArticle article =
+      ReadRangeArticle(reading, number, needs, needs == Needs::Fields ? std::string() : reading.index.References(number));
   if (!article.found) return false;
   value = FieldValue(reading, article, field, number);
   return true;
@@ -208,6 +215,7 @@ struct ArticleChoice {
   ArticlePlace place;   // the group read, and for a Message-ID its article
   ArticleRange range;
   bool byMessageId = false;
+  bool current = false;  // the current article, for want of a range
 };
 
 ArticleChoice ChooseArticles(const Session& slot, ServiceState& state, const AreaList& areas, const std::string& text) {
@@ -223,13 +231,27 @@ ArticleChoice ChooseArticles(const Session& slot, ServiceState& state, const Are
   if (slot.Group.empty()) return {ReplyLine(ReplyCode::NoGroupSelected, "no newsgroup has been selected"), {}, {}};
   choice.place = SelectedGroupArticle(slot, areas, 0);
   if (!text.empty()) {
-    choice.range = ParseArticleRange(text);
+    const std::optional<ArticleRange> range = ParseArticleRange(text);
+    if (!range) return {ReplyLine(ReplyCode::SyntaxError, "syntax error"), {}, {}};
+    choice.range = *range;
   } else if (slot.ArticleNo == 0) {
     choice.refusal = ReplyLine(ReplyCode::NoCurrentArticle, "no current article has been selected");
   } else {
     choice.range = {slot.ArticleNo, slot.ArticleNo};
+    choice.current = true;
   }
   return choice;
+}
+
+// Which form of the command was sent: XOVER and XHDR of RFC 2980, or OVER and HDR of RFC
+// 3977. Over a range without articles the older ones answer their code with no lines, as
+// their clients expect, the newer ones that there is no such article; XHDR leaves out the
+// articles without a value, HDR gives them with an empty one.
+enum class Dialect { Rfc2980, Rfc3977 };
+
+std::string EmptyRangeRefusal(const ArticleChoice& choice) {
+  if (choice.current) return ReplyLine(ReplyCode::NoCurrentArticle, "current article number is invalid");
+  return ReplyLine(ReplyCode::NoSuchArticleNumber, "no articles in that range");
 }
 
 // Begins a reply line with the article's number (0 for an article named by its Message-ID),
@@ -238,7 +260,8 @@ void StartNumberedLine(std::string& line, const ArticleChoice& choice, std::int3
   line.assign(std::to_string(choice.byMessageId ? 0 : number));
 }
 
-ReplyStream SendOverview(Session& slot, ServiceState& state, std::string argument, std::string_view text) {
+ReplyStream SendOverview(Session& slot, ServiceState& state, std::string argument, std::string_view text,
+                         Dialect dialect) {
   const AreaListSnapshot areas = state.areas;
   const ArticleChoice choice = ChooseArticles(slot, state, *areas, argument);
   if (!choice.refusal.empty()) {
@@ -246,12 +269,15 @@ ReplyStream SendOverview(Session& slot, ServiceState& state, std::string argumen
     co_return;
   }
   RangeReading reading(state, choice.place);
-  co_yield ReplyLine(ReplyCode::OverviewFollows, text);
   const ArticleRange inside = InsideGroup(choice.range, CountArticles(slot, reading));
+  // The status line goes out with the first article found, or without one as the command has it.
+  bool started = false;
   std::string line;
   for (std::int64_t i = inside.first; i <= inside.last; ++i) {
     const auto number = static_cast<std::int32_t>(i);
     if (OverviewOf(reading, number)) {
+      if (!started) co_yield ReplyLine(ReplyCode::OverviewFollows, text);
+      started = true;
       StartNumberedLine(line, choice, number);
       line += reading.overview.fields;
       co_yield line;
@@ -259,18 +285,22 @@ ReplyStream SendOverview(Session& slot, ServiceState& state, std::string argumen
       co_await Checkpoint{};
     }
   }
+  if (!started && dialect == Dialect::Rfc3977) {
+    co_yield EmptyRangeRefusal(choice);
+    co_return;
+  }
+  if (!started) co_yield ReplyLine(ReplyCode::OverviewFollows, text);
   co_yield std::string(".");
 }
 
-// XHDR leaves out the articles without a value; HDR gives them with an empty one. Without a
-// header name there is nothing to give.
+// A header name is required.
 ReplyStream SendHeaders(Session& slot, ServiceState& state, std::string arguments, ReplyCode code,
-                        std::string_view text, bool keepEmpty) {
+                        std::string_view text, Dialect dialect) {
+  const bool keepEmpty = dialect == Dialect::Rfc3977;
   const CharSet blank(" ");
   const std::string field = UpperAscii(ExtractField(1, arguments, blank));
   if (field.empty()) {
-    co_yield ReplyLine(code, text);
-    co_yield std::string(".");
+    co_yield ReplyLine(ReplyCode::SyntaxError, "syntax error");
     co_return;
   }
   const AreaListSnapshot areas = state.areas;
@@ -280,41 +310,51 @@ ReplyStream SendHeaders(Session& slot, ServiceState& state, std::string argument
     co_return;
   }
   RangeReading reading(state, choice.place);
-  co_yield ReplyLine(code, text);
   const int overviewField = OverviewFieldOf(field);
   const ArticleRange inside = InsideGroup(choice.range, CountArticles(slot, reading));
+  bool started = false;
   std::string value;
   std::string line;
   for (std::int64_t i = inside.first; i <= inside.last; ++i) {
     const auto number = static_cast<std::int32_t>(i);
-    if (HeaderValueOf(reading, field, overviewField, number, value) && (keepEmpty || !value.empty())) {
-      StartNumberedLine(line, choice, number);
-      line += ' ';
-      AppendHeaderValue(line, value);
-      co_yield line;
+    if (HeaderValueOf(reading, field, overviewField, number, value)) {
+      if (!started) co_yield ReplyLine(code, text);
+      started = true;
+      if (keepEmpty || !value.empty()) {
+        StartNumberedLine(line, choice, number);
+        line += ' ';
+        AppendHeaderValue(line, value);
+        co_yield line;
+      }
     } else {
       co_await Checkpoint{};
     }
   }
+  if (!started && dialect == Dialect::Rfc3977) {
+    co_yield EmptyRangeRefusal(choice);
+    co_return;
+  }
+  if (!started) co_yield ReplyLine(code, text);
   co_yield std::string(".");
 }
 
 }  // namespace
 
 ReplyStream CmdXover(Session& slot, ServiceState& state, std::string line) {
-  return SendOverview(slot, state, ArgumentsAfter(line, 5), "data follows");
+  return SendOverview(slot, state, ArgumentsAfter(line, 5), "data follows", Dialect::Rfc2980);
 }
 
 ReplyStream CmdOver(Session& slot, ServiceState& state, std::string line) {
-  return SendOverview(slot, state, ArgumentsAfter(line, 4), "overview information follows");
+  return SendOverview(slot, state, ArgumentsAfter(line, 4), "overview information follows", Dialect::Rfc3977);
 }
 
 ReplyStream CmdXhdr(Session& slot, ServiceState& state, std::string line) {
-  return SendHeaders(slot, state, ArgumentsAfter(line, 4), ReplyCode::HeadersFollow, "header follows", false);
+  return SendHeaders(slot, state, ArgumentsAfter(line, 4), ReplyCode::HeadersFollow, "header follows",
+                     Dialect::Rfc2980);
 }
 
 ReplyStream CmdHdr(Session& slot, ServiceState& state, std::string line) {
-  return SendHeaders(slot, state, ArgumentsAfter(line, 3), ReplyCode::HdrFollows, "headers follow", true);
+  return SendHeaders(slot, state, ArgumentsAfter(line, 3), ReplyCode::HdrFollows, "headers follow", Dialect::Rfc3977);
 }
 
 }  // namespace drav

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -25,6 +26,7 @@
 #include "msgbase/area_list.h"
 #include "msgbase/message_id_index.h"
 #include "nntp/group_base.h"
+#include "nntp/group_rights.h"
 #include "nntp/reply_codes.h"
 #include "nntp/session.h"
 
@@ -137,16 +139,26 @@ std::string NewGateMsgId(ServiceState& state) {
   return NewMsgId(state.settings.FidoAddress, NextMsgIdSerial(state.msgIdSerials, seconds));
 }
 
-// The tags of the carried areas the article names, as the area list writes them, each once.
-Sliced<std::vector<std::string>> CarriedAreaTags(const AreaList& areas, const std::vector<std::string>& newsgroups) {
-  std::vector<std::string> tags;
+// The carried areas the article names, by served name or bare tag, each once; an area
+// outside the connection's read right does not exist for it and is left out.
+Sliced<std::vector<const Area*>> CarriedAreas(const Session& slot, const AreaList& areas,
+                                              const std::vector<std::string>& newsgroups) {
+  std::vector<const Area*> carried;
   std::unordered_set<const Area*> taken;
   for (const std::string& group : newsgroups) {
-    const Area* area = areas.Find(group);
-    if (area != nullptr && taken.insert(area).second) tags.push_back(area->tag);
+    const Area* area = areas.FindPosted(group);
+    if (area != nullptr && MayRead(slot, areas, *area) && taken.insert(area).second) carried.push_back(area);
     co_await WorkDone{group.size() + 1};
   }
-  co_return tags;
+  co_return carried;
+}
+
+// Why the connection may not post to the areas: the first one outside its post right.
+std::string PostRightRefusal(const Session& slot, const AreaList& areas, const std::vector<const Area*>& carried) {
+  for (const Area* area : carried) {
+    if (!MayPost(slot, areas, *area)) return "no right to post to " + areas.NameOf(*area);
+  }
+  return std::string();
 }
 
 // One message per carried area, all in one packet, whose path goes into packet; failure
@@ -182,19 +194,36 @@ struct PostOutcome {
   std::string packet;
 };
 
-// A follow-up that names no recipient goes to the author of the message it follows up, when
-// an area holds that message: FTN replies go to the parent's author, not to "All".
-Sliced<bool> AddressFollowUp(ServiceState& state, const AreaList& areas, PostedArticle& posted) {
-  if (posted.addressed || posted.parentMessageId.empty()) co_return false;
-  const MessageIdLocation parent = co_await FindMessageId(state.messageIds, areas, posted.parentMessageId);
+// The REPLY kludge of a follow-up whose parent's Message-ID maps back to no MSGID (one the
+// gate made for a MSGID that makes no msg-id): the parent's MSGID as the base stores it, so
+// that FTN readers thread it; nothing for a value that could break the kludge line.
+void AddParentReply(FtnMessage& message, std::string_view parentMsgId) {
+  const bool hasReply = std::any_of(message.Text.begin(), message.Text.end(),
+                                    [](const std::string& line) { return line.starts_with("\x01REPLY: "); });
+  const bool printable = std::all_of(parentMsgId.begin(), parentMsgId.end(),
+                                     [](char c) { return static_cast<unsigned char>(c) >= ' '; });
+  if (hasReply || parentMsgId.empty() || !printable || message.Text.empty()) return;
+  // The MSGID kludge comes first; REPLY follows it.
+  message.Text.insert(message.Text.begin() + 1, "\x01REPLY: " + std::string(parentMsgId));
+}
+
+// A follow-up to a message an area holds: when it names no recipient it goes to the author of
+// that message (FTN replies go to the parent's author, not to "All"), and its REPLY names the
+// parent's MSGID where its References could not.
+Sliced<bool> AddressFollowUp(const Session& slot, ServiceState& state, const AreaList& areas, PostedArticle& posted) {
+  if (posted.parentMessageId.empty()) co_return false;
+  const MessageIdLocation parent =
+      co_await FindMessageId(state.messageIds, areas, posted.parentMessageId,
+                             [&slot, &areas](const Area& area) { return MayRead(slot, areas, area); });
   if (parent.area == nullptr) co_return false;
   BaseReader base(parent.area->path, ReadMode::InBlocks);
   const std::int64_t offset = ArticleOffset(base, parent.area->kind, parent.article);
   StoredMessage message;
-  if (offset == -1 || !ReadArticleHeader(base, parent.area->kind, offset, message) || message.From.empty()) {
-    co_return false;
+  if (offset == -1 || !ReadArticleHeader(base, parent.area->kind, offset, message)) co_return false;
+  AddParentReply(posted.message, message.MsgId);
+  if (!posted.addressed && !message.From.empty()) {
+    posted.message.ToName = CutToField(ToFtnText(ToUtf8(message.From, CharsetOfChrs(message.Chrs))), FtnNameLength);
   }
-  posted.message.ToName = CutToField(ToFtnText(ToUtf8(message.From, CharsetOfChrs(message.Chrs))), FtnNameLength);
   co_return true;
 }
 
@@ -208,7 +237,7 @@ std::string ShownCharsetName(std::string_view name) {
 
 // Posts the complete article, in slices. Nothing is left of a refused post. The settings and
 // the area list are those in force when it began, whatever a reload does meanwhile.
-Sliced<PostOutcome> PostArticle(ServiceState& state, const LineList& article) {
+Sliced<PostOutcome> PostArticle(const Session& slot, ServiceState& state, const LineList& article) {
   const SettingsRecord settings = state.settings;
   const AreaListSnapshot areas = state.areas;
   const unsigned serial = ++state.temporaryFiles;
@@ -220,12 +249,18 @@ Sliced<PostOutcome> PostArticle(ServiceState& state, const LineList& article) {
     outcome.refusal = "unknown charset " + ShownCharsetName(posted.unknownCharset);
     co_return outcome;
   }
-  co_await AddressFollowUp(state, *areas, posted);
-  outcome.tags = co_await CarriedAreaTags(*areas, posted.newsgroups);
-  if (outcome.tags.empty()) {
+  co_await AddressFollowUp(slot, state, *areas, posted);
+  if (settings.FtnQuotes && !posted.parentMessageId.empty()) {
+    co_await MakeFtnQuotes(posted.message, QuoteInitials(posted.message.ToName));
+  }
+  const std::vector<const Area*> carried = co_await CarriedAreas(slot, *areas, posted.newsgroups);
+  if (carried.empty()) {
     outcome.refusal = "no such newsgroup";
     co_return outcome;
   }
+  outcome.refusal = PostRightRefusal(slot, *areas, carried);
+  if (!outcome.refusal.empty()) co_return outcome;
+  for (const Area* area : carried) outcome.tags.push_back(area->tag);
   if (!co_await SaveWorkFile(settings.WorkPath, serial, article, outcome.cause)) {
     outcome.refusal = "work file not written";
     co_return outcome;
@@ -252,14 +287,29 @@ std::string PostLogLine(const Session& slot, const PostOutcome& outcome) {
   return start + ", areas " + areas + ", packet " + outcome.packet.substr(nameStart + 1);
 }
 
+// Who a post counts for in the rate limit: the logged-in user, else the peer's address.
+std::string PosterOf(const Session& slot) {
+  return slot.Authenticated ? "user " + slot.UserName : "address " + slot.PeerIP;
+}
+
+// The clock's time in seconds, to the millisecond, so that a day's fraction never makes a
+// bound of whole seconds fall a little short.
+double SecondsOf(DaysSince1899 time) { return std::round(time * 86400.0 * 1000.0) / 1000.0; }
+
 // The reply to the whole article: it is posted in full, or nothing is left of it. The work
 // gives the loop back between its slices, as the long reader commands do.
 ReplyStream PostArticleReply(Session& slot, ServiceState& state, LineList article, bool tooLong) {
+  const std::string poster = PosterOf(slot);
+  const PostRateLimits limits{state.settings.PostsPerMinute, state.settings.PostsPerHour};
+  const int wait = SecondsUntilPostAllowed(state.postTimes, poster, SecondsOf(state.clock()), limits);
   PostOutcome outcome{"article too long", {}, {}, {}};
-  if (!tooLong) {
-    Sliced<PostOutcome> work = PostArticle(state, article);
+  if (wait > 0) {
+    outcome.refusal = "rate limit, try again in " + std::to_string(wait) + " s";
+  } else if (!tooLong) {
+    Sliced<PostOutcome> work = PostArticle(slot, state, article);
     while (work.Resume()) co_await Checkpoint{};
     outcome = work.Result();
+    if (outcome.refusal.empty()) NotePost(state.postTimes, poster, SecondsOf(state.clock()));
   }
   WriteLog(state.log, PostLogLine(slot, outcome));
   if (outcome.refusal.empty()) {

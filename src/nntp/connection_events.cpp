@@ -2,9 +2,14 @@
 // connection between them: its running reply streamed, then its next lines, in turn.
 #include "nntp/connection_events.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/event_log.h"
+#include "core/settings.h"
+#include "nntp/address_group.h"
 #include "nntp/cmd_post.h"
 #include "nntp/dispatch.h"
 #include "nntp/line_io.h"
@@ -21,6 +26,8 @@ using ServeClock = std::chrono::steady_clock;
 constexpr std::string_view SendingMark = "[S] ";
 
 void ServeConnection(Session& slot, Transport& server, ServiceState& state);
+// Arms the slot's silence watch for the time-outs in force; none when no time-out applies.
+void WatchSilence(Session& slot, Transport& server, ServiceState& state);
 
 // The status grid shows "[S] " in front of the command while its reply waits to go on.
 void MarkSending(Session& slot) {
@@ -73,13 +80,19 @@ bool AdvanceReply(Session& slot, Transport& server, ServiceState& state) {
 }
 
 // The reply that announced TLS has been handed over: the transport writes it in the clear,
-// then the handshake follows. A connection that cannot begin it is closed.
+// then the handshake follows. A connection that cannot begin it is closed. The connection
+// starts afresh over TLS, so its handshake and first command have the first-command time.
 void BeginTls(Session& slot, Transport& server, ServiceState& state) {
   slot.StartTlsAfterReply = false;
   slot.InLine.clear();
   slot.InLineTooLong = false;
   slot.Encrypted = server.StartTls(slot.Socket);
-  if (slot.Encrypted) return;
+  if (slot.Encrypted) {
+    slot.StartedMs = server.MonotonicMs();
+    slot.CommandSeen = false;
+    WatchSilence(slot, server, state);
+    return;
+  }
   WriteLog(state.log, "connection closed: slot " + std::to_string(slot.SlotNo) + ": TLS could not begin");
   CloseSlot(slot, server);
 }
@@ -91,6 +104,7 @@ bool TakeNextLine(Session& slot, Transport& server, ServiceState& state) {
   const bool wasPosting = slot.Posting;
   if (!HandleNextLine(slot, server, state)) return false;
   if (slot.Busy || (wasPosting && !slot.Posting)) slot.QuietSinceMs = server.MonotonicMs();
+  if (slot.Busy) slot.CommandSeen = true;
   return true;
 }
 
@@ -133,26 +147,48 @@ void ServeConnection(Session& slot, Transport& server, ServiceState& state) {
   }
 }
 
-// The idle time-out's watch: one timer per slot at a time, armed at accept and again each
-// time it fires, for the time left until the slot's connection would be idle; so that
-// connections that come and go leave no timers behind.
+// How long the connection has until it counts as silent, and why: the idle time-out counts
+// from its last sign of life, the first-command time-out, until a command has begun, from the
+// connection's start (or its TLS's). Zero or less: it is silent now. None: no time-out
+// applies.
+struct SilenceDeadline {
+  std::int64_t leftMs;
+  const char* reason;
+};
+
+std::optional<SilenceDeadline> NextSilenceDeadline(const Session& slot, const SettingsRecord& settings,
+                                                   std::int64_t now) {
+  std::optional<SilenceDeadline> next;
+  const auto consider = [&](int seconds, std::int64_t since, const char* reason) {
+    if (seconds <= 0) return;
+    const std::int64_t left = seconds * std::int64_t{1000} - (now - since);
+    if (!next || left < next->leftMs) next = SilenceDeadline{left, reason};
+  };
+  consider(settings.IdleTimeout, slot.QuietSinceMs, "idle timeout");
+  if (!slot.CommandSeen) consider(settings.FirstCommandTimeout, slot.StartedMs, "first command timeout");
+  return next;
+}
+
+// The silence watch: one timer per slot at a time, armed at accept and again each time it
+// fires, for the time left until the slot's connection would be silent; so that connections
+// that come and go leave no timers behind.
 void WatchIdle(Session& slot, Transport& server, ServiceState& state, int milliseconds);
 
 // A connection is idle once it showed no sign of life for the time-out, unless a command of
 // it is working or pausing (one waiting for its peer to read is no exception: a peer that
-// reads writes output, which is a sign of life).
+// reads writes output, which is a sign of life). One that has not begun a command within the
+// first-command time-out is closed the same way: an unfinished TLS handshake included, as no
+// command can come before it ends.
 void CheckIdle(Session& slot, Transport& server, ServiceState& state) {
-  const int timeout = state.settings.IdleTimeout;
-  if (timeout <= 0) return;
-  const std::int64_t limit = timeout * std::int64_t{1000};
   const std::int64_t now = server.MonotonicMs();
   if (slot.Busy && slot.Waiting != SlotWait::Room) slot.QuietSinceMs = now;
-  const std::int64_t quiet = now - slot.QuietSinceMs;
-  if (quiet < limit) return WatchIdle(slot, server, state, static_cast<int>(limit - quiet));
+  const std::optional<SilenceDeadline> deadline = NextSilenceDeadline(slot, state.settings, now);
+  if (!deadline) return;
+  if (deadline->leftMs > 0) return WatchIdle(slot, server, state, static_cast<int>(deadline->leftMs));
 
   const std::string slotText = "slot " + std::to_string(slot.SlotNo);
   if (slot.Posting) DropPost(slot, state, "idle timeout");
-  WriteLog(state.log, "connection closed: " + slotText + ": idle timeout");
+  WriteLog(state.log, "connection closed: " + slotText + ": " + deadline->reason);
   // Inside a reply that stopped half-way, a status line would pass for one of its lines.
   if (!slot.Busy && slot.Unsent.empty()) SendReply(slot, server, ReplyCode::ServiceUnavailable, "idle timeout");
   CloseSlot(slot, server);
@@ -170,35 +206,40 @@ void WatchIdle(Session& slot, Transport& server, ServiceState& state, int millis
   });
 }
 
+void WatchSilence(Session& slot, Transport& server, ServiceState& state) {
+  const std::optional<SilenceDeadline> deadline = NextSilenceDeadline(slot, state.settings, server.MonotonicMs());
+  if (deadline) WatchIdle(slot, server, state, static_cast<int>(std::max<std::int64_t>(deadline->leftMs, 0)));
+}
+
+// The accepted connection is told there is no room for it, and closed: holding it open
+// without a word would leak sockets without bound.
+void RefuseConnection(SlotTable& slots, Transport& server, SocketId socket, const std::string& why) {
+  WriteLog(slots.shared.log, "connection refused: peer " + server.PeerAddress(socket) + ": " + why);
+  const std::string tooMany = ReplyLine(ReplyCode::ServiceUnavailable, "too many connections, try again later\r\n");
+  server.Send(socket, tooMany.data(), tooMany.size());
+  server.CloseClient(socket);
+}
+
 }  // namespace
 
 void AcceptConnection(SlotTable& slots, Transport& server, SocketId socket) {
-  Session* free = nullptr;
-  for (Session& slot : slots) {
-    if (!slot.Connected) {
-      free = &slot;
-      break;
-    }
+  const std::string group = AddressGroup(server.PeerAddress(socket));
+  const int perAddress = slots.shared.settings.ConnectionsPerAddress;
+  if (perAddress > 0 && ConnectionsFromGroup(slots, group) >= perAddress) {
+    return RefuseConnection(slots, server, socket,
+                            "too many connections from " + group + " (ConnectionsPerAddress " +
+                                std::to_string(perAddress) + ")");
   }
-  if (free == nullptr) {
-    // Holding the connection open without a word would leak sockets without bound.
-    WriteLog(slots.shared.log, "connection refused: peer " + server.PeerAddress(socket) + ": too many connections");
-    const std::string tooMany =
-        ReplyLine(ReplyCode::ServiceUnavailable, "too many connections, try again later\r\n");
-    server.Send(socket, tooMany.data(), tooMany.size());
-    server.CloseClient(socket);
-    return;
-  }
+  Session* free = TakeFreeSlot(slots, socket);
+  if (free == nullptr) return RefuseConnection(slots, server, socket, "too many connections");
   Session& slot = *free;
-  InitSlot(slot);
-  slot.Connected = true;
-  slot.Socket = socket;
+  slot.PeerGroup = group;
   slot.Encrypted = server.Encrypted(socket);
   GreetPeer(slot, server, slots.shared);
   if (!StillServes(slot, socket)) return;
   slot.QuietSinceMs = server.MonotonicMs();
-  const int timeout = slots.shared.settings.IdleTimeout;
-  if (timeout > 0) WatchIdle(slot, server, slots.shared, timeout * 1000);
+  slot.StartedMs = slot.QuietSinceMs;
+  WatchSilence(slot, server, slots.shared);
   // Lines may have come, and the input may have ended, before the greeting.
   ServeConnection(slot, server, slots.shared);
 }

@@ -116,7 +116,6 @@ bool HandleNextLine(Session& slot, Transport& server, ServiceState& state) {
   std::string line;
   bool tooLong = false;
   if (!ReadLine(slot, server, line, &tooLong)) return false;
-  slot.LastActive = state.clock();
   if (slot.Posting) {
     if (TakePostedLine(slot, line, tooLong)) {
       slot.Reply = PostReceivedArticle(slot, state);

@@ -1,8 +1,9 @@
-// The base readers of a group's kind: JAM for 'J', Squish otherwise, so that every command
-// reads both kinds of base through the same calls.
+// The base readers of a group's kind: JAM for 'J', stored message directories for 'M',
+// Squish otherwise, so that every command reads every kind of base through the same calls.
 #include "nntp/group_base.h"
 
 #include "msgbase/jam_reader.h"
+#include "msgbase/msg_dir_reader.h"
 #include "msgbase/squish_reader.h"
 #include "nntp/session.h"
 
@@ -18,7 +19,18 @@ std::int32_t NoteCount(Session& slot, std::int32_t count) {
 }  // namespace
 
 std::int32_t MessageCount(Session& slot, BaseReader& base, char kind) {
+  if (kind == 'M') return NoteCount(slot, MsgDirLastNumber(base));
   return NoteCount(slot, kind == 'J' ? JamMsgCount(base) : SquishMsgCount(base));
+}
+
+GroupSpan ArticleSpan(Session& slot, BaseReader& base, char kind) {
+  if (kind == 'M') {
+    const MsgDirSpan span = MsgDirArticleSpan(base);
+    NoteCount(slot, span.count);
+    return GroupSpan{span.count, span.first, span.last};
+  }
+  const std::int32_t count = MessageCount(slot, base, kind);
+  return count <= 0 ? GroupSpan{count, 0, 0} : GroupSpan{count, FirstArticleNo, count};
 }
 
 std::int32_t AreaMessageCount(Session& slot, const AreaList& areas, const Area& area) {
@@ -26,23 +38,46 @@ std::int32_t AreaMessageCount(Session& slot, const AreaList& areas, const Area& 
   return MessageCount(slot, base, area.kind);
 }
 
+GroupSpan AreaArticleSpan(Session& slot, const AreaList& areas, const Area& area) {
+  BaseReader base(area.tag == slot.Group ? slot.BasePath : areas.PathOf(area.tag), ReadMode::InBlocks);
+  return ArticleSpan(slot, base, area.kind);
+}
+
 std::int64_t ArticleOffset(BaseReader& base, char kind, std::int32_t article) {
+  if (kind == 'M') return MsgDirFileOffset(base, article);
   return kind == 'J' ? JamHeaderOffset(base, article) : SquishFrameOffset(base, article);
 }
 
 bool ReadArticleHeader(BaseReader& base, char kind, std::int64_t offset, StoredMessage& message) {
+  if (kind == 'M') return ReadMsgDirHeader(base, offset, message);
   return kind == 'J' ? ReadJamHeader(base, offset, message) : ReadSquishHeader(base, offset, message);
 }
 
 bool ReadArticleMessage(BaseReader& base, char kind, std::int64_t offset, StoredMessage& message) {
+  if (kind == 'M') return ReadMsgDirMessage(base, offset, message);
   return kind == 'J' ? ReadJamMessage(base, offset, message) : ReadSquishMessage(base, offset, message);
 }
 
 bool ReadArticleText(BaseReader& base, char kind, std::int64_t offset, std::string_view& text) {
+  if (kind == 'M') return ReadMsgDirText(base, offset, text);
   return kind == 'J' ? ReadJamText(base, offset, text) : ReadSquishText(base, offset, text);
 }
 
+bool ArticleExists(BaseReader& base, char kind, std::int64_t number, StoredMessage& message) {
+  const std::int64_t offset = ArticleOffset(base, kind, static_cast<std::int32_t>(number));
+  return offset != -1 && ReadArticleHeader(base, kind, offset, message);
+}
+
+std::int32_t FirstArticle(BaseReader& base, char kind, std::int32_t count) {
+  StoredMessage message;
+  for (std::int32_t number = FirstArticleNo; number <= count; ++number) {
+    if (ArticleExists(base, kind, number, message)) return number;
+  }
+  return 0;
+}
+
 std::optional<std::uint64_t> ArticleDigest(BaseReader& base, char kind, std::int64_t offset) {
+  if (kind == 'M') return MsgDirMessageDigest(base, offset);
   return kind == 'J' ? JamMessageDigest(base, offset) : SquishMessageDigest(base, offset);
 }
 

@@ -13,13 +13,25 @@
 
 namespace drav {
 
-// The readers of a group's kind ('J' JAM, otherwise Squish) over a base a command opened
-// for its own length, so the commands read both kinds alike. Offsets of -1 mean the index
-// gives no message for that number. A base counted is noted in the slot's FirstNo.
+// The readers of a group's kind ('J' JAM, 'M' a directory of stored messages, otherwise
+// Squish) over a base a command opened for its own length, so the commands read every kind
+// alike. Offsets of -1 mean the base gives no message for that number. A base counted is
+// noted in the slot's FirstNo. The count is the last article number, which bounds the
+// numbers a command walks: for a directory, its highest file number, its gaps giving -1.
 std::int32_t MessageCount(Session& slot, BaseReader& base, char kind);
+// What GROUP and LISTGROUP report of a group: the number of its articles (-1 when the base
+// cannot be read), the lowest and the highest article number (0 and 0 for none).
+struct GroupSpan {
+  std::int32_t count = 0;
+  std::int32_t first = 0;
+  std::int32_t last = 0;
+};
+GroupSpan ArticleSpan(Session& slot, BaseReader& base, char kind);
 // The count of an area of the list, read from a base opened for the count alone: the base of
 // the first area with its tag (the selected group's own base for the selected tag).
 std::int32_t AreaMessageCount(Session& slot, const AreaList& areas, const Area& area);
+// The span of such an area, read the same way.
+GroupSpan AreaArticleSpan(Session& slot, const AreaList& areas, const Area& area);
 std::int64_t ArticleOffset(BaseReader& base, char kind, std::int32_t article);
 // Reads the message at that offset into message (its storage reused), its header alone or
 // with its text; false when the base holds no readable message there. The values stand as
@@ -31,6 +43,12 @@ bool ReadArticleMessage(BaseReader& base, char kind, std::int64_t offset, Stored
 // makes its lines of it (for Squish, those up to the last origin line: KeepsToLastOrigin); a
 // view of the base's buffers until its next read. False when there is no readable message.
 bool ReadArticleText(BaseReader& base, char kind, std::int64_t offset, std::string_view& text);
+// True when the base holds a readable message for the article number (its header read into
+// message), as NEXT finds one.
+bool ArticleExists(BaseReader& base, char kind, std::int64_t number, StoredMessage& message);
+// The lowest article number of 1 to count whose message the base holds: the current article
+// once a group is selected. 0 when it holds none.
+std::int32_t FirstArticle(BaseReader& base, char kind, std::int32_t count);
 inline bool KeepsToLastOrigin(char kind) { return kind != 'J'; }
 // A digest of all the stored message at that offset holds (header, kludges and text), read
 // without making its fields or lines; none when the base holds no readable message there.

@@ -1,12 +1,13 @@
 // The state of one newsreader connection (a slot), what the commands of all slots share, and
-// the fixed table of eight slots. Plain data; the operations on it live beside it in nntp/.
+// the table of slots. Plain data; the operations on it live beside it in nntp/.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/date_time.h"
@@ -18,6 +19,7 @@
 #include "msgbase/area_list.h"
 #include "msgbase/message_id_index.h"
 #include "msgbase/overview_store.h"
+#include "nntp/post_rate.h"
 #include "nntp/reply_stream.h"
 #include "nntp/transport.h"
 
@@ -46,10 +48,10 @@ struct Session {
   bool EndAfterReply = false;   // close the connection once the reply has been handed over
   std::string PeerIP;
   std::string PeerHost;
+  std::string PeerGroup;        // the peer's address as the limit per address counts it
   SocketId Socket = 0;
   bool Connected = false;
   std::int32_t SlotNo = 0;
-  DaysSince1899 LastActive = 0;
   std::string InLine;           // command line received so far
   bool InLineTooLong = false;   // the line received so far outgrew InLine; it is dropped
   bool Posting = false;         // receiving the article that follows a POST
@@ -58,10 +60,15 @@ struct Session {
   bool Busy = false;            // a command of this slot has begun and not ended
   std::int64_t QuietSinceMs = 0;  // loop time of the connection's last sign of life: a command
                                   // begun, an article ended, a reply ended or output written
-  std::int64_t IdleWatchDueMs = 0;  // loop time the slot's idle watch fires at; 0 for none
+  std::int64_t IdleWatchDueMs = 0;  // loop time the slot's silence watch fires at; 0 for none
+  std::int64_t StartedMs = 0;   // loop time the connection began, or its TLS after STARTTLS
+  bool CommandSeen = false;     // a command has begun since StartedMs
   bool Encrypted = false;       // the connection runs over TLS
   bool StartTlsAfterReply = false;  // TLS begins once the running reply has been handed over
   bool Authenticated = false;   // AUTHINFO took a name and its password
+  std::string UserName;         // the name the connection logged in with; empty before
+  std::string ReadRight = "*";  // wildmats of the served group names it may read and post to
+  std::string PostRight = "*";
   std::string AuthUser;         // the name of AUTHINFO USER, waiting for its AUTHINFO PASS
   int AuthFailures = 0;         // wrong names or passwords on this connection so far
 };
@@ -85,6 +92,7 @@ struct ServiceState {
   EventLog log;                   // connections accepted and refused, posts taken and refused
   MessageIdIndexCache messageIds;  // the areas' Message-ID indexes, checked at every use
   OverviewStore overviews;         // the areas' overview lines, checked at every use
+  PostTimes postTimes;             // the last hour's posts of each poster, for the rate limit
 };
 
 // True while the slot is still occupied by the connection with this socket. A timer of a
@@ -93,13 +101,17 @@ inline bool StillServes(const Session& slot, SocketId socket) {
   return slot.Connected && slot.Socket == socket;
 }
 
-inline constexpr int SlotCount = 8;
-
-// The eight slots, slot i (1 to 8) at index i - 1, and what their commands share.
+// The slots, slot i at index i - 1, and what their commands share. The table grows when a
+// connection finds every slot up to the Slots setting taken, and never shrinks: a slot stays
+// where it is while timers of its connections wait, and a slot beyond a lowered setting
+// serves its connection to the end and takes no new one.
 struct SlotTable {
-  std::array<Session, SlotCount> sessions;
+  std::deque<Session> sessions;
+  // The slot last given each socket; an entry counts only while that slot still serves it.
+  std::unordered_map<SocketId, Session*> bySocket;
   ServiceState shared;
 
+  std::size_t size() const { return sessions.size(); }
   Session& operator[](std::size_t index) { return sessions[index]; }
   const Session& operator[](std::size_t index) const { return sessions[index]; }
   auto begin() { return sessions.begin(); }

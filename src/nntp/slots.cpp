@@ -2,6 +2,7 @@
 // access check and greeting of a newly accepted peer.
 #include "nntp/slots.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "core/version.h"
 #include "core/wildmat.h"
 #include "nntp/line_io.h"
+#include "nntp/group_rights.h"
 #include "nntp/session.h"
 
 namespace drav {
@@ -58,8 +60,11 @@ void InitSlot(Session& slot) {
   slot.Encrypted = false;
   slot.StartTlsAfterReply = false;
   slot.Authenticated = false;
+  slot.UserName.clear();
   slot.AuthUser.clear();
   slot.AuthFailures = 0;
+  slot.CommandSeen = false;
+  slot.PeerGroup.clear();
 }
 
 void FreeSlot(Session& slot) {
@@ -85,7 +90,7 @@ void GreetPeer(Session& slot, Transport& server, ServiceState& state) {
 
   char greeting[160];
   std::snprintf(greeting, sizeof greeting, "DRAV news server %s ready -%s posting allowed %d/%d",
-                VersionText, post ? "" : " no", static_cast<int>(slot.SlotNo), SlotCount);
+                VersionText, post ? "" : " no", static_cast<int>(slot.SlotNo), settings.Slots);
   SendReply(slot, server, post ? ReplyCode::PostingAllowed : ReplyCode::PostingProhibited, greeting);
   if (allowed) {
     WriteLog(state.log, "connection accepted: slot " + std::to_string(slot.SlotNo) + ", peer " + PeerText(slot) +
@@ -96,21 +101,54 @@ void GreetPeer(Session& slot, Transport& server, ServiceState& state) {
     CloseSlot(slot, server);
   }
   slot.PostAllowed = post;
-  slot.LastActive = state.clock();
+  GiveAnonymousRights(slot, settings);
 }
 
 Session* SlotForSocket(SlotTable& slots, SocketId socket) {
-  for (Session& slot : slots) {
-    if (StillServes(slot, socket)) return &slot;
+  const auto found = slots.bySocket.find(socket);
+  if (found == slots.bySocket.end() || !StillServes(*found->second, socket)) return nullptr;
+  return found->second;
+}
+
+namespace {
+
+Session& AddSlot(SlotTable& slots) {
+  Session& slot = slots.sessions.emplace_back();
+  InitSlot(slot);
+  slot.SlotNo = static_cast<std::int32_t>(slots.size());
+  return slot;
+}
+
+}  // namespace
+
+Session* TakeFreeSlot(SlotTable& slots, SocketId socket) {
+  const std::size_t limit = static_cast<std::size_t>(std::max(slots.shared.settings.Slots, 1));
+  Session* free = nullptr;
+  for (std::size_t i = 0; i < std::min(limit, slots.size()) && free == nullptr; ++i) {
+    if (!slots[i].Connected) free = &slots[i];
   }
-  return nullptr;
+  if (free == nullptr && slots.size() < limit) free = &AddSlot(slots);
+  if (free == nullptr) return nullptr;
+  slots.bySocket.erase(free->Socket);
+  InitSlot(*free);
+  free->Connected = true;
+  free->Socket = socket;
+  slots.bySocket[socket] = free;
+  return free;
+}
+
+int ShownSlotCount(const SlotTable& slots) {
+  std::size_t shown = static_cast<std::size_t>(std::max(slots.shared.settings.Slots, 1));
+  for (std::size_t i = shown; i < slots.size(); ++i) {
+    if (slots[i].Connected) shown = i + 1;
+  }
+  return static_cast<int>(shown);
 }
 
 void InitSlotTable(SlotTable& slots) {
-  for (int i = 0; i < SlotCount; ++i) {
-    InitSlot(slots[i]);
-    slots[i].SlotNo = i + 1;
-  }
+  slots.bySocket.clear();
+  for (Session& slot : slots) InitSlot(slot);
+  while (slots.size() < static_cast<std::size_t>(DefaultSlots)) AddSlot(slots);
 }
 
 void FreeAllSlots(SlotTable& slots) {
@@ -118,6 +156,7 @@ void FreeAllSlots(SlotTable& slots) {
     EndCommand(slot);
     slot.Connected = false;
   }
+  slots.bySocket.clear();
 }
 
 }  // namespace drav

@@ -14,8 +14,17 @@ void FreeSlot(Session& slot);
 void CloseSlot(Session& slot, Transport& server);
 void GreetPeer(Session& slot, Transport& server, ServiceState& state);
 Session* SlotForSocket(SlotTable& slots, SocketId socket);
-// Builds the table once at program start: every slot initialised and numbered 1 to 8.
+// Gives the socket the lowest-numbered free slot up to the Slots setting in force, readied
+// and occupied; the table grows by one when every slot up to there is taken. Null when the
+// table is full.
+Session* TakeFreeSlot(SlotTable& slots, SocketId socket);
+// Readies the table at program start: at least eight slots, each initialised, numbered from
+// 1; more are added as connections need them.
 void InitSlotTable(SlotTable& slots);
+// How many slots a status display shows: those up to the Slots setting in force (the table
+// builds a slot only once a connection needs it: the others are free), and more while a slot
+// beyond the setting still serves a connection.
+int ShownSlotCount(const SlotTable& slots);
 // Stop and Restart: every slot freed, its waiting command ended (none runs meanwhile: no
 // handler runs the event loop). The fields the status grid shows keep their values.
 void FreeAllSlots(SlotTable& slots);

@@ -143,9 +143,15 @@ TcpServer::TcpServer(QObject* parent)
   lookup_ = [this](const QString& query, std::function<void(const QHostInfo&)> done) {
     QHostInfo::lookupHost(query, this, [done = std::move(done)](const QHostInfo& info) { done(info); });
   };
+  // A failed accept (no descriptor left, most often) pauses the listener for good; it is
+  // resumed after a while, when connections that ended may have freed descriptors.
   for (DescriptorListener* listener : {listener_.get(), tlsListener_.get()}) {
+    listener->setListenBacklogSize(ListenBacklog);
     connect(listener, &QTcpServer::acceptError, this, [this, listener](QAbstractSocket::SocketError error) {
       ReportError(0, error, listener->errorString());
+      QTimer::singleShot(AcceptRetryMs, listener, [listener] {
+        if (listener->isListening()) listener->resumeAccepting();
+      });
     });
   }
 }

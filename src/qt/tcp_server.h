@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 
+#include "core/settings.h"
 #include "nntp/transport.h"
 #include "qt/tls_context.h"
 
@@ -30,6 +31,11 @@ class TcpServer : public QObject, public Transport {
   // How long a closed connection may take to deliver what is still waiting to go out, and
   // to see the peer's end of input after it.
   static constexpr int CloseLingerMs = 30000;
+  // Connections the system may hold for a listener before it accepts them: a burst of
+  // readers as large as the most slots waits instead of being turned away.
+  static constexpr int ListenBacklog = MaxSlots;
+  // How long a listener waits after a failed accept before it accepts again.
+  static constexpr int AcceptRetryMs = 1000;
 
   // Answers a host look-up: a literal address asks for its reverse name, a name for its
   // addresses; done receives the answer on the one thread. Replaceable for tests.

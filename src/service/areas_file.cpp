@@ -10,7 +10,7 @@
 
 namespace drav {
 
-LoadedAreas LoadAreasFile(const std::string& areasBbsPath) {
+LoadedAreas LoadAreasFile(const std::string& areasBbsPath, const GroupNaming& naming) {
   LoadedAreas loaded;
   const std::string reason = UnreadableReason(areasBbsPath);
   if (!reason.empty()) loaded.problem = "cannot read areas file " + areasBbsPath + ": " + reason;
@@ -19,7 +19,7 @@ LoadedAreas LoadAreasFile(const std::string& areasBbsPath) {
     if (line.area) loaded.lines.push_back(*line.area);
   }
   // Every area line is listed; each base is looked for at the command that names it.
-  loaded.areas = AreaList(loaded.lines, BaseLookUp::WhenReadable);
+  loaded.areas = AreaList(loaded.lines, naming, BaseLookUp::WhenReadable);
   return loaded;
 }
 

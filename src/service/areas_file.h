@@ -18,7 +18,8 @@ struct LoadedAreas {
   AreaList areas;
   std::string problem;  // empty when the file was read
 };
-LoadedAreas LoadAreasFile(const std::string& areasBbsPath);
+// The areas are served under the naming.
+LoadedAreas LoadAreasFile(const std::string& areasBbsPath, const GroupNaming& naming = {});
 
 // What is wrong with the lines of the areas file, each as "FILE line N: WHY": lines that
 // cannot be area lines, area lines without a tag, and tags already on an earlier line.

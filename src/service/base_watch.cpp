@@ -11,6 +11,8 @@ namespace drav {
 namespace {
 
 std::array<FileStamp, 3> StampsOf(const Area& area) {
+  // A directory of stored messages changes its stamp when a file is added, renamed or removed.
+  if (area.kind == 'M') return {StampOfFile(area.path), FileStamp{}, FileStamp{}};
   if (area.kind == 'J') {
     return {StampOfFile(area.path + ".jhr"), StampOfFile(area.path + ".jdx"), StampOfFile(area.path + ".jdt")};
   }

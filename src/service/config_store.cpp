@@ -55,15 +55,22 @@ const char* EncodingName(ArticleEncoding encoding) {
   return "KOI";
 }
 
-// The idle time-out; a value that is missing, no number or out of range takes the default,
-// which is written back.
-int ReadIdleTimeout(SettingsKey& key) {
-  int seconds = DefaultIdleTimeout;
-  if (!ReadSettingInt(key, "IdleTimeout", seconds) || seconds < 0 || seconds > MaxIdleTimeout) {
-    seconds = DefaultIdleTimeout;
-    WriteSettingInt(key, "IdleTimeout", seconds);
+// The stored names of the group name forms; a stored name other than these means the tags.
+GroupNameForm GroupNameFormNamed(const std::string& name) {
+  return LowerAscii(name) == "lower" ? GroupNameForm::Lower : GroupNameForm::Tags;
+}
+
+const char* GroupNameFormName(GroupNameForm form) { return form == GroupNameForm::Lower ? "lower" : "tags"; }
+
+// A number from lowest to highest; a value that is missing, no number or out of range takes
+// the default, which is written back.
+int ReadNumberInRange(SettingsKey& key, const char* name, int fallback, int lowest, int highest) {
+  int number = fallback;
+  if (!ReadSettingInt(key, name, number) || number < lowest || number > highest) {
+    number = fallback;
+    WriteSettingInt(key, name, number);
   }
-  return seconds;
+  return number;
 }
 
 }  // namespace
@@ -94,13 +101,28 @@ LoadedSettings LoadSettings(const SettingsLocation& location) {
   loaded.DenyAddrMask = ReadOrDefaultWhenAbsent(key, "DenyAddrMask", "");
   loaded.PostAddrMask = ReadOrDefaultWhenAbsent(key, "PostAddrMask", "localhost");
   loaded.PostFlag = ExpandFullPath(ReadSettingString(key, "PostFlag"));
-  loaded.IdleTimeout = ReadIdleTimeout(key);
+  loaded.IdleTimeout = ReadNumberInRange(key, "IdleTimeout", DefaultIdleTimeout, 0, MaxIdleTimeout);
+  loaded.FirstCommandTimeout =
+      ReadNumberInRange(key, "FirstCommandTimeout", DefaultFirstCommandTimeout, 0, MaxIdleTimeout);
+  loaded.ConnectionsPerAddress =
+      ReadNumberInRange(key, "ConnectionsPerAddress", DefaultConnectionsPerAddress, 0, MaxSlots);
+  loaded.Slots = ReadNumberInRange(key, "Slots", DefaultSlots, 1, MaxSlots);
   // The file names are made whole in memory only; an absent one means none and is not
   // created.
   loaded.UsersFile = ExpandFullPath(ReadSettingString(key, "UsersFile"));
   loaded.TlsCertificate = ExpandFullPath(ReadSettingString(key, "TlsCertificate"));
   loaded.TlsKey = ExpandFullPath(ReadSettingString(key, "TlsKey"));
   loaded.TlsPort = ReadOrDefaultWhenAbsent(key, "TlsPort", "563");
+  if (!ReadSettingBool(key, "FtnQuotes", loaded.FtnQuotes)) {
+    loaded.FtnQuotes = false;
+    WriteSettingBool(key, "FtnQuotes", false);
+  }
+  loaded.AnonymousRead = ReadOrDefaultWhenAbsent(key, "AnonymousRead", "*");
+  loaded.AnonymousPost = ReadOrDefaultWhenAbsent(key, "AnonymousPost", "*");
+  loaded.PostsPerMinute = ReadNumberInRange(key, "PostsPerMinute", loaded.PostsPerMinute, 0, MaxPostsPerHour);
+  loaded.PostsPerHour = ReadNumberInRange(key, "PostsPerHour", loaded.PostsPerHour, 0, MaxPostsPerHour);
+  loaded.GroupNames = GroupNameFormNamed(ReadOrDefault(key, "GroupNames", "tags"));
+  loaded.GroupPrefix = ReadOrDefaultWhenAbsent(key, "GroupPrefix", "");
 
   const std::string file = SettingsStoreFile(key);
   CloseSettingsKey(key);
@@ -128,6 +150,16 @@ void SaveSettings(const SettingsRecord& settings, const SettingsLocation& locati
   WriteSettingString(key, "TlsCertificate", settings.TlsCertificate);
   WriteSettingString(key, "TlsKey", settings.TlsKey);
   WriteSettingString(key, "TlsPort", settings.TlsPort);
+  WriteSettingInt(key, "FirstCommandTimeout", settings.FirstCommandTimeout);
+  WriteSettingInt(key, "ConnectionsPerAddress", settings.ConnectionsPerAddress);
+  WriteSettingInt(key, "Slots", settings.Slots);
+  WriteSettingBool(key, "FtnQuotes", settings.FtnQuotes);
+  WriteSettingString(key, "AnonymousRead", settings.AnonymousRead);
+  WriteSettingString(key, "AnonymousPost", settings.AnonymousPost);
+  WriteSettingInt(key, "PostsPerMinute", settings.PostsPerMinute);
+  WriteSettingInt(key, "PostsPerHour", settings.PostsPerHour);
+  WriteSettingString(key, "GroupNames", GroupNameFormName(settings.GroupNames));
+  WriteSettingString(key, "GroupPrefix", settings.GroupPrefix);
   CloseSettingsKey(key);
 }
 

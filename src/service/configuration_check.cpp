@@ -3,6 +3,8 @@
 // and the TLS files, each with what is wrong and why.
 #include "service/configuration_check.h"
 
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "core/files.h"
@@ -11,10 +13,12 @@
 #include "msgbase/base_check.h"
 #include "msgbase/base_reader.h"
 #include "msgbase/jam_reader.h"
+#include "msgbase/msg_dir_reader.h"
 #include "msgbase/squish_reader.h"
 #include "qt/tls_context.h"
 #include "service/areas_file.h"
 #include "service/config_store.h"
+#include "service/process_limits.h"
 #include "service/setting_values.h"
 #include "service/users_file.h"
 
@@ -37,6 +41,17 @@ std::string AreaLinePlace(const std::string& areasBbsPath, const AreaFileLine& l
 // read, so a missing base is one problem; a base that can be read is scanned for damage.
 CheckedArea CheckArea(const Area& area, const std::string& place, std::vector<std::string>& problems) {
   CheckedArea checked{area, -1};
+  if (area.kind == 'M') {
+    std::error_code failed;
+    std::filesystem::directory_iterator listing(area.path, failed);
+    if (failed) {
+      problems.push_back(place + "cannot read message directory " + area.path + ": " + failed.message());
+      return checked;
+    }
+    BaseReader base(area.path, ReadMode::AsAsked);
+    checked.messages = MsgDirArticleSpan(base).count;
+    return checked;
+  }
   for (const char* extension : BaseFileExtensions(area.kind)) {
     const std::string file = area.path + extension;
     const std::string reason = UnreadableReason(file);
@@ -66,7 +81,10 @@ void CheckTls(const SettingsRecord& settings, std::vector<std::string>& problems
   if (!tls.problem.empty()) problems.push_back(tls.problem);
 }
 
-const char* KindName(BaseKind kind) { return kind == 'J' ? "JAM" : "Squish"; }
+const char* KindName(BaseKind kind) {
+  if (kind == 'M') return "*.msg";
+  return kind == 'J' ? "JAM" : "Squish";
+}
 
 }  // namespace
 
@@ -95,6 +113,8 @@ ConfigurationReport CheckConfiguration(const SettingsLocation& location) {
   if (!users.problem.empty()) report.problems.push_back(users.problem);
   for (std::string& warning : users.warnings) report.problems.push_back(std::move(warning));
   CheckTls(loaded.settings, report.problems);
+  std::string files = OpenFileLimitProblem(loaded.settings.Slots);
+  if (!files.empty()) report.problems.push_back(std::move(files));
   return report;
 }
 

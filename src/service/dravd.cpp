@@ -18,6 +18,7 @@
 #include "service/configuration_check.h"
 #include "service/log_line.h"
 #include "service/news_service.h"
+#include "service/process_limits.h"
 #include "service/process_memory.h"
 #include "service/socket_activation.h"
 
@@ -120,6 +121,7 @@ int RunCheck(const drav::SettingsLocation& settings) {
 
 int main(int argc, char** argv) {
   drav::ReturnLargeBuffersWhenFreed();
+  drav::RaiseOpenFileLimit();
   // Taken first, so that the variables are gone whatever the command line asks for.
   const int passedSocket = drav::TakePassedListeningSocket();
   QCoreApplication app(argc, argv);

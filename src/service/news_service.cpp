@@ -13,6 +13,7 @@
 #include "service/areas_file.h"
 #include "service/config_store.h"
 #include "service/configuration_check.h"
+#include "service/process_limits.h"
 #include "service/setting_values.h"
 #include "service/users_file.h"
 #include "core/settings.h"
@@ -77,7 +78,7 @@ void NewsService::LoadConfiguration() {
   }
   configurationLoaded_ = true;
   slots_.shared.settings = settings.settings;
-  LoadedAreas areas = LoadAreasFile(settings.settings.AreasBbsPath);
+  LoadedAreas areas = LoadAreasFile(settings.settings.AreasBbsPath, GroupNamingOf(settings.settings));
   std::vector<std::string> baseProblems = AreaLineProblems(settings.settings.AreasBbsPath, areas.fileLines);
   for (std::string& problem : AreaBaseProblems(settings.settings.AreasBbsPath, areas.fileLines)) {
     baseProblems.push_back(std::move(problem));
@@ -92,8 +93,19 @@ void NewsService::LoadConfiguration() {
     emit configurationProblem(QString::fromLocal8Bit(problem));
   }
   for (const std::string& problem : baseProblems) Log(problem);
+  CheckOpenFileLimit();
   LoadUsers();
   LoadTls();
+}
+
+void NewsService::CheckGroupPrefix() {
+  const std::string problem = GroupPrefixProblem(Settings().GroupPrefix);
+  if (!problem.empty()) Log("warning: " + problem);
+}
+
+void NewsService::CheckOpenFileLimit() {
+  const std::string problem = OpenFileLimitProblem(Settings().Slots);
+  if (!problem.empty()) Log("warning: " + problem);
 }
 
 void NewsService::LoadUsers() {
@@ -140,7 +152,16 @@ void NewsService::ApplySettings(const SettingsRecord& settings) {
   const bool otherUsersFile = settings.UsersFile != Settings().UsersFile;
   const bool otherTlsFiles =
       settings.TlsCertificate != Settings().TlsCertificate || settings.TlsKey != Settings().TlsKey;
+  const bool otherSlots = settings.Slots != Settings().Slots;
+  const GroupNaming naming = GroupNamingOf(settings);
   slots_.shared.settings = settings;
+  if (otherSlots) CheckOpenFileLimit();
+  // Other served names are the same areas under a new snapshot; the kept indexes and
+  // overview lines go by tag and base, and stay.
+  if (naming != Areas()->Naming()) {
+    slots_.shared.areas = std::make_shared<const AreaList>(Areas()->Areas(), naming, Areas()->LookUp());
+    CheckGroupPrefix();
+  }
   if (otherUsersFile) LoadUsers();
   if (otherTlsFiles) LoadTls();
 }
@@ -194,7 +215,7 @@ bool NewsService::MoveToPort(const QString& port) {
 }
 
 void NewsService::Disconnect(int slotNo) {
-  if (slotNo < 1 || slotNo > SlotCount) return;
+  if (slotNo < 1 || static_cast<std::size_t>(slotNo) > slots_.size()) return;
   CloseSlot(slots_[slotNo - 1], *server_);
 }
 

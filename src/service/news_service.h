@@ -23,7 +23,7 @@ class NewsService : public QObject {
   Q_OBJECT
 
  public:
-  // Builds the eight slots; nothing listens until Start. The settings are loaded from the
+  // Builds the slot table; nothing listens until Start. The settings are loaded from the
   // location given.
   explicit NewsService(SettingsLocation settingsLocation = {}, QObject* parent = nullptr);
   ~NewsService() override;
@@ -63,7 +63,7 @@ class NewsService : public QObject {
   // Closes the listener, frees the slots and opens it again on the given port, also when
   // the service was stopped.
   bool MoveToPort(const QString& port);
-  // Ends the connection of one slot (1 to 8), if it has one.
+  // Ends the connection of one slot (numbered from 1), if it has one.
   void Disconnect(int slotNo);
 
   bool Listening() const;
@@ -93,6 +93,10 @@ class NewsService : public QObject {
 
  private:
   void ChoosePort();
+  // Logs a warning when the limit of open files is too low for the slots in force.
+  void CheckOpenFileLimit();
+  // Logs a warning when the GroupPrefix in force cannot begin a newsgroup name.
+  void CheckGroupPrefix();
   // Reads the users file the settings in force name, and logs what is wrong with it.
   void LoadUsers();
   // Loads the TLS certificate and key the settings in force name, and logs what is wrong.

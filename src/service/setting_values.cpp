@@ -7,6 +7,7 @@
 #include "core/files.h"
 #include "core/text_fields.h"
 #include "ftn/ftn_address.h"
+#include "msgbase/area_list.h"
 #include "qt/tcp_server.h"
 
 namespace drav {
@@ -31,6 +32,7 @@ constexpr CheckedSetting CheckedSettings[] = {
     {"DenyAddrMask", &SettingsRecord::DenyAddrMask},
     {"WorkPath", &SettingsRecord::WorkPath, false},
     {"MailerInbound", &SettingsRecord::MailerInbound, false},
+    {"GroupPrefix", &SettingsRecord::GroupPrefix},
 };
 
 // The ";"-separated masks of a list, as the access check takes them.
@@ -79,6 +81,7 @@ std::string WhyUnusable(const SettingsRecord& settings, const std::string& name,
     }
     return "";
   }
+  if (name == "GroupPrefix") return GroupPrefixFault(value);
   if (name == "WorkPath" || name == "MailerInbound") {
     const std::string reason = UnwritableDirectoryReason(value);
     return reason.empty() ? "" : "is not a writable directory: " + reason;

@@ -19,7 +19,8 @@ struct UnusableValue {
 
 // The values that cannot be used: ports that are no port number or service name, FTN
 // addresses that are none (an unset FidoAddress among them), address masks that admit
-// nobody, and directories a post cannot be written to.
+// nobody, directories a post cannot be written to, and a GroupPrefix that cannot begin a
+// newsgroup name.
 std::vector<UnusableValue> UnusableValues(const SettingsRecord& settings);
 
 // The value as the configuration check says it: `Port "abc" is not a port number or TCP

@@ -17,8 +17,9 @@ using fixtures::WriteWholeFile;
 class AreaListTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* name : {"Jam1.jdx", "Jam2.jdx", "sq1.sqd", "sq2.sqd", "OnlySqd.sqd"})
+    for (const char* name : {"Jam1.jdx", "Jam2.jdx", "sq1.sqd", "sq2.sqd", "OnlySqd.sqd", "plain"})
       WriteWholeFile(dir_.File(name), "");
+    for (const char* name : {"netmail", "echo"}) fixtures::MakeDirectories(dir_.File(name));
   }
 
   // Loads an areas.bbs whose text has "@" in place of the temporary directory.
@@ -45,6 +46,13 @@ TEST_F(AreaListTest, KeepsOnlyAreaLinesWhoseBaseExists) {
       {"!@OnlySqd ONLY.SQD\n$@Jam2 ONLY.JDX\n", {"ONLY.SQD", "ONLY.JDX"}, "JS"},
       {"\t  !@Jam1 \t ru.fido   2:5020/1 2:5020/2  \r\n", {"RU.FIDO"}, "J"},
       {"!@Jam1\n", {""}, "J"},
+      // A path without "!" or "$" is a directory of stored messages, when it is a directory.
+      {"My System ! Sysop\r\n@netmail NETMAIL\r\n!@Jam1 ONE\r\n@plain PLAIN\r\n@Jam1 NO.BASE\r\n"
+       "@missing GONE\r\n; @echo COMMENT\r\n  @echo\tru.msg 2:5020/1\r\n",
+       {"NETMAIL", "ONE", "RU.MSG"}, "MJM"},
+      // The first line names the system, whatever it holds, unless it is a JAM or Squish area.
+      {"@netmail FIRST\n@echo SECOND\n", {"SECOND"}, "M"},
+      {"$@sq1 FIRST\n@echo SECOND\n", {"FIRST", "SECOND"}, "SM"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -95,6 +103,59 @@ TEST_F(AreaListTest, UnknownTagGivesTheFirstKindAndAnEmptyListGivesJam) {
   EXPECT_EQ(none.KindOf("A"), 'J');
 }
 
+// Served names: the prefix, then the tag as it is or in lower case. GROUP finds an area by its
+// served name alone, in either case; a posted Newsgroups entry by it or else by the bare tag.
+TEST_F(AreaListTest, ServedNamesAndTheirLookUps) {
+  const struct {
+    GroupNaming naming;
+    std::vector<std::string> names;
+    std::vector<std::pair<std::string, std::string>> byName;    // name asked, tag found ("" none)
+    std::vector<std::pair<std::string, std::string>> byPosted;
+  } cases[] = {
+      {{}, {"RU.FIDO", "FIDO.RU.FIDO"}, {{"ru.fido", "RU.FIDO"}, {"fido.ru.fido", "FIDO.RU.FIDO"}, {"", ""}}, {}},
+      {{GroupNameForm::Lower, ""}, {"ru.fido", "fido.ru.fido"}, {{"RU.FIDO", "RU.FIDO"}, {"ru.fid", ""}}, {}},
+      {{GroupNameForm::Lower, "fido."},
+       {"fido.ru.fido", "fido.fido.ru.fido"},
+       {{"fido.ru.fido", "RU.FIDO"}, {"FIDO.Ru.Fido", "RU.FIDO"}, {"fido.fido.ru.fido", "FIDO.RU.FIDO"},
+        {"ru.fido", ""}, {"fido.", ""}, {"fido", ""}, {"", ""}},
+       // A served name goes before a tag that reads the same.
+       {{"fido.ru.fido", "RU.FIDO"}, {"RU.FIDO", "RU.FIDO"}, {"ru.fido", "RU.FIDO"}, {"fido.", ""}, {"su.x", ""}}},
+      {{GroupNameForm::Tags, "ftn."}, {"ftn.RU.FIDO", "ftn.FIDO.RU.FIDO"}, {{"ftn.ru.fido", "RU.FIDO"}},
+       {{"FIDO.RU.FIDO", "FIDO.RU.FIDO"}}},
+  };
+  WriteWholeFile(dir_.File("areas.bbs"), "!" + Base("Jam1") + " ru.fido\n$" + Base("sq1") + " FIDO.RU.FIDO\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.naming.prefix);
+    const AreaList areas = LoadAreaList(dir_.File("areas.bbs"), c.naming);
+    std::vector<std::string> names;
+    for (const Area& area : areas.Areas()) names.push_back(areas.NameOf(area));
+    EXPECT_EQ(names, c.names);
+    EXPECT_EQ(areas.Areas().front().tag, "RU.FIDO");
+    const auto tagOf = [](const Area* area) { return area == nullptr ? std::string() : area->tag; };
+    for (const auto& [name, tag] : c.byName) EXPECT_EQ(tagOf(areas.FindByName(name)), tag) << name;
+    for (const auto& [name, tag] : c.byPosted) EXPECT_EQ(tagOf(areas.FindPosted(name)), tag) << name;
+  }
+}
+
+// A prefix must be able to begin a newsgroup name; one that cannot is named and not used.
+TEST(GroupPrefix, OnlyNamePartsAndDotsBetweenThemAreUsed) {
+  for (const char* prefix : {"", "fido.", "fido", "a.b.", "x-y_z+.", "F1."}) {
+    EXPECT_EQ(GroupPrefixProblem(prefix), "") << prefix;
+    SettingsRecord settings;
+    settings.GroupPrefix = prefix;
+    EXPECT_EQ(GroupNamingOf(settings).prefix, prefix);
+  }
+  for (const char* prefix : {".fido", "fido..", ".", "fi do.", "fido*", "a,b.", "f\xC3\xB6o.", "fido!", "x\ty"}) {
+    EXPECT_EQ(GroupPrefixProblem(prefix),
+              std::string("GroupPrefix \"") + prefix +
+                  "\" cannot begin a newsgroup name (letters, digits, + - _ and dots between them): not used");
+    SettingsRecord settings;
+    settings.GroupNames = GroupNameForm::Lower;
+    settings.GroupPrefix = prefix;
+    EXPECT_EQ(GroupNamingOf(settings), (GroupNaming{GroupNameForm::Lower, ""})) << prefix;
+  }
+}
+
 TEST_F(AreaListTest, MissingFileGivesAnEmptyList) {
   ASSERT_EQ(Load("!@Jam1 A\n").size(), 1u);
   const AreaList areas = LoadAreaList(dir_.File("no-such-areas.bbs"));
@@ -105,10 +166,13 @@ TEST_F(AreaListTest, MissingFileGivesAnEmptyList) {
 // The service's list holds every area line and looks for each base at each look-up: a base
 // made after the load is served from then on, one that cannot be read is not served.
 TEST_F(AreaListTest, ALookedUpListServesTheBasesThatCanBeReadNow) {
-  const std::vector<Area> lines = {{"LATER", Base("later"), 'J'}, {"SQ", Base("sq1"), 'S'}, {"DIR", Base("dir"), 'S'}};
+  const std::vector<Area> lines = {{"LATER", Base("later"), 'J'},
+                                   {"SQ", Base("sq1"), 'S'},
+                                   {"DIR", Base("dir"), 'S'},
+                                   {"MSGS", Base("msgs"), 'M'}};
   std::filesystem::create_directory(Base("dir.sqd"));
-  const AreaList areas(lines, BaseLookUp::WhenReadable);
-  EXPECT_EQ(areas.size(), 3u);
+  const AreaList areas(lines, {}, BaseLookUp::WhenReadable);
+  EXPECT_EQ(areas.size(), 4u);
   EXPECT_EQ(areas.ServedCount(), 1u);
   EXPECT_EQ(areas.Find("later"), nullptr);
   EXPECT_EQ(areas.PathOf("DIR"), "");
@@ -117,6 +181,11 @@ TEST_F(AreaListTest, ALookedUpListServesTheBasesThatCanBeReadNow) {
   for (const char* extension : {".jhr", ".jdx", ".jdt"}) WriteWholeFile(Base("later") + extension, "");
   EXPECT_EQ(areas.PathOf("LATER"), Base("later"));
   EXPECT_EQ(areas.ServedCount(), 2u);
+  // A directory of stored messages is served once it can be listed.
+  EXPECT_EQ(areas.Find("MSGS"), nullptr);
+  fixtures::MakeDirectories(Base("msgs"));
+  EXPECT_EQ(areas.PathOf("MSGS"), Base("msgs"));
+  EXPECT_EQ(areas.ServedCount(), 3u);
   // The listed kind of list serves what it lists, as areas.bbs says.
   EXPECT_EQ(AreaList(lines).PathOf("DIR"), Base("dir"));
 }

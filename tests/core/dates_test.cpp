@@ -115,6 +115,19 @@ TEST(Dates, Rfc822DateUsesTheOffsetAtTheDate) {
   }
 }
 
+// A message's own zone (a TZUTC kludge) gives the offset, whatever the local zone is.
+TEST(Dates, Rfc822DateAtAZoneOfItsOwn) {
+  ZoneGuard zone("MSK-3");
+  const DaysSince1899 moment = At(1996, 5, 10, 9, 59, 26);
+  for (const auto& [minutesEast, text] : {std::pair{-300L, "10 May 1996 09:59:26 -0500"},
+                                          std::pair{0L, "10 May 1996 09:59:26 +0000"},
+                                          std::pair{330L, "10 May 1996 09:59:26 +0530"},
+                                          std::pair{-210L, "10 May 1996 09:59:26 -0330"},
+                                          std::pair{840L, "10 May 1996 09:59:26 +1400"}}) {
+    EXPECT_EQ(Rfc822DateAt(moment, minutesEast), text) << minutesEast;
+  }
+}
+
 // The offset of the Date text is the one mktime finds for the local time, at every quarter
 // hour of years with changes of offset: summer time, a half-hour change, a zone that
 // dropped summer time, and a rule without zone files.

@@ -108,11 +108,14 @@ TEST_F(EventLogTest, EachRefusalSaysWhy) {
 }
 
 TEST_F(EventLogTest, TheNinthConnectionIsRefusedAsTooMany) {
-  for (int i = 0; i < SlotCount; ++i) server.Accept(slots, "127.0.0.1", "127.0.0.1");
+  for (int i = 1; i <= DefaultSlots; ++i) {
+    const std::string address = "127.0.0." + std::to_string(i);
+    server.Accept(slots, address, address);
+  }
   server.Accept(slots, "192.0.2.9", "192.0.2.9");
-  ASSERT_EQ(logged.size(), SlotCount + 1u);
+  ASSERT_EQ(logged.size(), DefaultSlots + 1u);
   EXPECT_EQ(logged[0], "connection accepted: slot 1, peer 127.0.0.1");
-  EXPECT_EQ(logged[7], "connection accepted: slot 8, peer 127.0.0.1");
+  EXPECT_EQ(logged[7], "connection accepted: slot 8, peer 127.0.0.8");
   EXPECT_EQ(logged[8], "connection refused: peer 192.0.2.9: too many connections");
 }
 

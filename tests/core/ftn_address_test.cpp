@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "core/charsets.h"
 #include "core/encoded_words.h"
 
@@ -44,16 +46,87 @@ TEST(FtnAddress, ParseAndInternetForms) {
     EXPECT_EQ(a.Node, c.node) << c.text;
     EXPECT_EQ(a.Point, c.point) << c.text;
     EXPECT_EQ(IsFtnAddress(c.text), c.usable) << c.text;
-    // The Internet form, as a From value without reply address shows it.
-    EXPECT_EQ(FromValue("A", "A", "", "", c.text), "\"A\" <A@" + c.internet + ">") << c.text;
+    // The Internet form, as a From value without reply address shows it; text that is no
+    // domain leaves the domain unknown.
+    const bool domain = c.internet.find_first_of(": ") == std::string::npos && !c.internet.empty();
+    EXPECT_EQ(FromValue("A", "A", "", "", c.text), "\"A\" <A@" + (domain ? c.internet : UnknownSenderDomain) + ">")
+        << c.text;
   }
 }
 
+// A MSGID that makes a valid msg-id gives it; one that cannot is mapped to a valid one of
+// the gate's own form, the same for the same value and another for another; a message
+// without MSGID has one of its content and area.
 TEST(FtnAddress, MessageIdOf) {
-  EXPECT_EQ(MessageIdOf("1:234/5.6 1a2b3c4d"), "<1a2b3c4d@p6.f5.n234.z1." + D + ">");
-  EXPECT_EQ(MessageIdOf("  1:234/5   1a2b3c4d extra"), "<1a2b3c4d@p0.f5.n234.z1." + D + ">");
-  EXPECT_EQ(MessageIdOf(""), "<@>");
-  EXPECT_EQ(MessageIdOf("abc 123"), "<123@abc>");
+  const std::string mapped = "@badmsgid." + D + ">";
+  const struct {
+    std::string msgId;
+    std::string messageId;  // "mapped": the gate's mapped form
+  } cases[] = {
+      {"1:234/5.6 1a2b3c4d", "<1a2b3c4d@p6.f5.n234.z1." + D + ">"},
+      {"  1:234/5   1a2b3c4d extra", "<1a2b3c4d@p0.f5.n234.z1." + D + ">"},
+      {"abc 123", "<123@abc>"},
+      {"fidonet.org 33333333", "<33333333@fidonet.org>"},
+      {"2:5020/1@fidonet 1234abcd", "<1234abcd@p0.f1.n5020.z2." + D + ">"},
+      {"", "mapped"},                           // no MSGID at all (a message takes ContentMessageId)
+      {"2:5020/1", "mapped"},                   // no serial
+      {"2:5020/1 a\"b", "mapped"},
+      {"2:5020/1\t1234abcd", "mapped"},        // a tab is no blank between the words
+      {"2:5020/1 \x8F\xE0\xA8\xA2", "mapped"},  // 8-bit bytes
+      {"<abc>@host 1234abcd", "mapped"},
+      {"2:5020/1 <1234>", "mapped"},
+      {"bad..domain 1234abcd", "mapped"},
+      {".dot 1234abcd", "mapped"},
+      {"\"John Doe\"@host 1234abcd", "mapped"},
+      {"2:5020/1 " + std::string(300, 'x'), "mapped"},  // too long for a Message-ID
+      // The gate's own forms are never taken from a MSGID.
+      {"badmsgid." + D + " 0123456789abcdef", "mapped"},
+      {"ru.test.nomsgid." + D + " 0123456789abcdef", "mapped"},
+  };
+  // The blanks around a value are none of its own: a REPLY written with them names the same.
+  EXPECT_EQ(MessageIdOf(" 2:5020/1 \x8F\xE0\xA8\xA2 "), MessageIdOf("2:5020/1 \x8F\xE0\xA8\xA2"));
+  std::set<std::string> seen;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.msgId);
+    const std::string id = MessageIdOf(c.msgId);
+    EXPECT_TRUE(IsValidMessageId(id)) << id;
+    EXPECT_EQ(MessageIdOf(c.msgId), id);
+    if (c.messageId == "mapped") {
+      EXPECT_TRUE(id.ends_with(mapped)) << id;
+      EXPECT_EQ(id.size(), 1 + 16 + mapped.size()) << id;
+      EXPECT_EQ(MsgIdOf(id), "") << "no REPLY is made of it";
+    } else {
+      EXPECT_EQ(id, c.messageId);
+    }
+    EXPECT_TRUE(seen.insert(id).second) << "two values, one Message-ID: " << id;
+  }
+  // Of content: distinct for each area and each content, of a form no MSGID gives, no MSGID
+  // made of it.
+  const std::string first = ContentMessageId("RU.TEST", 1);
+  EXPECT_EQ(first, ContentMessageId("RU.TEST", 1));
+  EXPECT_TRUE(first.ends_with("@ru.test.nomsgid." + D + ">")) << first;
+  for (const std::string& other : {ContentMessageId("RU.TEST", 2), ContentMessageId("RU.OLD", 1),
+                                   ContentMessageId("R50.SYSOP", 1), ContentMessageId("..!odd tag..", 1),
+                                   ContentMessageId("", 1)}) {
+    EXPECT_TRUE(IsValidMessageId(other)) << other;
+    EXPECT_NE(other, first);
+    EXPECT_TRUE(seen.insert(other).second) << other;
+    EXPECT_EQ(MsgIdOf(other), "") << other;
+  }
+  EXPECT_EQ(ContentMessageId("..!odd tag..", 1).substr(17), "@!odd.tag.nomsgid." + D + ">");
+  EXPECT_TRUE(IsValidMessageId(ContentMessageId(std::string(400, 'A'), 1)));
+  EXPECT_FALSE(HasMsgId(" \t\x01 "));
+  EXPECT_TRUE(HasMsgId(" x"));
+}
+
+TEST(FtnAddress, ValidMessageIds) {
+  for (const char* id : {"<a@b>", "<a.b@c.d>", "<1a2b@[127.0.0.1]>", "<!#$%&'*+-/=?^_`{|}~@x>"}) {
+    EXPECT_TRUE(IsValidMessageId(id)) << id;
+  }
+  for (const char* id : {"<@>", "<a@>", "<@b>", "a@b", "<a b@c>", "<a..b@c>", "<.a@c>", "<a.@c>", "<a@b..c>",
+                         "<a@b@c>", "<a@[b]c>", "<a\x80@b>", "<a@b>>", "<<a@b>", "<a@[b\\]>"}) {
+    EXPECT_FALSE(IsValidMessageId(id)) << id;
+  }
 }
 
 // The From value of names and addresses in every served charset, the name written as a head
@@ -69,7 +142,19 @@ TEST(FtnAddress, FromValue) {
       {"A Reader", "reader@example.org", "other@example.org", "1:234/5.6", Charset::Koi8R,
        "\"A Reader\" <reader@example.org>"},
       {"A Reader", "", "other@example.org", "1:234/5.6", Charset::Koi8R, "\"A Reader\" <other@example.org>"},
-      {"Sys\"op", "", "", "garbage", Charset::Koi8R, "\"Sys\"op\" <Sys\"op@garbage>"},
+      {"Sys\"op", "", "", "garbage", Charset::Koi8R, "\"Sys\\\"op\" <Sys.op@garbage>"},
+      {"Back\\slash", "", "", "1:2/3", Charset::Koi8R, "\"Back\\\\slash\" <Back.slash@p0.f3.n2.z1." + D + ">"},
+      // What no address can hold: dots for it, and an unknown domain for no domain.
+      {"Ivan A. Petrov", "", "", "1:2/3", Charset::Koi8R, "\"Ivan A. Petrov\" <Ivan.A.Petrov@p0.f3.n2.z1." + D + ">"},
+      {"(Sys) <op>, Jr.", "", "", "", Charset::Koi8R, "\"(Sys) <op>, Jr.\" <Sys.op.Jr@unknown.invalid>"},
+      {"", "", "", "1:x/5", Charset::Koi8R, "\"\" <unknown@unknown.invalid>"},
+      {"Name", "", "", "bad..domain", Charset::Koi8R, "\"Name\" <Name@unknown.invalid>"},
+      {"Tab\tName\x01", "", "", "1:2/3", Charset::Koi8R, "\"Tab\tName \" <Tab.Name@p0.f3.n2.z1." + D + ">"},
+      // Reply addresses that are none give way; one in brackets of its own is taken from them.
+      {"A", "not an address", "also not", "1:2/3", Charset::Koi8R, "\"A\" <A@p0.f3.n2.z1." + D + ">"},
+      {"A", "<a@b>", "", "1:2/3", Charset::Koi8R, "\"A\" <a@b>"},
+      {"A", "Someone <x@example.org>", "", "1:2/3", Charset::Koi8R, "\"A\" <x@example.org>"},
+      {"A", "a@", "r@example.org", "1:2/3", Charset::Koi8R, "\"A\" <r@example.org>"},
       {"Иван Петров", "", "", "2:5020/12", Charset::Koi8R,
        "=?koi8-r?B?6dfBziDwxdTSz9c=?= <Ivan.Petrov@p0.f12.n5020.z2." + D + ">"},
       {"Иван Петров", "", "", "2:5020/12", Charset::Win1251,

@@ -1,6 +1,7 @@
-// The idle time-out through the service core on in-memory connections, whose clock moves only
-// as the test lets time pass: quiet connections closed, commands and replies that keep a
-// connection alive, a peer that stops reading, and the time-out turned off.
+// The idle and first-command time-outs through the service core on in-memory connections,
+// whose clock moves only as the test lets time pass: quiet connections closed, commands and
+// replies that keep a connection alive, a peer that stops reading, a silent start (also after
+// STARTTLS), and the time-outs turned off.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -118,11 +119,86 @@ TEST_F(IdleTest, TheCountStartsAgainWhenAPausingCommandHasAnswered) {
 
 TEST_F(IdleTest, ZeroTurnsTheTimeOutOff) {
   slots.shared.settings.IdleTimeout = 0;
+  slots.shared.settings.FirstCommandTimeout = 0;
   PeerClosed(slots, peer);
   fake.RunTimers();
   peer = fake.Accept(slots);
   EXPECT_EQ(fake.PendingTimers(), 0u);
   EXPECT_TRUE(slots[0].Connected);
+}
+
+// A connection that begins no command within the first-command time-out is closed, however
+// long the idle time-out; one that has begun a command is governed by the idle time-out.
+class FirstCommandTest : public IdleTest {
+ protected:
+  void SetUp() override {
+    IdleTest::SetUp();
+    slots.shared.settings.IdleTimeout = 10;
+    slots.shared.settings.FirstCommandTimeout = 1;
+    slots.shared.tlsReady = true;
+    PeerClosed(slots, peer);
+    fake.RunTimers();
+    log.clear();
+  }
+
+  // Lets the time pass and tells whether the connection was closed at its end, and not
+  // a millisecond before.
+  ::testing::AssertionResult ClosedAfter(SocketId socket, long long milliseconds) {
+    fake.RunTimersFor(milliseconds - 1);
+    if (fake.ClosedByServer(socket)) return ::testing::AssertionFailure() << "closed too early";
+    fake.RunTimersFor(1);
+    if (!fake.ClosedByServer(socket)) return ::testing::AssertionFailure() << "still open";
+    return ::testing::AssertionSuccess();
+  }
+};
+
+TEST_F(FirstCommandTest, ASilentStartIsClosedAtTheFirstCommandTime) {
+  const SocketId silent = fake.Accept(slots);
+  fake.TakeOutput(silent);
+  // Blank lines are no command.
+  fake.Arrive(slots, silent, "\r\n\r\n");
+  EXPECT_TRUE(ClosedAfter(silent, 1000));
+  EXPECT_EQ(Lines(fake.TakeOutput(silent)), Strings{TimedOut});
+  EXPECT_EQ(log.back(), "connection closed: slot 1: first command timeout");
+}
+
+TEST_F(FirstCommandTest, AfterTheFirstCommandTheIdleTimeOutGoverns) {
+  const SocketId talker = fake.Accept(slots);
+  fake.RunTimersFor(900);
+  fake.Arrive(slots, talker, "DATE\r\n");
+  fake.TakeOutput(talker);
+  EXPECT_TRUE(ClosedAfter(talker, 10000));
+  EXPECT_EQ(log.back(), "connection closed: slot 1: idle timeout");
+}
+
+// STARTTLS starts the connection afresh: its handshake and its first command over TLS have
+// the first-command time again, counted from the moment TLS begins.
+TEST_F(FirstCommandTest, StartTlsStartsTheCountAfresh) {
+  const SocketId peer = fake.Accept(slots);
+  fake.RunTimersFor(900);
+  fake.Arrive(slots, peer, "STARTTLS\r\n");
+  EXPECT_EQ(Lines(fake.TakeOutput(peer)).back(), "382 continue with TLS negotiation");
+  ASSERT_TRUE(fake.Peer(peer).encrypted);
+  EXPECT_TRUE(ClosedAfter(peer, 1000));
+  EXPECT_EQ(log.back(), "connection closed: slot 1: first command timeout");
+
+  const SocketId reader = fake.Accept(slots);
+  fake.Arrive(slots, reader, "STARTTLS\r\n");
+  fake.RunTimersFor(900);
+  fake.Arrive(slots, reader, "DATE\r\n");
+  fake.RunTimersFor(5000);
+  EXPECT_FALSE(fake.ClosedByServer(reader));
+}
+
+TEST_F(FirstCommandTest, TheShorterTimeOutCloses) {
+  slots.shared.settings.IdleTimeout = 0;
+  EXPECT_TRUE(ClosedAfter(fake.Accept(slots), 1000));
+  slots.shared.settings.IdleTimeout = 2;
+  slots.shared.settings.FirstCommandTimeout = 5;
+  EXPECT_TRUE(ClosedAfter(fake.Accept(slots), 2000));
+  EXPECT_EQ(log.back(), "connection closed: slot 1: idle timeout");
+  slots.shared.settings.FirstCommandTimeout = 0;
+  EXPECT_TRUE(ClosedAfter(fake.Accept(slots), 2000));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -36,7 +37,13 @@ struct Item {
   int key = 0;
   int parentKey = 0;
   bool present = true;
+  // For a message without MSGID: the Message-ID made of its content when it was first
+  // written, which it keeps whatever the tosser does to the base around it.
+  std::string contentId;
 };
+
+// The tag of the area the tests' bases are read as.
+constexpr const char* Tag = "RU.TEST";
 
 FixtureMessage Message(std::string msgId, std::string reply = "") {
   FixtureMessage m;
@@ -50,20 +57,15 @@ FixtureMessage Message(std::string msgId, std::string reply = "") {
   return m;
 }
 
-bool HasValue(const std::string& text) {
-  for (const char c : text)
-    if (static_cast<unsigned char>(c) > ' ') return true;
-  return false;
-}
-
 // Every way a Message-ID comes about: plain and point addresses, a domain origin, no MSGID
-// (twice: both serve "<@>"), a duplicate, a MSGID with CP866 letters (which stay as stored
-// in every encoding), one too long to look up, REPLY kludges (one of blanks only, which
-// counts as none), links to a message, to itself and to none.
+// (twice, each with a Message-ID of its own made of what it holds), a duplicate, a MSGID with
+// CP866 letters (mapped to a valid Message-ID, the same for the REPLY that names it), one too
+// long to look up (mapped likewise), REPLY kludges (one of blanks only, which counts as
+// none), links to a message, to itself and to none.
 std::vector<Item> FirstItems() {
   std::vector<Item> items;
   auto add = [&items](FixtureMessage m, int parentKey = 0) {
-    items.push_back(Item{std::move(m), static_cast<int>(items.size()) + 1, parentKey});
+    items.push_back(Item{std::move(m), static_cast<int>(items.size()) + 1, parentKey, true, ""});
   };
   add(Message("2:5020/1 1a2b3c4d"));
   add(Message("2:5020/1.7 00000002", "2:5020/1 1a2b3c4d"), 1);
@@ -72,11 +74,13 @@ std::vector<Item> FirstItems() {
   add(Message("2:5020/5 55555555", "   "), 3);          // a blank REPLY: the link counts
   add(Message("2:5020/1 1a2b3c4d"));                    // a dupe of article 1
   add(Message(""));                                     // no MSGID again
+  items.back().message.Subject = "Another subject";
   add(Message("2:5020/8 \x8F\xE0\xA8\xA2\xA5\xE2"), 8);  // CP866 serial; linked to itself
   add(Message("2:5020/9 " + std::string(300, 'x')));     // too long to look up
   add(Message("2:5020/10 0000000a", "2:5020/9 " + std::string(300, 'x')), 1);
   add(Message("2:5020/11 0000000b", "1:1/1 deadbeef"), 2);  // a REPLY to a message elsewhere
   add(Message("2:5020/12 0000000c"), 9);                // linked to the too long one
+  add(Message("2:5020/13 0000000d", "2:5020/8 \x8F\xE0\xA8\xA2\xA5\xE2"));  // a REPLY to the CP866 one
   return items;
 }
 
@@ -92,15 +96,18 @@ Expected Expect(const std::vector<Item>& items) {
     return id.size() <= LongestMessageId ? id : std::string();
   };
   Expected expected;
+  auto idOf = [&](const Item& item) {
+    return HasMsgId(item.message.MsgId) ? served(item.message.MsgId) : item.contentId;
+  };
   for (std::size_t i = 0; i < items.size(); ++i) {
     const Item& item = items[i];
-    expected.ids.push_back(item.present ? served(item.message.MsgId) : "");
+    expected.ids.push_back(item.present ? idOf(item) : "");
     std::string parent;
-    if (item.present && HasValue(item.message.Reply)) {
+    if (item.present && HasMsgId(item.message.Reply)) {
       parent = served(item.message.Reply);
     } else if (item.present && item.parentKey != 0 && item.parentKey != item.key) {
       for (const Item& other : items)
-        if (other.key == item.parentKey && other.present) parent = served(other.message.MsgId);
+        if (other.key == item.parentKey && other.present) parent = idOf(other);
     }
     expected.parents.push_back(parent);
   }
@@ -155,13 +162,23 @@ class TossedBase {
   }
 
   // Writes the base anew in place (the files keep their identity); with renamed, into new
-  // files renamed over the old ones, as a packer does.
+  // files renamed over the old ones, as a packer does. A message without MSGID written for
+  // the first time gets the Message-ID its content makes.
   void Write(bool renamed = false) {
     const std::string target = renamed ? dir_.File("packed") : path_;
     ASSERT_TRUE(kind_ == 'J' ? fixtures::WriteJamBase(target, ToWrite(items_), &jam_)
                              : fixtures::WriteSquishBase(target, ToWrite(items_), &squish_));
     if (renamed)
       for (const std::string& file : Files()) fs::rename(dir_.File("packed") + file.substr(path_.size()), file);
+    BaseReader base(path_, ReadMode::AsAsked);
+    for (std::size_t n = 1; n <= items_.size(); ++n) {
+      Item& item = items_[n - 1];
+      if (HasMsgId(item.message.MsgId) || !item.contentId.empty()) continue;
+      const std::optional<std::uint64_t> digest =
+          ContentDigestOf(base, kind_, ArticleOffset(base, kind_, static_cast<std::int32_t>(n)));
+      ASSERT_TRUE(digest);
+      item.contentId = ContentMessageId(Tag, *digest);
+    }
   }
 
   // The header bytes of article n: where a rewrite in place finds its fields.
@@ -254,11 +271,21 @@ TEST_P(IndexCacheTest, SeesEveryChangeATosserMakes) {
       {"two messages appended",
        [&] {
          const int next = static_cast<int>(base.Items().size()) + 100;
-         base.Items().push_back(Item{Message("2:5020/13 0000000d", "2:5020/1.7 00000002"), next, 2});
-         base.Items().push_back(Item{Message("2:5020/14 0000000e"), next + 1, base.Items()[2].key});
+         base.Items().push_back(Item{Message("2:5020/13 0000000d", "2:5020/1.7 00000002"), next, 2, true, ""});
+         base.Items().push_back(Item{Message("2:5020/14 0000000e"), next + 1, base.Items()[2].key, true, ""});
          base.Write();
        }},
       {"a MSGID rewritten in place", [&] { RewriteSerial(base, 1, "feedf00d"); }},
+      // What the systems on its way add is none of what the writer wrote: a message without
+      // MSGID keeps its Message-ID when its SEEN-BY and PATH grow.
+      {"SEEN-BY and PATH grown",
+       [&] {
+         for (Item& item : base.Items()) {
+           item.message.SeenBy.push_back("5030/1 2 3");
+           item.message.Path.push_back("5030/1");
+         }
+         base.Write();
+       }},
       {"a link rewritten in place", [&] { RewriteLink(base, 12, 3); }},
       {"a message deleted", [&] { Delete(base, 3); }},
       {"packed and renumbered",
@@ -280,14 +307,14 @@ TEST_P(IndexCacheTest, SeesEveryChangeATosserMakes) {
     change.apply();
     base.Remember(seen);
     const Expected expected = Expect(base.Items());
-    ExpectIndex(*cache.IndexOf(base.Path(), base.Kind()), expected, seen, change.name);
-    ExpectIndex(ReadMessageIdIndex(base.Path(), base.Kind()), expected, seen,
+    ExpectIndex(*cache.IndexOf(base.Path(), base.Kind(), Tag), expected, seen, change.name);
+    ExpectIndex(ReadMessageIdIndex(base.Path(), base.Kind(), Tag), expected, seen,
                 std::string(change.name) + ", read afresh");
     // Aged files give an index that later uses keep without reading the base again.
     base.AgeFiles();
-    cache.IndexOf(base.Path(), base.Kind());
+    cache.IndexOf(base.Path(), base.Kind(), Tag);
     const std::uint64_t reads = cache.Reads();
-    ExpectIndex(*cache.IndexOf(base.Path(), base.Kind()), expected, seen,
+    ExpectIndex(*cache.IndexOf(base.Path(), base.Kind(), Tag), expected, seen,
                 std::string(change.name) + ", kept");
     EXPECT_EQ(cache.Reads(), reads) << change.name;
   }
@@ -313,7 +340,7 @@ TEST(MessageIdIndexTest, JamLinksGoByTheBaseMessageNumber) {
   }
   ASSERT_TRUE(fixtures::PatchU32(base.HeaderFile(), 20, 1 + purged));
   const std::set<std::string> none;
-  ExpectIndex(ReadMessageIdIndex(base.Path(), 'J'), Expect(base.Items()), none, "numbers from 5");
+  ExpectIndex(ReadMessageIdIndex(base.Path(), 'J', Tag), Expect(base.Items()), none, "numbers from 5");
 }
 
 // The Message-ID of every article is the one the article commands derive (DeriveArticleHead
@@ -332,14 +359,14 @@ TEST(MessageIdIndexTest, GivesTheMessageIdsTheArticleCommandsDerive) {
   for (const BaseKind kind : {'J', 'S'}) {
     const std::string path = dir.File(kind == 'J' ? "jam" : "squish");
     ASSERT_TRUE(kind == 'J' ? fixtures::WriteJamBase(path, messages) : fixtures::WriteSquishBase(path, messages));
-    const MessageIdIndex index = ReadMessageIdIndex(path, kind);
+    const MessageIdIndex index = ReadMessageIdIndex(path, kind, Tag);
     ASSERT_EQ(index.Count(), static_cast<std::int32_t>(messages.size()));
     for (const ArticleEncoding encoding : {ArticleEncoding::Koi8R, ArticleEncoding::Win1251, ArticleEncoding::Utf8}) {
       SCOPED_TRACE(std::string(1, kind) + " " + std::to_string(static_cast<int>(encoding)));
       BaseReader base(path, ReadMode::AsAsked);
       std::map<std::string, std::int32_t> lowest;
       for (std::int32_t n = 1; n <= index.Count(); ++n) {
-        ArticleSource source{kind, encoding, ArticleOffset(base, kind, n), {}, false};
+        ArticleSource source{kind, encoding, ArticleOffset(base, kind, n), {}, false, nullptr, Tag};
         ASSERT_TRUE(ReadArticleHeader(base, kind, source.offset, source.message));
         const std::string id = DeriveArticleHead(base, source).MessageId;
         ASSERT_EQ(index.MessageIdAt(n), id) << "article " << n;
@@ -359,13 +386,13 @@ TEST(MessageIdIndexTest, AnIndexReadFromFreshFilesIsReadAgain) {
   base.Write();
   MessageIdIndexCache cache;
   const std::set<std::string> none;
-  cache.IndexOf(base.Path(), 'S');
+  cache.IndexOf(base.Path(), 'S', Tag);
   const std::vector<std::string> files = base.Files();
   std::vector<fs::file_time_type> times;
   for (const std::string& file : files) times.push_back(fs::last_write_time(file));
   RewriteSerial(base, 2, "77777777");
   for (std::size_t i = 0; i < files.size(); ++i) fs::last_write_time(files[i], times[i]);
-  ExpectIndex(*cache.IndexOf(base.Path(), 'S'), Expect(base.Items()), none, "same size and time");
+  ExpectIndex(*cache.IndexOf(base.Path(), 'S', Tag), Expect(base.Items()), none, "same size and time");
   EXPECT_EQ(cache.Reads(), 2u);
 }
 
@@ -374,15 +401,15 @@ TEST(MessageIdIndexTest, AnIndexReadFromFreshFilesIsReadAgain) {
 TEST(MessageIdIndexTest, HeldIndexesStayAndMissingBasesAppear) {
   TossedBase base('J');
   MessageIdIndexCache cache;
-  EXPECT_EQ(cache.IndexOf(base.Path(), 'J')->Count(), 0);
+  EXPECT_EQ(cache.IndexOf(base.Path(), 'J', Tag)->Count(), 0);
   base.Items() = FirstItems();
   base.Write();
-  const auto held = cache.IndexOf(base.Path(), 'J');
+  const auto held = cache.IndexOf(base.Path(), 'J', Tag);
   const std::string eighth(held->MessageIdAt(8));
   base.Items().resize(3);
   base.Write(true);
-  EXPECT_EQ(cache.IndexOf(base.Path(), 'J')->Count(), 3);
-  EXPECT_EQ(held->Count(), 12);
+  EXPECT_EQ(cache.IndexOf(base.Path(), 'J', Tag)->Count(), 3);
+  EXPECT_EQ(held->Count(), 13);
   EXPECT_EQ(held->MessageIdAt(8), eighth);
 }
 
@@ -422,10 +449,10 @@ TEST(MessageIdIndexTest, DamagedHeadersLeaveTheirArticlesOut) {
     ASSERT_TRUE(fixtures::PatchU32(indexFile, kind == 'J' ? 8 + 4 : 12, 0x7FFFFFF0u));
     ASSERT_TRUE(fixtures::PatchU32(base.HeaderFile(), base.HeaderOffset(3) + (kind == 'J' ? 8 : 20), 0x7FFFFFFFu));
     base.Items()[1].present = false;
-    const MessageIdIndex index = ReadMessageIdIndex(base.Path(), kind);
+    const MessageIdIndex index = ReadMessageIdIndex(base.Path(), kind, Tag);
     const Expected expected = Expect(base.Items());
-    ASSERT_EQ(index.Count(), 12);
-    for (std::int32_t n = 1; n <= 12; ++n)
+    ASSERT_EQ(index.Count(), 13);
+    for (std::int32_t n = 1; n <= 13; ++n)
       if (n != 3) {
         EXPECT_EQ(index.MessageIdAt(n), expected.ids[static_cast<std::size_t>(n - 1)]) << n;
       }

@@ -60,7 +60,8 @@ TEST(UsersFile, LinesGiveUsersOrProblems) {
       {"e ve:" + Yescrypt, nullptr, "name with a blank or a control character"},
       {"e\x01ve:" + Yescrypt, nullptr, "name with a blank or a control character"},
       {"frank:", nullptr, "empty hash"},
-      {"frank:" + Sha512 + ":19000:0:99999:7:::", nullptr, "more than one \":\""},
+      {"frank:" + Sha512 + ":19000:0:99999:7:::", nullptr, "FTN address not of the form zone:net/node.point"},
+      {"frank:" + Sha512 + ":*", nullptr, "a read right without a post right"},
       {"gina:secret", nullptr, "hash not in yescrypt ($y$) or SHA-512 ($6$) form"},
       {"gina:$1$abc$OGyl6dDvZCDiGmIVbeuCq/", nullptr, "hash not in yescrypt ($y$) or SHA-512 ($6$) form"},
       {"gina:!" + Yescrypt, nullptr, "hash not in yescrypt ($y$) or SHA-512 ($6$) form"},
@@ -85,6 +86,39 @@ TEST(UsersFile, LinesGiveUsersOrProblems) {
       EXPECT_EQ(file.problems[0].line, 1);
       EXPECT_EQ(file.problems[0].reason, c.problem);
     }
+  }
+}
+
+TEST(UsersFile, LinesGiveRightsRealNameAndAddress) {
+  const struct {
+    std::string line;
+    const char* read;
+    const char* post;
+    const char* realName;
+    const char* address;
+  } cases[] = {
+      {"olga:" + Yescrypt, "*", "*", "", ""},
+      {"olga:" + Yescrypt + ":*,!LOCAL.*:", "*,!LOCAL.*", "", "", ""},
+      {"olga:" + Yescrypt + ":*:fido.*:Olga Petrova", "*", "fido.*", "Olga Petrova", ""},
+      {"olga:" + Yescrypt + ":*:*:Olga Petrova:2:5020/1.7", "*", "*", "Olga Petrova", "2:5020/1.7"},
+      {"olga:" + Yescrypt + ":*:*:Olga Petrova:2:5020/1", "*", "*", "Olga Petrova", "2:5020/1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const UsersFile file = ParseUsersFile(c.line);
+    ASSERT_EQ(file.users.size(), 1u);
+    EXPECT_EQ(file.users[0].hash, Yescrypt);
+    EXPECT_EQ(file.users[0].readRight, c.read);
+    EXPECT_EQ(file.users[0].postRight, c.post);
+    EXPECT_EQ(file.users[0].realName, c.realName);
+    EXPECT_EQ(file.users[0].ftnAddress, c.address);
+  }
+  for (const std::string tail : {":*:*:Olga:5020/1", ":*:*:Olga:2:5020", ":*:*:Olga:2:5020/1.x", ":*:*:Olga:2:5020/1:3"}) {
+    SCOPED_TRACE(tail);
+    const UsersFile file = ParseUsersFile("olga:" + Yescrypt + tail);
+    EXPECT_TRUE(file.users.empty());
+    ASSERT_EQ(file.problems.size(), 1u);
+    EXPECT_EQ(file.problems[0].reason, "FTN address not of the form zone:net/node.point");
   }
 }
 

@@ -19,6 +19,8 @@
 #include "core/charsets.h"
 #include "core/transfer_codings.h"
 #include "msgbase/area_list.h"
+#include "msgbase/message_id_index.h"
+#include "nntp/group_base.h"
 #include "ftn/ftn_message.h"
 #include "nntp/cmd_post.h"
 #include "nntp/connection_events.h"
@@ -750,18 +752,38 @@ TEST_F(PostTest, FollowUpsGoToTheParentsAuthor) {
   parent.From = "Ivan \x8F\xA5\xE2\xE0\xAE\xA2";  // CP866, as the base stores it
   parent.MsgId = "2:5020/1 0001abcd";
   parent.Subject = "Hello";
+  // A parent without MSGID, and one whose MSGID makes no Message-ID of its own: each is
+  // followed up by the Message-ID the gate serves for it, which names no FTN message; the
+  // REPLY then comes from the parent's MSGID as stored, where it has one.
+  fixtures::FixtureMessage unnamed = parent;
+  unnamed.From = "Anna Nomsgid";
+  unnamed.MsgId = "";
+  fixtures::FixtureMessage mapped = parent;
+  mapped.From = "Boris Badmsgid";
+  mapped.MsgId = "2:5020/1";
   const std::string base = (dir / "fidotest").string();
-  ASSERT_TRUE(fixtures::WriteJamBase(base, {parent}));
+  ASSERT_TRUE(fixtures::WriteJamBase(base, {parent, unnamed, mapped}));
   slots.shared.areas = std::make_shared<const AreaList>(std::vector<Area>{{"FIDO.TEST", base, 'J'}});
+  BaseReader reader(base, ReadMode::AsAsked);
+  const std::string unnamedId = StoredMessageId(reader, 'J', ArticleOffset(reader, 'J', 2), "FIDO.TEST", "");
+  ASSERT_TRUE(unnamedId.ends_with("@fido.test.nomsgid.fidonet.org>")) << unnamedId;
+  const std::string mappedId = MessageIdOf(mapped.MsgId);
   struct FollowUpCase {
     const char* name;
     std::string head;
     std::string to;
+    std::string reply;  // the message's REPLY kludge; empty for none
   } cases[] = {
-      {"follow-up", "References: <0001abcd@p0.f1.n5020.z2.fidonet.org>\r\n", parent.From},
-      {"named recipient", "References: <0001abcd@p0.f1.n5020.z2.fidonet.org>\r\nX-Comment-To: Anna\r\n", "Anna"},
-      {"parent unknown", "References: <ffff0000@p0.f1.n5020.z2.fidonet.org>\r\n", "All"},
-      {"no References", "", "All"},
+      {"follow-up", "References: <0001abcd@p0.f1.n5020.z2.fidonet.org>\r\n", parent.From,
+       "\x01REPLY: 2:5020/1 0001abcd"},
+      {"follow-up to a message without MSGID", "References: " + unnamedId + "\r\n", unnamed.From, ""},
+      {"follow-up to a message of a bad MSGID", "References: " + mappedId + "\r\n", mapped.From,
+       "\x01REPLY: 2:5020/1"},
+      {"named recipient", "References: <0001abcd@p0.f1.n5020.z2.fidonet.org>\r\nX-Comment-To: Anna\r\n", "Anna",
+       "\x01REPLY: 2:5020/1 0001abcd"},
+      {"parent unknown", "References: <ffff0000@p0.f1.n5020.z2.fidonet.org>\r\n", "All",
+       "\x01REPLY: 2:5020/1 ffff0000"},
+      {"no References", "", "All", ""},
   };
   for (const FollowUpCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -772,7 +794,119 @@ TEST_F(PostTest, FollowUpsGoToTheParentsAuthor) {
     const std::vector<PackedMessage> written = WrittenMessages();
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written[0].to, c.to);
+    const auto reply = std::find_if(written[0].text.begin(), written[0].text.end(),
+                                    [](const std::string& line) { return line.starts_with("\x01REPLY:"); });
+    EXPECT_EQ(reply == written[0].text.end() ? "" : *reply, c.reply);
   }
+}
+
+// Under served names a post reaches an area by its served name in any case, or by its bare
+// tag; the packet names each area by its tag, once. A post naming no carried area is refused.
+TEST_F(PostTest, PostsReachAreasByServedNameOrBareTag) {
+  slots.shared.areas = std::make_shared<const AreaList>(
+      std::vector<Area>{{"FIDO.TEST", "/bases/fidotest", 'J'}, {"RU.TEST", "/bases/rutest", 'S'}},
+      GroupNaming{GroupNameForm::Lower, "fido."});
+  const struct {
+    const char* newsgroups;
+    std::vector<std::string> areas;  // the AREA lines packed, in order; none: refused
+  } cases[] = {
+      {"fido.fido.test", {"AREA:FIDO.TEST"}},
+      {"FIDO.RU.TEST, fido.fido.test", {"AREA:RU.TEST", "AREA:FIDO.TEST"}},
+      {"RU.TEST", {"AREA:RU.TEST"}},
+      {"fido.test,fido.ru.test,ru.test", {"AREA:FIDO.TEST", "AREA:RU.TEST"}},
+      {"fido.no.such,fido.ru.test", {"AREA:RU.TEST"}},
+      {"fido.fido.no.such", {}},
+      {"fido.", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.newsgroups);
+    for (const fs::path& file : fs::directory_iterator(inbound)) fs::remove(file);
+    const std::vector<std::string> replies = Post(std::string("Newsgroups: ") + c.newsgroups +
+                                                  "\r\nFrom: Olga <olga@example.org>\r\nSubject: hi\r\n\r\nhello\r\n.\r\n");
+    if (c.areas.empty()) {
+      EXPECT_EQ(replies, Failed("no such newsgroup"));
+      EXPECT_EQ(FileNames(inbound), std::vector<std::string>());
+      continue;
+    }
+    EXPECT_EQ(replies, Accepted);
+    std::vector<std::string> areas;
+    for (const PackedMessage& message : WrittenMessages()) areas.push_back(message.text.front());
+    EXPECT_EQ(areas, c.areas);
+  }
+}
+
+// With FtnQuotes, a follow-up's "> " quotes become FTN quotes with the initials of the author
+// it answers; other posts, and every post without the setting, keep their lines.
+TEST_F(PostTest, FollowUpQuotesBecomeFtnQuotesWhenAskedFor) {
+  fixtures::FixtureMessage parent;
+  parent.From = "Ivan \x8F\xA5\xE2\xE0\xAE\xA2";  // CP866, as the base stores it
+  parent.MsgId = "2:5020/1 0001abcd";
+  const std::string base = (dir / "fidotest").string();
+  ASSERT_TRUE(fixtures::WriteJamBase(base, {parent}));
+  slots.shared.areas = std::make_shared<const AreaList>(std::vector<Area>{{"FIDO.TEST", base, 'J'}});
+  const std::string followUp = "References: <0001abcd@p0.f1.n5020.z2.fidonet.org>\r\n";
+  const std::vector<std::string> quoted = {"> you wrote", ">> earlier", "my answer", " AB> kept"};
+  const struct {
+    const char* name;
+    bool setting;
+    std::string head;
+    std::vector<std::string> body;
+  } cases[] = {
+      {"follow-up", true, followUp, {" I\x8F> you wrote", " I\x8F>> earlier", "my answer", " AB> kept"}},
+      {"named recipient", true, followUp + "X-Comment-To: Anna Maria Schmidt Weber\r\n",
+       {" AMS> you wrote", " AMS>> earlier", "my answer", " AB> kept"}},
+      {"not a follow-up", true, "", quoted},
+      {"setting off", false, followUp, quoted},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    slots.shared.settings.FtnQuotes = c.setting;
+    for (const fs::path& file : fs::directory_iterator(inbound)) fs::remove(file);
+    EXPECT_EQ(Post("Newsgroups: fido.test\r\nFrom: Olga <olga@example.org>\r\n" + c.head +
+                   "\r\n> you wrote\r\n>> earlier\r\nmy answer\r\n AB> kept\r\n.\r\n"),
+              Accepted);
+    const std::vector<PackedMessage> written = WrittenMessages();
+    ASSERT_EQ(written.size(), 1u);
+    const std::vector<std::string> body = BodyOf(written[0]);
+    EXPECT_EQ(std::vector<std::string>(body.begin(), body.begin() + 4), c.body);
+  }
+}
+
+// The rate limit's clock: the test moves it.
+DaysSince1899 RateClockNow = 0;
+DaysSince1899 RateClock() { return RateClockNow; }
+void AdvanceRateClock(double seconds) { RateClockNow += seconds / 86400.0; }
+
+// Posts per minute and per hour are bounded per logged-in user and, without a log-in, per
+// peer address; a post over either bound is refused with the wait and writes nothing.
+TEST_F(PostTest, PostsAreRateLimitedPerPoster) {
+  RateClockNow = FixedClock();
+  slots.shared.clock = RateClock;
+  std::vector<std::string> log;
+  slots.shared.log = [&log](std::string_view line) { log.emplace_back(line); };
+  slots.shared.settings.PostsPerMinute = 2;
+  slots.shared.settings.PostsPerHour = 3;
+  const auto packets = [&] { return FileNames(inbound).size(); };
+  EXPECT_EQ(Post(UsualArticle), Accepted);
+  AdvanceRateClock(10);
+  EXPECT_EQ(Post(UsualArticle), Accepted);
+  AdvanceRateClock(5);
+  EXPECT_EQ(Post(UsualArticle), Failed("rate limit, try again in 45 s"));
+  EXPECT_EQ(packets(), 2u);
+  EXPECT_EQ(log.back(), "post refused: slot 1: rate limit, try again in 45 s");
+  // Another address has a limit of its own.
+  const SocketId other = server.Accept(slots, "127.0.0.2");
+  server.TakeOutput(other);
+  server.Arrive(slots, other, "POST\r\n" + UsualArticle);
+  EXPECT_EQ(test::Lines(server.TakeOutput(other)), Accepted);
+  AdvanceRateClock(45);
+  EXPECT_EQ(Post(UsualArticle), Accepted);
+  AdvanceRateClock(60);
+  EXPECT_EQ(Post(UsualArticle), Failed("rate limit, try again in 3480 s"));
+  // 0 turns a bound off.
+  slots.shared.settings.PostsPerHour = 0;
+  EXPECT_EQ(Post(UsualArticle), Accepted);
+  EXPECT_EQ(packets(), 5u);
 }
 
 TEST_F(PostTest, EveryMessageGetsAMsgIdOfItsOwn) {

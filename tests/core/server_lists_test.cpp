@@ -11,6 +11,8 @@
 #include "core/date_time.h"
 #include "core/version.h"
 #include "msgbase/area_list.h"
+#include "msgbase/message_id_index.h"
+#include "nntp/group_base.h"
 #include "nntp/session.h"
 #include "support/ServiceTestSupport.h"
 #include "tools/fixtures/AreasBbsWriter.h"
@@ -45,6 +47,12 @@ FixtureMessage Message(std::string msgId, std::uint32_t date) {
 
 std::string Id(const char* serial, const char* node) {
   return std::string("<") + serial + "@p0.f" + node + ".n5020.z2.fidonet.org>";
+}
+
+// The Message-ID of a message without MSGID: the one every command serves for it.
+std::string ContentId(const std::string& path, char kind, std::int32_t article, const char* tag) {
+  BaseReader base(path, ReadMode::AsAsked);
+  return StoredMessageId(base, kind, ArticleOffset(base, kind, article), tag, "");
 }
 
 // RU.TEST (JAM): six articles an hour apart, 1 and 3 deleted, 5 without MSGID. RU.OLD
@@ -113,6 +121,8 @@ TEST_F(ListsTest, CommandsInTurn) {
   const std::string listgroup = "211 6 1 6 RU.TEST list follows";
   const std::string newnews = "230 list of new articles by message-id follows";
   const Strings syntaxError = {"501 syntax error"};
+  const std::string fifth = ContentId(dir.File("rutest"), 'J', 5, "RU.TEST");
+  ASSERT_TRUE(fifth.ends_with("@ru.test.nomsgid.fidonet.org>")) << fifth;
   const CommandCase cases[] = {
       {"CAPABILITIES", Reply("101 Capability list:", {"VERSION 2", "READER", "POST", "OVER MSGID", "HDR",
                                                       "LIST ACTIVE NEWSGROUPS OVERVIEW.FMT HEADERS", "NEWNEWS",
@@ -126,9 +136,9 @@ TEST_F(ListsTest, CommandsInTurn) {
       {"LIST NEWSGROUPS fido.*,ru.old", Reply(active, {"RU.OLD\tru.old", "FIDO.EMPTY\tfido.empty"})},
       {"LIST", Reply(active, {"RU.TEST 6 1 y", "RU.OLD 2 1 y", "FIDO.EMPTY 0 1 y"})},
       {"LIST OVERVIEW.FMT", Reply("215 order of fields in overview database",
-                                  {"Subject:", "From:", "Date:", "Message-ID:", "References:", ":bytes", ":lines"})},
+                                  {"Subject:", "From:", "Date:", "Message-ID:", "References:", "Bytes:", "Lines:"})},
       {"LIST HEADERS", Reply("215 headers and metadata items supported:",
-                             {"From", "Subject", "Date", "Message-ID", "References", "Path", "Newsgroups", "Lines",
+                             {"From", "X-Comment-To", "Subject", "Date", "Message-ID", "References", "Path", "Newsgroups", "Lines",
                               ":bytes", ":lines"})},
       {"LIST HEADERS FROM", syntaxError},
       // LISTGROUP selects as GROUP does; the group's first article becomes current.
@@ -145,19 +155,31 @@ TEST_F(ListsTest, CommandsInTurn) {
       {"LISTGROUP RU.TEST 5-4", Reply(listgroup, {})},
       {"LISTGROUP RU.TEST 0-2147483647", Reply(listgroup, {"2", "4", "5", "6"})},
       {"LISTGROUP RU.TEST 7-", Reply(listgroup, {})},
-      {"LISTGROUP RU.TEST A-B", Reply(listgroup, {})},
+      {"LISTGROUP RU.TEST 9999999999999999", Reply(listgroup, {})},
+      // A range that does not parse changes nothing.
+      {"LISTGROUP RU.OLD A-B", syntaxError, "RU.TEST", 2},
+      {"LISTGROUP RU.TEST -5", syntaxError},
+      {"LISTGROUP RU.TEST 12345678901234567", syntaxError},
+      {"LISTGROUP RU.TEST 1-2-3", syntaxError},
       {"LISTGROUP RU.TEST 1 2", syntaxError},
+      // GROUP makes the first article the base holds current, past deleted ones.
+      {"ARTICLE 6", {}, "RU.TEST", 6},
+      {"GROUP RU.TEST", {"211 6 1 6 RU.TEST"}, "RU.TEST", 2},
+      {"GROUP FIDO.EMPTY", {"211 0 0 0 FIDO.EMPTY"}, "FIDO.EMPTY", 0},
       {"LISTGROUP RU.OLD 2-", Reply("211 2 1 2 RU.OLD list follows", {"2"}), "RU.OLD", 1},
       {"LISTGROUP FIDO.EMPTY", Reply("211 0 0 0 FIDO.EMPTY list follows", {}), "FIDO.EMPTY", 0},
       {"LISTGROUP NO.SUCH", {"411 no such newsgroup"}, "FIDO.EMPTY", 0},
-      // NEWNEWS: what was written at or after the time, local unless GMT follows.
+      // NEWNEWS: what was written at or after the time, local unless GMT follows; a message
+      // without MSGID under the Message-ID of its own.
       {"NEWNEWS * 20231114 221320",
-       Reply(newnews, {Id("0002", "1"), Id("0004", "1"), Id("0006", "1"), Id("0101", "3"), Id("0102", "3")})},
-      {"NEWNEWS * 20231114 231320", Reply(newnews, {Id("0002", "1"), Id("0004", "1"), Id("0006", "1"), Id("0102", "3")})},
-      {"NEWNEWS * 20231114 231321", Reply(newnews, {Id("0004", "1"), Id("0006", "1"), Id("0102", "3")})},
+       Reply(newnews, {Id("0002", "1"), Id("0004", "1"), fifth, Id("0006", "1"), Id("0101", "3"), Id("0102", "3")})},
+      {"NEWNEWS * 20231114 231320",
+       Reply(newnews, {Id("0002", "1"), Id("0004", "1"), fifth, Id("0006", "1"), Id("0102", "3")})},
+      {"NEWNEWS * 20231114 231321", Reply(newnews, {Id("0004", "1"), fifth, Id("0006", "1"), Id("0102", "3")})},
       {"NEWNEWS * 20231114 201320 GMT",
-       Reply(newnews, {Id("0002", "1"), Id("0004", "1"), Id("0006", "1"), Id("0102", "3")})},
-      {"newnews ru.* 231114 231320 gmt", Reply(newnews, {Id("0006", "1")})},
+       Reply(newnews, {Id("0002", "1"), Id("0004", "1"), fifth, Id("0006", "1"), Id("0102", "3")})},
+      {"newnews ru.* 231114 231320 gmt", Reply(newnews, {fifth, Id("0006", "1")})},
+      {"STAT " + fifth, {"223 0 " + fifth + " article retrieved - request text separately"}},
       {"NEWNEWS RU.OLD,!RU.TEST 991231 235959", Reply(newnews, {Id("0101", "3"), Id("0102", "3")})},
       {"NEWNEWS NO.* 20000101 000000", Reply(newnews, {})},
       {"NEWNEWS * 20231114", syntaxError},
@@ -183,6 +205,67 @@ TEST_F(ListsTest, CommandsInTurn) {
       EXPECT_EQ(slots[0].ArticleNo, c.current);
     }
   }
+}
+
+// Under GroupNames=lower and GroupPrefix=fido. every command names the groups by their served
+// names, in either case, and only by them; the slot, the Message-IDs and the index keep the tags.
+TEST_F(ListsTest, ServedNamesUnderLowerCaseAndAPrefix) {
+  slots.shared.areas = std::make_shared<const AreaList>(
+      LoadAreaList(slots.shared.settings.AreasBbsPath, GroupNaming{GroupNameForm::Lower, "fido."}));
+  const std::string active = "215 list of newsgroups follows";
+  const std::string newnews = "230 list of new articles by message-id follows";
+  const std::string fifth = ContentId(dir.File("rutest"), 'J', 5, "RU.TEST");
+  ASSERT_TRUE(fifth.ends_with("@ru.test.nomsgid.fidonet.org>")) << fifth;
+  const CommandCase cases[] = {
+      {"LIST", Reply(active, {"fido.ru.test 6 1 y", "fido.ru.old 2 1 y", "fido.fido.empty 0 1 y"})},
+      {"LIST ACTIVE fido.ru.*", Reply(active, {"fido.ru.test 6 1 y", "fido.ru.old 2 1 y"})},
+      {"LIST ACTIVE FIDO.FIDO.*", Reply(active, {"fido.fido.empty 0 1 y"})},
+      {"LIST ACTIVE ru.*", Reply(active, {})},
+      {"LIST NEWSGROUPS *.ru.old", Reply(active, {"fido.ru.old\tru.old"})},
+      {"GROUP ru.test", {"411 no such newsgroup"}},
+      {"GROUP RU.TEST", {"411 no such newsgroup"}},
+      {"GROUP fido.", {"411 no such newsgroup"}},
+      {"GROUP fido.ru.test", {"211 6 1 6 fido.ru.test"}, "RU.TEST", 2},
+      {"GROUP FIDO.RU.OLD", {"211 2 1 2 fido.ru.old"}, "RU.OLD", 1},
+      {"LISTGROUP ru.test", {"411 no such newsgroup"}, "RU.OLD", 1},
+      {"LISTGROUP Fido.Ru.Test 5-", Reply("211 6 1 6 fido.ru.test list follows", {"5", "6"}), "RU.TEST", 2},
+      {"LISTGROUP", Reply("211 6 1 6 fido.ru.test list follows", {"2", "4", "5", "6"}), "RU.TEST", 2},
+      {"STAT " + fifth, {"223 5 " + fifth + " article retrieved - request text separately"}},
+      {"XHDR Newsgroups 4-5", Reply("221 header follows", {"4 fido.ru.test", "5 fido.ru.test"})},
+      {"HDR Newsgroups " + Id("0101", "3"), Reply("225 headers follow", {"0 fido.ru.old"})},
+      {"NEWNEWS fido.ru.* 231114 231320 gmt", Reply(newnews, {fifth, Id("0006", "1")})},
+      {"NEWNEWS *,!fido.ru.test 20231114 221320", Reply(newnews, {Id("0101", "3"), Id("0102", "3")})},
+      {"NEWNEWS ru.* 20231114 221320", Reply(newnews, {})},
+  };
+  for (const CommandCase& c : cases) {
+    SCOPED_TRACE(c.command);
+    const Strings reply = Ask(c.command);
+    EXPECT_EQ(reply, c.reply);
+    if (!c.group.empty()) {
+      EXPECT_EQ(slots[0].Group, c.group);
+    }
+    if (c.current != -1) {
+      EXPECT_EQ(slots[0].ArticleNo, c.current);
+    }
+  }
+  // ARTICLE and HEAD name the served group, by number and by Message-ID from elsewhere.
+  for (const std::string& command : {std::string("HEAD 4"), "ARTICLE " + Id("0101", "3")}) {
+    SCOPED_TRACE(command);
+    const Strings reply = Ask(command);
+    EXPECT_EQ(std::count(reply.begin(), reply.end(),
+                         command == "HEAD 4" ? "Newsgroups: fido.ru.test" : "Newsgroups: fido.ru.old"),
+              1);
+  }
+}
+
+// The tags as they are behind a prefix; a lower-case tag of areas.bbs is served upper-cased,
+// as without one.
+TEST_F(ListsTest, ServedNamesOfTagsBehindAPrefix) {
+  slots.shared.areas = std::make_shared<const AreaList>(
+      LoadAreaList(slots.shared.settings.AreasBbsPath, GroupNaming{GroupNameForm::Tags, "fido."}));
+  EXPECT_EQ(Ask("LIST ACTIVE *.EMPTY"), Reply("215 list of newsgroups follows", {"fido.FIDO.EMPTY 0 1 y"}));
+  EXPECT_EQ(Ask("GROUP fido.ru.old"), Strings{"211 2 1 2 fido.RU.OLD"});
+  EXPECT_EQ(slots[0].Group, "RU.OLD");
 }
 
 TEST_F(ListsTest, CapabilitiesOfferPostOnlyWithTheRight) {

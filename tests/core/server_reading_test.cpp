@@ -7,8 +7,12 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <regex>
+#include <sstream>
 
 #include "msgbase/area_list.h"
+#include "msgbase/message_id_index.h"
 #include "core/charsets.h"
 #include "core/encoded_words.h"
 #include "ftn/ftn_address.h"
@@ -191,11 +195,19 @@ TEST_F(ReadingTest, ListingKeepsTheAreaListItBeganWith) {
 }
 
 struct Step {
-  const char* command;
-  const char* reply;  // the first line of the reply
+  std::string command;
+  std::string reply;  // the first line of the reply
 };
 
+// The Message-ID every command serves for a message without MSGID.
+std::string ContentId(const std::string& path, char kind, std::int32_t article, const char* tag) {
+  BaseReader base(path, ReadMode::AsAsked);
+  return StoredMessageId(base, kind, ArticleOffset(base, kind, article), tag, "");
+}
+
 TEST_F(ReadingTest, GroupNextAndArticleMoveTheCurrentArticle) {
+  const std::string nine = ContentId(dir.File("rutest"), 'J', 9, "RU.TEST");
+  const std::string oldTwo = ContentId(dir.File("ruold"), 'S', 2, "RU.OLD");
   const Step steps[] = {
       {"GROUP", "411 no such newsgroup"},
       {"GROUP   ", "411 no such newsgroup"},
@@ -205,15 +217,15 @@ TEST_F(ReadingTest, GroupNextAndArticleMoveTheCurrentArticle) {
       {"STAT <0001@p0.f1.n5020.z2.fidonet.org>", "223 0 <0001@p0.f1.n5020.z2.fidonet.org> article retrieved - request text separately"},
       {"HEAD <nope@example.org>", "430 no such article found"},
       {"group ru.test", "211 9 1 9 RU.TEST"},
-      {"LAST", "420 no current article has been selected"},
-      {"NEXT", "420 no current article has been selected"},
-      {"ARTICLE", "420 no current article has been selected"},
+      {"LAST", "422 no previous article in this group"},
+      {"ARTICLE", "220 1 <0001@p0.f1.n5020.z2.fidonet.org> article retrieved - head and body follow"},
+      {"NEXT", "223 2 <0002@p0.f2.n5020.z2.fidonet.org> article retrieved - request text separately"},
       {"ARTICLE 7", "220 7 <0007@p0.f7.n5020.z2.fidonet.org> article retrieved - head and body follow"},
-      {"NEXT", "223 9 <@> article retrieved - request text separately"},
+      {"NEXT", "223 9 " + nine + " article retrieved - request text separately"},
       {"NEXT", "421 no next article in this group"},
-      {"ARTICLE", "220 9 <@> article retrieved - head and body follow"},
+      {"ARTICLE", "220 9 " + nine + " article retrieved - head and body follow"},
       {"ARTICLE 8", "423 no such article number in this group"},
-      {"NEXT", "223 9 <@> article retrieved - request text separately"},
+      {"NEXT", "223 9 " + nine + " article retrieved - request text separately"},
       {"ARTICLE 30", "423 no such article number in this group"},
       {"NEXT", "421 no next article in this group"},
       {"ARTICLE", "423 no such article number in this group"},
@@ -240,15 +252,19 @@ TEST_F(ReadingTest, GroupNextAndArticleMoveTheCurrentArticle) {
       {"ARTICLE 2147483647", "423 no such article number in this group"},
       {"NEXT", "421 no next article in this group"},
       {"GROUP RU.TEST", "211 9 1 9 RU.TEST"},
-      {"NEXT", "420 no current article has been selected"},
+      {"NEXT", "223 2 <0002@p0.f2.n5020.z2.fidonet.org> article retrieved - request text separately"},
       {"GROUP RU.OLD", "211 3 1 3 RU.OLD"},
+      {"STAT", "223 1 <0101@p0.f3.n5020.z2.fidonet.org> article retrieved - request text separately"},
       {"ARTICLE 4", "423 no such article number in this group"},
-      {"ARTICLE 2", "220 2 <@> article retrieved - head and body follow"},
+      {"ARTICLE 2", "220 2 " + oldTwo + " article retrieved - head and body follow"},
       {"NEXT", "223 3 <0103@p0.f3.n5020.z2.fidonet.org> article retrieved - request text separately"},
       {"NEXT", "421 no next article in this group"},
       {"STAT <0101@p0.f3.n5020.z2.fidonet.org>", "223 1 <0101@p0.f3.n5020.z2.fidonet.org> article retrieved - request text separately"},
-      {"LAST", "223 2 <@> article retrieved - request text separately"},
+      {"LAST", "223 2 " + oldTwo + " article retrieved - request text separately"},
+      {"ARTICLE " + nine, "220 0 " + nine + " article retrieved - head and body follow"},
       {"GROUP RU.EMPTY", "211 0 0 0 RU.EMPTY"},
+      {"ARTICLE", "420 no current article has been selected"},
+      {"NEXT", "420 no current article has been selected"},
       {"ARTICLE 1", "423 no such article number in this group"},
       {"GROUP ru.broken", "211 0 0 0 RU.BROKEN"},
       {"ARTICLE 1", "423 no such article number in this group"},
@@ -276,6 +292,7 @@ TEST_F(ReadingTest, ArticleServesHeadAndBodyInTheServedCodePage) {
               (Strings{"220 1 <0001@p0.f1.n5020.z2.fidonet.org> article retrieved - head and body follow",
                        "Path: p99.f9999.n5020.z2.fidonet.org!not-for-mail",
                        "From: \"Ivan Petrov\" <Ivan.Petrov@p0.f1.n5020.z2.fidonet.org>",
+                       "X-Comment-To: All",
                        "Subject: Hello",
                        "Newsgroups: RU.TEST",
                        "Message-ID: <0001@p0.f1.n5020.z2.fidonet.org>",
@@ -310,11 +327,11 @@ TEST_F(ReadingTest, SenderAddressAndMessageIdForms) {
       {"RU.TEST", 3, "\"Anna Maria\" <Anna.Maria@p6.f5.n234.z1.fidonet.org>", "<0003@p6.f5.n234.z1.fidonet.org>"},
       {"RU.TEST", 4, "\"Origin Only\" <Origin.Only@p6.f5.n234.z1.fidonet.org>", "<0004@garbage>"},
       {"RU.TEST", 5, "\"No Origin\" <No.Origin@garbage>", "<0005@garbage>"},
-      {"RU.TEST", 6, "\"Empty Origin\" <Empty.Origin@>", "<0006@garbage>"},
+      {"RU.TEST", 6, "\"Empty Origin\" <Empty.Origin@unknown.invalid>", "<0006@garbage>"},
       {"RU.TEST", 7, "\"Evil Name\" <Evil.Name@p0.f7.n5020.z2.fidonet.org>", "<0007@p0.f7.n5020.z2.fidonet.org>"},
-      {"RU.TEST", 9, "\"Last One\" <Last.One@p0.f9.n5020.z2.fidonet.org>", "<@>"},
+      {"RU.TEST", 9, "\"Last One\" <Last.One@p0.f9.n5020.z2.fidonet.org>", ContentId(dir.File("rutest"), 'J', 9, "RU.TEST")},
       {"RU.OLD", 1, "\"Old Timer\" <Old.Timer@p0.f3.n5020.z2.fidonet.org>", "<0101@p0.f3.n5020.z2.fidonet.org>"},
-      {"RU.OLD", 2, "\"Old Timer\" <Old.Timer@>", "<@>"},
+      {"RU.OLD", 2, "\"Old Timer\" <Old.Timer@unknown.invalid>", ContentId(dir.File("ruold"), 'S', 2, "RU.OLD")},
   };
   for (const HeadCase& c : cases) {
     const std::string n = std::to_string(c.article);
@@ -338,7 +355,7 @@ TEST_F(ReadingTest, StoredLineBreaksNeverReachTheWire) {
   First("GROUP RU.TEST");
   const Strings article = Ask("ARTICLE 7");
   EXPECT_EQ(Header(article, "Subject"), "Bad  Subject\tX");
-  EXPECT_EQ(article[12], "Evil Name wrote to All:");
+  EXPECT_EQ(article[13], "Evil Name wrote to All:");
   EXPECT_EQ(Ask("XOVER 7"),
             (Strings{"224 data follows",
                      "7\tBad  Subject X\t\"Evil Name\" <Evil.Name@p0.f7.n5020.z2.fidonet.org>\t" +
@@ -358,20 +375,34 @@ TEST_F(ReadingTest, OverviewLinesOverRanges) {
                      "2\tRe: Hello\t\"Ivan Petrov\" <ivan@example.org>\t" + std::string(Date) +
                          "\t<0002@p0.f2.n5020.z2.fidonet.org>\t<0001@p0.f1.n5020.z2.fidonet.org>\t" + bytes2 + "\t3",
                      "."}));
+  // A range that does not parse is refused; one without articles gives XOVER no lines and
+  // OVER a refusal.
   struct RangeCase {
     const char* range;
     std::vector<int> articles;
+    bool parses = true;
   } cases[] = {
-      {"5", {5}},         {"7-30", {7, 9}}, {"0-2", {1, 2}},     {"5-", {5, 6, 7, 9}},
-      {"-5", {}},         {"5-3", {}},      {"A-B", {}},         {"8", {}},
-      {"1-2-3", {}},      {"-2147483648-2147483647", {}},        {"9-2147483647", {9}},
+      {"5", {5}},           {"7-30", {7, 9}},      {"0-2", {1, 2}},       {"5-", {5, 6, 7, 9}},
+      {"-5", {}, false},    {"5-3", {}},           {"A-B", {}, false},    {"8", {}},
+      {"1-2-3", {}, false}, {"-2147483648-2147483647", {}, false},        {"9-2147483647", {9}},
+      {"abc", {}, false},   {"9-9999999999999999", {9}},                  {"1-12345678901234567", {}, false},
+      {"+1", {}, false},    {"1- 2", {}, false},   {"30-", {}},
   };
   for (const RangeCase& c : cases) {
     SCOPED_TRACE(c.range);
     for (const char* command : {"XOVER ", "OVER "}) {
+      const bool xover = command[0] == 'X';
       Strings numbers;
       const Strings reply = Ask(command + std::string(c.range));
-      EXPECT_EQ(reply.front(), command[0] == 'X' ? "224 data follows" : "224 overview information follows");
+      if (!c.parses) {
+        EXPECT_EQ(reply, Strings{"501 syntax error"});
+        continue;
+      }
+      if (!xover && c.articles.empty()) {
+        EXPECT_EQ(reply, Strings{"423 no articles in that range"});
+        continue;
+      }
+      EXPECT_EQ(reply.front(), xover ? "224 data follows" : "224 overview information follows");
       for (std::size_t i = 1; i + 1 < reply.size(); ++i) {
         numbers.push_back(reply[i].substr(0, reply[i].find('\t')));
         EXPECT_EQ(std::count(reply[i].begin(), reply[i].end(), '\t'), 7) << reply[i];
@@ -394,39 +425,59 @@ TEST_F(ReadingTest, OverviewLinesOverRanges) {
 
 TEST_F(ReadingTest, HeaderValuesOverRanges) {
   First("GROUP RU.TEST");
+  const std::string hdr = "225 headers follow";
+  const std::string xhdr = "221 header follows";
   struct HeaderCase {
     const char* command;
-    Strings lines;  // between the status line and "."
+    Strings reply;  // the status line and the lines after it, without "."; a refusal alone
   } cases[] = {
-      {"XHDR SUBJECT 1-3", {"1 Hello", "2 Re: Hello", "3 No address"}},
-      {"xhdr subject 8-20", {}},  // article 9 has an empty subject
-      {"XHDR LINES 1-2", {"1 7", "2 3"}},
-      {"XHDR :lines 1-2", {"1 7", "2 3"}},
-      {"XHDR MESSAGE-ID 4", {"4 <0004@garbage>"}},
-      {"XHDR NEWSGROUPS 7-9", {"7 RU.TEST", "9 RU.TEST"}},
-      {"XHDR DATE 9", {std::string("9 ") + Date}},
-      {"XHDR REFERENCES 1-3", {"2 <0001@p0.f1.n5020.z2.fidonet.org>"}},
-      {"XHDR PATH 1", {"1 p99.f9999.n5020.z2.fidonet.org!not-for-mail"}},
-      {"XHDR X-UNKNOWN 1-3", {}},
-      {"XHDR", {}},
-      {"XHDR SUBJECT <0001@p0.f1.n5020.z2.fidonet.org>", {"0 Hello"}},
-      {"HDR Subject 8-9", {"9 "}},
-      {"HDR references 1-2", {"1 ", "2 <0001@p0.f1.n5020.z2.fidonet.org>"}},
-      {"HDR subject <0101@p0.f3.n5020.z2.fidonet.org>", {"0 Squish one"}},
+      {"XHDR SUBJECT 1-3", {xhdr, "1 Hello", "2 Re: Hello", "3 No address"}},
+      {"xhdr subject 8-20", {xhdr, "9 (no subject)"}},  // article 9 has an empty subject
+      {"XHDR LINES 1-2", {xhdr, "1 7", "2 3"}},
+      {"XHDR :lines 1-2", {xhdr, "1 7", "2 3"}},
+      {"XHDR MESSAGE-ID 4", {xhdr, "4 <0004@garbage>"}},
+      {"XHDR NEWSGROUPS 7-9", {xhdr, "7 RU.TEST", "9 RU.TEST"}},
+      {"XHDR DATE 9", {xhdr, std::string("9 ") + Date}},
+      {"XHDR REFERENCES 1-3", {xhdr, "2 <0001@p0.f1.n5020.z2.fidonet.org>"}},
+      {"XHDR PATH 1", {xhdr, "1 p99.f9999.n5020.z2.fidonet.org!not-for-mail"}},
+      {"XHDR X-UNKNOWN 1-3", {xhdr}},
+      {"XHDR SUBJECT <0001@p0.f1.n5020.z2.fidonet.org>", {xhdr, "0 Hello"}},
+      {"HDR Subject 8-9", {hdr, "9 (no subject)"}},
+      {"HDR references 1-2", {hdr, "1 ", "2 <0001@p0.f1.n5020.z2.fidonet.org>"}},
+      {"HDR x-unknown 1", {hdr, "1 "}},
+      {"HDR subject <0101@p0.f3.n5020.z2.fidonet.org>", {hdr, "0 Squish one"}},
+      // The current article, which GROUP made the first one.
+      {"XHDR SUBJECT", {xhdr, "1 Hello"}},
+      {"HDR Subject", {hdr, "1 Hello"}},
+      // No header name, or a range that does not parse.
+      {"XHDR", {"501 syntax error"}},
+      {"HDR", {"501 syntax error"}},
+      {"XHDR SUBJECT A-B", {"501 syntax error"}},
+      {"HDR Subject -5", {"501 syntax error"}},
+      // A range without articles: XHDR answers its code with no lines, HDR refuses.
+      {"XHDR SUBJECT 8", {xhdr}},
+      {"XHDR SUBJECT 10-", {xhdr}},
+      {"HDR Subject 8", {"423 no articles in that range"}},
+      {"HDR Subject 5-3", {"423 no articles in that range"}},
   };
   for (const HeaderCase& c : cases) {
     SCOPED_TRACE(c.command);
-    Strings expected = {c.command[0] == 'H' ? "225 headers follow" : "221 header follows"};
-    expected.insert(expected.end(), c.lines.begin(), c.lines.end());
-    expected.push_back(".");
+    Strings expected = c.reply;
+    if (expected.front().starts_with("22")) expected.push_back(".");
     EXPECT_EQ(Ask(c.command), expected);
   }
-  EXPECT_EQ(Ask("XHDR SUBJECT"), Strings{"420 no current article has been selected"});
   EXPECT_EQ(Ask("HDR :bytes <no@such>"), Strings{"430 no such article found"});
   First("ARTICLE 2");
-  EXPECT_EQ(Ask("XHDR :bytes"), (Strings{"221 header follows", "2 " + ArticleBytes(Ask("ARTICLE 2")), "."}));
+  EXPECT_EQ(Ask("XHDR :bytes"), (Strings{xhdr, "2 " + ArticleBytes(Ask("ARTICLE 2")), "."}));
+  EXPECT_EQ(Ask("XHDR BYTES 2"), (Strings{xhdr, "2 " + ArticleBytes(Ask("ARTICLE 2")), "."}));
+  // A current article the base does not hold: OVER and HDR say so, XOVER and XHDR give no lines.
+  EXPECT_EQ(First("ARTICLE 8"), "423 no such article number in this group");
+  EXPECT_EQ(Ask("OVER"), Strings{"420 current article number is invalid"});
+  EXPECT_EQ(Ask("HDR Subject"), Strings{"420 current article number is invalid"});
+  EXPECT_EQ(Ask("XOVER"), (Strings{"224 data follows", "."}));
+  EXPECT_EQ(Ask("XHDR Subject"), (Strings{xhdr, "."}));
   First("GROUP RU.OLD");
-  EXPECT_EQ(Ask("XHDR SUBJECT 2-5"), (Strings{"221 header follows", "2 Squish two", "3 Squish three", "."}));
+  EXPECT_EQ(Ask("XHDR SUBJECT 2-5"), (Strings{xhdr, "2 Squish two", "3 Squish three", "."}));
 }
 
 // How a message declares the charset of its text: the charset named, and where the CHRS
@@ -556,6 +607,180 @@ TEST_F(ReadingTest, StoredCharsetsInEveryServedCharset) {
   }
 }
 
+// Messages at the edges of what a base holds: names with quotes and dots, none at all, empty
+// and blank subjects, no MSGID, bad MSGIDs, a TZUTC kludge, an addressee in Cyrillic, a REPLY
+// to a message that is not here, and a chain of replies longer than References keeps.
+std::vector<FixtureMessage> EdgeArticles() {
+  std::vector<FixtureMessage> m;
+  m.push_back(Message("Ivan \"The\" Petrov", "2:5020/1", "2:5020/1 00000001", "Quoted name"));
+  m.push_back(Message("A. B. Sidorov", "", "", ""));
+  m.push_back(Message("", "", "2:5020/1", "   "));
+  m.push_back(Message("Eight Bit", "2:5020/4", "2:5020/4 \x8F\xE0\xA8", "8-bit MSGID"));
+  m.back().Reply = "2:5020/1 00000001";
+  m.push_back(Message("Zoned", "2:5020/5", "2:5020/5 00000005", "West of UTC"));
+  m.back().Kludges.push_back("TZUTC: -0500");
+  m.push_back(Message("Zoned", "2:5020/5", "2:5020/5 00000006", "East of UTC"));
+  m.back().Kludges.push_back("TZUTC: 0330");
+  m.push_back(Message("Zoned", "2:5020/5", "2:5020/5 00000007", "No zone of sense"));
+  m.back().Kludges.push_back("TZUTC: 9999");
+  m.push_back(Message("Cyrillic To", "2:5020/8", "2:5020/8 00000008", "To Nina"));
+  m.back().To = "\x8D\xA8\xAD\xA0 \x8F\xA5\xE2\xE0\xAE\xA2\xA0";  // Нина Петрова, CP866
+  m.push_back(Message("Orphan", "2:5020/9", "2:5020/9 00000009", "Re: gone"));
+  m.back().Reply = "2:9999/1 deadbeef";
+  m.push_back(Message("Bad Reply", "2:5020/10", "<x> 0000000a", "Mapped", {"Text."}, "Home (2:5020/10)"));
+  m.back().ReplyAddr = "not an address";
+  for (int i = 0; i < 12; ++i) {
+    char serial[16];
+    std::snprintf(serial, sizeof serial, "%08x", 0x100 + i);
+    m.push_back(Message("Chain", "2:5020/7", std::string("2:5020/7 ") + serial, "Re: chain"));
+    if (i > 0) m.back().Reply = m[m.size() - 2].MsgId;
+  }
+  return m;
+}
+
+// A parsed head: each header's value, continuation lines joined, in order.
+std::vector<std::pair<std::string, std::string>> HeadOf(const Strings& reply) {
+  std::vector<std::pair<std::string, std::string>> head;
+  for (std::size_t i = 1; i < reply.size() && !reply[i].empty(); ++i) {
+    if (reply[i].starts_with(" ") && !head.empty()) {
+      head.back().second += reply[i];
+      continue;
+    }
+    const std::size_t colon = reply[i].find(": ");
+    head.emplace_back(reply[i].substr(0, colon), colon == std::string::npos ? "" : reply[i].substr(colon + 2));
+  }
+  return head;
+}
+
+// Every article of the test's bases carries the headers RFC 5536 requires, once each and
+// valid, as every news server checks them; every Message-ID is unique across the areas (the
+// same message in two areas included) and leads back to its article; References name the
+// chain of ancestors.
+TEST_F(ReadingTest, EveryArticleCarriesValidRequiredHeaders) {
+  const std::string edge = dir.File("edge"), copy = dir.File("edgecopy"), squish = dir.File("edgesquish");
+  ASSERT_TRUE(fixtures::WriteJamBase(edge, EdgeArticles()));
+  ASSERT_TRUE(fixtures::WriteJamBase(copy, EdgeArticles()));
+  ASSERT_TRUE(fixtures::WriteSquishBase(squish, EdgeArticles()));
+  std::vector<Area> areas = slots.shared.areas->Areas();
+  for (const Area& area : {Area{"EDGE.JAM", edge, 'J'}, Area{"EDGE.COPY", copy, 'J'}, Area{"EDGE.SQUISH", squish, 'S'}})
+    areas.push_back(area);
+  slots.shared.areas = std::make_shared<const AreaList>(areas);
+  const std::regex atom("[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+(\\.[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+)*");
+  const std::string dotAtom = "[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+(?:\\.[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+)*";
+  const std::regex messageId("<" + dotAtom + "@(" + dotAtom + "|\\[[!-Z^-~]*\\])>");
+  const std::regex mailbox("(\"([^\"\\\\\\x00-\\x08\\x0A-\\x1F\\x7F]|\\\\[ -~\\t])*\"|=\\?[^? ]+\\?[BQ]\\?[^? ]*\\?=(?: =\\?[^? ]+\\?[BQ]\\?[^? ]*\\?=)*) <" +
+                           dotAtom + "@" + dotAtom + ">");
+  const std::regex date("[1-9][0-9]? (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) (19|20)[0-9]{2} "
+                        "[0-2][0-9]:[0-5][0-9]:[0-5][0-9] [+-][0-9]{4}");
+  const std::regex newsgroup("[A-Za-z0-9+_-]+(\\.[A-Za-z0-9+_-]+)*");
+  const std::regex path("[A-Za-z0-9._-]+(![A-Za-z0-9._-]+)*");
+  std::map<std::string, std::string> owners;  // Message-ID of content: group and number
+  for (const ArticleEncoding encoding : {ArticleEncoding::Koi8R, ArticleEncoding::Utf8}) {
+    slots.shared.settings.Encoding = encoding;
+    for (const char* group : {"RU.TEST", "RU.OLD", "EDGE.JAM", "EDGE.COPY", "EDGE.SQUISH"}) {
+      const Strings selected = Ask(std::string("GROUP ") + group);
+      const int count = std::stoi(selected.front().substr(4));
+      for (int n = 1; n <= count; ++n) {
+        SCOPED_TRACE(std::string(group) + " " + std::to_string(n));
+        const Strings reply = Ask("ARTICLE " + std::to_string(n));
+        if (reply.front().starts_with("423")) continue;
+        ASSERT_TRUE(reply.front().starts_with("220 ")) << reply.front();
+        std::map<std::string, std::vector<std::string>> values;
+        for (const auto& [name, value] : HeadOf(reply)) {
+          EXPECT_TRUE(IsAscii(name + value)) << name << ": " << value;
+          EXPECT_LE(name.size() + 2 + value.size(), 998u) << name;
+          values[name].push_back(value);
+        }
+        for (const char* required : {"Path", "From", "Newsgroups", "Subject", "Date", "Message-ID"}) {
+          ASSERT_EQ(values[required].size(), 1u) << required;
+        }
+        EXPECT_TRUE(std::regex_match(values["Path"][0], path)) << values["Path"][0];
+        EXPECT_TRUE(std::regex_match(values["From"][0], mailbox)) << values["From"][0];
+        EXPECT_TRUE(std::regex_match(values["Newsgroups"][0], newsgroup)) << values["Newsgroups"][0];
+        EXPECT_NE(values["Subject"][0].find_first_not_of(" \t"), std::string::npos);
+        EXPECT_TRUE(std::regex_match(values["Date"][0], date)) << values["Date"][0];
+        const std::string id = values["Message-ID"][0];
+        EXPECT_TRUE(std::regex_match(id, messageId)) << id;
+        EXPECT_LE(id.size(), 250u);
+        // A MSGID names the same message in every area it was tossed to; a Message-ID made
+        // of content is the area's own.
+        const std::string owner = std::string(group) + " " + std::to_string(n);
+        if (id.find(".nomsgid.") != std::string::npos) {
+          EXPECT_EQ(owners.emplace(id, owner).first->second, owner) << id;
+        }
+        EXPECT_EQ(First("STAT " + id), "223 " + std::to_string(n) + " " + id +
+                                           " article retrieved - request text separately");
+        for (const std::string& references : values["References"]) {
+          std::istringstream words(references);
+          for (std::string word; words >> word;) EXPECT_TRUE(std::regex_match(word, messageId)) << word;
+        }
+      }
+    }
+  }
+  // What the edge messages are served as, the same in JAM and Squish.
+  for (const char* group : {"EDGE.JAM", "EDGE.SQUISH"}) {
+    SCOPED_TRACE(group);
+    slots.shared.settings.Encoding = ArticleEncoding::Utf8;
+    First(std::string("GROUP ") + group);
+    const auto header = [&](int n, const std::string& name) {
+      for (const auto& [key, value] : HeadOf(Ask("HEAD " + std::to_string(n)))) {
+        if (key == name) return value;
+      }
+      return std::string("(none)");
+    };
+    EXPECT_EQ(header(1, "From"), "\"Ivan \\\"The\\\" Petrov\" <Ivan.The.Petrov@p0.f1.n5020.z2.fidonet.org>");
+    EXPECT_EQ(header(2, "From"), "\"A. B. Sidorov\" <A.B.Sidorov@unknown.invalid>");
+    EXPECT_EQ(header(2, "Subject"), "(no subject)");
+    EXPECT_TRUE(header(2, "Message-ID").ends_with(".nomsgid.fidonet.org>"));
+    EXPECT_EQ(header(3, "Subject"), "(no subject)");
+    EXPECT_EQ(header(3, "From"), "\"\" <unknown@p0.f1.n5020.z2.fidonet.org>");
+    EXPECT_TRUE(header(3, "Message-ID").ends_with("@badmsgid.fidonet.org>"));
+    EXPECT_TRUE(header(4, "Message-ID").ends_with("@badmsgid.fidonet.org>"));
+    EXPECT_EQ(header(4, "References"), "<00000001@p0.f1.n5020.z2.fidonet.org>");
+    // Dates in the writer's zone, by TZUTC; without a usable one, the server's (UTC here).
+    EXPECT_EQ(header(5, "Date"), "14 Nov 2023 22:13:20 -0500");
+    EXPECT_EQ(header(6, "Date"), "14 Nov 2023 22:13:20 +0330");
+    EXPECT_EQ(header(7, "Date"), Date);
+    EXPECT_EQ(Ask("XHDR DATE 5-6"), (Strings{"221 header follows", "5 14 Nov 2023 22:13:20 -0500",
+                                             "6 14 Nov 2023 22:13:20 +0330", "."}));
+    // The addressee after From, as an encoded word where it needs one.
+    const Strings head = Ask("HEAD 8");
+    ASSERT_GT(head.size(), 3u);
+    EXPECT_TRUE(head[2].starts_with("From: ")) << head[2];
+    EXPECT_EQ(head[3], "X-Comment-To: =?utf-8?B?0J3QuNC90LAg0J/QtdGC0YDQvtCy0LA=?=");
+    EXPECT_EQ(header(1, "X-Comment-To"), "All");
+    EXPECT_EQ(Ask("HDR X-Comment-To 8"), (Strings{"225 headers follow", "8 =?utf-8?B?0J3QuNC90LAg0J/QtdGC0YDQvtCy0LA=?=", "."}));
+    // A REPLY to a message that is not here still names it.
+    EXPECT_EQ(header(9, "References"), "<deadbeef@p0.f1.n9999.z2.fidonet.org>");
+    // The reply address is none; a Squish message takes its sender address from the MSGID,
+    // here no address at all.
+    EXPECT_EQ(header(10, "From"), std::string("\"Bad Reply\" <Bad.Reply@") +
+                                      (group[5] == 'J' ? "p0.f10.n5020.z2.fidonet.org>" : "unknown.invalid>"));
+    // The chain: up to ten ancestors, the nearest last, the same in ARTICLE, overview and HDR.
+    for (int link = 0; link < 12; ++link) {
+      const int n = 11 + link;
+      std::string expected;
+      for (int ancestor = std::max(0, link - 10); ancestor < link; ++ancestor) {
+        char id[64];
+        std::snprintf(id, sizeof id, "<%08x@p0.f7.n5020.z2.fidonet.org>", 0x100 + ancestor);
+        expected += (expected.empty() ? "" : " ") + std::string(id);
+      }
+      SCOPED_TRACE(n);
+      const Strings article = Ask("ARTICLE " + std::to_string(n));
+      EXPECT_EQ(UnfoldedHeader(article, "References"), expected.empty() ? "(none)" : expected);
+      for (std::size_t line = 1; line < article.size() && !article[line].empty(); ++line) {
+        EXPECT_LE(article[line].size(), 78u) << article[line];
+      }
+      const Strings overview = Ask("XOVER " + std::to_string(n));
+      ASSERT_EQ(overview.size(), 3u);
+      EXPECT_NE(overview[1].find("\t" + expected + "\t" + ArticleBytes(article) + "\t"), std::string::npos)
+          << overview[1];
+      EXPECT_EQ(Ask("HDR References " + std::to_string(n)),
+                (Strings{"225 headers follow", std::to_string(n) + " " + expected, "."}));
+    }
+  }
+}
+
 // Overview keeps the areas' overview lines and Message-IDs between commands. After every kind
 // of change a tosser makes, the next command serves what a fresh read gives, and so does the
 // one after it, which serves the lines checked by the first. The caches' clock runs late, so
@@ -589,6 +814,14 @@ TEST_F(ReadingTest, OverviewAfterEveryTosserChangeEqualsAFreshRead) {
        }},
       {"the MSGID of a message answered changed, the answer not", [&] {
          jamMessages[2].MsgId = "2:5020/10 0bad";
+       }},
+      {"a reply to a reply", [&] {
+         jamMessages[3].ReplyTo = 2;
+         squishMessages[2].Reply = "2:5020/3 0102";
+       }},
+      {"the MSGID of a grandparent changed, parent and answer not", [&] {
+         jamMessages[2].MsgId = "2:5020/10 0cab";
+         squishMessages[0].MsgId = "2:5020/3 0abc";
        }},
       {"deleted and packed", [&] {
          jamMessages.erase(jamMessages.begin());

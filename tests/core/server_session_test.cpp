@@ -80,7 +80,7 @@ TEST_F(SessionTest, GreetingFollowsTheAccessMasks) {
 TEST_F(SessionTest, EightSlotsThenTheNinthIsTurnedAway) {
   std::vector<SocketId> peers;
   for (int i = 1; i <= 8; ++i) {
-    peers.push_back(fake.Accept(slots));
+    peers.push_back(fake.Accept(slots, "192.0.2." + std::to_string(i)));
     const Strings greeting = Lines(fake.TakeOutput(peers.back()));
     ASSERT_EQ(greeting.size(), 1u);
     EXPECT_TRUE(greeting[0].ends_with(" " + std::to_string(i) + "/8")) << greeting[0];

@@ -57,12 +57,13 @@ start_dravd(node, port, **settings)
                             starts dravd without waiting and without retrying (for tests of
                             failed starts); gives the Dravd
 
-NewsReader(port, timeout=DEADLINE, host="127.0.0.1", rcvbuf=None, tls=None)
+NewsReader(port, timeout=DEADLINE, host="127.0.0.1", rcvbuf=None, tls=None, source=None)
                             the one newsreader of the Python tests: a raw connection (a
                             context manager) whose every read has a deadline and whose reply
                             lines are checked for their framing (FramingError); reads raise
                             Closed when the server closed, TimeoutError past the deadline.
-                            With tls (an ssl.SSLContext) it speaks TLS from the start.
+                            With tls (an ssl.SSLContext) it speaks TLS from the start; with
+                            source (an address) it connects from that address.
   .start_tls(context)       goes on in TLS (after STARTTLS's 382); raises ssl.SSLError when
                             the handshake fails
   .send(data)               sends text (str in Latin-1, or bytes) as it is
@@ -318,9 +319,11 @@ class NewsReader:
     """One raw connection with a receive buffer, a deadline on every read, and every reply
     line checked for its framing (code, CR LF, the final ".", dot-doubling) as it is read."""
 
-    def __init__(self, port, timeout=DEADLINE, host="127.0.0.1", rcvbuf=None, tls=None):
+    def __init__(self, port, timeout=DEADLINE, host="127.0.0.1", rcvbuf=None, tls=None, source=None):
         self.timeout = timeout
         self.sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        if source is not None:
+            self.sock.bind((source, 0))
         if rcvbuf is not None:
             self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, rcvbuf)
         self.sock.settimeout(timeout)

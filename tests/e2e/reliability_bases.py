@@ -102,6 +102,12 @@ def served_text(raw, overview=False):
     return text.replace("\t", " ") if overview else text
 
 
+def served_subject(raw, overview=False):
+    """A stored subject as served: its served text, "(no subject)" for one of blanks only."""
+    text = served_text(raw, overview)
+    return text if text.strip(" \t") else "(no subject)"
+
+
 def header_text(value, overview=False):
     """A head or overview value as a newsreader decodes it: ASCII, its encoded words read (in
     overview fields TAB, raw or encoded, as a blank); None for a value that is not ASCII."""

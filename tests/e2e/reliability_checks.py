@@ -3,7 +3,7 @@
 import re
 import threading
 
-from reliability_bases import article_body, base_exists, header_text, served_text, stored_messages
+from reliability_bases import article_body, base_exists, header_text, served_subject, served_text, stored_messages
 from drav_e2e import Closed, FramingError
 from reliability_nntp import check_overview, split_article
 
@@ -63,7 +63,7 @@ def check_xover(lines, area, first, last):
         got.append(number)
         stored = area.messages.get(number)
         check(stored is not None, "XOVER gave article %d, which the base does not hold", number)
-        check(header_text(fields[1], overview=True) == served_text(stored.subject, overview=True),
+        check(header_text(fields[1], overview=True) == served_subject(stored.subject, overview=True),
               "XOVER %d subject %r, stored %r", number, fields[1], stored.subject)
         check(served_text(stored.sender, overview=True) in (header_text(fields[2], overview=True) or ""),
               "XOVER %d from %r lacks the sender %r", number, fields[2], stored.sender)
@@ -72,7 +72,7 @@ def check_xover(lines, area, first, last):
 
 
 def check_xhdr_subject(lines, area, first, last):
-    want = [n for n in area.present if first <= n <= last and area.messages[n].subject]
+    want = [n for n in area.present if first <= n <= last]
     got = []
     for line in lines:
         number, sep, value = line.partition(b" ")
@@ -80,7 +80,7 @@ def check_xhdr_subject(lines, area, first, last):
         n = int(number)
         got.append(n)
         stored = area.messages.get(n)
-        check(stored is not None and header_text(value, overview=True) == served_text(stored.subject, overview=True),
+        check(stored is not None and header_text(value, overview=True) == served_subject(stored.subject, overview=True),
               "XHDR SUBJECT %d gave %r", n, value)
     check(got == want, "XHDR SUBJECT %d-%d gave %d lines for %d articles", first, last, len(got), len(want))
 
@@ -91,7 +91,7 @@ def check_article(status_text, lines, area, number):
           "ARTICLE %d answered %r", number, status_text)
     head, body = split_article(lines)
     stored = area.messages[number]
-    check(header_text(head.get("Subject", b"")) == served_text(stored.subject),
+    check(header_text(head.get("Subject", b"")) == served_subject(stored.subject),
           "ARTICLE %d Subject %r, stored %r", number, head.get("Subject"), stored.subject)
     check(head.get("Newsgroups") == area.tag.encode(), "ARTICLE %d Newsgroups %r", number, head.get("Newsgroups"))
     check(MESSAGE_ID.match(head.get("Message-ID", b"")), "ARTICLE %d Message-ID", number)

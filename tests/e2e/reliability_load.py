@@ -110,7 +110,8 @@ class Reader:
             code, text, _ = client.ask("group " + self.area.tag.lower())
             check(code == 211, "GROUP answered %d", code)
             check_group(text, self.area)
-            self.current = 0
+            # GROUP makes the first article current.
+            self.current = min(self.area.present, default=0)
         elif op == "XOVER":
             first, last = self.span()
             code, _text, lines = client.ask("XOVER %d-%d" % (first, last), MULTI)

@@ -48,10 +48,14 @@ class Node:
         self.inbound = self.files.path("inbound")
         self.areas_bbs = self.files.path("areas.bbs")
         os.makedirs(self.inbound)
+        # The readers of the load fill every slot from 127.0.0.1.
         self.files.write_settings(UseFQDN=False, Encoding="KOI", AreasBbsPath=self.areas_bbs,
                                   WorkPath=self.root + "/", MailerInbound=self.inbound + "/",
                                   FidoAddress=FIDO_ADDRESS, PktAddress=PKT_ADDRESS, AllowAddrMask="*",
-                                  DenyAddrMask="", PostAddrMask="127.0.0.1", PostFlag="")
+                                  DenyAddrMask="", PostAddrMask="127.0.0.1", PostFlag="",
+                                  ConnectionsPerAddress=0,
+                                  # Its readers post far more than a person may: no rate limit.
+                                  PostsPerMinute=0, PostsPerHour=0)
         self.areas = []  # (tag, kind, base)
         self.server = None
         self.port = None

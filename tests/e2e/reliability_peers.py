@@ -124,11 +124,12 @@ def resets(node, area, stats, rounds=4):
 def edge_commands(count):
     big = "99999999999999999999"
     return [
-        ("XOVER 2147483646-2147483647", 224, 0), ("XOVER 2147483647", 224, 0), ("XOVER -2147483648-2", 224, "*"),
-        ("XOVER 1-" + big, 224, "*"), ("XOVER " + big, 224, 0), ("XOVER %d-%d" % (count, count + 5), 224, 1),
-        ("XOVER 0-0", 224, 0), ("XOVER 3-1", 224, 0), ("XOVER -", 224, 0), ("XOVER 1--2", 224, "*"),
-        ("XHDR SUBJECT 2147483640-2147483647", 221, 0), ("XHDR SUBJECT 1-" + big, 221, "*"),
-        ("XHDR SUBJECT %d-2147483647" % count, 221, 1), ("XHDR", 221, 0), ("XHDR X-NONE 1-5", 221, 0),
+        ("XOVER 2147483646-2147483647", 224, 0), ("XOVER 2147483647", 224, 0), ("XOVER -2147483648-2", 501, None),
+        ("XOVER 1-" + big, 501, None), ("XOVER " + big, 501, None), ("XOVER %d-%d" % (count, count + 5), 224, 1),
+        ("XOVER 1-9999999999999999", 224, "*"), ("OVER 2147483647", 423, None),
+        ("XOVER 0-0", 224, 0), ("XOVER 3-1", 224, 0), ("XOVER -", 501, None), ("XOVER 1--2", 501, None),
+        ("XHDR SUBJECT 2147483640-2147483647", 221, 0), ("XHDR SUBJECT 1-" + big, 501, None),
+        ("XHDR SUBJECT %d-2147483647" % count, 221, 1), ("XHDR", 501, None), ("XHDR X-NONE 1-5", 221, 0),
         ("ARTICLE " + big, 423, None), ("ARTICLE -1", 423, None), ("ARTICLE 2147483647", 423, None),
         ("ARTICLE <a@b>", 430, None), ("ARTICLE 1 2", 423, None), ("NEXT", 420, None),
         ("ARTICLE %d" % count, 220, None), ("NEXT", 421, None), ("ARTICLE 5", 220, None), ("NEXT", 223, None),

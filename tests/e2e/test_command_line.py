@@ -1,6 +1,8 @@
 # dravd's command line: --help, --version and wrong options with their exit statuses, a
-# settings file named by --config, and --check against a good node and broken ones.
+# settings file named by --config, and --check against a good node and broken ones (a limit
+# of open files too low for the slots included).
 import os
+import resource
 import re
 import subprocess
 import sys
@@ -72,6 +74,15 @@ def test_check_of_a_good_node_lists_its_areas():
         assert "area RU.FIDO: JAM base %s, 4 messages" % node.path("jam", "rufido") in out.splitlines(), out
         assert "area SU.GENERAL: Squish base %s, 40 messages" % node.path("squish", "sugeneral") in out.splitlines(), out
         assert len([line for line in out.splitlines() if line.startswith("area ")]) == 7, out
+        # A directory of *.msg files is an area with its file count.
+        os.makedirs(node.path("netmail", "7.msg"))
+        for number in (2, 5):
+            with open(node.path("netmail", "%d.msg" % number), "wb") as f:
+                f.write(b"\0" * 190)
+        add_area_line(node, areas, "%s/netmail NETMAIL")
+        status, out, err = run_dravd(node, "--check")
+        assert (status, check_lines(out), err) == (0, [], ""), (status, out, err)
+        assert "area NETMAIL: *.msg base %s, 2 messages" % node.path("netmail") in out.splitlines(), out
 
 
 def add_area_line(node, areas, line):
@@ -104,6 +115,14 @@ BROKEN_NODES = [
      lambda node, areas: add_area_line(node, areas, "$%s/squish/gone GONE.SQUISH") or {},
      lambda node: "problem: %s line 9: area GONE.SQUISH: cannot read base file %s: No such file or directory"
                   % (node.path("areas.bbs"), node.path("squish", "gone.sqd"))),
+    ("missing *.msg directory",
+     lambda node, areas: add_area_line(node, areas, "%s/netmail GONE.MSG") or {},
+     lambda node: "problem: %s line 9: area GONE.MSG: cannot read message directory %s: No such file or directory"
+                  % (node.path("areas.bbs"), node.path("netmail"))),
+    ("area line with another prefix, a path of no directory",
+     lambda node, areas: add_area_line(node, areas, "-$%s/squish/bench OLD.BENCH") or {},
+     lambda node: "problem: %s line 9: area OLD.BENCH: cannot read message directory -$%s: No such file or directory"
+                  % (node.path("areas.bbs"), node.path("squish", "bench"))),
     ("areas file a directory",
      lambda node, areas: os.makedirs(node.path("dir.bbs")) or {"AreasBbsPath": node.path("dir.bbs")},
      lambda node: "problem: cannot read areas file %s: Is a directory" % node.path("dir.bbs")),
@@ -130,14 +149,6 @@ BROKEN_NODES = [
     ("deny mask refusing everybody",
      lambda node, areas: {"DenyAddrMask": "10.*;*"},
      lambda node: 'problem: DenyAddrMask "10.*;*" in %s refuses everybody' % node.settings_file),
-    ("area line with another prefix",
-     lambda node, areas: add_area_line(node, areas, "-$%s/squish/bench OLD.BENCH") or {},
-     lambda node: 'problem: %s line 9: not an area line: it starts with neither "!" (JAM) nor "$" (Squish)'
-                  % node.path("areas.bbs")),
-    ("area line without prefix",
-     lambda node, areas: add_area_line(node, areas, "%s/jam/bench NO.PREFIX") or {},
-     lambda node: 'problem: %s line 9: not an area line: it starts with neither "!" (JAM) nor "$" (Squish)'
-                  % node.path("areas.bbs")),
     ("duplicate tag",
      lambda node, areas: add_area_line(node, areas, "!%s/jam/english ru.fido") or {},
      lambda node: "problem: %s line 9: area tag RU.FIDO is already on line 2, which is the one served"
@@ -180,6 +191,10 @@ BROKEN_NODES = [
      lambda node, areas: {"WorkPath": node.path("work")},
      lambda node: 'problem: WorkPath "%s/" in %s is not a writable directory: No such file or directory'
                   % (node.path("work"), node.settings_file)),
+    ("GroupPrefix no start of a newsgroup name",
+     lambda node, areas: {"GroupPrefix": "fido..x"},
+     lambda node: ('problem: GroupPrefix "fido..x" in %s cannot begin a newsgroup name (letters, digits, + - _ and '
+                   'dots between them): not used') % node.settings_file),
     ("users file missing",
      lambda node, areas: {"UsersFile": node.path("users")},
      lambda node: "problem: cannot read users file %s: No such file or directory" % node.path("users")),
@@ -242,6 +257,26 @@ def test_check_writes_nothing_into_the_settings_file():
             assert os.listdir(node.path("elsewhere")) == [], args
 
 
+def check_with_open_files(node, soft, hard):
+    """dravd --check under those limits of open files: its status and the problem lines."""
+    done = subprocess.run([e2e.program("bin/dravd"), "--check"], cwd=node.dir, env=node.env(),
+                          stdin=subprocess.DEVNULL, capture_output=True, timeout=e2e.DEADLINE,
+                          preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (soft, hard)))
+    return done.returncode, check_lines(done.stdout.decode(errors="replace"))
+
+
+def test_check_names_a_limit_of_open_files_too_low_for_the_slots():
+    with e2e.Node() as node:
+        areas = node.write_demo()
+        node.write_settings(Slots=1024, **good_settings(node, areas))
+        assert check_with_open_files(node, 256, 256) == (1, [
+            "problem: Slots=1024 needs about 1088 open files, more than the limit of 256 "
+            "(ulimit -n, LimitNOFILE=): connections beyond it fail"])
+        # What counts is the hard limit: dravd raises the soft one to it.
+        node.write_settings(Slots=192)
+        assert check_with_open_files(node, 64, 256) == (0, [])
+
+
 # (case, how the named settings file is broken, the reason the system gives)
 BROKEN_SETTINGS_FILES = [
     ("missing", lambda path: None, "No such file or directory"),
@@ -272,6 +307,7 @@ def main():
         test_check_of_a_broken_node_names_each_problem,
         test_check_writes_nothing_into_the_settings_file,
         test_check_names_an_unreadable_settings_file,
+        test_check_names_a_limit_of_open_files_too_low_for_the_slots,
     ])
     return results.finish()
 

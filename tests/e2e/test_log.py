@@ -41,8 +41,9 @@ def test_log_lines_of_a_session_on_standard_error():
         areas = node.write_demo()
         with open(areas, "a", encoding="utf-8") as f:
             f.write("!%s GONE.AREA\n" % node.path("jam", "gone"))
+        # The session fills every slot from one address.
         with e2e.Dravd(node, AreasBbsPath=areas, MailerInbound=node.dir, WorkPath=node.dir,
-                       FidoAddress="2:5020/1", PostAddrMask="*") as server:
+                       FidoAddress="2:5020/1", PostAddrMask="*", ConnectionsPerAddress=0) as server:
             run_session(server.port)
             e2e.wait_until(lambda: "too many connections" in server.stderr(), what="the refusal's line")
             server.signal(signal.SIGHUP)

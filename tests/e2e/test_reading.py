@@ -1,7 +1,9 @@
 # Reading news from a running dravd over 127.0.0.1 with python3's nntplib as the newsreader
 # (drav_e2e.NewsReader where nntplib cannot express a case): listings, reading, limits, restarts.
 import nntplib
+import datetime
 import os
+import re
 import signal
 import socket
 import sys
@@ -11,7 +13,7 @@ import drav_e2e as e2e  # noqa: E402
 
 VERSION = "0.4.1beta(squish)"
 BULK_AREAS = 3000
-AREAS = BULK_AREAS + 4
+AREAS = BULK_AREAS + 6
 HUGE_LINES = 100000
 BIG_COUNT = 3000
 
@@ -32,6 +34,19 @@ RU_OLD = [
      "MsgId": "2:5030/7 %08x" % n, "Date": str(1600000000 + 3600 * n), "Origin": "Old base",
      "body": ["Старая база, письмо %d." % n]}
     for n in (1, 2, 3)
+]
+# Messages as old software and damaged headers leave them: no MSGID, MSGIDs that make no
+# Message-ID, empty and blank subjects, names no address can hold, a TZUTC kludge.
+EDGE = [
+    {"From": "A. B. Sidorov", "To": "All", "Subject": "", "FromAddr": "2:5020/21", "Date": "1703062800",
+     "body": ["Без MSGID и темы."]},
+    {"From": "Sidorov", "To": "All", "Subject": "", "FromAddr": "2:5020/21", "Date": "1703062801",
+     "body": ["Другое письмо без MSGID."]},
+    {"From": 'Ivan "The" Petrov', "To": "Всем", "Subject": "   ", "FromAddr": "garbage", "MsgId": "2:5020/22",
+     "Date": "1703062802", "body": ["MSGID без номера."]},
+    {"From": "(Sys) <op>", "To": "All", "Subject": "Кириллица", "FromAddr": "2:5020/23",
+     "MsgId": "2:5020/23 <номер>", "Reply": "2:5020/22", "Kludge": "TZUTC: -0500", "Date": "1703062803",
+     "body": ["Восьмибитный MSGID."]},
 ]
 HUGE = [{"From": "Sysop", "To": "All", "Subject": "Huge", "FromAddr": "2:5020/1", "MsgId": "2:5020/1 0000ffff",
          "body": ["%06d %s" % (n, "x" * 90) for n in range(HUGE_LINES)]}]
@@ -55,12 +70,16 @@ def write_node(node):
     node.tool("mkbase", "jam", os.path.join(bases, "rutest"), input=message_text(RU_TEST))
     node.tool("mkbase", "squish", os.path.join(bases, "ruold"), input=message_text(RU_OLD))
     node.tool("mkbase", "jam", os.path.join(bases, "huge"), input=message_text(HUGE))
+    node.tool("mkbase", "jam", os.path.join(bases, "edgejam"), input=message_text(EDGE))
+    node.tool("mkbase", "squish", os.path.join(bases, "edgesquish"), input=message_text(EDGE))
     node.tool("mkbase", "squish", os.path.join(bases, "big"), "--generate", BIG_COUNT)
     lines = ["DRAV e2e node ! Sysop",
              "!%s RU.TEST" % os.path.join(bases, "rutest"),
              "$%s RU.OLD" % os.path.join(bases, "ruold"),
              "!%s HUGE.AREA" % os.path.join(bases, "huge"),
-             "$%s BIG.AREA" % os.path.join(bases, "big")]
+             "$%s BIG.AREA" % os.path.join(bases, "big"),
+             "!%s EDGE.JAM" % os.path.join(bases, "edgejam"),
+             "$%s EDGE.SQUISH" % os.path.join(bases, "edgesquish")]
     lines += ["!%s BULK.%04d" % (os.path.join(bases, "rutest"), n) for n in range(1, BULK_AREAS + 1)]
     with open(node.path("areas.bbs"), "wb") as f:
         f.write("".join(line + "\r\n" for line in lines).encode("ascii"))
@@ -145,11 +164,13 @@ def check_article_one(lines, codec, charset):
     head = unfolded_head(head)
     name = "Иван Петров"
     assert [line.split(b":")[0] for line in head] == [
-        b"Path", b"From", b"Subject", b"Newsgroups", b"Message-ID", b"Date", b"MIME-Version", b"Content-Type",
-        b"Content-Transfer-Encoding", b"Lines"], head
+        b"Path", b"From", b"X-Comment-To", b"Subject", b"Newsgroups", b"Message-ID", b"Date", b"MIME-Version",
+        b"Content-Type", b"Content-Transfer-Encoding", b"Lines"], head
     display, _, address = head[1][len(b"From: "):].decode().partition(" <")
     assert nntplib.decode_header(display) == name, head[1]
     assert address == "Ivan.Petrov@p0.f12.n5020.z2.fidonet.org>", head[1]
+    assert head[2] == b"X-Comment-To: All", head[2]
+    del head[2]
     assert nntplib.decode_header(head[2][len(b"Subject: "):].decode()) == "Привет всем", head[2]
     assert head[3:5] == [b"Newsgroups: RU.TEST", b"Message-ID: <0001abcd@p0.f12.n5020.z2.fidonet.org>"], head
     assert head[6:] == [b"MIME-Version: 1.0", b"Content-Type: text/plain; charset=" + charset,
@@ -166,11 +187,9 @@ def test_group_next_and_article_in_koi8r(node, server):
         resp, count, first, last, name = s.group("ru.test")
         assert resp == "211 3 1 3 RU.TEST", resp
         assert (count, first, last, name) == (3, 1, 3, "ru.test")  # nntplib lower-cases the name
-        try:
-            s.next()
-            raise AssertionError("NEXT right after GROUP must answer 420")
-        except nntplib.NNTPTemporaryError as error:
-            assert str(error) == "420 no current article has been selected"
+        # GROUP makes the first article current.
+        resp, info = s.article()
+        assert resp == "220 1 <0001abcd@p0.f12.n5020.z2.fidonet.org> article retrieved - head and body follow"
         resp, info = s.article(1)
         assert resp == "220 1 <0001abcd@p0.f12.n5020.z2.fidonet.org> article retrieved - head and body follow"
         check_article_one(info.lines, "koi8_r", b"koi8-r")
@@ -239,6 +258,66 @@ def test_xover_and_xhdr(node, server):
             fields = line.split(b"\t")
             assert len(fields) == 8 and fields[0] == b"%d" % number and fields[7].isdigit(), line
             assert fields[1] == b"Squish %d" % number
+
+
+DOT_ATOM = rb"[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+(?:\.[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+)*"
+MESSAGE_ID = re.compile(rb"<" + DOT_ATOM + rb"@" + DOT_ATOM + rb">")
+REQUIRED = {
+    b"Path": re.compile(rb"[A-Za-z0-9._-]+(?:![A-Za-z0-9._-]+)*"),
+    b"From": re.compile(rb'(?:"(?:[^"\\\x00-\x08\x0a-\x1f\x7f]|\\[ -~\t])*"|=\?[^? ]+\?[BQ]\?[^? ]*\?='
+                        rb"(?: =\?[^? ]+\?[BQ]\?[^? ]*\?=)*) <" + DOT_ATOM + rb"@" + DOT_ATOM + rb">"),
+    b"Newsgroups": re.compile(rb"[A-Za-z0-9+_-]+(?:\.[A-Za-z0-9+_-]+)*"),
+    b"Subject": re.compile(rb".*[^ \t].*"),
+    b"Date": re.compile(rb"[1-9][0-9]? (?:Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [0-9]{4} "
+                        rb"[0-2][0-9]:[0-5][0-9]:[0-5][0-9] [+-][0-9]{4}"),
+    b"Message-ID": MESSAGE_ID,
+}
+
+
+def test_every_article_carries_valid_required_headers(node, server):
+    """Every article of the node's bases has the headers RFC 5536 requires, each once and
+    valid, as a news server downstream checks them; the Message-IDs of the bases differ."""
+    seen = {}
+    with e2e.connect(server.port) as c:
+        for group in ("RU.TEST", "RU.OLD", "HUGE.AREA", "BIG.AREA", "EDGE.JAM", "EDGE.SQUISH"):
+            count = int(c.ask_line("GROUP " + group).split()[1])
+            for number in range(1, count + 1):
+                status = c.ask_line("HEAD %d" % number)
+                assert status.startswith(b"221 "), (group, number, status)
+                head = unfolded_head(c.block())
+                fields = {}
+                for line in head:
+                    assert line.isascii(), line
+                    name, _, value = line.partition(b": ")
+                    fields.setdefault(name, []).append(value)
+                for name, form in REQUIRED.items():
+                    assert len(fields.get(name, [])) == 1, (group, number, name, head)
+                    assert form.fullmatch(fields[name][0]), (group, number, name, fields[name][0])
+                for reference in b" ".join(fields.get(b"References", [])).split():
+                    assert MESSAGE_ID.fullmatch(reference), (group, number, reference)
+                message_id = fields[b"Message-ID"][0]
+                # The same MSGID tossed to two areas names one message there; a Message-ID made
+                # of content is its area's own, and none stands twice in a group.
+                places = seen.setdefault(message_id, [])
+                assert all(place[0] != group for place in places), (message_id, places)
+                assert not places or b"nomsgid" not in message_id, (message_id, places)
+                places.append((group, number))
+                # ARTICLE by the Message-ID finds the same article.
+                assert c.ask_line("STAT " + message_id.decode()) == b"223 %d " % number + message_id + \
+                    b" article retrieved - request text separately", message_id
+    with reader(server) as s:
+        s.group("EDGE.JAM")
+        _, overviews = s.over((1, 4))
+        assert [overview["subject"] for _, overview in overviews][:3] == ["(no subject)"] * 3
+        _, head = s.head(4)
+        date = [line for line in head.lines if line.startswith(b"Date: ")]
+        assert date == [b"Date: 20 Dec 2023 09:00:03 -0500"], date
+        assert head.lines[2] == b"X-Comment-To: All", head.lines
+        _, head = s.head(3)
+        assert head.lines[2].startswith(b"X-Comment-To: =?koi8-r?B?"), head.lines
+        # A NEWNEWS mirror sees every one of them, those without MSGID included.
+        _, ids = s.newnews("EDGE.JAM", datetime.datetime(2000, 1, 1))
+        assert len(set(ids)) == 4, ids
 
 
 def test_reader_commands_through_nntplib(node, server):
@@ -412,7 +491,8 @@ def main():
     results = e2e.Results()
     with e2e.Node() as node:
         settings = write_node(node)
-        with e2e.Dravd(node, **settings) as server:
+        # The eight connections of one test all come from 127.0.0.1.
+        with e2e.Dravd(node, ConnectionsPerAddress=0, **settings) as server:
             results.run([
                 test_greeting_and_mode_reader,
                 test_mode_reader_answers_in_turn_with_what_follows,
@@ -420,6 +500,7 @@ def main():
                 test_group_next_and_article_in_koi8r,
                 test_article_dot_doubling_on_the_wire,
                 test_xover_and_xhdr,
+                test_every_article_carries_valid_required_headers,
                 test_reader_commands_through_nntplib,
                 test_quit,
                 test_eight_connections_and_a_ninth,

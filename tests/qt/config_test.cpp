@@ -111,7 +111,19 @@ TEST_F(ConfigStore, FreshStoreGetsEveryDefaultWrittenBack) {
       {"PostAddrMask", "localhost"},
       {"IdleTimeout", "600"},
       {"TlsPort", "563"},
+      {"FirstCommandTimeout", "30"},
+      {"ConnectionsPerAddress", "4"},
+      {"Slots", "8"},
+      {"FtnQuotes", "0"},
+      {"AnonymousRead", "*"},
+      {"AnonymousPost", "*"},
+      {"PostsPerMinute", "10"},
+      {"PostsPerHour", "60"},
+      {"GroupNames", "tags"},
+      {"GroupPrefix", ""},
   };
+  EXPECT_EQ(loaded.GroupNames, GroupNameForm::Tags);
+  EXPECT_EQ(loaded.GroupPrefix, "");
   EXPECT_EQ(StoredValues(), expected);  // PostFlag, UsersFile and the TLS files are not created
 }
 
@@ -170,6 +182,29 @@ TEST_F(ConfigStore, EncodingChoice) {
   }
 }
 
+// The form of the served group names: "lower" in any case, anything else the tags; the
+// prefix as stored, also empty.
+TEST_F(ConfigStore, GroupNameChoice) {
+  const struct {
+    const char* names;
+    const char* prefix;
+    GroupNameForm form;
+  } cases[] = {
+      {"lower", "fido.", GroupNameForm::Lower}, {"LOWER", "", GroupNameForm::Lower},
+      {"tags", "fido.", GroupNameForm::Tags},   {"lowercase", "x.y.", GroupNameForm::Tags},
+      {"", "", GroupNameForm::Tags},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.names);
+    Seed({{"GroupNames", c.names}, {"GroupPrefix", c.prefix}});
+    const SettingsRecord loaded = LoadSettings().settings;
+    EXPECT_EQ(loaded.GroupNames, c.form);
+    EXPECT_EQ(loaded.GroupPrefix, c.prefix);
+    EXPECT_EQ(Stored("GroupNames"), *c.names == '\0' ? "tags" : c.names);
+    EXPECT_EQ(Stored("GroupPrefix"), c.prefix);
+  }
+}
+
 TEST_F(ConfigStore, UseFqdnReadsOnlyIntegersZeroOrOne) {
   const struct {
     QVariant stored;
@@ -207,6 +242,42 @@ TEST_F(ConfigStore, IdleTimeoutTakesSecondsUpToTheLongestTimer) {
     const SettingsRecord loaded = LoadSettings().settings;
     EXPECT_EQ(loaded.IdleTimeout, c.seconds) << c.stored.toString().toStdString();
     EXPECT_EQ(Stored("IdleTimeout"), c.writtenBack) << c.stored.toString().toStdString();
+  }
+}
+
+// The limits on connections: each number in its range is taken; anything else takes the
+// default, which is written back.
+TEST_F(ConfigStore, ConnectionLimitsTakeNumbersInTheirRanges) {
+  const struct {
+    const char* name;
+    QVariant stored;
+    int value;
+    const char* writtenBack;
+  } cases[] = {
+      {"Slots", 1, 1, "1"},
+      {"Slots", "256", 256, "256"},
+      {"Slots", 1024, 1024, "1024"},
+      {"Slots", 1025, 8, "8"},
+      {"Slots", 0, 8, "8"},
+      {"Slots", "many", 8, "8"},
+      {"ConnectionsPerAddress", 0, 0, "0"},
+      {"ConnectionsPerAddress", 16, 16, "16"},
+      {"ConnectionsPerAddress", -1, 4, "4"},
+      {"ConnectionsPerAddress", "", 4, "4"},
+      {"FirstCommandTimeout", 0, 0, "0"},
+      {"FirstCommandTimeout", "5", 5, "5"},
+      {"FirstCommandTimeout", 2147484, 30, "30"},
+      {"FirstCommandTimeout", "1s", 30, "30"},
+  };
+  for (const auto& c : cases) {
+    Seed({{c.name, c.stored}});
+    const SettingsRecord loaded = LoadSettings().settings;
+    const std::string name = c.name;
+    const int value = name == "Slots" ? loaded.Slots
+                      : name == "ConnectionsPerAddress" ? loaded.ConnectionsPerAddress
+                                                        : loaded.FirstCommandTimeout;
+    EXPECT_EQ(value, c.value) << c.name << "=" << c.stored.toString().toStdString();
+    EXPECT_EQ(Stored(c.name), c.writtenBack) << c.name << "=" << c.stored.toString().toStdString();
   }
 }
 
@@ -327,7 +398,14 @@ TEST_F(ConfigStore, SaveWritesMemoryAndLoadReadsItBack) {
   changed.TlsCertificate = "/etc/drav/cert.pem";
   changed.TlsKey = "/etc/drav/key.pem";
   changed.TlsPort = "";
+  changed.FirstCommandTimeout = 0;
+  changed.ConnectionsPerAddress = 0;
+  changed.Slots = 1024;
+  changed.GroupNames = GroupNameForm::Lower;
+  changed.GroupPrefix = "fido.";
   SaveSettings(changed);
+  EXPECT_EQ(Stored("GroupNames"), "lower");
+  EXPECT_EQ(Stored("GroupPrefix"), "fido.");
 
   EXPECT_EQ(Stored("UseFQDN"), "0");
   EXPECT_EQ(Stored("Encoding"), "WIN");
@@ -354,7 +432,12 @@ TEST_F(ConfigStore, SaveWritesMemoryAndLoadReadsItBack) {
   EXPECT_EQ(loaded.UsersFile, changed.UsersFile);
   EXPECT_EQ(loaded.TlsCertificate, changed.TlsCertificate);
   EXPECT_EQ(loaded.TlsKey, changed.TlsKey);
+  EXPECT_EQ(loaded.GroupNames, GroupNameForm::Lower);
+  EXPECT_EQ(loaded.GroupPrefix, "fido.");
   EXPECT_EQ(loaded.TlsPort, "");
+  EXPECT_EQ(loaded.FirstCommandTimeout, 0);
+  EXPECT_EQ(loaded.ConnectionsPerAddress, 0);
+  EXPECT_EQ(loaded.Slots, 1024);
 
   changed.Encoding = ArticleEncoding::Utf8;
   SaveSettings(changed);

@@ -1,6 +1,8 @@
 // Tests of the news service host over real sockets on 127.0.0.1: event routing into the
-// slots, Stop, Restart with its pause, the move to a new port and Disconnect.
+// slots, Stop, Restart with its pause, the move to a new port, Disconnect, and the warning of
+// a limit of open files too low for the slots, and other group names put in force.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -9,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "qt/tcp_server.h"
 #include "qt/LoopbackReader.h"
@@ -131,6 +135,55 @@ TEST(NewsService, RestartReopensOnItsOwnPortAfterAPause) {
   EXPECT_EQ(r.service.Port(), QStringLiteral("0"));
   LoopbackReader again(r.service.ListeningPort());
   ASSERT_TRUE(again.WaitForLine("20"));
+}
+
+// Slots the limit of open files cannot serve are named in the log, at a load of the settings
+// and when settings with other slots are put in force.
+TEST(NewsService, WarnsOfALimitOfOpenFilesTooLowForTheSlots) {
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit scarce = saved;
+  scarce.rlim_cur = 200;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &scarce), 0);
+  NewsService service;
+  std::vector<std::string> log;
+  QObject::connect(&service, &NewsService::logLine, [&](const QString& line) { log.push_back(line.toStdString()); });
+  SettingsRecord settings = service.Settings();
+  settings.Slots = 100;
+  service.ApplySettings(settings);
+  settings.Slots = 300;
+  service.ApplySettings(settings);
+  service.ApplySettings(settings);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+  EXPECT_EQ(log, std::vector<std::string>{"warning: Slots=300 needs about 364 open files, more than the limit of 200 "
+                                          "(ulimit -n, LimitNOFILE=): connections beyond it fail"});
+}
+
+// Other group names put in force serve the same areas under their new names at once; a prefix
+// that cannot begin a newsgroup name is named in the log and not used.
+TEST(NewsService, OtherGroupNamesTakeEffectAtOnce) {
+  NewsService service;
+  std::vector<std::string> log;
+  QObject::connect(&service, &NewsService::logLine, [&](const QString& line) { log.push_back(line.toStdString()); });
+  const std::vector<Area> areas = {{"RU.TEST", "/bases/rutest", 'J'}, {"SU.OLD", "/bases/suold", 'S'}};
+  service.Slots().shared.areas = std::make_shared<const AreaList>(areas);
+  const auto names = [&] {
+    std::vector<std::string> served;
+    for (const Area& area : service.Areas()->Areas()) served.push_back(service.Areas()->NameOf(area));
+    return served;
+  };
+  SettingsRecord settings = service.Settings();
+  settings.GroupNames = GroupNameForm::Lower;
+  settings.GroupPrefix = "fido.";
+  service.ApplySettings(settings);
+  EXPECT_EQ(names(), (std::vector<std::string>{"fido.ru.test", "fido.su.old"}));
+  EXPECT_EQ(service.Areas()->Areas(), areas);
+  settings.GroupPrefix = "fido ";
+  service.ApplySettings(settings);
+  service.ApplySettings(settings);
+  EXPECT_EQ(names(), (std::vector<std::string>{"ru.test", "su.old"}));
+  EXPECT_EQ(log, std::vector<std::string>{"warning: GroupPrefix \"fido \" cannot begin a newsgroup name (letters, "
+                                          "digits, + - _ and dots between them): not used"});
 }
 
 TEST(NewsService, MovesToANewPort) {

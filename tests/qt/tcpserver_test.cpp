@@ -1,10 +1,12 @@
 // Tests of the TCP listener over real sockets on the loopback addresses: its events, reads,
 // partial sends, graceful closes, the peer's address forms and the forward-confirmed name,
-// and a listening socket passed in place of a port.
+// a listening socket passed in place of a port, and accepting again after running out of
+// descriptors.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -502,6 +504,31 @@ TEST(TcpServer, TakesThePortAsANumberOrAServiceName) {
       {"-1", -1},   {"1x", -1}, {"nntp", 119},  {"no-such-service", -1},
   };
   for (const auto& [text, number] : ports) EXPECT_EQ(ResolvePort(QString::fromLatin1(text)), number) << text;
+}
+
+// Out of descriptors, an accept fails and the listener pauses; it accepts again once the
+// pause is over and descriptors are free, so that a burst of connections never ends the
+// service's listening for good.
+TEST(TcpServer, AcceptsAgainAfterRunningOutOfDescriptors) {
+  Listening l;
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  Client waiting(l.port);
+  ASSERT_TRUE(waiting.valid());
+  // The lowest free descriptor is the limit: the accept has none left.
+  const int lowestFree = dup(0);
+  ASSERT_GE(lowestFree, 0);
+  close(lowestFree);
+  rlimit scarce = saved;
+  scarce.rlim_cur = static_cast<rlim_t>(lowestFree);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &scarce), 0);
+  const bool failed = WaitUntil([&] { return !l.events.errors.empty(); });
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(l.events.errors[0].first, 0u);
+  EXPECT_TRUE(l.events.accepted.empty());
+  ASSERT_TRUE(WaitUntil([&] { return l.events.accepted.size() == 1; }));
+  EXPECT_EQ(l.server.PeerAddress(l.events.accepted[0]), "127.0.0.1");
 }
 
 TEST(TcpServer, RunsAnActionLater) {

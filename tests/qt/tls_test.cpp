@@ -2,7 +2,7 @@
 // certificate made by openssl req: the TLS port both ways with half-close and the written
 // event, a stalled TLS reader within the output bound, a full read-ahead, STARTTLS after its
 // reply with what was pipelined dropped, failed and unfinished handshakes; and the service
-// loading the TLS files.
+// loading the TLS files and closing silent starts on either port.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -366,11 +367,12 @@ TEST_F(TlsTest, AFailedHandshakeIsTheCloseAndAnUnfinishedOneEndsWithTheClose) {
 
 // The service with the files in a settings file of its own.
 struct TlsService {
-  explicit TlsService(const std::string& certificate, const std::string& key) {
+  TlsService(const std::string& certificate, const std::string& key, const std::string& moreSettings = "") {
     const std::string settings = Files().Path("tls-settings.conf");
     std::ofstream(Files().Path("areas.bbs"));
     std::ofstream(settings) << "[config]\nPort=0\nTlsPort=0\nAreasBbsPath=" << Files().Path("areas.bbs")
-                            << "\nTlsCertificate=" << certificate << "\nTlsKey=" << key << "\n";
+                            << "\nTlsCertificate=" << certificate << "\nTlsKey=" << key << "\n"
+                            << moreSettings;
     service = std::make_unique<NewsService>(SettingsLocation{settings});
     QObject::connect(service.get(), &NewsService::logLine,
                      [this](const QString& line) { log.push_back(line.toStdString()); });
@@ -426,6 +428,77 @@ TEST_F(TlsTest, TheServiceServesTlsOnlyWithACertificateAndKeyThatLoad) {
   good.service->ApplySettings(settings);
   EXPECT_FALSE(good.service->Slots().shared.tlsReady);
   EXPECT_EQ(good.log.back(), "warning: TLS is off: it needs both TlsCertificate and TlsKey");
+}
+
+// A silent start is closed after the first-command time on either port: before its handshake
+// has ended, when nothing can be said, and after it with "400 idle timeout" in TLS. STARTTLS
+// starts the time afresh. A reader that sent its command in time stays.
+TEST_F(TlsTest, SilentStartsAreClosedAfterTheFirstCommandTime) {
+  TlsService s(Files().Certificate("server"), Files().Key("server"),
+               "FirstCommandTimeout=2\nConnectionsPerAddress=0\n");
+  ASSERT_TRUE(s.service->Start());
+  struct Case {
+    const char* name;
+    bool tlsPort;
+    bool startTls;
+    bool handshake;
+    std::unique_ptr<Peer> peer;
+  };
+  Case cases[] = {
+      {"plain", false, false, false, nullptr},
+      {"STARTTLS, no handshake", false, true, false, nullptr},
+      {"STARTTLS, then silent", false, true, true, nullptr},
+      {"TLS port, no handshake", true, false, false, nullptr},
+      {"TLS port, then silent", true, false, true, nullptr},
+  };
+  const auto connect = [&](bool tlsPort) {
+    return std::make_unique<Peer>(tlsPort ? s.service->TlsListeningPort() : s.service->ListeningPort());
+  };
+  // Each peer goes as far as its case says at once, well within its time.
+  std::string line;
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.peer = connect(c.tlsPort);
+    ASSERT_TRUE(c.peer->valid());
+    if (!c.tlsPort) {
+      ASSERT_TRUE(c.peer->ReadPlainLine(line));
+    }
+    if (c.startTls) {
+      c.peer->WritePlain("STARTTLS\r\n");
+      ASSERT_TRUE(c.peer->ReadPlainLine(line));
+      EXPECT_EQ(line, "382 continue with TLS negotiation\r\n");
+    }
+    if (c.handshake) {
+      ASSERT_TRUE(c.peer->Handshake());
+    }
+  }
+  Peer reader(s.service->TlsListeningPort());
+  ASSERT_TRUE(reader.Handshake());
+  ASSERT_TRUE(reader.Write("DATE\r\n"));
+  ASSERT_TRUE(WaitUntil([&] { return reader.Drain() && reader.received().find("\r\n111 ") != std::string::npos; }))
+      << reader.received();
+
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.handshake && !c.startTls && !c.tlsPort) {
+      ASSERT_TRUE(c.peer->ReadPlainLine(line));
+      EXPECT_EQ(line, "400 idle timeout\r\n");
+      EXPECT_TRUE(c.peer->PlainEnd());
+    } else if (!c.handshake) {
+      EXPECT_TRUE(c.peer->PlainEnd());
+    } else {
+      ASSERT_TRUE(c.peer->ReadToEnd());
+      EXPECT_TRUE(c.peer->received().ends_with("400 idle timeout\r\n")) << c.peer->received();
+      EXPECT_EQ(c.peer->received().starts_with("20"), c.tlsPort) << c.peer->received();
+    }
+  }
+  EXPECT_EQ(std::count_if(s.log.begin(), s.log.end(),
+                          [](const std::string& entry) { return entry.ends_with(": first command timeout"); }),
+            5);
+  ASSERT_TRUE(reader.Write("DATE\r\n"));
+  ASSERT_TRUE(WaitUntil([&] {
+    return reader.Drain() && std::count(reader.received().begin(), reader.received().end(), '\n') == 3;
+  }));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "tools/fixtures/AreasBbsWriter.h"
 #include "tools/fixtures/FixtureMessage.h"
 #include "tools/fixtures/JamWriter.h"
+#include "tools/fixtures/MsgDirWriter.h"
 #include "tools/fixtures/SquishWriter.h"
 #include "core/settings.h"
 
@@ -39,6 +40,7 @@ class EchoListTest : public QObject {
         {'$', Base("two"), "ECHO.TWO", ""},
         {'!', Base("broken"), "BROKEN", ""},
         {'$', Base("long"), "ABCDEFGHIJKLMNOPQRSTUVWXYZ", ""},
+        {0, Base("netmail"), "NETMAIL", ""},
     };
     if (withExtra) areas.push_back({'$', Base("two"), "ECHO.THREE", ""});
     QVERIFY(fixtures::WriteAreasBbs(areasBbs_, areas));
@@ -53,6 +55,8 @@ class EchoListTest : public QObject {
     QVERIFY(fixtures::WriteJamBase(Base("broken"), fixtures::GenerateMessages(2, 3)));
     QCOMPARE(std::remove((Base("broken") + ".jhr").c_str()), 0);
     QVERIFY(fixtures::WriteSquishBase(Base("long"), fixtures::GenerateMessages(5, 4)));
+    const std::vector<fixtures::FixtureMessage> mail = fixtures::GenerateMessages(2, 5);
+    QVERIFY(fixtures::WriteMsgDir(Base("netmail"), {{4, mail[0], true}, {9, mail[1], true}}));
     areasBbs_ = dir_.filePath(QStringLiteral("areas.bbs")).toStdString();
   }
 
@@ -63,7 +67,7 @@ class EchoListTest : public QObject {
     window.SetAreasFile(areasBbs_);
     window.show();
     QCOMPARE(Lines(window), QStringList({"[J] ECHO.ONE", "[S] ECHO.TWO", "[J] BROKEN",
-                                         "[S] ABCDEFGHIJKLMNOPQRSTUVWXYZ"}));
+                                         "[S] ABCDEFGHIJKLMNOPQRSTUVWXYZ", "[M] NETMAIL"}));
   }
 
   void linesWithCounts() {
@@ -75,7 +79,23 @@ class EchoListTest : public QObject {
     QCOMPARE(Lines(window), QStringList({"[J] ECHO.ONE" + QString(18, ' ') + "3",
                                          "[S] ECHO.TWO" + QString(18, ' ') + "17",
                                          "[J] BROKEN" + QString(20, ' ') + "-1",
-                                         "[S] ABCDEFGHIJKLMNOPQRSTUVWXYZ5"}));
+                                         "[S] ABCDEFGHIJKLMNOPQRSTUVWXYZ5",
+                                         "[M] NETMAIL" + QString(19, ' ') + "2"}));
+  }
+
+  // The list shows the served names the naming gives, with and without counts.
+  void linesShowTheServedNames() {
+    EchoListDialog window;
+    window.SetAreasFile(areasBbs_, GroupNaming{GroupNameForm::Lower, "fido."});
+    window.show();
+    QCOMPARE(Lines(window), QStringList({"[J] fido.echo.one", "[S] fido.echo.two", "[J] fido.broken",
+                                         "[S] fido.abcdefghijklmnopqrstuvwxyz", "[M] fido.netmail"}));
+    window.showCountsCheck->setChecked(true);
+    window.refreshButton->click();
+    QCOMPARE(Lines(window).first(), "[J] fido.echo.one" + QString(13, ' ') + "3");
+    window.SetAreasFile(areasBbs_, GroupNaming{GroupNameForm::Tags, "ftn."});
+    window.refreshButton->click();
+    QCOMPARE(Lines(window).at(3), QStringLiteral("[S] ftn.ABCDEFGHIJKLMNOPQRSTUVWXYZ5"));
   }
 
   void showingAgainRereadsTheAreasAndKeepsTheCheckBox() {
@@ -88,15 +108,15 @@ class EchoListTest : public QObject {
     WriteAreas(true);
     window.show();
     QVERIFY(window.showCountsCheck->isChecked());
-    QCOMPARE(window.areaLines->count(), 5);
-    QCOMPARE(window.areaLines->item(4)->text(), "[S] ECHO.THREE" + QString(16, ' ') + "17");
+    QCOMPARE(window.areaLines->count(), 6);
+    QCOMPARE(window.areaLines->item(5)->text(), "[S] ECHO.THREE" + QString(16, ' ') + "17");
   }
 
   void unreadableAreasBbsLeavesTheListEmpty() {
     EchoListDialog window;
     window.SetAreasFile(areasBbs_);
     window.show();
-    QCOMPARE(window.areaLines->count(), 4);
+    QCOMPARE(window.areaLines->count(), 5);
     window.SetAreasFile(Base("missing.bbs"));
     window.refreshButton->click();
     QCOMPARE(window.areaLines->count(), 0);

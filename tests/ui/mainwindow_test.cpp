@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTableWidget>
@@ -25,6 +26,8 @@
 #include "qt/LoopbackReader.h"
 #include "service/config_store.h"
 #include "core/settings.h"
+#include "tools/fixtures/FixtureMessage.h"
+#include "tools/fixtures/JamWriter.h"
 
 namespace drav {
 
@@ -121,6 +124,44 @@ class MainWindowTest : public QObject {
     QVERIFY(Cell(2).startsWith(QStringLiteral("127.0.0.1 ")));
   }
 
+  // A lamp for each slot the setting offers, in rows that scroll; a slot beyond a lowered
+  // setting keeps its lamp while it serves.
+  void lampsFollowTheSlotsSetting() {
+    SettingsRecord settings = form_->Service().Settings();
+    settings.Slots = 100;
+    form_->ApplySettings(settings);
+    QTRY_COMPARE(form_->lamps.size(), std::size_t{100});
+    QCOMPARE(form_->lamps[12]->geometry(), QRect(5 + 23 * 12, 4, 20, 11));
+    QCOMPARE(form_->lamps[13]->geometry(), QRect(5, 18, 20, 11));
+    QCOMPARE(form_->lamps[99]->geometry(), QRect(5 + 23 * 8, 4 + 14 * 7, 20, 11));
+    QTRY_VERIFY(form_->lampScroller->verticalScrollBar()->maximum() > 0);
+    QTest::mouseClick(form_->lamps[99], Qt::LeftButton);
+    QCOMPARE(Panel(0), QStringLiteral("100"));
+    QTRY_COMPARE(Outline(100), Red);
+    QCOMPARE(Fill(100), Maroon);
+    QCOMPARE(Cell(1), QString());
+
+    LoopbackReader first(Port());
+    QVERIFY(first.Greeted());
+    LoopbackReader second(Port());
+    QVERIFY(second.Greeted());
+    LoopbackReader third(Port());
+    QVERIFY(third.Greeted());
+    third.Send("HELLO THERE");
+    QVERIFY(third.ReadLine().startsWith("500"));
+    settings.Slots = 2;
+    form_->ApplySettings(settings);
+    QTRY_COMPARE(form_->lamps.size(), std::size_t{3});
+    QCOMPARE(form_->selectedSlot, 1);
+    QTest::mouseClick(form_->lamps[2], Qt::LeftButton);
+    QTRY_COMPARE(Cell(1), QStringLiteral("HELLO THERE"));
+    QCOMPARE(Fill(3), Lime);
+    form_->disconnectAction->trigger();
+    QVERIFY(third.WaitForEnd());
+    QTRY_COMPARE(form_->lamps.size(), std::size_t{2});
+    QCOMPARE(form_->selectedSlot, 1);
+  }
+
   void selectionAndDisconnect() {
     LoopbackReader first(Port());
     QVERIFY(first.Greeted());
@@ -152,6 +193,32 @@ class MainWindowTest : public QObject {
     // Disconnect on a free slot changes nothing.
     form_->disconnectAction->trigger();
     QVERIFY(Slot(1).Connected);
+  }
+
+  // The grid names the selected group by its served name, as the reader knows it.
+  void gridShowsTheServedGroupName() {
+    const std::string base = config_.filePath(QStringLiteral("rufido")).toStdString();
+    QVERIFY(fixtures::WriteJamBase(base, fixtures::GenerateMessages(2, 1)));
+    const QString areasFile = config_.filePath(QStringLiteral("named.bbs"));
+    QFile areas(areasFile);
+    QVERIFY(areas.open(QIODevice::WriteOnly));
+    areas.write(QByteArray::fromStdString("!" + base + " RU.FIDO\r\n"));
+    areas.close();
+    form_.reset();
+    SettingsRecord settings;
+    settings.Port = std::string(1, '0');
+    settings.AreasBbsPath = areasFile.toStdString();
+    settings.GroupNames = GroupNameForm::Lower;
+    settings.GroupPrefix = "fido.";
+    SaveSettings(settings);
+    form_ = std::make_unique<MainWindow>();
+    StoreSettings(ReadableAreasFile());
+    LoopbackReader reader(Port());
+    QVERIFY(reader.Greeted());
+    reader.Send("GROUP fido.ru.fido");
+    QCOMPARE(reader.ReadLine(), QByteArray("211 2 1 2 fido.ru.fido"));
+    QTRY_COMPARE(Cell(0), QStringLiteral("fido.ru.fido"));
+    QCOMPARE(Slot(1).Group, std::string("RU.FIDO"));
   }
 
   void stopFreesEverySlotAndKeepsTheGrid() {

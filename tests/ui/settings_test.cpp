@@ -2,6 +2,7 @@
 // settings store: Ok with and without a new port, Save, closing without either, the three
 // encodings, the gate address check and the key filters.
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFocusEvent>
 #include <QLineEdit>
@@ -51,7 +52,8 @@ class MessageBoxAnswer : public QObject {
 auto Fields(const SettingsRecord& r) {
   return std::tie(r.UseFQDN, r.Encoding, r.AreasBbsPath, r.WorkPath, r.MailerInbound, r.Port, r.FidoAddress,
                   r.PktAddress, r.AllowAddrMask, r.DenyAddrMask, r.PostAddrMask, r.PostFlag, r.IdleTimeout,
-                  r.UsersFile, r.TlsCertificate, r.TlsKey, r.TlsPort, r.UucpGateAddress);
+                  r.UsersFile, r.TlsCertificate, r.TlsKey, r.TlsPort, r.UucpGateAddress, r.FirstCommandTimeout,
+                  r.ConnectionsPerAddress, r.Slots, r.GroupNames, r.GroupPrefix);
 }
 
 }  // namespace
@@ -118,6 +120,8 @@ class SettingsDialogTest : public QObject {
     QCOMPARE(dialog_->tlsCertificateEdit->text(), QString());
     QCOMPARE(dialog_->tlsKeyEdit->text(), QString());
     QCOMPARE(dialog_->tlsPortEdit->text(), QStringLiteral("563"));
+    QVERIFY(!dialog_->lowerGroupNamesCheck->isChecked());
+    QCOMPARE(dialog_->groupPrefixEdit->text(), QString());
     // Filling the fields is no change: Save stays disabled until the operator edits.
     QVERIFY(!dialog_->saveButton->isEnabled());
     dialog_->denyMaskEdit->setText(QStringLiteral("10.*"));
@@ -194,6 +198,8 @@ class SettingsDialogTest : public QObject {
     dialog_->gateAddressEdit->setText(QStringLiteral("2:5020/44"));
     dialog_->pktAddressEdit->clear();
     dialog_->uucpGateAddressEdit->clear();
+    dialog_->lowerGroupNamesCheck->click();
+    dialog_->groupPrefixEdit->setText(QStringLiteral("ftn."));
     QVERIFY(dialog_->saveButton->isEnabled());
     dialog_->saveButton->click();
 
@@ -211,6 +217,11 @@ class SettingsDialogTest : public QObject {
     QCOMPARE(Service().ListeningPort(), listening);
     QCOMPARE(uitest::StoredSetting("IdleTimeout"), QStringLiteral("600"));
     QCOMPARE(uitest::StoredSetting("TlsPort"), QStringLiteral("563"));
+    QCOMPARE(uitest::StoredSetting("Slots"), QStringLiteral("8"));
+    QCOMPARE(uitest::StoredSetting("ConnectionsPerAddress"), QStringLiteral("4"));
+    QCOMPARE(uitest::StoredSetting("FirstCommandTimeout"), QStringLiteral("30"));
+    QCOMPARE(uitest::StoredSetting("GroupNames"), QStringLiteral("lower"));
+    QCOMPARE(uitest::StoredSetting("GroupPrefix"), QStringLiteral("ftn."));
 
     // The next showing shows the port the listener still has.
     dialog_->hide();
@@ -234,6 +245,18 @@ class SettingsDialogTest : public QObject {
     dialog_->tlsCertificateEdit->setText(QStringLiteral("/etc/drav/cert.pem"));
     dialog_->tlsKeyEdit->setText(QStringLiteral("/etc/drav/key.pem"));
     dialog_->tlsPortEdit->clear();
+    dialog_->firstCommandTimeoutEdit->setValue(5);
+    dialog_->slotsEdit->setValue(2000);
+    QCOMPARE(dialog_->slotsEdit->value(), MaxSlots);
+    dialog_->connectionsPerAddressEdit->setValue(0);
+    QCOMPARE(dialog_->connectionsPerAddressEdit->text(), QStringLiteral("no limit"));
+    dialog_->lowerGroupNamesCheck->setChecked(true);
+    dialog_->groupPrefixEdit->setText(QStringLiteral("fido."));
+    expected.GroupNames = GroupNameForm::Lower;
+    expected.GroupPrefix = "fido.";
+    expected.FirstCommandTimeout = 5;
+    expected.Slots = MaxSlots;
+    expected.ConnectionsPerAddress = 0;
     expected.AreasBbsPath = "/srv/fido/areas.bbs";
     expected.MailerInbound = "/srv/fido/in/";
     expected.DenyAddrMask = "10.*";
@@ -343,6 +366,7 @@ class SettingsDialogTest : public QObject {
     QTest::newRow("gate address") << "gateAddressEdit" << "2:50x20/1.5 Z" << "2:5020/1.5";
     QTest::newRow("pkt address") << "pktAddressEdit" << "2:5020/abc1;" << "2:5020/1";
     QTest::newRow("UUCP gateway address") << "uucpGateAddressEdit" << "2:5020/q1.9" << "2:5020/1.9";
+    QTest::newRow("group prefix") << "groupPrefixEdit" << ".fi do!.ru..x*" << "fido.ru.x";
   }
 
   void keyFilters() {
@@ -354,6 +378,7 @@ class SettingsDialogTest : public QObject {
                       : field == "tlsPortEdit"     ? dialog_->tlsPortEdit
                       : field == "gateAddressEdit" ? dialog_->gateAddressEdit
                       : field == "pktAddressEdit"  ? dialog_->pktAddressEdit
+                      : field == "groupPrefixEdit" ? dialog_->groupPrefixEdit
                                                    : dialog_->uucpGateAddressEdit;
     edit->clear();
     QTest::keyClicks(edit, typed);
