@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "core/charsets.h"
 #include "core/text_fields.h"
@@ -85,7 +86,11 @@ std::string_view ContentTypeOf(Charset served) {
 }  // namespace
 
 ArticleContext ArticleContextFor(const SettingsRecord& settings, const std::string& group) {
-  return ArticleContext{group, InternetFormOf(settings.FidoAddress) + "!not-for-mail", settings.Encoding};
+  // The gate's domain leads the Path; without an FTN address there is none, and the Path is
+  // its tail alone rather than an empty path identity.
+  std::string path = "not-for-mail";
+  if (IsFtnAddress(settings.FidoAddress)) path = InternetFormOf(settings.FidoAddress) + "!" + path;
+  return ArticleContext{group, std::move(path), settings.Encoding};
 }
 
 // Visits the head lines in the order ARTICLE sends them: each as its name and its value

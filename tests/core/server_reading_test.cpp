@@ -351,6 +351,18 @@ TEST_F(ReadingTest, SenderAddressAndMessageIdForms) {
   }
 }
 
+// The Path begins with the gate's domain; a gate without an FTN address has none, and the
+// Path is its tail alone, never one with an empty first identity.
+TEST_F(ReadingTest, PathWithoutAGateAddressIsItsTailAlone) {
+  for (const char* address : {"", "fido.example"}) {
+    SCOPED_TRACE(address);
+    slots.shared.settings.FidoAddress = address;
+    First("GROUP RU.TEST");
+    EXPECT_EQ(Header(Ask("HEAD 1"), "Path"), "not-for-mail");
+    EXPECT_EQ(Ask("XHDR PATH 1"), (Strings{"221 header follows", "1 not-for-mail", "."}));
+  }
+}
+
 TEST_F(ReadingTest, StoredLineBreaksNeverReachTheWire) {
   First("GROUP RU.TEST");
   const Strings article = Ask("ARTICLE 7");
