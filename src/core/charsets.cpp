@@ -292,6 +292,35 @@ std::size_t RecodedSize(std::string_view bytes, Charset from, Charset to) {
   return size;
 }
 
+RecodedMeasure MeasureRecoded(std::string_view bytes, Charset from, Charset to) {
+  if (IsAscii(bytes)) return {bytes.size(), true};
+  RecodedMeasure measure;
+  if (from == Charset::Utf8) {
+    for (std::size_t i = 0; i < bytes.size();) {
+      const Utf8Character character = ReadUtf8(bytes, i);
+      const CharacterBytes written = CharacterBytesIn(to, character.code);
+      measure.size += written.size;
+      measure.whole = measure.whole && written.kept;
+      i += character.length;
+    }
+    return measure;
+  }
+  const RecodingTable& table = RecodingTableOf(from, to);
+  if (table.oneByteEach && table.keepsAll) return {bytes.size(), true};
+  for (const char c : bytes) {
+    const CharacterBytes& written = table.bytes[static_cast<unsigned char>(c)];
+    measure.size += written.size;
+    measure.whole = measure.whole && written.kept;
+  }
+  return measure;
+}
+
+bool HoldsWhole(std::string_view bytes, Charset from, Charset to) {
+  if (to == Charset::Utf8 || IsAscii(bytes)) return true;
+  if (from != Charset::Utf8 && RecodingTableOf(from, to).keepsAll) return true;
+  return MeasureRecoded(bytes, from, to).whole;
+}
+
 std::string ToFtnText(std::string_view utf8) {
   std::string text = FromUtf8(utf8, Charset::Cp866);
   for (char& c : text) {

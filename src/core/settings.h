@@ -53,6 +53,20 @@ struct SettingsRecord {
   bool FtnQuotes = false;                // a posted follow-up's "> " quotes become FTN quotes
   int PostsPerMinute = 10;               // posts one poster may make; 0 for no bound
   int PostsPerHour = 60;
+  bool LosslessArticles = true;          // what the served charset cannot hold goes in UTF-8
+  bool Flowed = false;                   // long paragraph lines are served format=flowed
 };
+
+// What shapes an article's head values and body as served: the charset, whether what it
+// cannot hold goes in UTF-8 instead, and whether long lines are flowed.
+struct ServedForm {
+  ArticleEncoding encoding = ArticleEncoding::Koi8R;
+  bool lossless = true;
+  bool flowed = false;
+};
+
+inline ServedForm ServedFormOf(const SettingsRecord& settings) {
+  return ServedForm{settings.Encoding, settings.LosslessArticles, settings.Flowed};
+}
 
 }  // namespace drav

@@ -110,6 +110,14 @@ LoadedSettings LoadSettings(const SettingsLocation& location) {
   }
   loaded.PostsPerMinute = ReadNumberInRange(key, "PostsPerMinute", loaded.PostsPerMinute, 0, MaxPostsPerHour);
   loaded.PostsPerHour = ReadNumberInRange(key, "PostsPerHour", loaded.PostsPerHour, 0, MaxPostsPerHour);
+  if (!ReadSettingBool(key, "LosslessArticles", loaded.LosslessArticles)) {
+    loaded.LosslessArticles = true;
+    WriteSettingBool(key, "LosslessArticles", true);
+  }
+  if (!ReadSettingBool(key, "Flowed", loaded.Flowed)) {
+    loaded.Flowed = false;
+    WriteSettingBool(key, "Flowed", false);
+  }
 
   CloseSettingsKey(key);
   return {loaded, problem};
@@ -141,6 +149,8 @@ void SaveSettings(const SettingsRecord& settings, const SettingsLocation& locati
   WriteSettingBool(key, "FtnQuotes", settings.FtnQuotes);
   WriteSettingInt(key, "PostsPerMinute", settings.PostsPerMinute);
   WriteSettingInt(key, "PostsPerHour", settings.PostsPerHour);
+  WriteSettingBool(key, "LosslessArticles", settings.LosslessArticles);
+  WriteSettingBool(key, "Flowed", settings.Flowed);
   CloseSettingsKey(key);
 }
 

@@ -91,6 +91,8 @@ TEST_F(ConfigStore, FreshStoreGetsEveryDefaultWrittenBack) {
   EXPECT_EQ(loaded.TlsCertificate, "");
   EXPECT_EQ(loaded.TlsKey, "");
   EXPECT_EQ(loaded.TlsPort, "563");
+  EXPECT_TRUE(loaded.LosslessArticles);
+  EXPECT_FALSE(loaded.Flowed);
 
   const std::map<std::string, std::string> expected = {
       {"UseFQDN", "1"},
@@ -112,6 +114,8 @@ TEST_F(ConfigStore, FreshStoreGetsEveryDefaultWrittenBack) {
       {"FtnQuotes", "0"},
       {"PostsPerMinute", "10"},
       {"PostsPerHour", "60"},
+      {"LosslessArticles", "1"},
+      {"Flowed", "0"},
   };
   EXPECT_EQ(StoredValues(), expected);  // PostFlag, UsersFile and the TLS files are not created
 }
@@ -331,6 +335,8 @@ TEST_F(ConfigStore, SaveWritesMemoryAndLoadReadsItBack) {
   changed.FirstCommandTimeout = 0;
   changed.ConnectionsPerAddress = 0;
   changed.Slots = 1024;
+  changed.LosslessArticles = false;
+  changed.Flowed = true;
   SaveSettings(changed);
 
   EXPECT_EQ(Stored("UseFQDN"), "0");
@@ -340,6 +346,8 @@ TEST_F(ConfigStore, SaveWritesMemoryAndLoadReadsItBack) {
   EXPECT_EQ(Stored("PostAddrMask"), "");
   EXPECT_EQ(Stored("IdleTimeout"), "0");
   EXPECT_EQ(Stored("TlsPort"), "");
+  EXPECT_EQ(Stored("LosslessArticles"), "0");
+  EXPECT_EQ(Stored("Flowed"), "1");
 
   const SettingsRecord loaded = LoadSettings().settings;
   EXPECT_FALSE(loaded.UseFQDN);
@@ -362,6 +370,8 @@ TEST_F(ConfigStore, SaveWritesMemoryAndLoadReadsItBack) {
   EXPECT_EQ(loaded.FirstCommandTimeout, 0);
   EXPECT_EQ(loaded.ConnectionsPerAddress, 0);
   EXPECT_EQ(loaded.Slots, 1024);
+  EXPECT_FALSE(loaded.LosslessArticles);
+  EXPECT_TRUE(loaded.Flowed);
 
   changed.Encoding = ArticleEncoding::Utf8;
   SaveSettings(changed);
