@@ -683,6 +683,86 @@ TEST_F(ReadingTest, LatinMessageServedLosslesslyByAKoi8rServer) {
   }
 }
 
+// Flowed=1: a stored paragraph line is served as format=flowed lines of at most 76
+// characters (counted as characters in UTF-8 too), FTN quotes and short lines stay fixed
+// (without their trailing blanks, stuffed where they begin with a blank), and ARTICLE,
+// overview and HDR agree on Lines, :bytes and Content-Type, from the base and from the kept
+// lines, in JAM and Squish. A body without a long line is served as with Flowed=0.
+std::string Repeat(std::string_view piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+TEST_F(ReadingTest, LongParagraphLinesServedFlowed) {
+  const std::string paragraph = Repeat("Привет ", 20) + "мир.";  // 144 characters
+  const std::string quote = " ИП> " + Repeat("ответ ", 15);
+  FixtureMessage flowing = Message("Ivan Petrov", "2:5020/1", "2:5020/1 00000001", "Flowing",
+                                   {FromUtf8(paragraph, Charset::Cp866), FromUtf8(quote, Charset::Cp866),
+                                    "Short line.   ", "", "From the start"},
+                                   "Home (2:5020/1)");
+  FixtureMessage fixed = Message("Ivan Petrov", "2:5020/1", "2:5020/1 00000002", "Fixed",
+                                 {"Short line.   ", " indented"}, "Home (2:5020/1)");
+  FixtureMessage latin = Message("Hans", "2:5020/1", "2:5020/1 00000003", "Latin",
+                                 {FromUtf8(Repeat("Grüße ", 15), Charset::Latin1)}, "Home (2:5020/1)");
+  latin.Kludges.push_back("CHRS: LATIN-1 2");
+  const std::string jam = dir.File("flowjam"), squish = dir.File("flowsquish");
+  ASSERT_TRUE(fixtures::WriteJamBase(jam, {flowing, fixed, latin}));
+  ASSERT_TRUE(fixtures::WriteSquishBase(squish, {flowing, fixed, latin}));
+  slots.shared.areas = std::make_shared<const AreaList>(
+      std::vector<Area>{{"FLOW.JAM", jam, 'J'}, {"FLOW.SQUISH", squish, 'S'}});
+  slots.shared.settings.Encoding = ArticleEncoding::Koi8R;
+  const auto koi = [](const std::string& utf8) { return FromUtf8(utf8, Charset::Koi8R); };
+  const struct {
+    bool flowed;
+    int article;
+    const char* contentType;
+    Strings text;  // the body after who wrote to whom and the empty line, up to the origin line
+  } cases[] = {
+      {true, 1, "text/plain; charset=koi8-r; format=flowed",
+       {koi(Repeat("Привет ", 10)), koi(Repeat("Привет ", 9) + "Привет мир."), koi("  ИП> " + Repeat("ответ ", 14) + "ответ"),
+        "Short line.", "", " From the start"}},
+      {false, 1, "text/plain; charset=koi8-r",
+       {koi(paragraph), koi(quote), "Short line.   ", "", "From the start"}},
+      {true, 2, "text/plain; charset=koi8-r", {"Short line.   ", " indented"}},
+      {true, 3, "text/plain; charset=utf-8; format=flowed", {Repeat("Grüße ", 12), "Grüße Grüße Grüße"}},
+  };
+  for (const char* group : {"FLOW.JAM", "FLOW.SQUISH"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(group) + " " + std::to_string(c.article) + (c.flowed ? " flowed" : " fixed"));
+      slots.shared.settings.Flowed = c.flowed;
+      First(std::string("GROUP ") + group);
+      const std::string n = std::to_string(c.article);
+      const Strings article = Ask("ARTICLE " + n);
+      EXPECT_EQ(Header(article, "Content-Type"), c.contentType);
+      const auto body = std::find(article.begin(), article.end(), std::string());
+      ASSERT_NE(body, article.end());
+      ASSERT_GE(article.end() - body, static_cast<std::ptrdiff_t>(c.text.size()) + 4);
+      EXPECT_EQ(Strings(body + 3, body + 3 + c.text.size()), c.text);
+      // The origin line begins with a blank: a flowed body stuffs it.
+      const bool flowedBody = std::string_view(c.contentType).ends_with("format=flowed");
+      EXPECT_EQ(body[3 + c.text.size()], std::string(flowedBody ? " " : "") + " * Origin: Home (2:5020/1)");
+      // No flowed line (one that ends in a blank) passes the width, counted in characters.
+      const bool utf8 = std::string_view(c.contentType).find("utf-8") != std::string_view::npos;
+      for (auto line = body + 1; flowedBody && line + 1 != article.end(); ++line) {
+        const auto characters =
+            std::count_if(line->begin(), line->end(), [utf8](char b) { return !utf8 || (b & 0xC0) != 0x80; });
+        if (line->ends_with(" ")) {
+          EXPECT_LE(characters, 76) << *line;
+        }
+      }
+      EXPECT_EQ(Header(article, "Lines"), std::to_string(article.end() - body - 2));
+      for (int pass = 0; pass < 2; ++pass) {
+        const Strings overview = Ask("XOVER " + n);
+        ASSERT_EQ(overview.size(), 3u);
+        EXPECT_TRUE(overview[1].ends_with("\t" + ArticleBytes(article) + "\t" + Header(article, "Lines"))) << overview[1];
+      }
+      EXPECT_EQ(Ask("HDR Content-Type " + n), (Strings{"225 headers follow", n + " " + c.contentType, "."}));
+      EXPECT_EQ(Ask("HDR :lines " + n), (Strings{"225 headers follow", n + " " + Header(article, "Lines"), "."}));
+    }
+  }
+}
+
 // Messages at the edges of what a base holds: names with quotes and dots, none at all, empty
 // and blank subjects, no MSGID, bad MSGIDs, a TZUTC kludge, an addressee in Cyrillic, a REPLY
 // to a message that is not here, and a chain of replies longer than References keeps.
