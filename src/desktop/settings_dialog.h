@@ -6,6 +6,7 @@
 
 #include "core/settings.h"
 
+class QCheckBox;
 class QFileDialog;
 class QLineEdit;
 class QPushButton;
@@ -54,6 +55,8 @@ class SettingsDialog : public QDialog {
   QRadioButton* koi8Choice = nullptr;
   QRadioButton* windowsChoice = nullptr;
   QRadioButton* utf8Choice = nullptr;
+  QCheckBox* losslessChoice = nullptr;  // LosslessArticles
+  QCheckBox* flowedChoice = nullptr;    // Flowed
   QToolButton* browseAreasBbsButton = nullptr;
   QPushButton* okButton = nullptr;
   QPushButton* saveButton = nullptr;
