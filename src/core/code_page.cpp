@@ -317,6 +317,7 @@ constexpr RecodingTable PairTable = [] {
     const char32_t character = b < 0x80 ? static_cast<char32_t>(b) : UpperHalfOf(From)[b - 0x80];
     table.bytes[b] = CharacterBytesOf(To, character);
     table.oneByteEach = table.oneByteEach && table.bytes[b].size == 1;
+    if (table.keepsAll && !table.bytes[b].kept) table.lowestLost = static_cast<unsigned char>(b);
     table.keepsAll = table.keepsAll && table.bytes[b].kept;
   }
   return table;

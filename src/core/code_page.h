@@ -39,6 +39,7 @@ struct RecodingTable {
   std::array<CharacterBytes, 256> bytes;
   bool oneByteEach = false;  // every byte gives one byte: a text keeps its size
   bool keepsAll = false;     // every byte's character is kept
+  unsigned char lowestLost = 0xFF;  // the lowest byte whose character is not kept, when one is not
 };
 // The table from a single-byte charset to a charset (UTF-8 as the source is not single-byte:
 // it gets ASCII's table, which is no use to it).

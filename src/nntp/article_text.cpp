@@ -96,24 +96,33 @@ BodySize MeasureLines(const EachLine& eachLine, std::size_t count, Charset textC
                       const ArticleContext& context) {
   const Charset stored = HeaderCharsetOf(message);
   BodySize body{ServedCharsetOf(context.form.encoding), false, 0, count + BodyIntroLines};
-  bool whole = true;
   bool mayFlow = false;
+  // Whether the charset holds every character is asked only for a lossless form, and only
+  // until one is lost: whole is true while it is asked and the charset has held them all.
+  bool whole = true;
+  const auto measure = [&](std::string_view text, Charset from, Charset to) {
+    if (whole) return MeasureRecoded(text, from, to);
+    return RecodedMeasure{RecodedSize(text, from, to), false};
+  };
   const auto measureIn = [&](Charset charset) {
-    const RecodedMeasure from = MeasureRecoded(message.From, stored, charset);
-    const RecodedMeasure to = MeasureRecoded(message.To, stored, charset);
+    whole = context.form.lossless && charset != Charset::Utf8;
+    const bool asked = whole;
+    const RecodedMeasure from = measure(message.From, stored, charset);
+    whole = whole && from.whole;
+    const RecodedMeasure to = measure(message.To, stored, charset);
+    whole = whole && to.whole;
     const std::size_t intro = from.size + std::strlen(WroteTo) + to.size + 1;
     body.bytes = intro + 2 + 2;  // the intro and the empty line after it
-    whole = from.whole && to.whole;
     mayFlow = intro > LongestFixedLine;
     eachLine([&](std::string_view line) {
-      const RecodedMeasure measure = MeasureRecoded(line, textCharset, charset);
-      body.bytes += measure.size + 2;
-      whole = whole && measure.whole;
-      mayFlow = mayFlow || measure.size > LongestFixedLine;
+      const RecodedMeasure text = measure(line, textCharset, charset);
+      body.bytes += text.size + 2;
+      whole = whole && text.whole;
+      mayFlow = mayFlow || text.size > LongestFixedLine;
     });
+    return !asked || whole;
   };
-  measureIn(body.charset);
-  if (context.form.lossless && !whole) {
+  if (!measureIn(body.charset)) {
     body.charset = Charset::Utf8;
     measureIn(body.charset);
   }
