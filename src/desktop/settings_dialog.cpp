@@ -210,10 +210,11 @@ QWidget* SettingsDialog::BuildGeneralPage() {
   encodingLayout->addWidget(windowsChoice);
   encodingLayout->addWidget(utf8Choice);
   losslessChoice = new QCheckBox(QStringLiteral("UTF-8 where the codepage lacks a character"), encoding);
-  losslessChoice->setToolTip(
-      QStringLiteral("A subject, name or body the codepage cannot hold whole goes out in UTF-8 instead of look-alikes"));
+  losslessChoice->setToolTip(QStringLiteral(
+      "A subject, name or body the codepage cannot hold whole goes out in UTF-8 instead of look-alikes"));
   flowedChoice = new QCheckBox(QStringLiteral("Long paragraph lines as flowed text"), encoding);
-  flowedChoice->setToolTip(QStringLiteral("Lines of 79 characters or more are served format=flowed, which newsreaders rewrap"));
+  flowedChoice->setToolTip(
+      QStringLiteral("Lines of 79 characters or more are served format=flowed, which newsreaders rewrap"));
   encodingLayout->addWidget(losslessChoice);
   encodingLayout->addWidget(flowedChoice);
   grid->addWidget(encoding, 4, 0, 1, 3);

@@ -177,7 +177,7 @@ LineList ComposeHead(const ArticleHead& head, const ArticleContext& context, con
   return lines;
 }
 
-LineList ComposeBody(StoredMessage& message, const ArticleContext&, const BodySize& body) {
+LineList ComposeBody(StoredMessage& message, const BodySize& body) {
   const Charset text = TextCharsetOf(message, message.TextChrs);
   LineList lines;
   lines.reserve(message.Text.size() + BodyIntroLines);

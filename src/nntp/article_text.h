@@ -55,7 +55,7 @@ LineList FoldedHeadLine(const std::string& line);
 // charset the message's CHRS kludge names (that of a CHRS line of the text, when the header
 // has none; CP866 without either), flowed when measured so. The text lines are moved out of
 // the message.
-LineList ComposeBody(StoredMessage& message, const ArticleContext& context, const BodySize& body);
+LineList ComposeBody(StoredMessage& message, const BodySize& body);
 
 // The article's size in octets as ARTICLE sends it (head, folded, the empty line and body,
 // each line with CR LF, before dot-stuffing), and its body lines.

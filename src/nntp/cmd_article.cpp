@@ -124,7 +124,7 @@ ReplyStream SendArticle(Session& slot, ServiceState& state, std::string line, st
   }
   if (part == ArticlePart::Whole) co_yield std::string();
   if (part != ArticlePart::Head) {
-    for (std::string& bodyLine : ComposeBody(message, context, body)) co_yield BodyLine(std::move(bodyLine));
+    for (std::string& bodyLine : ComposeBody(message, body)) co_yield BodyLine(std::move(bodyLine));
   }
   co_yield std::string(".");
 }

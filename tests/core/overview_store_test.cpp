@@ -136,7 +136,8 @@ TEST(OverviewStoreTest, LinesStayTrustedWhileTheBaseFilesStayAsTheyWere) {
     EXPECT_EQ(store.LinesOf(dir.File(""), base, 'J', Utf8Form, {}), lines);
     EXPECT_EQ(lines->TrustedLine(1, got), settled);
     // Each served form has lines of its own: the charset, lossless or not, flowed or not.
-    for (const ServedForm other : {ServedForm{ArticleEncoding::Koi8R, true, false}, ServedForm{ArticleEncoding::Utf8, false, false},
+    for (const ServedForm other : {ServedForm{ArticleEncoding::Koi8R, true, false},
+                                   ServedForm{ArticleEncoding::Utf8, false, false},
                                    ServedForm{ArticleEncoding::Utf8, true, true}}) {
       EXPECT_NE(store.LinesOf(dir.File(""), base, 'J', other, {}), lines);
     }

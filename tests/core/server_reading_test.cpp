@@ -619,7 +619,8 @@ TEST_F(ReadingTest, StoredCharsetsInEveryServedCharset) {
           EXPECT_EQ(Ask("XHDR FROM " + n), (Strings{"221 header follows", n + " " + from, "."}));
           EXPECT_EQ(Ask("XHDR MESSAGE-ID " + n), (Strings{"221 header follows", n + " " + messageId, "."}));
           EXPECT_EQ(First("STAT " + messageId), "223 " + n + " " + messageId + " article retrieved - request text separately");
-          EXPECT_EQ(Ask("HDR Content-Type " + n), (Strings{"225 headers follow", n + " " + Header(article, "Content-Type"), "."}));
+          EXPECT_EQ(Ask("HDR Content-Type " + n),
+                    (Strings{"225 headers follow", n + " " + Header(article, "Content-Type"), "."}));
         }
       }
     }
@@ -720,8 +721,8 @@ TEST_F(ReadingTest, LongParagraphLinesServedFlowed) {
     Strings text;  // the body after who wrote to whom and the empty line, up to the origin line
   } cases[] = {
       {true, 1, "text/plain; charset=koi8-r; format=flowed",
-       {koi(Repeat("Привет ", 10)), koi(Repeat("Привет ", 9) + "Привет мир."), koi("  ИП> " + Repeat("ответ ", 14) + "ответ"),
-        "Short line.", "", " From the start"}},
+       {koi(Repeat("Привет ", 10)), koi(Repeat("Привет ", 10) + "мир."),
+        koi("  ИП> " + Repeat("ответ ", 14) + "ответ"), "Short line.", "", " From the start"}},
       {false, 1, "text/plain; charset=koi8-r",
        {koi(paragraph), koi(quote), "Short line.   ", "", "From the start"}},
       {true, 2, "text/plain; charset=koi8-r", {"Short line.   ", " indented"}},
@@ -755,7 +756,8 @@ TEST_F(ReadingTest, LongParagraphLinesServedFlowed) {
       for (int pass = 0; pass < 2; ++pass) {
         const Strings overview = Ask("XOVER " + n);
         ASSERT_EQ(overview.size(), 3u);
-        EXPECT_TRUE(overview[1].ends_with("\t" + ArticleBytes(article) + "\t" + Header(article, "Lines"))) << overview[1];
+        EXPECT_TRUE(overview[1].ends_with("\t" + ArticleBytes(article) + "\t" + Header(article, "Lines")))
+            << overview[1];
       }
       EXPECT_EQ(Ask("HDR Content-Type " + n), (Strings{"225 headers follow", n + " " + c.contentType, "."}));
       EXPECT_EQ(Ask("HDR :lines " + n), (Strings{"225 headers follow", n + " " + Header(article, "Lines"), "."}));
