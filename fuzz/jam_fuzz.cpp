@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fixtures::WriteWholeFile(path + ".jdt", files[2]);
   const ArticleEncoding encoding = size % 3 == 0 ? ArticleEncoding::Koi8R
                                   : size % 3 == 1 ? ArticleEncoding::Win1251 : ArticleEncoding::Utf8;
-  fixtures::ServeFuzzedArticles(path, 'J', encoding, size % 2 == 0);
+  fixtures::ServeFuzzedArticles(path, 'J', ServedForm{encoding, size % 5 != 0, size % 7 < 3}, size % 2 == 0);
   const MessageIdIndex index = ReadMessageIdIndex(path, 'J', "FUZZ");
   for (const std::int32_t n : fixtures::ArticleNumbers(index.Count())) {
     const std::string_view id = index.MessageIdAt(n);

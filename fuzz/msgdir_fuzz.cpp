@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fixtures::WriteWholeFile(path + "/5.msg", files[2]);
   const ArticleEncoding encoding = size % 3 == 0 ? ArticleEncoding::Koi8R
                                   : size % 3 == 1 ? ArticleEncoding::Win1251 : ArticleEncoding::Utf8;
-  fixtures::ServeFuzzedArticles(path, 'M', encoding, size % 2 == 0);
+  fixtures::ServeFuzzedArticles(path, 'M', ServedForm{encoding, size % 5 != 0, size % 7 < 3}, size % 2 == 0);
   const MessageIdIndex index = ReadMessageIdIndex(path, 'M', "FUZZ.MSG");
   // The last article is the highest number of a file that can hold a message.
   const std::int32_t last = files[2].size() >= 190 ? 5 : files[1].size() >= 190 ? 2 : files[0].size() >= 190 ? 1 : 0;

@@ -239,6 +239,26 @@ std::size_t RecodeBytesInPlace(std::string& text, const RecodingTable& table) {
   return size;
 }
 
+// The size of a text of a single-byte charset through the table: words of eight ASCII
+// bytes at once, the bytes of other words summed in two runs that do not wait on each other.
+std::size_t SizeThroughTable(std::string_view bytes, const RecodingTable& table) {
+  const auto sizeOf = [&table](std::uint64_t word, int byte) { return table.bytes[(word >> (8 * byte)) & 0xFF].size; };
+  std::size_t even = 0, odd = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t eight;
+    std::memcpy(&eight, bytes.data() + i, sizeof eight);
+    if ((eight & 0x8080808080808080ull) == 0) {
+      even += 8;
+      continue;
+    }
+    even += sizeOf(eight, 0) + sizeOf(eight, 2) + sizeOf(eight, 4) + sizeOf(eight, 6);
+    odd += sizeOf(eight, 1) + sizeOf(eight, 3) + sizeOf(eight, 5) + sizeOf(eight, 7);
+  }
+  for (; i < bytes.size(); ++i) even += table.bytes[static_cast<unsigned char>(bytes[i])].size;
+  return even + odd;
+}
+
 void AppendThroughTable(std::string& result, std::string_view bytes, const RecodingTable& table) {
   for (const char c : bytes) {
     const CharacterBytes& out = table.bytes[static_cast<unsigned char>(c)];
@@ -287,9 +307,58 @@ std::size_t RecodedSize(std::string_view bytes, Charset from, Charset to) {
   if (from == Charset::Utf8) return IsAscii(bytes) ? bytes.size() : RecodeUtf8(bytes, to).size();
   const RecodingTable& table = RecodingTableOf(from, to);
   if (table.oneByteEach || IsAscii(bytes)) return bytes.size();
-  std::size_t size = 0;
-  for (const char c : bytes) size += table.bytes[static_cast<unsigned char>(c)].size;
-  return size;
+  return SizeThroughTable(bytes, table);
+}
+
+namespace {
+
+// True when one of the eight bytes of the word is at least lowest, an 8-bit value: of the
+// bytes with their high bit set, those whose low seven bits reach lowest's.
+bool HasByteFrom(std::uint64_t word, unsigned char lowest) {
+  constexpr std::uint64_t ones = 0x0101010101010101ull;
+  const std::uint64_t high = word & (0x80 * ones);
+  if (high == 0) return false;
+  return (((word & (0x7F * ones)) + (0x100u - lowest) * ones) & high) != 0;
+}
+
+// True when the table writes some byte of the text as other than its own character. Bytes
+// below the table's lowest lost one, Cyrillic letters for most pairs, are passed over eight
+// at a time.
+bool LosesAny(std::string_view bytes, const RecodingTable& table) {
+  if (table.keepsAll) return false;
+  const auto lost = [&table](char c) { return !table.bytes[static_cast<unsigned char>(c)].kept; };
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t eight;
+    std::memcpy(&eight, bytes.data() + i, sizeof eight);
+    if (HasByteFrom(eight, table.lowestLost) && std::any_of(bytes.data() + i, bytes.data() + i + 8, lost)) return true;
+  }
+  return std::any_of(bytes.data() + i, bytes.data() + bytes.size(), lost);
+}
+
+}  // namespace
+
+RecodedMeasure MeasureRecoded(std::string_view bytes, Charset from, Charset to) {
+  if (IsAscii(bytes)) return {bytes.size(), true};
+  if (from == Charset::Utf8) {
+    RecodedMeasure measure;
+    for (std::size_t i = 0; i < bytes.size();) {
+      const Utf8Character character = ReadUtf8(bytes, i);
+      const CharacterBytes written = CharacterBytesIn(to, character.code);
+      measure.size += written.size;
+      measure.whole = measure.whole && written.kept;
+      i += character.length;
+    }
+    return measure;
+  }
+  const RecodingTable& table = RecodingTableOf(from, to);
+  return {table.oneByteEach ? bytes.size() : SizeThroughTable(bytes, table), !LosesAny(bytes, table)};
+}
+
+bool HoldsWhole(std::string_view bytes, Charset from, Charset to) {
+  if (to == Charset::Utf8 || IsAscii(bytes)) return true;
+  if (from != Charset::Utf8) return !LosesAny(bytes, RecodingTableOf(from, to));
+  return MeasureRecoded(bytes, from, to).whole;
 }
 
 std::string ToFtnText(std::string_view utf8) {

@@ -58,6 +58,15 @@ void RecodeInPlace(std::string& text, Charset from, Charset to);
 // The size Recode gives, without making the text: its own size for ASCII text and for a pair
 // whose bytes each give one byte.
 std::size_t RecodedSize(std::string_view bytes, Charset from, Charset to);
+// The size Recode gives, and whether the other charset keeps every character of the text
+// (CharacterBytes::kept): no look-alike or "?" stands in it.
+struct RecodedMeasure {
+  std::size_t size = 0;
+  bool whole = true;
+};
+RecodedMeasure MeasureRecoded(std::string_view bytes, Charset from, Charset to);
+// True when the other charset keeps every character of the text.
+bool HoldsWhole(std::string_view bytes, Charset from, Charset to);
 // Unicode text as FTN bases store it: CP866 as FromUtf8 gives it, with the capital EN
 // (0x8D) as the Latin "H", since FTN text reads that byte as a soft line break.
 std::string ToFtnText(std::string_view utf8);

@@ -271,6 +271,7 @@ constexpr void AppendByte(CharacterBytes& out, char byte) { out.bytes[out.size++
 
 constexpr CharacterBytes CharacterBytesOf(Charset to, char32_t character) {
   CharacterBytes out;
+  out.kept = true;
   if (to == Charset::Utf8) {
     if (character > 0x10FFFF || (character >= 0xD800 && character <= 0xDFFF)) character = Undefined;
     if (character < 0x80) {
@@ -295,6 +296,7 @@ constexpr CharacterBytes CharacterBytesOf(Charset to, char32_t character) {
     AppendByte(out, static_cast<char>(byte));
     return out;
   }
+  out.kept = character == Undefined;
   const std::u32string_view lookAlike = LookAlikeText(character);
   if (lookAlike.empty()) {
     AppendByte(out, '?');
@@ -310,10 +312,13 @@ template <Charset From, Charset To>
 constexpr RecodingTable PairTable = [] {
   RecodingTable table;
   table.oneByteEach = true;
+  table.keepsAll = true;
   for (int b = 0; b < 256; ++b) {
     const char32_t character = b < 0x80 ? static_cast<char32_t>(b) : UpperHalfOf(From)[b - 0x80];
     table.bytes[b] = CharacterBytesOf(To, character);
     table.oneByteEach = table.oneByteEach && table.bytes[b].size == 1;
+    if (table.keepsAll && !table.bytes[b].kept) table.lowestLost = static_cast<unsigned char>(b);
+    table.keepsAll = table.keepsAll && table.bytes[b].kept;
   }
   return table;
 }();

@@ -24,10 +24,12 @@ std::u32string_view LookAlikeOf(char32_t character);
 
 // A character as a charset writes it: its own bytes (its UTF-8 form, for UTF-8: a surrogate
 // or a value beyond U+10FFFF as U+FFFD), else its look-alike (each character of it the
-// charset lacks as "?"), else "?". At most four bytes.
+// charset lacks as "?"), else "?". At most four bytes. Kept when they are the character's
+// own bytes; U+FFFD, which stands where a text had no character, counts as kept everywhere.
 struct CharacterBytes {
   unsigned char size = 0;
   char bytes[4] = {};
+  bool kept = false;
 };
 CharacterBytes CharacterBytesIn(Charset charset, char32_t character);
 // The bytes of a single-byte charset in a charset, each as CharacterBytesIn writes its
@@ -36,6 +38,8 @@ CharacterBytes CharacterBytesIn(Charset charset, char32_t character);
 struct RecodingTable {
   std::array<CharacterBytes, 256> bytes;
   bool oneByteEach = false;  // every byte gives one byte: a text keeps its size
+  bool keepsAll = false;     // every byte's character is kept
+  unsigned char lowestLost = 0xFF;  // the lowest byte whose character is not kept, when one is not
 };
 // The table from a single-byte charset to a charset (UTF-8 as the source is not single-byte:
 // it gets ASCII's table, which is no use to it).

@@ -59,6 +59,20 @@ struct SettingsRecord {
   std::string AnonymousPost = "*";       // may read and post to (posting also by PostAddrMask)
   GroupNameForm GroupNames = GroupNameForm::Tags;  // the form of the served group names
   std::string GroupPrefix;               // put before every served group name, e.g. "fido."
+  bool LosslessArticles = true;          // what the served charset cannot hold goes in UTF-8
+  bool Flowed = false;                   // long paragraph lines are served format=flowed
 };
+
+// What shapes an article's head values and body as served: the charset, whether what it
+// cannot hold goes in UTF-8 instead, and whether long lines are flowed.
+struct ServedForm {
+  ArticleEncoding encoding = ArticleEncoding::Koi8R;
+  bool lossless = true;
+  bool flowed = false;
+};
+
+inline ServedForm ServedFormOf(const SettingsRecord& settings) {
+  return ServedForm{settings.Encoding, settings.LosslessArticles, settings.Flowed};
+}
 
 }  // namespace drav

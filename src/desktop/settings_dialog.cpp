@@ -118,6 +118,9 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent) {
   for (QSpinBox* edit : {idleTimeoutEdit, firstCommandTimeoutEdit, slotsEdit, connectionsPerAddressEdit}) {
     connect(edit, &QSpinBox::valueChanged, this, &SettingsDialog::EnableSave);
   }
+  for (QCheckBox* choice : {losslessChoice, flowedChoice}) {
+    connect(choice, &QCheckBox::clicked, this, &SettingsDialog::EnableSave);
+  }
   for (QLineEdit* edit :
        {portEdit, tlsPortEdit, workPathEdit, gateAddressEdit, mailerInboundEdit, pktAddressEdit, uucpGateAddressEdit}) {
     edit->installEventFilter(this);
@@ -213,6 +216,14 @@ QWidget* SettingsDialog::BuildGeneralPage() {
   encodingLayout->addWidget(koi8Choice);
   encodingLayout->addWidget(windowsChoice);
   encodingLayout->addWidget(utf8Choice);
+  losslessChoice = new QCheckBox(QStringLiteral("UTF-8 where the codepage lacks a character"), encoding);
+  losslessChoice->setToolTip(QStringLiteral(
+      "A subject, name or body the codepage cannot hold whole goes out in UTF-8 instead of look-alikes"));
+  flowedChoice = new QCheckBox(QStringLiteral("Long paragraph lines as flowed text"), encoding);
+  flowedChoice->setToolTip(
+      QStringLiteral("Lines of 79 characters or more are served format=flowed, which newsreaders rewrap"));
+  encodingLayout->addWidget(losslessChoice);
+  encodingLayout->addWidget(flowedChoice);
   grid->addWidget(encoding, 4, 0, 1, 3);
 
   portEdit = new QLineEdit(page);
@@ -270,6 +281,8 @@ void SettingsDialog::Edit(const SettingsRecord& current, const QString& listener
   filling_ = true;
   EncodingChoice(copy_.Encoding)->setChecked(true);
   (copy_.UseFQDN ? fqdnMaskChoice : ipMaskChoice)->setChecked(true);
+  losslessChoice->setChecked(copy_.LosslessArticles);
+  flowedChoice->setChecked(copy_.Flowed);
   portEdit->setText(listenerPort);
   areasBbsPathEdit->setText(FromSetting(copy_.AreasBbsPath));
   gateAddressEdit->setText(FromSetting(copy_.FidoAddress));
@@ -309,6 +322,8 @@ void SettingsDialog::ReadFields() {
     if (EncodingChoice(encoding)->isChecked()) copy_.Encoding = encoding;
   }
   copy_.UseFQDN = fqdnMaskChoice->isChecked();
+  copy_.LosslessArticles = losslessChoice->isChecked();
+  copy_.Flowed = flowedChoice->isChecked();
   copy_.WorkPath = ToSetting(workPathEdit);
   copy_.MailerInbound = ToSetting(mailerInboundEdit);
   copy_.AreasBbsPath = ToSetting(areasBbsPathEdit);

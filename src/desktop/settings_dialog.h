@@ -58,6 +58,8 @@ class SettingsDialog : public QDialog {
   QRadioButton* koi8Choice = nullptr;
   QRadioButton* windowsChoice = nullptr;
   QRadioButton* utf8Choice = nullptr;
+  QCheckBox* losslessChoice = nullptr;  // LosslessArticles
+  QCheckBox* flowedChoice = nullptr;    // Flowed
   QToolButton* browseAreasBbsButton = nullptr;
   QPushButton* okButton = nullptr;
   QPushButton* saveButton = nullptr;

@@ -135,10 +135,12 @@ bool OverviewLines::ReadLine(const Slot& slot, OverviewEntry& line) {
 }
 
 std::shared_ptr<OverviewLines> OverviewStore::LinesOf(const std::string& directory, const std::string& basePath,
-                                                      BaseKind kind, ArticleEncoding encoding, const EventLog& log) {
+                                                      BaseKind kind, ServedForm form, const EventLog& log) {
   std::string key;
   key += kind;
-  key += static_cast<char>('0' + static_cast<int>(encoding));
+  key += static_cast<char>('0' + static_cast<int>(form.encoding));
+  key += form.lossless ? 'L' : '-';
+  key += form.flowed ? 'F' : '-';
   key += basePath;
   const Stamp stamp{StampOfBase(basePath, kind), kind == 'J' ? StampOfFile(basePath + ".jdt") : FileStamp{}};
   auto found = entries_.find(key);

@@ -29,7 +29,7 @@ struct OverviewEntry {
   bool tabsBlanked = false;
 };
 
-// The lines kept for one base in one served charset, in a scratch file of their own. A line
+// The lines kept for one base in one served form, in a scratch file of their own. A line
 // is served without reading the base while the base's files stay as they were when the line
 // was last checked; after a change, once the key of the message as it is now is found to be
 // the one the line was made from.
@@ -100,10 +100,10 @@ class OverviewStore {
   OverviewStore() = default;
   explicit OverviewStore(FileClock clock) : clock_(clock) {}
 
-  // The lines of the base in that charset, their file in the directory; null when no file
-  // can be had there (the log says why, once until Clear).
+  // The lines of the base in that served form (charset, lossless, flowed), their file in
+  // the directory; null when no file can be had there (the log says why, once until Clear).
   std::shared_ptr<OverviewLines> LinesOf(const std::string& directory, const std::string& basePath, BaseKind kind,
-                                         ArticleEncoding encoding, const EventLog& log);
+                                         ServedForm form, const EventLog& log);
   // Drops every base's lines, as after a reload of the settings and the area list.
   void Clear();
 
@@ -122,7 +122,7 @@ class OverviewStore {
     std::shared_ptr<OverviewLines> lines;
   };
   FileClock clock_ = FileClockNow;
-  std::unordered_map<std::string, Entry> entries_;  // by kind, encoding and base path
+  std::unordered_map<std::string, Entry> entries_;  // by kind, served form and base path
   std::uint64_t uses_ = 0;
   bool reported_ = false;
 };

@@ -55,10 +55,11 @@ void LoadText(BaseReader& base, ArticleSource& source) {
 // A range seldom has more authors than this; past it the values are made anew.
 constexpr std::size_t MaxFromValues = 4096;
 
-std::string MakeFromValue(const StoredMessage& message, Charset served) {
+std::string MakeFromValue(const StoredMessage& message, ServedForm form) {
   const Charset stored = CharsetOfChrs(message.Chrs);
   const std::string name = HeaderTextOf(message.From, stored);
-  const std::string display = EncodedHeaderTextOf(message.From, stored, served, HeaderPart::Phrase);
+  const std::string display =
+      EncodedHeaderTextOf(message.From, stored, HeadCharsetOf(message.From, stored, form), HeaderPart::Phrase);
   return FromValue(display, name, HeaderTextOf(message.ReplyAddr, stored), HeaderTextOf(message.RfcReplyTo, stored),
                    HeaderTextOf(message.FromAddr, stored));
 }
@@ -81,9 +82,15 @@ std::string EncodedHeaderTextOf(const std::string& stored, Charset charset, Char
   return EncodeStoredHeaderValue(text, charset, served, WordEncoding::B, part);
 }
 
-std::string SubjectValue(const StoredMessage& message, ArticleEncoding encoding) {
-  std::string subject =
-      EncodedHeaderTextOf(message.Subject, CharsetOfChrs(message.Chrs), ServedCharsetOf(encoding), HeaderPart::Text);
+Charset HeadCharsetOf(std::string_view stored, Charset charset, ServedForm form) {
+  const Charset served = ServedCharsetOf(form.encoding);
+  return form.lossless && !HoldsWhole(stored, charset, served) ? Charset::Utf8 : served;
+}
+
+std::string SubjectValue(const StoredMessage& message, ServedForm form) {
+  const Charset stored = CharsetOfChrs(message.Chrs);
+  std::string subject = EncodedHeaderTextOf(message.Subject, stored, HeadCharsetOf(message.Subject, stored, form),
+                                            HeaderPart::Text);
   if (std::all_of(subject.begin(), subject.end(), [](char c) { return c == ' ' || c == '\t'; })) return NoSubject;
   return subject;
 }
@@ -156,7 +163,7 @@ ArticleHead DeriveArticleHead(BaseReader& base, ArticleSource& source) {
   const StoredMessage& message = source.message;
   std::string from;
   if (source.fromValues == nullptr) {
-    from = MakeFromValue(message, ServedCharsetOf(source.encoding));
+    from = MakeFromValue(message, source.form);
   } else {
     FromValues& known = *source.fromValues;
     std::string key;
@@ -171,15 +178,16 @@ ArticleHead DeriveArticleHead(BaseReader& base, ArticleSource& source) {
     if (found != known.end()) {
       from = found->second;
     } else {
-      from = MakeFromValue(message, ServedCharsetOf(source.encoding));
+      from = MakeFromValue(message, source.form);
       if (known.size() >= MaxFromValues) known.clear();
       known.emplace(std::move(key), from);
     }
   }
-  std::string commentTo = EncodedHeaderTextOf(message.To, CharsetOfChrs(message.Chrs),
-                                              ServedCharsetOf(source.encoding), HeaderPart::Text);
+  const Charset stored = CharsetOfChrs(message.Chrs);
+  std::string commentTo =
+      EncodedHeaderTextOf(message.To, stored, HeadCharsetOf(message.To, stored, source.form), HeaderPart::Text);
   if (std::all_of(commentTo.begin(), commentTo.end(), [](char c) { return c == ' ' || c == '\t'; })) commentTo.clear();
-  return ArticleHead{std::move(from), SubjectValue(message, source.encoding),
+  return ArticleHead{std::move(from), SubjectValue(message, source.form),
                      StoredMessageId(base, source.kind, source.offset, source.areaTag, message.MsgId),
                      ArticleDate(message), std::string(), std::move(commentTo)};
 }

@@ -21,10 +21,10 @@ using FromValues = std::unordered_map<std::string, std::string>;
 
 // An article's message as read, and where it lies, so that the head derivation can read its
 // text when it needs the origin line. A command walking a range keeps one for all of it. The
-// encoding names the charset the article is served in.
+// form names the charset the article is served in, and whether it is lossless.
 struct ArticleSource {
   char kind = 'S';
-  ArticleEncoding encoding = ArticleEncoding::Koi8R;
+  ServedForm form;
   std::int64_t offset = -1;
   StoredMessage message;
   bool textLoaded = false;  // message holds the text lines
@@ -60,11 +60,14 @@ void FillSenderAddress(BaseReader& base, ArticleSource& source);
 ArticleHead DeriveArticleHead(BaseReader& base, ArticleSource& source);
 // The address of the topmost " * Origin:" line; false when the text has none.
 bool FindOriginAddress(const LineList& text, std::string& address);
-// The Subject value of a message served in the encoding's charset: its stored subject as
+// The Subject value of a message served in that form: its stored subject as
 // EncodedHeaderTextOf writes it as text; NoSubject for one of nothing but blanks, which no
 // news server takes.
 inline constexpr const char* NoSubject = "(no subject)";
-std::string SubjectValue(const StoredMessage& message, ArticleEncoding encoding);
+std::string SubjectValue(const StoredMessage& message, ServedForm form);
+// The charset of the encoded words of a head value stored in a charset: the served one, or
+// UTF-8 when the form is lossless and the served charset cannot hold the value whole.
+Charset HeadCharsetOf(std::string_view stored, Charset charset, ServedForm form);
 // A stored name or subject in UTF-8, from the charset it is stored in, with CR and LF made
 // blanks: the text a head line carries, encoded or not, never holds a line break.
 std::string HeaderTextOf(std::string_view stored, Charset charset);

@@ -24,7 +24,7 @@ std::shared_ptr<const MessageIdIndex> IndexOfPlace(ServiceState& state, const Ar
 }
 
 std::shared_ptr<OverviewLines> OverviewLinesOfPlace(ServiceState& state, const ArticlePlace& place) {
-  return state.overviews.LinesOf(state.settings.WorkPath, place.basePath, place.kind, state.settings.Encoding,
+  return state.overviews.LinesOf(state.settings.WorkPath, place.basePath, place.kind, ServedFormOf(state.settings),
                                  state.log);
 }
 

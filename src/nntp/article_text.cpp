@@ -1,6 +1,6 @@
 // The article of a stored message as ARTICLE, HEAD and BODY send it: its head lines with
-// encoded words in the served charset, its body lines carried into that charset, and the
-// size and line count that overview and HDR give.
+// encoded words, its body lines carried into the served charset (or UTF-8) and flowed when
+// asked, and the size and line count that overview and HDR give.
 #include "nntp/article_text.h"
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/charsets.h"
+#include "core/flowed_text.h"
 #include "core/text_fields.h"
 #include "ftn/ftn_address.h"
 #include "msgbase/message_text.h"
@@ -20,16 +21,10 @@ namespace {
 constexpr std::size_t BodyIntroLines = 2;
 
 // The charsets of a message's article: its header fields' as stored (the header's CHRS),
-// its text's as stored (the header's CHRS, else its own CHRS line), and the served one.
-struct ArticleCharsets {
-  Charset stored;
-  Charset text;
-  Charset served;
-};
-
-ArticleCharsets CharsetsOf(const StoredMessage& message, const ArticleContext& context) {
-  return ArticleCharsets{CharsetOfChrs(message.Chrs), CharsetOfChrs(message.Chrs.empty() ? message.TextChrs : message.Chrs),
-                         ServedCharsetOf(context.encoding)};
+// and its text's as stored (the header's CHRS, else its own CHRS line).
+Charset HeaderCharsetOf(const StoredMessage& message) { return CharsetOfChrs(message.Chrs); }
+Charset TextCharsetOf(const StoredMessage& message, std::string_view textChrs) {
+  return CharsetOfChrs(message.Chrs.empty() ? textChrs : message.Chrs);
 }
 
 std::string HeaderLine(std::string_view name, std::string_view value) {
@@ -67,20 +62,88 @@ void ForEachFold(std::string_view name, std::string_view value, Cut&& cut) {
 
 constexpr const char* WroteTo = " wrote to ";
 
-std::string BodyIntro(const StoredMessage& message, const ArticleCharsets& charsets) {
+// Who wrote to whom, the body's first line, in the charset.
+std::string BodyIntro(const StoredMessage& message, Charset charset) {
+  const Charset stored = HeaderCharsetOf(message);
   std::string intro;
-  AppendHeaderValue(intro, Recode(message.From, charsets.stored, charsets.served));
+  AppendHeaderValue(intro, Recode(message.From, stored, charset));
   intro += WroteTo;
-  AppendHeaderValue(intro, Recode(message.To, charsets.stored, charsets.served));
+  AppendHeaderValue(intro, Recode(message.To, stored, charset));
   intro += ':';
   return intro;
 }
 
-// The Content-Type value of a served charset; Windows-1251 keeps the capitals it always had.
-std::string_view ContentTypeOf(Charset served) {
-  if (served == Charset::Koi8R) return "text/plain; charset=koi8-r";
-  if (served == Charset::Win1251) return "text/plain; charset=Windows-1251";
-  return "text/plain; charset=utf-8";
+// The Content-Type value of a body; Windows-1251 keeps the capitals it always had.
+std::string ContentTypeOf(const BodySize& body) {
+  std::string type = "text/plain; charset=";
+  if (body.charset == Charset::Koi8R) {
+    type += "koi8-r";
+  } else if (body.charset == Charset::Win1251) {
+    type += "Windows-1251";
+  } else {
+    type += "utf-8";
+  }
+  if (body.flowed) type += "; format=flowed";
+  return type;
+}
+
+// The body of a text whose lines eachLine(take) hands to take in order, count of them, in
+// the charset textCharset: first in the served charset, in UTF-8 instead when the form is
+// lossless and the served charset does not hold it whole; then, when the form flows lines
+// and a line is long enough, as the flowed lines the text makes, should one of them flow.
+// Only the last needs the lines in the body's charset, and makes them.
+template <typename EachLine>
+BodySize MeasureLines(const EachLine& eachLine, std::size_t count, Charset textCharset, const StoredMessage& message,
+                      const ArticleContext& context) {
+  const Charset stored = HeaderCharsetOf(message);
+  BodySize body{ServedCharsetOf(context.form.encoding), false, 0, count + BodyIntroLines};
+  bool mayFlow = false;
+  // Whether the charset holds every character is asked only for a lossless form, and only
+  // until one is lost: whole is true while it is asked and the charset has held them all.
+  bool whole = true;
+  const auto measure = [&](std::string_view text, Charset from, Charset to) {
+    if (whole) return MeasureRecoded(text, from, to);
+    return RecodedMeasure{RecodedSize(text, from, to), false};
+  };
+  const auto measureIn = [&](Charset charset) {
+    whole = context.form.lossless && charset != Charset::Utf8;
+    const bool asked = whole;
+    const RecodedMeasure from = measure(message.From, stored, charset);
+    whole = whole && from.whole;
+    const RecodedMeasure to = measure(message.To, stored, charset);
+    whole = whole && to.whole;
+    const std::size_t intro = from.size + std::strlen(WroteTo) + to.size + 1;
+    body.bytes = intro + 2 + 2;  // the intro and the empty line after it
+    mayFlow = intro > LongestFixedLine;
+    eachLine([&](std::string_view line) {
+      const RecodedMeasure text = measure(line, textCharset, charset);
+      body.bytes += text.size + 2;
+      whole = whole && text.whole;
+      mayFlow = mayFlow || text.size > LongestFixedLine;
+    });
+    return !asked || whole;
+  };
+  if (!measureIn(body.charset)) {
+    body.charset = Charset::Utf8;
+    measureIn(body.charset);
+  }
+  if (!context.form.flowed || !mayFlow) return body;
+  BodySize flowed{body.charset, false, 0, 0};
+  std::vector<FlowedPiece> pieces;
+  const auto measureFlowed = [&](std::string_view line) {
+    flowed.flowed = FlowedPieces(line, body.charset, pieces) || flowed.flowed;
+    for (const FlowedPiece& piece : pieces) flowed.bytes += piece.length + (piece.stuffed ? 1 : 0) + 2;
+    flowed.lines += pieces.size();
+  };
+  measureFlowed(BodyIntro(message, body.charset));
+  measureFlowed(std::string_view());
+  std::string served;
+  eachLine([&](std::string_view line) {
+    served.assign(line);
+    RecodeInPlace(served, textCharset, body.charset);
+    measureFlowed(served);
+  });
+  return flowed.flowed ? flowed : body;
 }
 
 }  // namespace
@@ -90,13 +153,13 @@ ArticleContext ArticleContextFor(const SettingsRecord& settings, const std::stri
   // its tail alone rather than an empty path identity.
   std::string path = "not-for-mail";
   if (IsFtnAddress(settings.FidoAddress)) path = InternetFormOf(settings.FidoAddress) + "!" + path;
-  return ArticleContext{group, std::move(path), settings.Encoding};
+  return ArticleContext{group, std::move(path), ServedFormOf(settings)};
 }
 
 // Visits the head lines in the order ARTICLE sends them: each as its name and its value
 // (the value before CR and LF are made blanks; the count of bytes stays).
 template <typename Visit>
-void ForEachHeadLine(const ArticleHead& head, const ArticleContext& context, std::size_t textLines, Visit visit) {
+void ForEachHeadLine(const ArticleHead& head, const ArticleContext& context, const BodySize& body, Visit visit) {
   visit("Path", context.path);
   visit("From", head.From);
   if (!head.CommentTo.empty()) visit("X-Comment-To", head.CommentTo);
@@ -106,66 +169,73 @@ void ForEachHeadLine(const ArticleHead& head, const ArticleContext& context, std
   if (!head.References.empty()) visit("References", head.References);
   visit("Date", head.Date);
   visit("MIME-Version", "1.0");
-  visit("Content-Type", ContentTypeOf(ServedCharsetOf(context.encoding)));
+  visit("Content-Type", ContentTypeOf(body));
   visit("Content-Transfer-Encoding", "8bit");
-  visit("Lines", std::to_string(textLines + BodyIntroLines));
+  visit("Lines", std::to_string(body.lines));
 }
 
-LineList ComposeHead(const StoredMessage& message, const ArticleHead& head, const ArticleContext& context) {
+LineList ComposeHead(const ArticleHead& head, const ArticleContext& context, const BodySize& body) {
   LineList lines;
   lines.reserve(12);
-  ForEachHeadLine(head, context, message.Text.size(),
+  ForEachHeadLine(head, context, body,
                   [&](std::string_view name, std::string_view value) { lines.push_back(HeaderLine(name, value)); });
   return lines;
 }
 
-LineList ComposeBody(StoredMessage& message, const ArticleContext& context) {
-  const ArticleCharsets charsets = CharsetsOf(message, context);
-  LineList body;
-  body.reserve(message.Text.size() + BodyIntroLines);
-  body.push_back(BodyIntro(message, charsets));
-  body.emplace_back();
-  for (std::string& line : message.Text) {
-    RecodeInPlace(line, charsets.text, charsets.served);
-    body.push_back(std::move(line));
+LineList ComposeBody(StoredMessage& message, const BodySize& body) {
+  const Charset text = TextCharsetOf(message, message.TextChrs);
+  LineList lines;
+  lines.reserve(message.Text.size() + BodyIntroLines);
+  if (!body.flowed) {
+    lines.push_back(BodyIntro(message, body.charset));
+    lines.emplace_back();
+    for (std::string& line : message.Text) {
+      RecodeInPlace(line, text, body.charset);
+      lines.push_back(std::move(line));
+    }
+    return lines;
   }
-  return body;
+  std::vector<FlowedPiece> pieces;
+  const auto flow = [&](const std::string& line) {
+    FlowedPieces(line, body.charset, pieces);
+    AppendFlowedLines(lines, line, pieces);
+  };
+  flow(BodyIntro(message, body.charset));
+  flow(std::string());
+  for (std::string& line : message.Text) {
+    RecodeInPlace(line, text, body.charset);
+    flow(line);
+  }
+  return lines;
 }
 
-TextSize SizeOfText(const StoredMessage& message, const ArticleContext& context) {
-  const ArticleCharsets charsets = CharsetsOf(message, context);
-  TextSize size{0, message.Text.size()};
-  for (const std::string& line : message.Text) size.bytes += RecodedSize(line, charsets.text, charsets.served) + 2;
-  return size;
+BodySize MeasureBody(const StoredMessage& message, const ArticleContext& context) {
+  const auto eachLine = [&message](const auto& take) {
+    for (const std::string& line : message.Text) take(line);
+  };
+  return MeasureLines(eachLine, message.Text.size(), TextCharsetOf(message, message.TextChrs), message, context);
 }
 
-TextSize SizeOfStoredText(std::string_view text, bool keepToLastOrigin, const StoredMessage& message,
-                          const ArticleContext& context) {
+BodySize MeasureStoredBody(std::string_view text, bool keepToLastOrigin, const StoredMessage& message,
+                           const ArticleContext& context) {
   const StoredTextLines lines = TellStoredTextLines(text.data(), text.size(), keepToLastOrigin);
-  const Charset from = CharsetOfChrs(message.Chrs.empty() ? lines.chrs : message.Chrs);
-  const Charset served = ServedCharsetOf(context.encoding);
-  TextSize size{0, lines.count};
-  std::size_t seen = 0;
   std::string scratch;
-  ForEachTextLine(text.data(), text.size(), scratch, [&](std::string_view line) {
-    if (seen++ < lines.count) size.bytes += RecodedSize(line, from, served) + 2;
-  });
-  return size;
+  const auto eachLine = [&](const auto& take) {
+    std::size_t seen = 0;
+    ForEachTextLine(text.data(), text.size(), scratch, [&](std::string_view line) {
+      if (seen++ < lines.count) take(line);
+    });
+  };
+  return MeasureLines(eachLine, lines.count, TextCharsetOf(message, lines.chrs), message, context);
 }
 
-ArticleSize SizeOf(const StoredMessage& message, const ArticleHead& head, const ArticleContext& context,
-                   TextSize text) {
-  const ArticleCharsets charsets = CharsetsOf(message, context);
+ArticleSize SizeOf(const ArticleHead& head, const ArticleContext& context, const BodySize& body) {
   std::size_t bytes = 2;  // the empty line after the head
-  ForEachHeadLine(head, context, text.lines, [&](std::string_view name, std::string_view value) {
+  ForEachHeadLine(head, context, body, [&](std::string_view name, std::string_view value) {
     bytes += name.size() + 2 + value.size() + 2;
     ForEachFold(name, value, [&bytes](std::size_t) { bytes += 2; });
   });
-  // the intro (BodyIntro, whose blanks for line breaks keep its size) and the empty line after it
-  bytes += RecodedSize(message.From, charsets.stored, charsets.served) + std::strlen(WroteTo) +
-           RecodedSize(message.To, charsets.stored, charsets.served) + 1 + 2 + 2;
-  bytes += text.bytes;
-  return ArticleSize{bytes, text.lines + BodyIntroLines};
+  return ArticleSize{bytes + body.bytes, body.lines};
 }
 
 LineList FoldedHeadLine(const std::string& line) {

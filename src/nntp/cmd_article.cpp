@@ -50,7 +50,7 @@ struct ReadArticle {
 ReadArticle ReadPlacedArticle(Session& slot, ServiceState& state, const ArticlePlace& place) {
   ReadArticle article;
   ArticleSource& source = article.source;
-  source = ArticleSource{place.kind, state.settings.Encoding, -1, {}, true, nullptr, place.group};
+  source = ArticleSource{place.kind, ServedFormOf(state.settings), -1, {}, true, nullptr, place.group};
   BaseReader base(place.basePath, ReadMode::InBlocks);
   const std::int32_t count = MessageCount(slot, base, source.kind);
   if (place.number <= count && place.number >= FirstArticleNo) source.offset = ArticleOffset(base, source.kind, place.number);
@@ -116,14 +116,15 @@ ReplyStream SendArticle(Session& slot, ServiceState& state, std::string line, st
   if (part == ArticlePart::Status) co_return;
   StoredMessage& message = article.source.message;
   const ArticleContext context = ArticleContextFor(state.settings, place.name);
+  const BodySize body = MeasureBody(message, context);
   if (part != ArticlePart::Body) {
-    for (const std::string& headLine : ComposeHead(message, article.head, context)) {
+    for (const std::string& headLine : ComposeHead(article.head, context, body)) {
       for (std::string& piece : FoldedHeadLine(headLine)) co_yield piece;
     }
   }
   if (part == ArticlePart::Whole) co_yield std::string();
   if (part != ArticlePart::Head) {
-    for (std::string& bodyLine : ComposeBody(message, context)) co_yield BodyLine(std::move(bodyLine));
+    for (std::string& bodyLine : ComposeBody(message, body)) co_yield BodyLine(std::move(bodyLine));
   }
   co_yield std::string(".");
 }

@@ -23,10 +23,12 @@ namespace {
 constexpr std::string_view BytesField = ":BYTES";
 constexpr std::string_view LinesField = ":LINES";
 
-// What one article of the range gives: its head values and, when asked for, its size.
+// What one article of the range gives: its head values and, when asked for, its body and
+// its size.
 struct RangeArticle {
   bool found = false;
   ArticleHead head;
+  BodySize body;
   ArticleSize size;
 };
 
@@ -37,7 +39,7 @@ struct RangeReading {
       : context(ArticleContextFor(state.settings, place.name)),
         indexKept(IndexOfPlace(state, place)),
         lines(OverviewLinesOfPlace(state, place)),
-        source{place.kind, context.encoding, -1, {}, false, &fromValues, place.group},
+        source{place.kind, context.form, -1, {}, false, &fromValues, place.group},
         base(place.basePath, ReadMode::InBlocks),
         index(*indexKept) {}
 
@@ -77,14 +79,15 @@ RangeArticle ReadRangeArticle(RangeReading& reading, std::int32_t number, Needs 
   article.head = DeriveArticleHead(reading.base, source);
   article.head.References = std::move(references);
   if (needs == Needs::HeadAndSize) {
-    TextSize text;
-    std::string_view stored;
     if (source.textLoaded) {
-      text = SizeOfText(source.message, reading.context);
-    } else if (ReadArticleText(reading.base, source.kind, source.offset, stored)) {
-      text = SizeOfStoredText(stored, KeepsToLastOrigin(source.kind), source.message, reading.context);
+      article.body = MeasureBody(source.message, reading.context);
+    } else {
+      // A text that cannot be read counts as none.
+      std::string_view stored;
+      if (!ReadArticleText(reading.base, source.kind, source.offset, stored)) stored = {};
+      article.body = MeasureStoredBody(stored, KeepsToLastOrigin(source.kind), source.message, reading.context);
     }
-    article.size = SizeOf(source.message, article.head, reading.context, text);
+    article.size = SizeOf(article.head, reading.context, article.body);
   }
   return article;
 }
@@ -163,8 +166,11 @@ bool FromStoredFields(const std::string& field) {
          field == "NEWSGROUPS" || field == "PATH";
 }
 
+// The body decides Content-Type (its charset, flowed or not) as it does the size.
 Needs NeedsOf(const std::string& field) {
-  if (field == BytesField || field == LinesField || field == "BYTES" || field == "LINES") return Needs::HeadAndSize;
+  if (field == BytesField || field == LinesField || field == "BYTES" || field == "LINES" || field == "CONTENT-TYPE") {
+    return Needs::HeadAndSize;
+  }
   return FromStoredFields(field) ? Needs::Fields : Needs::Head;
 }
 
@@ -174,7 +180,7 @@ std::string FieldValue(RangeReading& reading, const RangeArticle& article, const
   const StoredMessage& message = reading.source.message;
   if (field == BytesField || field == "BYTES") return std::to_string(article.size.bytes);
   if (field == LinesField || field == "LINES") return std::to_string(article.size.lines);
-  if (field == "SUBJECT") return SubjectValue(message, reading.context.encoding);
+  if (field == "SUBJECT") return SubjectValue(message, reading.context.form);
   if (field == "DATE") return ArticleDate(message);
   if (field == "MESSAGE-ID") {
     return StoredMessageId(reading.base, reading.source.kind, reading.source.offset, reading.source.areaTag,
@@ -184,7 +190,7 @@ std::string FieldValue(RangeReading& reading, const RangeArticle& article, const
   if (field == "NEWSGROUPS") return reading.context.group;
   if (field == "PATH") return reading.context.path;
   if (field == "FROM") return article.head.From;
-  return HeadValue(ComposeHead(message, article.head, reading.context), field);
+  return HeadValue(ComposeHead(article.head, reading.context, article.body), field);
 }
 
 // Makes value the value of one header of the article for HDR and XHDR, from its overview

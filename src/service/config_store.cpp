@@ -123,6 +123,14 @@ LoadedSettings LoadSettings(const SettingsLocation& location) {
   loaded.PostsPerHour = ReadNumberInRange(key, "PostsPerHour", loaded.PostsPerHour, 0, MaxPostsPerHour);
   loaded.GroupNames = GroupNameFormNamed(ReadOrDefault(key, "GroupNames", "tags"));
   loaded.GroupPrefix = ReadOrDefaultWhenAbsent(key, "GroupPrefix", "");
+  if (!ReadSettingBool(key, "LosslessArticles", loaded.LosslessArticles)) {
+    loaded.LosslessArticles = true;
+    WriteSettingBool(key, "LosslessArticles", true);
+  }
+  if (!ReadSettingBool(key, "Flowed", loaded.Flowed)) {
+    loaded.Flowed = false;
+    WriteSettingBool(key, "Flowed", false);
+  }
 
   const std::string file = SettingsStoreFile(key);
   CloseSettingsKey(key);
@@ -160,6 +168,8 @@ void SaveSettings(const SettingsRecord& settings, const SettingsLocation& locati
   WriteSettingInt(key, "PostsPerHour", settings.PostsPerHour);
   WriteSettingString(key, "GroupNames", GroupNameFormName(settings.GroupNames));
   WriteSettingString(key, "GroupPrefix", settings.GroupPrefix);
+  WriteSettingBool(key, "LosslessArticles", settings.LosslessArticles);
+  WriteSettingBool(key, "Flowed", settings.Flowed);
   CloseSettingsKey(key);
 }
 

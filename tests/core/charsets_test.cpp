@@ -119,14 +119,25 @@ TEST(Charsets, RecodingByTableAgreesWithCharacterByCharacter) {
       SCOPED_TRACE(std::to_string(static_cast<int>(from)) + " to " + std::to_string(static_cast<int>(to)));
       const RecodingTable& table = RecodingTableOf(from, to);
       bool oneByteEach = true;
+      bool keepsAll = true;
       for (int b = 0; b < 256; ++b) {
         std::string expected;
-        AppendInCharset(expected, CharacterOfByte(from, static_cast<unsigned char>(b)), to);
+        const char32_t character = CharacterOfByte(from, static_cast<unsigned char>(b));
+        AppendInCharset(expected, character, to);
         const CharacterBytes& out = table.bytes[b];
         ASSERT_EQ(std::string(out.bytes, out.size), expected) << b;
         oneByteEach = oneByteEach && expected.size() == 1;
+        // Kept: the character itself, or U+FFFD, where the source had none.
+        unsigned char own;
+        const bool kept = to == Charset::Utf8 || character == 0xFFFD || ByteOfCharacter(to, character, own);
+        EXPECT_EQ(out.kept, kept) << b;
+        if (keepsAll && !kept) {
+          EXPECT_EQ(table.lowestLost, b);
+        }
+        keepsAll = keepsAll && kept;
       }
       EXPECT_EQ(table.oneByteEach, oneByteEach);
+      EXPECT_EQ(table.keepsAll, keepsAll);
       for (std::size_t start = 0; start < 20; ++start) {
         for (const std::size_t length : {0, 1, 7, 8, 9, 17, 250}) {
           const std::string piece = text.substr(start, length);
@@ -137,6 +148,12 @@ TEST(Charsets, RecodingByTableAgreesWithCharacterByCharacter) {
           RecodeInPlace(inPlace, from, to);
           EXPECT_EQ(inPlace, expected);
           EXPECT_EQ(RecodedSize(piece, from, to), expected.size());
+          bool whole = true;
+          for (const char c : piece) whole = whole && table.bytes[static_cast<unsigned char>(c)].kept;
+          const RecodedMeasure measure = MeasureRecoded(piece, from, to);
+          EXPECT_EQ(measure.size, expected.size());
+          EXPECT_EQ(measure.whole, whole);
+          EXPECT_EQ(HoldsWhole(piece, from, to), whole);
         }
       }
     }
@@ -145,6 +162,37 @@ TEST(Charsets, RecodingByTableAgreesWithCharacterByCharacter) {
   RecodeInPlace(utf8, Charset::Utf8, Charset::Koi8R);
   EXPECT_EQ(utf8, Recode("Привет “мир” \xFF", Charset::Utf8, Charset::Koi8R));
   EXPECT_EQ(RecodedSize("Привет “мир” \xFF", Charset::Utf8, Charset::Koi8R), utf8.size());
+}
+
+// Whether a charset holds a text whole: every character its own, none a look-alike or "?";
+// U+FFFD, which stands for no character, counts as held.
+TEST(Charsets, TextsHeldWholeOrNot) {
+  const struct {
+    std::string text;
+    Charset from, to;
+    bool whole;
+  } cases[] = {
+      {"Привет, мир", Charset::Utf8, Charset::Koi8R, true},
+      {"Grüße aus Köln", Charset::Utf8, Charset::Koi8R, false},
+      {"Grüße aus Köln", Charset::Utf8, Charset::Latin1, true},
+      {"№ 5", Charset::Utf8, Charset::Koi8R, false},
+      {"№ 5", Charset::Utf8, Charset::Win1251, true},
+      {"“мир”", Charset::Utf8, Charset::Win1251, true},
+      {"“мир”", Charset::Utf8, Charset::Koi8R, false},
+      {"\xFF ill-formed", Charset::Utf8, Charset::Koi8R, true},
+      {"漢字", Charset::Utf8, Charset::Utf8, true},
+      {"plain ASCII", Charset::Cp866, Charset::Ascii, true},
+      {Bytes({0xAF, 0xE0, 0xA8, 0xA2, 0xA5, 0xE2, 0xF0}), Charset::Cp866, Charset::Koi8R, true},  // привет Ё
+      {std::string(40, 'a') + Bytes({0xFC}) + std::string(40, 'a'), Charset::Cp866, Charset::Koi8R, false},  // №
+      {std::string(40, 'a') + Bytes({0xFC}), Charset::Cp866, Charset::Win1251, true},
+      {Bytes({0xB0, 0xC4, 0xCD}), Charset::Cp866, Charset::Koi8R, true},     // ░─═
+      {Bytes({0xB0, 0xC4, 0xCD}), Charset::Cp866, Charset::Win1251, false},  // box drawing as look-alikes
+      {Bytes({0x98}), Charset::Win1251, Charset::Koi8R, true},               // no character there
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(HoldsWhole(c.text, c.from, c.to), c.whole) << c.text;
+    EXPECT_EQ(MeasureRecoded(c.text, c.from, c.to).whole, c.whole) << c.text;
+  }
 }
 
 TEST(Charsets, EveryDefinedByteComesBackThroughUnicode) {

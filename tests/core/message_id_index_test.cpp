@@ -366,7 +366,8 @@ TEST(MessageIdIndexTest, GivesTheMessageIdsTheArticleCommandsDerive) {
       BaseReader base(path, ReadMode::AsAsked);
       std::map<std::string, std::int32_t> lowest;
       for (std::int32_t n = 1; n <= index.Count(); ++n) {
-        ArticleSource source{kind, encoding, ArticleOffset(base, kind, n), {}, false, nullptr, Tag};
+        ArticleSource source{kind, ServedForm{encoding, true, false}, ArticleOffset(base, kind, n), {}, false, nullptr,
+                             Tag};
         ASSERT_TRUE(ReadArticleHeader(base, kind, source.offset, source.message));
         const std::string id = DeriveArticleHead(base, source).MessageId;
         ASSERT_EQ(index.MessageIdAt(n), id) << "article " << n;

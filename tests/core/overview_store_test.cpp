@@ -117,6 +117,8 @@ TEST_F(OverviewLinesTest, GenerationsComingRoundTrustNothingUnchecked) {
   EXPECT_TRUE(lines->LineWithKey(1, 1, got));
 }
 
+const ServedForm Utf8Form{ArticleEncoding::Utf8, true, false};
+
 // The store's clock: late, so that files are settled at once; or now, so that they are not.
 std::int64_t LateClock() { return FileClockNow() + 3'600'000'000'000; }
 
@@ -128,16 +130,21 @@ TEST(OverviewStoreTest, LinesStayTrustedWhileTheBaseFilesStayAsTheyWere) {
   for (const bool settled : {true, false}) {
     SCOPED_TRACE(settled ? "settled files" : "files changed just now");
     OverviewStore store = settled ? OverviewStore(LateClock) : OverviewStore();
-    const auto lines = store.LinesOf(dir.File(""), base, 'J', ArticleEncoding::Utf8, {});
+    const auto lines = store.LinesOf(dir.File(""), base, 'J', Utf8Form, {});
     ASSERT_TRUE(lines);
     lines->Keep(1, 1, Entry("\tkept"));
-    EXPECT_EQ(store.LinesOf(dir.File(""), base, 'J', ArticleEncoding::Utf8, {}), lines);
+    EXPECT_EQ(store.LinesOf(dir.File(""), base, 'J', Utf8Form, {}), lines);
     EXPECT_EQ(lines->TrustedLine(1, got), settled);
-    EXPECT_NE(store.LinesOf(dir.File(""), base, 'J', ArticleEncoding::Koi8R, {}), lines);
+    // Each served form has lines of its own: the charset, lossless or not, flowed or not.
+    for (const ServedForm other : {ServedForm{ArticleEncoding::Koi8R, true, false},
+                                   ServedForm{ArticleEncoding::Utf8, false, false},
+                                   ServedForm{ArticleEncoding::Utf8, true, true}}) {
+      EXPECT_NE(store.LinesOf(dir.File(""), base, 'J', other, {}), lines);
+    }
     // A text file that grew is a change.
     lines->LineWithKey(1, 1, got);
     fixtures::WriteWholeFile(base + ".jdt", "more");
-    EXPECT_EQ(store.LinesOf(dir.File(""), base, 'J', ArticleEncoding::Utf8, {}), lines);
+    EXPECT_EQ(store.LinesOf(dir.File(""), base, 'J', Utf8Form, {}), lines);
     EXPECT_FALSE(lines->TrustedLine(1, got));
   }
 }
@@ -148,13 +155,13 @@ TEST(OverviewStoreTest, WithoutAScratchFileNothingIsKeptAndTheLogSaysWhyOnce) {
   const EventLog log = [&logged](std::string_view line) { logged.emplace_back(line); };
   OverviewStore store;
   const std::string missing = dir.File("missing/");
-  EXPECT_FALSE(store.LinesOf(missing, dir.File("a"), 'J', ArticleEncoding::Utf8, log));
-  EXPECT_FALSE(store.LinesOf(missing, dir.File("b"), 'S', ArticleEncoding::Utf8, log));
+  EXPECT_FALSE(store.LinesOf(missing, dir.File("a"), 'J', Utf8Form, log));
+  EXPECT_FALSE(store.LinesOf(missing, dir.File("b"), 'S', Utf8Form, log));
   ASSERT_EQ(logged.size(), 1u);
   EXPECT_EQ(logged[0], "overview lines are not kept: no scratch file can be made in " + missing +
                            ": No such file or directory");
   // The scratch files leave nothing behind in the directory.
-  EXPECT_TRUE(store.LinesOf(dir.File(""), dir.File("a"), 'J', ArticleEncoding::Utf8, log));
+  EXPECT_TRUE(store.LinesOf(dir.File(""), dir.File("a"), 'J', Utf8Form, log));
   EXPECT_TRUE(std::filesystem::is_empty(dir.File("")));
 }
 
@@ -162,15 +169,15 @@ TEST(OverviewStoreTest, WithoutAScratchFileNothingIsKeptAndTheLogSaysWhyOnce) {
 TEST(OverviewStoreTest, TheBaseUsedLongestAgoGoesFirst) {
   fixtures::TempDir dir;
   OverviewStore store(LateClock);
-  const auto first = store.LinesOf(dir.File(""), dir.File("base0"), 'J', ArticleEncoding::Utf8, {});
-  const auto second = store.LinesOf(dir.File(""), dir.File("base1"), 'J', ArticleEncoding::Utf8, {});
+  const auto first = store.LinesOf(dir.File(""), dir.File("base0"), 'J', Utf8Form, {});
+  const auto second = store.LinesOf(dir.File(""), dir.File("base1"), 'J', Utf8Form, {});
   for (std::size_t n = 2; n < OverviewStore::KeptBases; ++n) {
-    store.LinesOf(dir.File(""), dir.File("base" + std::to_string(n)), 'J', ArticleEncoding::Utf8, {});
+    store.LinesOf(dir.File(""), dir.File("base" + std::to_string(n)), 'J', Utf8Form, {});
   }
-  EXPECT_EQ(store.LinesOf(dir.File(""), dir.File("base0"), 'J', ArticleEncoding::Utf8, {}), first);
-  store.LinesOf(dir.File(""), dir.File("one more"), 'J', ArticleEncoding::Utf8, {});
-  EXPECT_EQ(store.LinesOf(dir.File(""), dir.File("base0"), 'J', ArticleEncoding::Utf8, {}), first);
-  EXPECT_NE(store.LinesOf(dir.File(""), dir.File("base1"), 'J', ArticleEncoding::Utf8, {}), second);
+  EXPECT_EQ(store.LinesOf(dir.File(""), dir.File("base0"), 'J', Utf8Form, {}), first);
+  store.LinesOf(dir.File(""), dir.File("one more"), 'J', Utf8Form, {});
+  EXPECT_EQ(store.LinesOf(dir.File(""), dir.File("base0"), 'J', Utf8Form, {}), first);
+  EXPECT_NE(store.LinesOf(dir.File(""), dir.File("base1"), 'J', Utf8Form, {}), second);
 }
 
 }  // namespace

@@ -532,13 +532,14 @@ std::string UnfoldedHeader(const Strings& reply, const std::string& name) {
   return "(none)";
 }
 
-// Every stored kind of text in every served charset, in a JAM and a Squish base: ARTICLE's
-// head has the subject and the sender's name as encoded words of the served charset that
-// decode to what was stored (with look-alikes where the served charset lacks a character),
-// its lines of encoded words are folded, its body is in the served charset; XOVER and XHDR
-// give the same values on one line, and the Message-ID leads back to the article. A CHRS
-// line of the text names the text's charset only: the header fields, which every command
-// reads without the text, stay CP866 then.
+// Every stored kind of text in every served charset, lossless or not, in a JAM and a Squish
+// base: ARTICLE's head has the subject and the sender's name as encoded words that decode
+// to what was stored: of the served charset where it holds them whole, else of UTF-8 when
+// lossless, else of the served charset with look-alikes; its lines of encoded words are
+// folded; its body is in the served charset, or in UTF-8 when lossless and the served one
+// cannot hold all of it. XOVER and XHDR give the same values on one line, and the
+// Message-ID leads back to the article. A CHRS line of the text names the text's charset
+// only: the header fields, which every command reads without the text, stay CP866 then.
 TEST_F(ReadingTest, StoredCharsetsInEveryServedCharset) {
   std::vector<FixtureMessage> messages;
   for (const StoredKind& kind : StoredKinds) {
@@ -570,51 +571,209 @@ TEST_F(ReadingTest, StoredCharsetsInEveryServedCharset) {
     return ToUtf8(FromUtf8(utf8, served), served);
   };
   for (const auto& served : servedCharsets) {
-    slots.shared.settings.Encoding = served.encoding;
-    for (const char* group : {"CHRS.JAM", "CHRS.SQUISH"}) {
-      First(std::string("GROUP ") + group);
-      for (std::size_t i = 0; i < std::size(StoredKinds); ++i) {
-        const StoredKind& kind = StoredKinds[i];
-        const std::string n = std::to_string(i + 1);
-        SCOPED_TRACE(std::string(group) + " " + served.charsetName + " " + kind.name);
-        const Strings article = Ask("ARTICLE " + n);
-        ASSERT_GT(article.size(), 14u);
-        EXPECT_EQ(Header(article, "Content-Type"), std::string("text/plain; charset=") + served.charsetName);
-        const std::string subject = UnfoldedHeader(article, "Subject");
-        const std::string from = UnfoldedHeader(article, "From");
-        for (const std::string& line : article) {
-          if (line.empty()) break;
-          EXPECT_TRUE(IsAscii(line)) << line;
-          if (line.find("=?") != std::string::npos && !line.starts_with("Subject: ") && !line.starts_with("From: ")) {
-            EXPECT_LE(line.size(), 76u) << line;
-          }
+    for (const bool lossless : {false, true}) {
+      slots.shared.settings.Encoding = served.encoding;
+      slots.shared.settings.LosslessArticles = lossless;
+      // The charset a value or the body goes out in.
+      const auto charsetFor = [&](std::initializer_list<std::string> utf8) {
+        for (const std::string& text : utf8) {
+          if (lossless && !HoldsWhole(text, Charset::Utf8, served.served)) return Charset::Utf8;
         }
-        // What the stored header fields say in the charset they are read in.
-        const Charset fields = kind.place == ChrsPlace::Text ? Charset::Cp866 : kind.stored;
-        const auto stored = [&](const std::string& utf8) { return ToUtf8(FromUtf8(utf8, kind.stored), fields); };
-        EXPECT_EQ(DecodeHeaderValue(subject, served.served).text, asServed(stored(kind.subject), served.served));
-        const std::string sender = asServed(stored(kind.from), Charset::Utf8);
-        EXPECT_EQ(from, FromValue(EncodeHeaderValue(sender, served.served, WordEncoding::B, HeaderPart::Phrase), sender,
-                                  "", "", "2:5020/1"));
-        // A name the served charset writes in ASCII is quoted, and so is an ASCII one.
-        const std::string name = asServed(stored(kind.from), served.served);
-        EXPECT_EQ(DecodeHeaderValue(from.substr(0, from.find(" <")), served.served).text,
-                  IsAscii(name) ? "\"" + name + "\"" : name);
-        const auto body = std::find(article.begin(), article.end(), std::string());
-        ASSERT_NE(body, article.end());
-        EXPECT_EQ(body[1], FromUtf8(sender, served.served) + " wrote to " +
-                               FromUtf8(ToUtf8(messages[i].To, fields), served.served) + ":");
-        EXPECT_NE(std::find(body, article.end(), FromUtf8(kind.line, served.served)), article.end());
-        const std::string messageId = Header(article, "Message-ID");
+        return served.served;
+      };
+      for (const char* group : {"CHRS.JAM", "CHRS.SQUISH"}) {
+        First(std::string("GROUP ") + group);
+        for (std::size_t i = 0; i < std::size(StoredKinds); ++i) {
+          const StoredKind& kind = StoredKinds[i];
+          const std::string n = std::to_string(i + 1);
+          SCOPED_TRACE(std::string(group) + " " + served.charsetName + " " + kind.name + (lossless ? " lossless" : ""));
+          const Strings article = Ask("ARTICLE " + n);
+          ASSERT_GT(article.size(), 14u);
+          // What the stored header fields say in the charset they are read in.
+          const Charset fields = kind.place == ChrsPlace::Text ? Charset::Cp866 : kind.stored;
+          const auto stored = [&](const std::string& utf8) { return ToUtf8(FromUtf8(utf8, kind.stored), fields); };
+          const std::string sender = asServed(stored(kind.from), Charset::Utf8);
+          const std::string addressee = ToUtf8(messages[i].To, fields);
+          const std::string line = ToUtf8(FromUtf8(kind.line, kind.stored), kind.stored);
+          const Charset body = charsetFor({sender, addressee, line});
+          EXPECT_EQ(Header(article, "Content-Type"),
+                    std::string("text/plain; charset=") + (body == served.served ? served.charsetName : "utf-8"));
+          const std::string subject = UnfoldedHeader(article, "Subject");
+          const std::string from = UnfoldedHeader(article, "From");
+          for (const std::string& line : article) {
+            if (line.empty()) break;
+            EXPECT_TRUE(IsAscii(line)) << line;
+            if (line.find("=?") != std::string::npos && !line.starts_with("Subject: ") && !line.starts_with("From: ")) {
+              EXPECT_LE(line.size(), 76u) << line;
+            }
+          }
+          const Charset subjectCharset = charsetFor({stored(kind.subject)});
+          EXPECT_EQ(DecodeHeaderValue(subject, served.served).text, asServed(stored(kind.subject), subjectCharset));
+          if (subjectCharset == Charset::Utf8 && served.served != Charset::Utf8) {
+            EXPECT_NE(subject.find("=?utf-8?B?"), std::string::npos) << subject;
+          }
+          const Charset senderCharset = charsetFor({sender});
+          EXPECT_EQ(from, FromValue(EncodeHeaderValue(sender, senderCharset, WordEncoding::B, HeaderPart::Phrase), sender,
+                                    "", "", "2:5020/1"));
+          // A name the served charset writes in ASCII is quoted, and so is an ASCII one.
+          const std::string name = asServed(stored(kind.from), senderCharset);
+          EXPECT_EQ(DecodeHeaderValue(from.substr(0, from.find(" <")), served.served).text,
+                    IsAscii(name) ? "\"" + name + "\"" : name);
+          const auto bodyStart = std::find(article.begin(), article.end(), std::string());
+          ASSERT_NE(bodyStart, article.end());
+          EXPECT_EQ(bodyStart[1], FromUtf8(sender, body) + " wrote to " + FromUtf8(addressee, body) + ":");
+          EXPECT_NE(std::find(bodyStart, article.end(), FromUtf8(line, body)), article.end());
+          const std::string messageId = Header(article, "Message-ID");
+          const Strings overview = Ask("XOVER " + n);
+          ASSERT_EQ(overview.size(), 3u);
+          EXPECT_EQ(overview[1], n + "\t" + subject + "\t" + from + "\t" + Date + "\t" + messageId + "\t\t" +
+                                     ArticleBytes(article) + "\t" + Header(article, "Lines"));
+          EXPECT_EQ(Ask("XHDR SUBJECT " + n), (Strings{"221 header follows", n + " " + subject, "."}));
+          EXPECT_EQ(Ask("XHDR FROM " + n), (Strings{"221 header follows", n + " " + from, "."}));
+          EXPECT_EQ(Ask("XHDR MESSAGE-ID " + n), (Strings{"221 header follows", n + " " + messageId, "."}));
+          EXPECT_EQ(First("STAT " + messageId), "223 " + n + " " + messageId + " article retrieved - request text separately");
+          EXPECT_EQ(Ask("HDR Content-Type " + n),
+                    (Strings{"225 headers follow", n + " " + Header(article, "Content-Type"), "."}));
+        }
+      }
+    }
+  }
+}
+
+// A Latin-1 message served by a KOI8-R server: losslessly, its subject and sender name go
+// as UTF-8 encoded words and its body in UTF-8, in ARTICLE, overview and HDR alike (the
+// kept overview lines too); without, as KOI8-R look-alikes. A Cyrillic message, which
+// KOI8-R holds whole, stays KOI8-R either way.
+TEST_F(ReadingTest, LatinMessageServedLosslesslyByAKoi8rServer) {
+  FixtureMessage latin = Message(FromUtf8("Jürgen Müller", Charset::Latin1), "2:5020/1", "2:5020/1 00000001",
+                                 FromUtf8("Grüße aus Köln, ça va?", Charset::Latin1),
+                                 {FromUtf8("Schöne Grüße aus Köln!", Charset::Latin1)});
+  latin.Kludges.push_back("CHRS: LATIN-1 2");
+  FixtureMessage cyrillic = Message(FromUtf8("Иван", Charset::Cp866), "2:5020/2", "2:5020/2 00000002",
+                                    FromUtf8("Привет", Charset::Cp866), {FromUtf8("Ёлка", Charset::Cp866)});
+  const std::string jam = dir.File("latin");
+  ASSERT_TRUE(fixtures::WriteJamBase(jam, {latin, cyrillic}));
+  slots.shared.areas = std::make_shared<const AreaList>(std::vector<Area>{{"LATIN.JAM", jam, 'J'}});
+  slots.shared.settings.Encoding = ArticleEncoding::Koi8R;
+  const struct {
+    bool lossless;
+    const char* subject;
+    const char* from;
+    const char* contentType;
+    std::string intro, line;
+  } cases[] = {
+      {true, "=?utf-8?B?R3LDvMOfZQ==?= aus =?utf-8?B?S8O2bG4sIMOnYQ==?= va?",
+       "=?utf-8?B?SsO8cmdlbiBNw7xsbGVy?= <Jurgen.Muller@p0.f1.n5020.z2.fidonet.org>", "text/plain; charset=utf-8",
+       "Jürgen Müller wrote to All:", "Schöne Grüße aus Köln!"},
+      {false, "Grusse aus Koln, ca va?", "\"Jurgen Muller\" <Jurgen.Muller@p0.f1.n5020.z2.fidonet.org>",
+       "text/plain; charset=koi8-r", "Jurgen Muller wrote to All:", "Schone Grusse aus Koln!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lossless ? "lossless" : "look-alikes");
+    slots.shared.settings.LosslessArticles = c.lossless;
+    First("GROUP LATIN.JAM");
+    const Strings article = Ask("ARTICLE 1");
+    EXPECT_EQ(UnfoldedHeader(article, "Subject"), c.subject);
+    EXPECT_EQ(UnfoldedHeader(article, "From"), c.from);
+    EXPECT_EQ(Header(article, "Content-Type"), c.contentType);
+    const auto body = std::find(article.begin(), article.end(), std::string());
+    ASSERT_EQ(article.end() - body, 5);
+    EXPECT_EQ(body[1], c.intro);
+    EXPECT_EQ(body[3], c.line);
+    const std::string overview = "1\t" + std::string(c.subject) + "\t" + c.from + "\t" + Date + "\t" +
+                                 Header(article, "Message-ID") + "\t\t" + ArticleBytes(article) + "\t" +
+                                 Header(article, "Lines");
+    // The first XOVER makes the line from the base, the second serves the one kept.
+    for (int pass = 0; pass < 2; ++pass) EXPECT_EQ(Ask("XOVER 1"), (Strings{"224 data follows", overview, "."}));
+    EXPECT_EQ(Ask("HDR :bytes 1"), (Strings{"225 headers follow", "1 " + ArticleBytes(article), "."}));
+    EXPECT_EQ(Ask("HDR :lines 1"), (Strings{"225 headers follow", "1 " + Header(article, "Lines"), "."}));
+    EXPECT_EQ(Ask("HDR Content-Type 1"), (Strings{"225 headers follow", std::string("1 ") + c.contentType, "."}));
+    EXPECT_EQ(Ask("XHDR Subject 1"), (Strings{"221 header follows", std::string("1 ") + c.subject, "."}));
+    const Strings cyrillicArticle = Ask("ARTICLE 2");
+    EXPECT_EQ(Header(cyrillicArticle, "Subject"), EncodeHeaderValue("Привет", Charset::Koi8R, WordEncoding::B));
+    EXPECT_EQ(Header(cyrillicArticle, "Content-Type"), "text/plain; charset=koi8-r");
+    EXPECT_NE(std::find(cyrillicArticle.begin(), cyrillicArticle.end(), FromUtf8("Ёлка", Charset::Koi8R)),
+              cyrillicArticle.end());
+  }
+}
+
+// Flowed=1: a stored paragraph line is served as format=flowed lines of at most 76
+// characters (counted as characters in UTF-8 too), FTN quotes and short lines stay fixed
+// (without their trailing blanks, stuffed where they begin with a blank), and ARTICLE,
+// overview and HDR agree on Lines, :bytes and Content-Type, from the base and from the kept
+// lines, in JAM and Squish. A body without a long line is served as with Flowed=0.
+std::string Repeat(std::string_view piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+TEST_F(ReadingTest, LongParagraphLinesServedFlowed) {
+  const std::string paragraph = Repeat("Привет ", 20) + "мир.";  // 144 characters
+  const std::string quote = " ИП> " + Repeat("ответ ", 15);
+  FixtureMessage flowing = Message("Ivan Petrov", "2:5020/1", "2:5020/1 00000001", "Flowing",
+                                   {FromUtf8(paragraph, Charset::Cp866), FromUtf8(quote, Charset::Cp866),
+                                    "Short line.   ", "", "From the start"},
+                                   "Home (2:5020/1)");
+  FixtureMessage fixed = Message("Ivan Petrov", "2:5020/1", "2:5020/1 00000002", "Fixed",
+                                 {"Short line.   ", " indented"}, "Home (2:5020/1)");
+  FixtureMessage latin = Message("Hans", "2:5020/1", "2:5020/1 00000003", "Latin",
+                                 {FromUtf8(Repeat("Grüße ", 15), Charset::Latin1)}, "Home (2:5020/1)");
+  latin.Kludges.push_back("CHRS: LATIN-1 2");
+  const std::string jam = dir.File("flowjam"), squish = dir.File("flowsquish");
+  ASSERT_TRUE(fixtures::WriteJamBase(jam, {flowing, fixed, latin}));
+  ASSERT_TRUE(fixtures::WriteSquishBase(squish, {flowing, fixed, latin}));
+  slots.shared.areas = std::make_shared<const AreaList>(
+      std::vector<Area>{{"FLOW.JAM", jam, 'J'}, {"FLOW.SQUISH", squish, 'S'}});
+  slots.shared.settings.Encoding = ArticleEncoding::Koi8R;
+  const auto koi = [](const std::string& utf8) { return FromUtf8(utf8, Charset::Koi8R); };
+  const struct {
+    bool flowed;
+    int article;
+    const char* contentType;
+    Strings text;  // the body after who wrote to whom and the empty line, up to the origin line
+  } cases[] = {
+      {true, 1, "text/plain; charset=koi8-r; format=flowed",
+       {koi(Repeat("Привет ", 10)), koi(Repeat("Привет ", 10) + "мир."),
+        koi("  ИП> " + Repeat("ответ ", 14) + "ответ"), "Short line.", "", " From the start"}},
+      {false, 1, "text/plain; charset=koi8-r",
+       {koi(paragraph), koi(quote), "Short line.   ", "", "From the start"}},
+      {true, 2, "text/plain; charset=koi8-r", {"Short line.   ", " indented"}},
+      {true, 3, "text/plain; charset=utf-8; format=flowed", {Repeat("Grüße ", 12), "Grüße Grüße Grüße"}},
+  };
+  for (const char* group : {"FLOW.JAM", "FLOW.SQUISH"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(group) + " " + std::to_string(c.article) + (c.flowed ? " flowed" : " fixed"));
+      slots.shared.settings.Flowed = c.flowed;
+      First(std::string("GROUP ") + group);
+      const std::string n = std::to_string(c.article);
+      const Strings article = Ask("ARTICLE " + n);
+      EXPECT_EQ(Header(article, "Content-Type"), c.contentType);
+      const auto body = std::find(article.begin(), article.end(), std::string());
+      ASSERT_NE(body, article.end());
+      ASSERT_GE(article.end() - body, static_cast<std::ptrdiff_t>(c.text.size()) + 4);
+      EXPECT_EQ(Strings(body + 3, body + 3 + c.text.size()), c.text);
+      // The origin line begins with a blank: a flowed body stuffs it.
+      const bool flowedBody = std::string_view(c.contentType).ends_with("format=flowed");
+      EXPECT_EQ(body[3 + c.text.size()], std::string(flowedBody ? " " : "") + " * Origin: Home (2:5020/1)");
+      // No flowed line (one that ends in a blank) passes the width, counted in characters.
+      const bool utf8 = std::string_view(c.contentType).find("utf-8") != std::string_view::npos;
+      for (auto line = body + 1; flowedBody && line + 1 != article.end(); ++line) {
+        const auto characters =
+            std::count_if(line->begin(), line->end(), [utf8](char b) { return !utf8 || (b & 0xC0) != 0x80; });
+        if (line->ends_with(" ")) {
+          EXPECT_LE(characters, 76) << *line;
+        }
+      }
+      EXPECT_EQ(Header(article, "Lines"), std::to_string(article.end() - body - 2));
+      for (int pass = 0; pass < 2; ++pass) {
         const Strings overview = Ask("XOVER " + n);
         ASSERT_EQ(overview.size(), 3u);
-        EXPECT_EQ(overview[1], n + "\t" + subject + "\t" + from + "\t" + Date + "\t" + messageId + "\t\t" +
-                                   ArticleBytes(article) + "\t" + Header(article, "Lines"));
-        EXPECT_EQ(Ask("XHDR SUBJECT " + n), (Strings{"221 header follows", n + " " + subject, "."}));
-        EXPECT_EQ(Ask("XHDR FROM " + n), (Strings{"221 header follows", n + " " + from, "."}));
-        EXPECT_EQ(Ask("XHDR MESSAGE-ID " + n), (Strings{"221 header follows", n + " " + messageId, "."}));
-        EXPECT_EQ(First("STAT " + messageId), "223 " + n + " " + messageId + " article retrieved - request text separately");
+        EXPECT_TRUE(overview[1].ends_with("\t" + ArticleBytes(article) + "\t" + Header(article, "Lines")))
+            << overview[1];
       }
+      EXPECT_EQ(Ask("HDR Content-Type " + n), (Strings{"225 headers follow", n + " " + c.contentType, "."}));
+      EXPECT_EQ(Ask("HDR :lines " + n), (Strings{"225 headers follow", n + " " + Header(article, "Lines"), "."}));
     }
   }
 }

@@ -2,6 +2,7 @@
 # and, per article number, the stored subject and sender, read straight from the files.
 import email.header
 import os
+import re
 import struct
 
 NO_MESSAGE = 0xFFFFFFFF
@@ -93,12 +94,15 @@ def _koi_read_table():
 
 
 KOI_READ = _koi_read_table()
+# The CP866 bytes of those characters: a text that holds one is served in UTF-8 instead.
+KOI_LACKS = re.compile(b"[" + b"".join(re.escape(c.encode("cp866")) for c in _KOI_LOOK_ALIKES) + b"]")
 
 
 def served_text(raw, overview=False):
-    """A stored CP866 header value as a newsreader reads it from the KOI8-R head, decoded:
-    CR and LF (and in overview fields TAB) become blanks."""
-    text = raw.translate(KOI_READ).replace(b"\r", b" ").replace(b"\n", b" ").decode("koi8_r")
+    """A stored CP866 header value as a newsreader reads it from the head, decoded: every
+    character as stored (KOI8-R encoded words, or UTF-8 ones where KOI8-R lacks one); CR and
+    LF (and in overview fields TAB) become blanks."""
+    text = raw.replace(b"\r", b" ").replace(b"\n", b" ").decode("cp866")
     return text.replace("\t", " ") if overview else text
 
 
@@ -119,20 +123,23 @@ def header_text(value, overview=False):
 
 def text_lines(raw):
     """Stored message text as lines: LF dropped, CR ends a line, an unended tail dropped."""
-    lines = raw.replace(b"\n", b"").split(b"\r")[:-1]
-    return [line.translate(KOI_READ) for line in lines]
+    return raw.replace(b"\n", b"").split(b"\r")[:-1]
 
 
 def article_body(kind, message):
-    """The body lines ARTICLE serves for a stored message, undoubled."""
+    """The body lines ARTICLE serves for a stored message, undoubled: in KOI8-R, or in UTF-8
+    when KOI8-R lacks a character of them."""
     lines = text_lines(message.text)
     if kind == "S":
         origins = [i for i, line in enumerate(lines) if b" * Origin:" in line]
         if origins:
             lines = lines[:origins[-1] + 1]
     def intro(raw):
-        return raw.translate(KOI_READ).replace(b"\r", b" ").replace(b"\n", b" ")
-    return [intro(message.sender) + b" wrote to " + intro(message.receiver) + b":", b""] + lines
+        return raw.replace(b"\r", b" ").replace(b"\n", b" ")
+    body = [intro(message.sender) + b" wrote to " + intro(message.receiver) + b":", b""] + lines
+    if any(KOI_LACKS.search(line) for line in body):
+        return [line.decode("cp866").encode("utf-8") for line in body]
+    return [line.translate(KOI_READ) for line in body]
 
 
 def base_exists(kind, base):

@@ -95,6 +95,8 @@ TEST_F(ConfigStore, FreshStoreGetsEveryDefaultWrittenBack) {
   EXPECT_EQ(loaded.TlsCertificate, "");
   EXPECT_EQ(loaded.TlsKey, "");
   EXPECT_EQ(loaded.TlsPort, "563");
+  EXPECT_TRUE(loaded.LosslessArticles);
+  EXPECT_FALSE(loaded.Flowed);
 
   const std::map<std::string, std::string> expected = {
       {"UseFQDN", "1"},
@@ -121,6 +123,8 @@ TEST_F(ConfigStore, FreshStoreGetsEveryDefaultWrittenBack) {
       {"PostsPerHour", "60"},
       {"GroupNames", "tags"},
       {"GroupPrefix", ""},
+      {"LosslessArticles", "1"},
+      {"Flowed", "0"},
   };
   EXPECT_EQ(loaded.GroupNames, GroupNameForm::Tags);
   EXPECT_EQ(loaded.GroupPrefix, "");
@@ -403,6 +407,8 @@ TEST_F(ConfigStore, SaveWritesMemoryAndLoadReadsItBack) {
   changed.Slots = 1024;
   changed.GroupNames = GroupNameForm::Lower;
   changed.GroupPrefix = "fido.";
+  changed.LosslessArticles = false;
+  changed.Flowed = true;
   SaveSettings(changed);
   EXPECT_EQ(Stored("GroupNames"), "lower");
   EXPECT_EQ(Stored("GroupPrefix"), "fido.");
@@ -414,6 +420,8 @@ TEST_F(ConfigStore, SaveWritesMemoryAndLoadReadsItBack) {
   EXPECT_EQ(Stored("PostAddrMask"), "");
   EXPECT_EQ(Stored("IdleTimeout"), "0");
   EXPECT_EQ(Stored("TlsPort"), "");
+  EXPECT_EQ(Stored("LosslessArticles"), "0");
+  EXPECT_EQ(Stored("Flowed"), "1");
 
   const SettingsRecord loaded = LoadSettings().settings;
   EXPECT_FALSE(loaded.UseFQDN);
@@ -438,6 +446,8 @@ TEST_F(ConfigStore, SaveWritesMemoryAndLoadReadsItBack) {
   EXPECT_EQ(loaded.FirstCommandTimeout, 0);
   EXPECT_EQ(loaded.ConnectionsPerAddress, 0);
   EXPECT_EQ(loaded.Slots, 1024);
+  EXPECT_FALSE(loaded.LosslessArticles);
+  EXPECT_TRUE(loaded.Flowed);
 
   changed.Encoding = ArticleEncoding::Utf8;
   SaveSettings(changed);

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QCheckBox>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -53,7 +54,7 @@ auto Fields(const SettingsRecord& r) {
   return std::tie(r.UseFQDN, r.Encoding, r.AreasBbsPath, r.WorkPath, r.MailerInbound, r.Port, r.FidoAddress,
                   r.PktAddress, r.AllowAddrMask, r.DenyAddrMask, r.PostAddrMask, r.PostFlag, r.IdleTimeout,
                   r.UsersFile, r.TlsCertificate, r.TlsKey, r.TlsPort, r.UucpGateAddress, r.FirstCommandTimeout,
-                  r.ConnectionsPerAddress, r.Slots, r.GroupNames, r.GroupPrefix);
+                  r.ConnectionsPerAddress, r.Slots, r.GroupNames, r.GroupPrefix, r.LosslessArticles, r.Flowed);
 }
 
 }  // namespace
@@ -114,6 +115,8 @@ class SettingsDialogTest : public QObject {
     QVERIFY(dialog_->koi8Choice->isChecked());
     QVERIFY(!dialog_->utf8Choice->isChecked());
     QVERIFY(dialog_->fqdnMaskChoice->isChecked());
+    QVERIFY(dialog_->losslessChoice->isChecked());
+    QVERIFY(!dialog_->flowedChoice->isChecked());
     QCOMPARE(dialog_->idleTimeoutEdit->value(), 600);
     QCOMPARE(dialog_->idleTimeoutEdit->text(), QStringLiteral("600 s"));
     QCOMPARE(dialog_->usersFileEdit->text(), QString());
@@ -239,6 +242,8 @@ class SettingsDialogTest : public QObject {
     dialog_->postingFlagEdit->setText(QStringLiteral("/srv/fido/posted.flg"));
     dialog_->pktAddressEdit->setText(QStringLiteral("2:5020/3"));
     dialog_->utf8Choice->setChecked(true);
+    dialog_->losslessChoice->setChecked(false);
+    dialog_->flowedChoice->setChecked(true);
     dialog_->idleTimeoutEdit->setValue(0);
     QCOMPARE(dialog_->idleTimeoutEdit->text(), QStringLiteral("off"));
     dialog_->usersFileEdit->setText(QStringLiteral("/etc/drav/users"));
@@ -263,6 +268,8 @@ class SettingsDialogTest : public QObject {
     expected.PostAddrMask = "*.example.org";
     expected.PostFlag = "/srv/fido/posted.flg";
     expected.Encoding = ArticleEncoding::Utf8;
+    expected.LosslessArticles = false;
+    expected.Flowed = true;
     expected.IdleTimeout = 0;
     expected.UsersFile = "/etc/drav/users";
     expected.TlsCertificate = "/etc/drav/cert.pem";
