@@ -3,6 +3,8 @@
 #include "service/config_store.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "qt/settings_storage.h"
 #include "core/files.h"
@@ -63,10 +65,15 @@ GroupNameForm GroupNameFormNamed(const std::string& name) {
 const char* GroupNameFormName(GroupNameForm form) { return form == GroupNameForm::Lower ? "lower" : "tags"; }
 
 // A number from lowest to highest; a value that is missing, no number or out of range takes
-// the default, which is written back.
-int ReadNumberInRange(SettingsKey& key, const char* name, int fallback, int lowest, int highest) {
+// the default, which is written back. A stored value of the last two kinds goes into unusable.
+int ReadNumberInRange(SettingsKey& key, const char* name, int fallback, int lowest, int highest,
+                      std::vector<UnusableValue>& unusable) {
   int number = fallback;
   if (!ReadSettingInt(key, name, number) || number < lowest || number > highest) {
+    if (SettingExists(key, name)) {
+      unusable.push_back({name, ReadSettingString(key, name),
+                          "is not a number from " + std::to_string(lowest) + " to " + std::to_string(highest)});
+    }
     number = fallback;
     WriteSettingInt(key, name, number);
   }
@@ -80,6 +87,7 @@ LoadedSettings LoadSettings(const SettingsLocation& location) {
   OpenSettingsKey(key, location);
   const std::string problem = SettingsStoreProblem(key);
   SettingsRecord loaded;
+  std::vector<UnusableValue> numbers;
 
   if (!ReadSettingBool(key, "UseFQDN", loaded.UseFQDN)) {
     loaded.UseFQDN = true;
@@ -101,12 +109,12 @@ LoadedSettings LoadSettings(const SettingsLocation& location) {
   loaded.DenyAddrMask = ReadOrDefaultWhenAbsent(key, "DenyAddrMask", "");
   loaded.PostAddrMask = ReadOrDefaultWhenAbsent(key, "PostAddrMask", "localhost");
   loaded.PostFlag = ExpandFullPath(ReadSettingString(key, "PostFlag"));
-  loaded.IdleTimeout = ReadNumberInRange(key, "IdleTimeout", DefaultIdleTimeout, 0, MaxIdleTimeout);
+  loaded.IdleTimeout = ReadNumberInRange(key, "IdleTimeout", DefaultIdleTimeout, 0, MaxIdleTimeout, numbers);
   loaded.FirstCommandTimeout =
-      ReadNumberInRange(key, "FirstCommandTimeout", DefaultFirstCommandTimeout, 0, MaxIdleTimeout);
+      ReadNumberInRange(key, "FirstCommandTimeout", DefaultFirstCommandTimeout, 0, MaxIdleTimeout, numbers);
   loaded.ConnectionsPerAddress =
-      ReadNumberInRange(key, "ConnectionsPerAddress", DefaultConnectionsPerAddress, 0, MaxSlots);
-  loaded.Slots = ReadNumberInRange(key, "Slots", DefaultSlots, 1, MaxSlots);
+      ReadNumberInRange(key, "ConnectionsPerAddress", DefaultConnectionsPerAddress, 0, MaxSlots, numbers);
+  loaded.Slots = ReadNumberInRange(key, "Slots", DefaultSlots, 1, MaxSlots, numbers);
   // The file names are made whole in memory only; an absent one means none and is not
   // created.
   loaded.UsersFile = ExpandFullPath(ReadSettingString(key, "UsersFile"));
@@ -119,8 +127,9 @@ LoadedSettings LoadSettings(const SettingsLocation& location) {
   }
   loaded.AnonymousRead = ReadOrDefaultWhenAbsent(key, "AnonymousRead", "*");
   loaded.AnonymousPost = ReadOrDefaultWhenAbsent(key, "AnonymousPost", "*");
-  loaded.PostsPerMinute = ReadNumberInRange(key, "PostsPerMinute", loaded.PostsPerMinute, 0, MaxPostsPerHour);
-  loaded.PostsPerHour = ReadNumberInRange(key, "PostsPerHour", loaded.PostsPerHour, 0, MaxPostsPerHour);
+  loaded.PostsPerMinute =
+      ReadNumberInRange(key, "PostsPerMinute", loaded.PostsPerMinute, 0, MaxPostsPerHour, numbers);
+  loaded.PostsPerHour = ReadNumberInRange(key, "PostsPerHour", loaded.PostsPerHour, 0, MaxPostsPerHour, numbers);
   loaded.GroupNames = GroupNameFormNamed(ReadOrDefault(key, "GroupNames", "tags"));
   loaded.GroupPrefix = ReadOrDefaultWhenAbsent(key, "GroupPrefix", "");
   if (!ReadSettingBool(key, "LosslessArticles", loaded.LosslessArticles)) {
@@ -134,7 +143,7 @@ LoadedSettings LoadSettings(const SettingsLocation& location) {
 
   const std::string file = SettingsStoreFile(key);
   CloseSettingsKey(key);
-  return {loaded, problem, file};
+  return {loaded, problem, file, std::move(numbers)};
 }
 
 void SaveSettings(const SettingsRecord& settings, const SettingsLocation& location) {

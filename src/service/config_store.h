@@ -3,9 +3,11 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/settings.h"
 #include "qt/settings_storage.h"
+#include "service/setting_values.h"
 
 namespace drav {
 
@@ -16,6 +18,9 @@ struct LoadedSettings {
   SettingsRecord settings;
   std::string problem;  // empty when the store was read
   std::string file;     // the file the store lives in
+  // Stored numbers that are no number or lie outside their range; their defaults are in
+  // settings.
+  std::vector<UnusableValue> unusableNumbers;
 };
 LoadedSettings LoadSettings(const SettingsLocation& location = {});
 void SaveSettings(const SettingsRecord& settings, const SettingsLocation& location = {});

@@ -98,6 +98,9 @@ ConfigurationReport CheckConfiguration(const SettingsLocation& location) {
   for (const UnusableValue& unusable : UnusableValues(loaded.settings)) {
     report.problems.push_back(UnusableValueText(unusable, loaded.file));
   }
+  for (const UnusableValue& unusable : loaded.unusableNumbers) {
+    report.problems.push_back(UnusableValueText(unusable, loaded.file));
+  }
 
   const std::string& areasBbsPath = loaded.settings.AreasBbsPath;
   const LoadedAreas areasFile = LoadAreasFile(areasBbsPath);

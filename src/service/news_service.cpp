@@ -71,9 +71,16 @@ void NewsService::LoadConfiguration() {
   // in its place.
   if (configurationLoaded_) {
     for (const std::string& line : KeepValuesInForce(settings.settings, Settings(), settings.file)) Log(line);
+    for (const std::string& line :
+         KeepNumbersInForce(settings.settings, Settings(), settings.unusableNumbers, settings.file)) {
+      Log(line);
+    }
   } else {
     for (const UnusableValue& unusable : UnusableValues(settings.settings)) {
       Log("warning: " + UnusableValueText(unusable, settings.file));
+    }
+    for (const UnusableValue& unusable : settings.unusableNumbers) {
+      Log("warning: " + UnusableValueText(unusable, settings.file) + ": the default stands");
     }
   }
   configurationLoaded_ = true;

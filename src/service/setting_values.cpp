@@ -35,6 +35,20 @@ constexpr CheckedSetting CheckedSettings[] = {
     {"GroupPrefix", &SettingsRecord::GroupPrefix},
 };
 
+// The number settings whose stored value may be no number or out of range, by name.
+struct NumberSetting {
+  const char* name;
+  int SettingsRecord::*member;
+};
+constexpr NumberSetting NumberSettings[] = {
+    {"IdleTimeout", &SettingsRecord::IdleTimeout},
+    {"FirstCommandTimeout", &SettingsRecord::FirstCommandTimeout},
+    {"ConnectionsPerAddress", &SettingsRecord::ConnectionsPerAddress},
+    {"Slots", &SettingsRecord::Slots},
+    {"PostsPerMinute", &SettingsRecord::PostsPerMinute},
+    {"PostsPerHour", &SettingsRecord::PostsPerHour},
+};
+
 // The ";"-separated masks of a list, as the access check takes them.
 std::vector<std::string> Masks(const std::string& list) {
   const CharSet separator(";");
@@ -129,6 +143,19 @@ std::vector<std::string> KeepValuesInForce(SettingsRecord& loaded, const Setting
       const std::string& kept = inForce.*setting.member;
       loaded.*setting.member = kept;
       lines.push_back(UnusableValueText(unusable, file) + "; keeping " + Quoted(kept));
+    }
+  }
+  return lines;
+}
+
+std::vector<std::string> KeepNumbersInForce(SettingsRecord& loaded, const SettingsRecord& inForce,
+                                            const std::vector<UnusableValue>& numbers, const std::string& file) {
+  std::vector<std::string> lines;
+  for (const UnusableValue& unusable : numbers) {
+    for (const NumberSetting& setting : NumberSettings) {
+      if (unusable.name != setting.name) continue;
+      loaded.*setting.member = inForce.*setting.member;
+      lines.push_back(UnusableValueText(unusable, file) + "; keeping " + Quoted(std::to_string(loaded.*setting.member)));
     }
   }
   return lines;

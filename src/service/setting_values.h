@@ -35,4 +35,9 @@ std::string UnusableValueText(const UnusableValue& unusable, const std::string& 
 std::vector<std::string> KeepValuesInForce(SettingsRecord& loaded, const SettingsRecord& inForce,
                                            const std::string& file);
 
+// Puts the number in force back in place of each stored number that could not be used (the
+// load gave its default instead), as a reload does, and gives a log line for each.
+std::vector<std::string> KeepNumbersInForce(SettingsRecord& loaded, const SettingsRecord& inForce,
+                                            const std::vector<UnusableValue>& numbers, const std::string& file);
+
 }  // namespace drav

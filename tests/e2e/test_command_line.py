@@ -195,6 +195,12 @@ BROKEN_NODES = [
      lambda node, areas: {"GroupPrefix": "fido..x"},
      lambda node: ('problem: GroupPrefix "fido..x" in %s cannot begin a newsgroup name (letters, digits, + - _ and '
                    'dots between them): not used') % node.settings_file),
+    ("Slots out of range",
+     lambda node, areas: {"Slots": "5000"},
+     lambda node: 'problem: Slots "5000" in %s is not a number from 1 to 1024' % node.settings_file),
+    ("PostsPerHour no number",
+     lambda node, areas: {"PostsPerHour": "many"},
+     lambda node: 'problem: PostsPerHour "many" in %s is not a number from 0 to 1000000' % node.settings_file),
     ("users file missing",
      lambda node, areas: {"UsersFile": node.path("users")},
      lambda node: "problem: cannot read users file %s: No such file or directory" % node.path("users")),

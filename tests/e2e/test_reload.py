@@ -46,6 +46,7 @@ def test_reload_from_a_read_only_settings_file_applies_and_keeps():
             # value in force, and the log says which, where and why.
             text = settings_text(areas, port, "UTF8", allow=";").replace("FidoAddress=2:5020/1",
                                                                         "FidoAddress=nowhere")
+            text += "Slots=0\nPostsPerMinute=often\nGroupPrefix=fido..x\n"
             rewrite_read_only(config, text)
             server.signal(signal.SIGHUP)
             server.wait_serving(2)
@@ -54,7 +55,12 @@ def test_reload_from_a_read_only_settings_file_applies_and_keeps():
             assert not any("cannot read settings store" in line for line in lines), lines
             for expected in ('dravd: FidoAddress "nowhere" in %s is not an FTN address; keeping "2:5020/1"' % config,
                              ('dravd: AllowAddrMask ";" in %s admits nobody: no mask in it can match a peer\'s '
-                              'address or name; keeping "localhost;127.*"') % config):
+                              'address or name; keeping "localhost;127.*"') % config,
+                             'dravd: Slots "0" in %s is not a number from 1 to 1024; keeping "8"' % config,
+                             ('dravd: PostsPerMinute "often" in %s is not a number from 0 to 1000000; keeping "10"'
+                              % config),
+                             ('dravd: GroupPrefix "fido..x" in %s cannot begin a newsgroup name (letters, digits, '
+                              '+ - _ and dots between them): not used; keeping ""') % config):
                 assert expected in lines, (expected, lines)
             with open(config, encoding="utf-8") as f:
                 assert f.read() == text
