@@ -155,7 +155,8 @@ std::vector<std::string> KeepNumbersInForce(SettingsRecord& loaded, const Settin
     for (const NumberSetting& setting : NumberSettings) {
       if (unusable.name != setting.name) continue;
       loaded.*setting.member = inForce.*setting.member;
-      lines.push_back(UnusableValueText(unusable, file) + "; keeping " + Quoted(std::to_string(loaded.*setting.member)));
+      const std::string kept = std::to_string(loaded.*setting.member);
+      lines.push_back(UnusableValueText(unusable, file) + "; keeping " + Quoted(kept));
     }
   }
   return lines;

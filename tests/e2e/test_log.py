@@ -94,12 +94,24 @@ def test_an_unset_gate_address_is_a_warning_at_the_start():
         assert lines[1].startswith("start: "), lines
 
 
+def test_an_unusable_number_is_a_warning_and_gives_way_to_its_default():
+    with e2e.Node() as node:
+        areas = node.write_demo()
+        with e2e.Dravd(node, AreasBbsPath=areas, FidoAddress="2:5020/1", IdleTimeout="-5") as server:
+            assert server.stop() == 0
+            lines = event_lines(server.stderr())
+        assert lines[0] == ('warning: IdleTimeout "-5" in %s is not a number from 0 to 2147483: the default stands'
+                            % node.settings_file), lines
+        assert lines[1].startswith("start: "), lines
+
+
 def main():
     results = e2e.Results()
     results.run([
         test_log_lines_of_a_session_on_standard_error,
         test_under_the_journal_lines_have_no_stamp_of_their_own,
         test_an_unset_gate_address_is_a_warning_at_the_start,
+        test_an_unusable_number_is_a_warning_and_gives_way_to_its_default,
     ])
     return results.finish()
 
