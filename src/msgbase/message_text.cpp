@@ -99,6 +99,7 @@ namespace {
 // 0 when none does. The lines are walked from the last back: the origin line stands near the
 // end, before the SEEN-BY and PATH lines.
 std::size_t LastOriginLine(const char* text, std::size_t length, std::size_t lines) {
+  if (length == 0) return 0;  // an empty text may come without storage at all
   std::string scratch;
   const char* stop = static_cast<const char*>(::memrchr(text, '\r', length));
   for (std::size_t number = lines; stop != nullptr && number > 0; --number) {
