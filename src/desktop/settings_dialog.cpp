@@ -108,17 +108,19 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent) {
 
   for (QLineEdit* edit : {portEdit, areasBbsPathEdit, allowMaskEdit, denyMaskEdit, postMaskEdit, workPathEdit,
                           gateAddressEdit, mailerInboundEdit, postingFlagEdit, pktAddressEdit, usersFileEdit,
-                          tlsCertificateEdit, tlsKeyEdit, tlsPortEdit, uucpGateAddressEdit, groupPrefixEdit}) {
+                          tlsCertificateEdit, tlsKeyEdit, tlsPortEdit, uucpGateAddressEdit, groupPrefixEdit,
+                          anonymousReadEdit, anonymousPostEdit}) {
     connect(edit, &QLineEdit::textChanged, this, &SettingsDialog::EnableSave);
   }
   for (QRadioButton* choice : {koi8Choice, windowsChoice, utf8Choice, fqdnMaskChoice, ipMaskChoice}) {
     connect(choice, &QRadioButton::clicked, this, &SettingsDialog::EnableSave);
   }
   connect(lowerGroupNamesCheck, &QCheckBox::clicked, this, &SettingsDialog::EnableSave);
-  for (QSpinBox* edit : {idleTimeoutEdit, firstCommandTimeoutEdit, slotsEdit, connectionsPerAddressEdit}) {
+  for (QSpinBox* edit : {idleTimeoutEdit, firstCommandTimeoutEdit, slotsEdit, connectionsPerAddressEdit,
+                         postsPerMinuteEdit, postsPerHourEdit}) {
     connect(edit, &QSpinBox::valueChanged, this, &SettingsDialog::EnableSave);
   }
-  for (QCheckBox* choice : {losslessChoice, flowedChoice}) {
+  for (QCheckBox* choice : {losslessChoice, flowedChoice, ftnQuotesChoice}) {
     connect(choice, &QCheckBox::clicked, this, &SettingsDialog::EnableSave);
   }
   for (QLineEdit* edit :
@@ -183,6 +185,26 @@ QWidget* SettingsDialog::BuildNetworkingPage() {
   accessGrid->addWidget(tlsKeyEdit, 2, 1);
   accessGrid->addWidget(new QLabel(QStringLiteral("TLS port"), access), 3, 0);
   accessGrid->addWidget(tlsPortEdit, 3, 1, Qt::AlignLeft);
+  // What those without a log-in may read and post to, and how fast anyone may post.
+  anonymousReadEdit = new QLineEdit(access);
+  anonymousReadEdit->setToolTip(QStringLiteral("Wildmat of the groups, e.g. *,!LOCAL.*"));
+  anonymousPostEdit = new QLineEdit(access);
+  anonymousPostEdit->setToolTip(QStringLiteral("Wildmat of the groups; posting also needs the post mask"));
+  accessGrid->addWidget(new QLabel(QStringLiteral("Anonymous read"), access), 4, 0);
+  accessGrid->addWidget(anonymousReadEdit, 4, 1);
+  accessGrid->addWidget(new QLabel(QStringLiteral("Anonymous post"), access), 5, 0);
+  accessGrid->addWidget(anonymousPostEdit, 5, 1);
+  postsPerMinuteEdit = new QSpinBox(access);
+  postsPerHourEdit = new QSpinBox(access);
+  for (QSpinBox* limit : {postsPerMinuteEdit, postsPerHourEdit}) {
+    limit->setRange(0, MaxPostsPerHour);
+    limit->setSpecialValueText(QStringLiteral("no limit"));
+    limit->setToolTip(QStringLiteral("Posts of each user, and of each address without a log-in; 0: no limit"));
+  }
+  accessGrid->addWidget(new QLabel(QStringLiteral("Posts per minute"), access), 6, 0);
+  accessGrid->addWidget(postsPerMinuteEdit, 6, 1, Qt::AlignLeft);
+  accessGrid->addWidget(new QLabel(QStringLiteral("Posts per hour"), access), 7, 0);
+  accessGrid->addWidget(postsPerHourEdit, 7, 1, Qt::AlignLeft);
   grid->addWidget(access, 6, 0, 1, 4);
   grid->setRowStretch(7, 1);
   return page;
@@ -222,8 +244,11 @@ QWidget* SettingsDialog::BuildGeneralPage() {
   flowedChoice = new QCheckBox(QStringLiteral("Long paragraph lines as flowed text"), encoding);
   flowedChoice->setToolTip(
       QStringLiteral("Lines of 79 characters or more are served format=flowed, which newsreaders rewrap"));
+  ftnQuotesChoice = new QCheckBox(QStringLiteral("FTN quotes in posted follow-ups"), encoding);
+  ftnQuotesChoice->setToolTip(QStringLiteral("A follow-up's \"> \" quotes become \" IP> \" with the author's initials"));
   encodingLayout->addWidget(losslessChoice);
   encodingLayout->addWidget(flowedChoice);
+  encodingLayout->addWidget(ftnQuotesChoice);
   grid->addWidget(encoding, 4, 0, 1, 3);
 
   portEdit = new QLineEdit(page);
@@ -283,6 +308,11 @@ void SettingsDialog::Edit(const SettingsRecord& current, const QString& listener
   (copy_.UseFQDN ? fqdnMaskChoice : ipMaskChoice)->setChecked(true);
   losslessChoice->setChecked(copy_.LosslessArticles);
   flowedChoice->setChecked(copy_.Flowed);
+  ftnQuotesChoice->setChecked(copy_.FtnQuotes);
+  anonymousReadEdit->setText(FromSetting(copy_.AnonymousRead));
+  anonymousPostEdit->setText(FromSetting(copy_.AnonymousPost));
+  postsPerMinuteEdit->setValue(copy_.PostsPerMinute);
+  postsPerHourEdit->setValue(copy_.PostsPerHour);
   portEdit->setText(listenerPort);
   areasBbsPathEdit->setText(FromSetting(copy_.AreasBbsPath));
   gateAddressEdit->setText(FromSetting(copy_.FidoAddress));
@@ -324,6 +354,11 @@ void SettingsDialog::ReadFields() {
   copy_.UseFQDN = fqdnMaskChoice->isChecked();
   copy_.LosslessArticles = losslessChoice->isChecked();
   copy_.Flowed = flowedChoice->isChecked();
+  copy_.FtnQuotes = ftnQuotesChoice->isChecked();
+  copy_.AnonymousRead = ToSetting(anonymousReadEdit);
+  copy_.AnonymousPost = ToSetting(anonymousPostEdit);
+  copy_.PostsPerMinute = postsPerMinuteEdit->value();
+  copy_.PostsPerHour = postsPerHourEdit->value();
   copy_.WorkPath = ToSetting(workPathEdit);
   copy_.MailerInbound = ToSetting(mailerInboundEdit);
   copy_.AreasBbsPath = ToSetting(areasBbsPathEdit);

@@ -47,6 +47,11 @@ class SettingsDialog : public QDialog {
   QLineEdit* tlsCertificateEdit = nullptr;
   QLineEdit* tlsKeyEdit = nullptr;
   QLineEdit* tlsPortEdit = nullptr;
+  QLineEdit* anonymousReadEdit = nullptr;  // wildmats of the groups without a log-in
+  QLineEdit* anonymousPostEdit = nullptr;
+  QSpinBox* postsPerMinuteEdit = nullptr;  // 0 shows as "no limit"
+  QSpinBox* postsPerHourEdit = nullptr;
+  QCheckBox* ftnQuotesChoice = nullptr;    // FtnQuotes
   QLineEdit* groupPrefixEdit = nullptr;  // takes only what can begin a newsgroup name
   QCheckBox* lowerGroupNamesCheck = nullptr;  // served group names in lower case
   QSpinBox* idleTimeoutEdit = nullptr;  // seconds; 0 shows as "off"

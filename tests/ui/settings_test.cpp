@@ -54,7 +54,8 @@ auto Fields(const SettingsRecord& r) {
   return std::tie(r.UseFQDN, r.Encoding, r.AreasBbsPath, r.WorkPath, r.MailerInbound, r.Port, r.FidoAddress,
                   r.PktAddress, r.AllowAddrMask, r.DenyAddrMask, r.PostAddrMask, r.PostFlag, r.IdleTimeout,
                   r.UsersFile, r.TlsCertificate, r.TlsKey, r.TlsPort, r.UucpGateAddress, r.FirstCommandTimeout,
-                  r.ConnectionsPerAddress, r.Slots, r.GroupNames, r.GroupPrefix, r.LosslessArticles, r.Flowed);
+                  r.ConnectionsPerAddress, r.Slots, r.GroupNames, r.GroupPrefix, r.LosslessArticles, r.Flowed,
+                  r.FtnQuotes, r.AnonymousRead, r.AnonymousPost, r.PostsPerMinute, r.PostsPerHour);
 }
 
 }  // namespace
@@ -125,6 +126,11 @@ class SettingsDialogTest : public QObject {
     QCOMPARE(dialog_->tlsPortEdit->text(), QStringLiteral("563"));
     QVERIFY(!dialog_->lowerGroupNamesCheck->isChecked());
     QCOMPARE(dialog_->groupPrefixEdit->text(), QString());
+    QVERIFY(!dialog_->ftnQuotesChoice->isChecked());
+    QCOMPARE(dialog_->anonymousReadEdit->text(), QStringLiteral("*"));
+    QCOMPARE(dialog_->anonymousPostEdit->text(), QStringLiteral("*"));
+    QCOMPARE(dialog_->postsPerMinuteEdit->value(), 10);
+    QCOMPARE(dialog_->postsPerHourEdit->value(), 60);
     // Filling the fields is no change: Save stays disabled until the operator edits.
     QVERIFY(!dialog_->saveButton->isEnabled());
     dialog_->denyMaskEdit->setText(QStringLiteral("10.*"));
@@ -257,6 +263,17 @@ class SettingsDialogTest : public QObject {
     QCOMPARE(dialog_->connectionsPerAddressEdit->text(), QStringLiteral("no limit"));
     dialog_->lowerGroupNamesCheck->setChecked(true);
     dialog_->groupPrefixEdit->setText(QStringLiteral("fido."));
+    dialog_->ftnQuotesChoice->setChecked(true);
+    dialog_->anonymousReadEdit->setText(QStringLiteral("*,!LOCAL.*"));
+    dialog_->anonymousPostEdit->clear();
+    dialog_->postsPerMinuteEdit->setValue(0);
+    QCOMPARE(dialog_->postsPerMinuteEdit->text(), QStringLiteral("no limit"));
+    dialog_->postsPerHourEdit->setValue(30);
+    expected.FtnQuotes = true;
+    expected.AnonymousRead = "*,!LOCAL.*";
+    expected.AnonymousPost = "";
+    expected.PostsPerMinute = 0;
+    expected.PostsPerHour = 30;
     expected.GroupNames = GroupNameForm::Lower;
     expected.GroupPrefix = "fido.";
     expected.FirstCommandTimeout = 5;
