@@ -125,8 +125,9 @@ def post(port, data):
         return status.decode(errors="replace"), sent, time.monotonic()
 
 
-def measure_quiet(port, seconds=0.2):
-    """The worst reader round over a window with no post: what the machine itself adds."""
+def rounds_while(port, work):
+    """The reader's rounds, (start, end) each, while work runs on another connection once
+    the reader is going; with when work began, and what it gave."""
     ready, stop = multiprocessing.Event(), multiprocessing.Event()
     rounds = multiprocessing.Queue()
     loop = multiprocessing.Process(target=reader, args=(port, ready, stop, rounds))
@@ -134,28 +135,27 @@ def measure_quiet(port, seconds=0.2):
     if not ready.wait(timeout=30):
         raise SystemExit("the reader got no replies")
     begun = time.monotonic()
-    while time.monotonic() - begun < seconds:
-        time.sleep(0.01)
+    result = work()
     stop.set()
     times = rounds.get(timeout=60)
     loop.join()
+    return times, begun, result
+
+
+def measure_quiet(port, seconds=0.2):
+    """The worst reader round over a window with no post: what the machine itself adds."""
+    def wait():
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            time.sleep(0.01)
+    times, begun, _ = rounds_while(port, wait)
     during = sorted(end - start for start, end in times if start >= begun)
     return {"status": "no post", "seconds": 0.0, "worst_latency": during[-1] if during else 0.0,
             "usual_latency": during[len(during) // 2] if during else 0.0}
 
 
 def measure_shape(port, data):
-    ready, stop = multiprocessing.Event(), multiprocessing.Event()
-    rounds = multiprocessing.Queue()
-    loop = multiprocessing.Process(target=reader, args=(port, ready, stop, rounds))
-    loop.start()
-    if not ready.wait(timeout=30):
-        raise SystemExit("the reader got no replies")
-    begun = time.monotonic()
-    status, sent, answered = post(port, data)
-    stop.set()
-    times = rounds.get(timeout=60)
-    loop.join()
+    times, begun, (status, sent, answered) = rounds_while(port, lambda: post(port, data))
     during = [end - start for start, end in times if end >= begun and start <= answered]
     before = sorted(end - start for start, end in times if end < begun)
     return {"status": status, "seconds": answered - sent,
