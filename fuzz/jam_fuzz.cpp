@@ -5,11 +5,9 @@
 // Message-ID must lead back to an article no later than its own.
 #include <cstdint>
 
-#include "msgbase/message_id_index.h"
 #include "tools/fixtures/FixtureFiles.h"
 #include "tools/fixtures/FuzzArticles.h"
 #include "tools/fixtures/FuzzFiles.h"
-#include "core/settings.h"
 
 using namespace drav;
 
@@ -20,15 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fixtures::WriteWholeFile(path + ".jhr", files[0]);
   fixtures::WriteWholeFile(path + ".jdx", files[1]);
   fixtures::WriteWholeFile(path + ".jdt", files[2]);
-  const ArticleEncoding encoding = size % 3 == 0 ? ArticleEncoding::Koi8R
-                                  : size % 3 == 1 ? ArticleEncoding::Win1251 : ArticleEncoding::Utf8;
-  fixtures::ServeFuzzedArticles(path, 'J', ServedForm{encoding, size % 5 != 0, size % 7 < 3}, size % 2 == 0);
-  const MessageIdIndex index = ReadMessageIdIndex(path, 'J', "FUZZ");
-  for (const std::int32_t n : fixtures::ArticleNumbers(index.Count())) {
-    const std::string_view id = index.MessageIdAt(n);
-    const std::int32_t found = id.empty() ? 0 : index.ArticleOf(id);
-    if (!id.empty() && (found < 1 || found > n || index.MessageIdAt(found) != id)) __builtin_trap();
-    index.ParentMessageId(n);
-  }
+  fixtures::ServeAndIndexFuzzedBase(path, 'J', size);
   return 0;
 }

@@ -10,11 +10,9 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "msgbase/message_id_index.h"
 #include "tools/fixtures/FixtureFiles.h"
 #include "tools/fixtures/FuzzArticles.h"
 #include "tools/fixtures/FuzzFiles.h"
-#include "core/settings.h"
 
 using namespace drav;
 
@@ -40,18 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fixtures::WriteWholeFile(path + "/1.msg", files[0]);
   fixtures::WriteWholeFile(path + "/2.msg", files[1]);
   fixtures::WriteWholeFile(path + "/5.msg", files[2]);
-  const ArticleEncoding encoding = size % 3 == 0 ? ArticleEncoding::Koi8R
-                                  : size % 3 == 1 ? ArticleEncoding::Win1251 : ArticleEncoding::Utf8;
-  fixtures::ServeFuzzedArticles(path, 'M', ServedForm{encoding, size % 5 != 0, size % 7 < 3}, size % 2 == 0);
-  const MessageIdIndex index = ReadMessageIdIndex(path, 'M', "FUZZ.MSG");
   // The last article is the highest number of a file that can hold a message.
   const std::int32_t last = files[2].size() >= 190 ? 5 : files[1].size() >= 190 ? 2 : files[0].size() >= 190 ? 1 : 0;
-  if (index.Count() != last) __builtin_trap();
-  for (const std::int32_t n : fixtures::ArticleNumbers(index.Count())) {
-    const std::string_view id = index.MessageIdAt(n);
-    const std::int32_t found = id.empty() ? 0 : index.ArticleOf(id);
-    if (!id.empty() && (found < 1 || found > n || index.MessageIdAt(found) != id)) __builtin_trap();
-    index.ParentMessageId(n);
-  }
+  if (fixtures::ServeAndIndexFuzzedBase(path, 'M', size) != last) __builtin_trap();
   return 0;
 }

@@ -5,11 +5,9 @@
 // Message-ID must lead back to an article no later than its own.
 #include <cstdint>
 
-#include "msgbase/message_id_index.h"
 #include "tools/fixtures/FixtureFiles.h"
 #include "tools/fixtures/FuzzArticles.h"
 #include "tools/fixtures/FuzzFiles.h"
-#include "core/settings.h"
 
 using namespace drav;
 
@@ -19,15 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::string> files = fixtures::SplitFuzzInput(data, size, 2);
   fixtures::WriteWholeFile(path + ".sqd", files[0]);
   fixtures::WriteWholeFile(path + ".sqi", files[1]);
-  const ArticleEncoding encoding = size % 3 == 0 ? ArticleEncoding::Koi8R
-                                  : size % 3 == 1 ? ArticleEncoding::Win1251 : ArticleEncoding::Utf8;
-  fixtures::ServeFuzzedArticles(path, 'S', ServedForm{encoding, size % 5 != 0, size % 7 < 3}, size % 2 == 0);
-  const MessageIdIndex index = ReadMessageIdIndex(path, 'S', "FUZZ");
-  for (const std::int32_t n : fixtures::ArticleNumbers(index.Count())) {
-    const std::string_view id = index.MessageIdAt(n);
-    const std::int32_t found = id.empty() ? 0 : index.ArticleOf(id);
-    if (!id.empty() && (found < 1 || found > n || index.MessageIdAt(found) != id)) __builtin_trap();
-    index.ParentMessageId(n);
-  }
+  fixtures::ServeAndIndexFuzzedBase(path, 'S', size);
   return 0;
 }
