@@ -122,10 +122,6 @@ std::vector<UnusableValue> UnusableValues(const SettingsRecord& settings) {
   return unusable;
 }
 
-std::string UnusableValueText(const UnusableValue& unusable) {
-  return NameAndValue(unusable) + " " + unusable.why;
-}
-
 std::string UnusableValueText(const UnusableValue& unusable, const std::string& file) {
   return NameAndValue(unusable) + " in " + file + " " + unusable.why;
 }

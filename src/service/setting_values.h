@@ -23,10 +23,8 @@ struct UnusableValue {
 // newsgroup name.
 std::vector<UnusableValue> UnusableValues(const SettingsRecord& settings);
 
-// The value as the configuration check says it: `Port "abc" is not a port number or TCP
-// service name`.
-std::string UnusableValueText(const UnusableValue& unusable);
-// The same with the file it was read from: `Port "abc" in FILE is not ...`.
+// The value as the configuration check says it, with the file it was read from:
+// `Port "abc" in FILE is not a port number or TCP service name`.
 std::string UnusableValueText(const UnusableValue& unusable, const std::string& file);
 
 // Puts the value in force back in place of each loaded value that cannot be used, as a
