@@ -30,7 +30,7 @@ ReplyStream CmdGroup(Session& slot, ServiceState& state, std::string line) {
   const char kind = area->kind;
   const GroupSpan span = ArticleSpan(slot, base, kind);
   // The group's first article becomes the current one; none in an empty group.
-  slot.ArticleNo = FirstArticle(base, kind, span.last);
+  slot.ArticleNo = FirstArticle(base, kind, span);
   if (span.count <= 0) {
     co_yield ReplyLine(ReplyCode::GroupSelected, "0 0 0 " + name);
   } else {

@@ -25,11 +25,12 @@ constexpr const char* OverviewFields[] = {"Subject:", "From:", "Date:", "Message
 constexpr const char* ServedHeaders[] = {"From", "X-Comment-To", "Subject", "Date", "Message-ID", "References",
                                          "Path", "Newsgroups", "Lines", ":bytes", ":lines"};
 
-// True when the area is listed under the wildmat, which picks served names (an empty wildmat
-// lists every area), its base is served now, and it exists for the connection.
-bool Listed(const Session& slot, const std::string& wildmat, const AreaList& areas, const Area& area) {
-  return (wildmat.empty() || MatchWildmat(wildmat, areas.NameOf(area))) && areas.Served(area) &&
-         MayRead(slot, areas, area);
+// True when the area of that served name is listed under the wildmat, which picks served
+// names (an empty wildmat lists every area), its base is served now, and it exists for the
+// connection.
+bool Listed(const Session& slot, const std::string& wildmat, const AreaList& areas, const Area& area,
+            const std::string& name) {
+  return (wildmat.empty() || MatchWildmat(wildmat, name)) && areas.Served(area) && MayReadNamed(slot, name);
 }
 
 // LIST and LIST ACTIVE: each area the wildmat picks, with its last and first article number
@@ -39,7 +40,8 @@ ReplyStream ActiveList(Session& slot, ServiceState& state, std::string wildmat) 
   co_yield ReplyLine(ReplyCode::ListFollows, "list of newsgroups follows");
   const char* flag = slot.PostAllowed ? "y" : "n";
   for (const Area& area : areas->Areas()) {
-    if (!Listed(slot, wildmat, *areas, area)) {
+    const std::string name = areas->NameOf(area);
+    if (!Listed(slot, wildmat, *areas, area, name)) {
       co_await Checkpoint{};
       continue;
     }
@@ -48,7 +50,7 @@ ReplyStream ActiveList(Session& slot, ServiceState& state, std::string wildmat) 
     char numbers[32];
     std::snprintf(numbers, sizeof numbers, " %d %d ", static_cast<int>(last),
                   static_cast<int>(span.count > 0 ? span.first : slot.FirstNo));
-    co_yield areas->NameOf(area) + numbers + flag;
+    co_yield name + numbers + flag;
   }
   co_yield std::string(".");
 }
@@ -66,8 +68,9 @@ ReplyStream CmdListNewsgroups(Session& slot, ServiceState& state, std::string li
   const std::string wildmat = ArgumentsAfter(line, 15);
   co_yield ReplyLine(ReplyCode::ListFollows, "list of newsgroups follows");
   for (const Area& area : areas->Areas()) {
-    if (Listed(slot, wildmat, *areas, area) && AreaMessageCount(slot, *areas, area) >= 0) {
-      co_yield areas->NameOf(area) + '\t' + LowerAscii(area.tag);
+    const std::string name = areas->NameOf(area);
+    if (Listed(slot, wildmat, *areas, area, name) && AreaMessageCount(slot, *areas, area) >= 0) {
+      co_yield name + '\t' + LowerAscii(area.tag);
     } else {
       co_await Checkpoint{};
     }

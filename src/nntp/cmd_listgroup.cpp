@@ -59,7 +59,7 @@ ReplyStream CmdListgroup(Session& slot, ServiceState& state, std::string line) {
   slot.BasePath = path;
   // The group's first article becomes the current one, whatever the range; none in an
   // empty group.
-  slot.ArticleNo = FirstArticle(base, kind, count);
+  slot.ArticleNo = FirstArticle(base, kind, span);
   if (span.count <= 0) {
     co_yield ReplyLine(ReplyCode::GroupSelected, "0 0 0 " + name + " list follows");
   } else {

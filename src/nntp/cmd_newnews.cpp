@@ -74,8 +74,8 @@ ReplyStream CmdNewnews(Session& slot, ServiceState& state, std::string line) {
   StoredMessage message;
   for (const Area& area : areas->Areas()) {
     // A tag listed twice names the first area with it; the wildmat picks served names.
-    if (areas->Find(area.tag) != &area || !MatchWildmat(wildmat, areas->NameOf(area)) ||
-        !MayRead(slot, *areas, area)) {
+    const std::string name = areas->NameOf(area);
+    if (areas->Find(area.tag) != &area || !MatchWildmat(wildmat, name) || !MayReadNamed(slot, name)) {
       co_await Checkpoint{};
       continue;
     }

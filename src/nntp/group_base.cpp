@@ -68,9 +68,10 @@ bool ArticleExists(BaseReader& base, char kind, std::int64_t number, StoredMessa
   return offset != -1 && ReadArticleHeader(base, kind, offset, message);
 }
 
-std::int32_t FirstArticle(BaseReader& base, char kind, std::int32_t count) {
+std::int32_t FirstArticle(BaseReader& base, char kind, const GroupSpan& span) {
+  if (span.count <= 0) return 0;
   StoredMessage message;
-  for (std::int32_t number = FirstArticleNo; number <= count; ++number) {
+  for (std::int32_t number = span.first; number <= span.last; ++number) {
     if (ArticleExists(base, kind, number, message)) return number;
   }
   return 0;

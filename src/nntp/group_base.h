@@ -46,9 +46,9 @@ bool ReadArticleText(BaseReader& base, char kind, std::int64_t offset, std::stri
 // True when the base holds a readable message for the article number (its header read into
 // message), as NEXT finds one.
 bool ArticleExists(BaseReader& base, char kind, std::int64_t number, StoredMessage& message);
-// The lowest article number of 1 to count whose message the base holds: the current article
-// once a group is selected. 0 when it holds none.
-std::int32_t FirstArticle(BaseReader& base, char kind, std::int32_t count);
+// The lowest article number of the group's span whose message the base holds: the current
+// article once a group is selected. 0 when it holds none.
+std::int32_t FirstArticle(BaseReader& base, char kind, const GroupSpan& span);
 inline bool KeepsToLastOrigin(char kind) { return kind != 'J'; }
 // A digest of all the stored message at that offset holds (header, kludges and text), read
 // without making its fields or lines; none when the base holds no readable message there.

@@ -16,7 +16,11 @@ void GiveUserRights(Session& slot, const UserEntry& user) {
 }
 
 bool MayRead(const Session& slot, const AreaList& areas, const Area& area) {
-  return MatchWildmat(slot.ReadRight, areas.NameOf(area));
+  return MayReadNamed(slot, areas.NameOf(area));
+}
+
+bool MayReadNamed(const Session& slot, std::string_view servedName) {
+  return MatchWildmat(slot.ReadRight, servedName);
 }
 
 bool MayPost(const Session& slot, const AreaList& areas, const Area& area) {

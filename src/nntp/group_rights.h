@@ -18,6 +18,8 @@ void GiveUserRights(Session& slot, const UserEntry& user);
 
 // True when the area exists for the connection: its served name is inside the read right.
 bool MayRead(const Session& slot, const AreaList& areas, const Area& area);
+// The same for an area's served name already made.
+bool MayReadNamed(const Session& slot, std::string_view servedName);
 // True when the connection may post to the area: its served name is inside the post right.
 bool MayPost(const Session& slot, const AreaList& areas, const Area& area);
 // The area of that served name, when it exists for the connection; null otherwise.
