@@ -77,9 +77,7 @@ BaseKind AreaList::KindOf(std::string_view tag) const {
 
 const Area* AreaList::FindByName(std::string_view name) const {
   const std::string_view prefix = naming_.prefix;
-  if (name.size() < prefix.size() || UpperAscii(name.substr(0, prefix.size())) != UpperAscii(prefix)) {
-    return nullptr;
-  }
+  if (!StartsIgnoringCase(name, prefix)) return nullptr;
   // Served names differ from their tags only by the prefix and in case, and tags are found in
   // either case.
   return Find(name.substr(prefix.size()));

@@ -140,7 +140,7 @@ bool ParseMsgDate(std::string_view field, DateTimeParts& parts) {
     return false;
   parts.Month = 0;
   for (int m = 1; m <= 12; ++m) {
-    if (UpperAscii(month) == UpperAscii(MonthNames[m])) parts.Month = m;
+    if (SameIgnoringCase(month, MonthNames[m])) parts.Month = m;
   }
   if (year.size() <= 2) parts.Year += parts.Year < 80 ? 2000 : 1900;
   parts.Hour = hour;
