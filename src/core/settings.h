@@ -61,6 +61,9 @@ struct SettingsRecord {
   std::string GroupPrefix;               // put before every served group name, e.g. "fido."
   bool LosslessArticles = true;          // what the served charset cannot hold goes in UTF-8
   bool Flowed = false;                   // long paragraph lines are served format=flowed
+  std::string NetmailArea;               // the netmail base in areas.bbs form ("!path" JAM, "$path"
+                                         // Squish, a bare path *.msg); empty: no netmail group
+  std::string NetmailGroup = "NETMAIL";  // the served name of each user's netmail group
 };
 
 // What shapes an article's head values and body as served: the charset, whether what it

@@ -109,7 +109,7 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent) {
   for (QLineEdit* edit : {portEdit, areasBbsPathEdit, allowMaskEdit, denyMaskEdit, postMaskEdit, workPathEdit,
                           gateAddressEdit, mailerInboundEdit, postingFlagEdit, pktAddressEdit, usersFileEdit,
                           tlsCertificateEdit, tlsKeyEdit, tlsPortEdit, uucpGateAddressEdit, groupPrefixEdit,
-                          anonymousReadEdit, anonymousPostEdit}) {
+                          anonymousReadEdit, anonymousPostEdit, netmailAreaEdit, netmailGroupEdit}) {
     connect(edit, &QLineEdit::textChanged, this, &SettingsDialog::EnableSave);
   }
   for (QRadioButton* choice : {koi8Choice, windowsChoice, utf8Choice, fqdnMaskChoice, ipMaskChoice}) {
@@ -205,6 +205,18 @@ QWidget* SettingsDialog::BuildNetworkingPage() {
   accessGrid->addWidget(postsPerMinuteEdit, 6, 1, Qt::AlignLeft);
   accessGrid->addWidget(new QLabel(QStringLiteral("Posts per hour"), access), 7, 0);
   accessGrid->addWidget(postsPerHourEdit, 7, 1, Qt::AlignLeft);
+  // The users' own netmail: the base, in areas.bbs form, and the group each user sees it as.
+  netmailAreaEdit = new QLineEdit(access);
+  netmailAreaEdit->setToolTip(
+      QStringLiteral("!path for JAM, $path for Squish, a directory of *.msg files; empty: no netmail group"));
+  netmailGroupEdit = new QLineEdit(access);
+  netmailGroupEdit->setToolTip(QStringLiteral("The group a user with a real name and an FTN address reads it in"));
+  netmailGroupEdit->setValidator(new QRegularExpressionValidator(
+      QRegularExpression(QStringLiteral("([A-Za-z0-9+_-]+\\.)*[A-Za-z0-9+_-]+")), netmailGroupEdit));
+  accessGrid->addWidget(new QLabel(QStringLiteral("Netmail base"), access), 8, 0);
+  accessGrid->addWidget(netmailAreaEdit, 8, 1);
+  accessGrid->addWidget(new QLabel(QStringLiteral("Netmail group"), access), 9, 0);
+  accessGrid->addWidget(netmailGroupEdit, 9, 1);
   grid->addWidget(access, 6, 0, 1, 4);
   grid->setRowStretch(7, 1);
   return page;
@@ -311,6 +323,8 @@ void SettingsDialog::Edit(const SettingsRecord& current, const QString& listener
   ftnQuotesChoice->setChecked(copy_.FtnQuotes);
   anonymousReadEdit->setText(FromSetting(copy_.AnonymousRead));
   anonymousPostEdit->setText(FromSetting(copy_.AnonymousPost));
+  netmailAreaEdit->setText(FromSetting(copy_.NetmailArea));
+  netmailGroupEdit->setText(FromSetting(copy_.NetmailGroup));
   postsPerMinuteEdit->setValue(copy_.PostsPerMinute);
   postsPerHourEdit->setValue(copy_.PostsPerHour);
   portEdit->setText(listenerPort);
@@ -357,6 +371,8 @@ void SettingsDialog::ReadFields() {
   copy_.FtnQuotes = ftnQuotesChoice->isChecked();
   copy_.AnonymousRead = ToSetting(anonymousReadEdit);
   copy_.AnonymousPost = ToSetting(anonymousPostEdit);
+  copy_.NetmailArea = ToSetting(netmailAreaEdit);
+  copy_.NetmailGroup = ToSetting(netmailGroupEdit);
   copy_.PostsPerMinute = postsPerMinuteEdit->value();
   copy_.PostsPerHour = postsPerHourEdit->value();
   copy_.WorkPath = ToSetting(workPathEdit);

@@ -49,6 +49,8 @@ class SettingsDialog : public QDialog {
   QLineEdit* tlsPortEdit = nullptr;
   QLineEdit* anonymousReadEdit = nullptr;  // wildmats of the groups without a log-in
   QLineEdit* anonymousPostEdit = nullptr;
+  QLineEdit* netmailAreaEdit = nullptr;   // the netmail base in areas.bbs form
+  QLineEdit* netmailGroupEdit = nullptr;  // takes only a newsgroup name
   QSpinBox* postsPerMinuteEdit = nullptr;  // 0 shows as "no limit"
   QSpinBox* postsPerHourEdit = nullptr;
   QCheckBox* ftnQuotesChoice = nullptr;    // FtnQuotes

@@ -88,13 +88,6 @@ std::uint16_t PointOf(const std::string& kludge, std::uint16_t otherwise) {
   return point > 0xFFFF ? otherwise : static_cast<std::uint16_t>(point);
 }
 
-std::string AddressText(const FtnAddress& address) {
-  std::string text = std::to_string(address.Zone) + ':' + std::to_string(address.Net) + '/' +
-                     std::to_string(address.Node);
-  if (address.Point != 0) text += '.' + std::to_string(address.Point);
-  return text;
-}
-
 // The sender's and receiver's addresses of the header, with the kludges' zones and points.
 void TakeAddresses(const unsigned char* header, const MsgKludges& kludges, StoredMessage& message) {
   FtnAddress from{LoadU16(header + MsgOrigZoneAt), LoadU16(header + MsgOrigNetAt), LoadU16(header + MsgOrigNodeAt),
@@ -110,8 +103,8 @@ void TakeAddresses(const unsigned char* header, const MsgKludges& kludges, Store
   }
   from.Point = PointOf(kludges.fmpt, from.Point);
   to.Point = PointOf(kludges.topt, to.Point);
-  message.FromAddr = AddressText(from);
-  message.ToAddr = AddressText(to);
+  message.FromAddr = FtnAddressText(from);
+  message.ToAddr = FtnAddressText(to);
 }
 
 // The date of the header's dateTime field, "01 Jan 86  02:34:56" or "Mon  1 Jan 86 02:34"

@@ -52,6 +52,7 @@ ReadArticle ReadPlacedArticle(Session& slot, ServiceState& state, const ArticleP
   ArticleSource& source = article.source;
   source = ArticleSource{place.kind, ServedFormOf(state.settings), -1, {}, true, nullptr, place.group};
   BaseReader base(place.basePath, ReadMode::InBlocks);
+  ServeBaseTo(slot, *state.areas, base);
   const std::int32_t count = MessageCount(slot, base, source.kind);
   if (place.number <= count && place.number >= FirstArticleNo) source.offset = ArticleOffset(base, source.kind, place.number);
   if (source.offset == -1 || !ReadArticleMessage(base, source.kind, source.offset, source.message)) {

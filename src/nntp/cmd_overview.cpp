@@ -275,6 +275,7 @@ ReplyStream SendOverview(Session& slot, ServiceState& state, std::string argumen
     co_return;
   }
   RangeReading reading(state, choice.place);
+  ServeBaseTo(slot, *areas, reading.base);
   const ArticleRange inside = InsideGroup(choice.range, CountArticles(slot, reading));
   // The status line goes out with the first article found, or without one as the command has it.
   bool started = false;
@@ -316,6 +317,7 @@ ReplyStream SendHeaders(Session& slot, ServiceState& state, std::string argument
     co_return;
   }
   RangeReading reading(state, choice.place);
+  ServeBaseTo(slot, *areas, reading.base);
   const int overviewField = OverviewFieldOf(field);
   const ArticleRange inside = InsideGroup(choice.range, CountArticles(slot, reading));
   bool started = false;

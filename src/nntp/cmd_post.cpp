@@ -27,6 +27,7 @@
 #include "msgbase/message_id_index.h"
 #include "nntp/group_base.h"
 #include "nntp/group_rights.h"
+#include "nntp/netmail_post.h"
 #include "nntp/reply_codes.h"
 #include "nntp/session.h"
 
@@ -131,13 +132,8 @@ bool PublishPacket(const std::string& inbound, const std::string& temporary, std
   return false;
 }
 
-// A MSGID of the gate's own, for an article that brings no usable Message-ID. Its serial
-// counts on the system's UTC clock, which a change of the local offset never turns back.
-std::string NewGateMsgId(ServiceState& state) {
-  const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
-  const double seconds = std::chrono::duration<double>(sinceEpoch).count();
-  return NewMsgId(state.settings.FidoAddress, NextMsgIdSerial(state.msgIdSerials, seconds));
-}
+// A MSGID of the gate's own, for an article that brings no usable Message-ID.
+std::string NewGateMsgId(ServiceState& state) { return NewMsgIdAt(state, state.settings.FidoAddress); }
 
 // The carried areas the article names, by served name or bare tag, each once; an area
 // outside the connection's read right does not exist for it and is left out.
@@ -161,8 +157,8 @@ std::string PostRightRefusal(const Session& slot, const AreaList& areas, const s
   return std::string();
 }
 
-// One message per carried area, all in one packet, whose path goes into packet; failure
-// says why it was not written.
+}  // namespace
+
 Sliced<bool> WritePostedPacket(ServiceState& state, const SettingsRecord& settings, const FtnMessage& message,
                                const std::vector<std::string>& tags, std::string& packet, std::string& failure) {
   const DaysSince1899 now = state.clock();
@@ -175,7 +171,6 @@ Sliced<bool> WritePostedPacket(ServiceState& state, const SettingsRecord& settin
                           failure);
 }
 
-// Each post appends the flag file's own path as one line; the file is created if needed.
 void TouchPostFlag(const std::string& flag) {
   if (flag.empty()) return;
   TextFile file;
@@ -183,6 +178,16 @@ void TouchPostFlag(const std::string& flag) {
   WriteTextLine(file, flag);
   CloseTextFile(file);
 }
+
+// Its serial counts on the system's UTC clock, which a change of the local offset never
+// turns back.
+std::string NewMsgIdAt(ServiceState& state, std::string_view address) {
+  const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
+  const double seconds = std::chrono::duration<double>(sinceEpoch).count();
+  return NewMsgId(address, NextMsgIdSerial(state.msgIdSerials, seconds));
+}
+
+namespace {
 
 // What became of a post: the reason it was refused (empty when it was posted in full) with,
 // for the log, the file and the system's error behind it, or the areas it went to and the
@@ -248,6 +253,11 @@ Sliced<PostOutcome> PostArticle(const Session& slot, ServiceState& state, const 
   if (!posted.unknownCharset.empty()) {
     outcome.refusal = "unknown charset " + ShownCharsetName(posted.unknownCharset);
     co_return outcome;
+  }
+  // An article to the netmail group is netmail or nothing; no other article makes netmail.
+  if (NamesNetmailGroup(slot, *areas, posted.newsgroups)) {
+    const NetmailOutcome netmail = co_await PostNetmail(slot, state, settings, *areas, article, posted);
+    co_return PostOutcome{netmail.refusal, netmail.cause, {"netmail to " + netmail.addressee}, netmail.packet};
   }
   co_await AddressFollowUp(slot, state, *areas, posted);
   if (settings.FtnQuotes && !posted.parentMessageId.empty()) {

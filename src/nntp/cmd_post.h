@@ -5,8 +5,12 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/date_time.h"
+#include "core/settings.h"
+#include "core/sliced_work.h"
+#include "ftn/ftn_message.h"
 #include "nntp/session.h"
 #include "nntp/reply_stream.h"
 
@@ -17,6 +21,17 @@ inline constexpr std::size_t MaxArticleBytes = 1024 * 1024;
 
 // The name of the work file in WorkPath that keeps a copy of the last posted article.
 inline constexpr const char* PostWorkFile = "post.msg";
+
+// What the posting gate shares with netmail. WritePostedPacket writes one message per area
+// tag (netmail once), all in one packet, under a temporary name in the mailer inbound that
+// it renames once the packet is whole; the packet's path goes into packet, and failure says
+// why it was not written. TouchPostFlag appends the flag file's own path to it as one line
+// (the file is created if needed; nothing for an empty name). NewMsgIdAt gives a new MSGID
+// at the address, its serial the gate's own.
+Sliced<bool> WritePostedPacket(ServiceState& state, const SettingsRecord& settings, const FtnMessage& message,
+                               const std::vector<std::string>& tags, std::string& packet, std::string& failure);
+void TouchPostFlag(const std::string& flag);
+std::string NewMsgIdAt(ServiceState& state, std::string_view address);
 
 // POST itself: refused, or the slot set to take the article's lines. The settings in force
 // give the addresses, the directories and the flag file; the service's clock dates the packet.

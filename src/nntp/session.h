@@ -18,6 +18,7 @@
 #include "ftn/ftn_address.h"
 #include "msgbase/area_list.h"
 #include "msgbase/message_id_index.h"
+#include "msgbase/netmail_owner.h"
 #include "msgbase/overview_store.h"
 #include "nntp/post_rate.h"
 #include "nntp/reply_stream.h"
@@ -69,6 +70,8 @@ struct Session {
   std::string UserName;         // the name the connection logged in with; empty before
   std::string ReadRight = "*";  // wildmats of the served group names it may read and post to
   std::string PostRight = "*";
+  MailOwner Mail;               // the logged-in user's name and address for his netmail group;
+                                // an empty name when the connection has none
   std::string AuthUser;         // the name of AUTHINFO USER, waiting for its AUTHINFO PASS
   int AuthFailures = 0;         // wrong names or passwords on this connection so far
 };

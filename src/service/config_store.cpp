@@ -140,6 +140,8 @@ LoadedSettings LoadSettings(const SettingsLocation& location) {
     loaded.Flowed = false;
     WriteSettingBool(key, "Flowed", false);
   }
+  loaded.NetmailArea = ReadOrDefaultWhenAbsent(key, "NetmailArea", "");
+  loaded.NetmailGroup = ReadOrDefault(key, "NetmailGroup", "NETMAIL");
 
   const std::string file = SettingsStoreFile(key);
   CloseSettingsKey(key);
@@ -179,6 +181,8 @@ void SaveSettings(const SettingsRecord& settings, const SettingsLocation& locati
   WriteSettingString(key, "GroupPrefix", settings.GroupPrefix);
   WriteSettingBool(key, "LosslessArticles", settings.LosslessArticles);
   WriteSettingBool(key, "Flowed", settings.Flowed);
+  WriteSettingString(key, "NetmailArea", settings.NetmailArea);
+  WriteSettingString(key, "NetmailGroup", settings.NetmailGroup);
   CloseSettingsKey(key);
 }
 

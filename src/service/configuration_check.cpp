@@ -111,6 +111,16 @@ ConfigurationReport CheckConfiguration(const SettingsLocation& location) {
   for (const AreaFileLine& line : areasFile.fileLines) {
     if (line.area) report.areas.push_back(CheckArea(*line.area, AreaLinePlace(areasBbsPath, line), report.problems));
   }
+  if (const std::optional<NetmailBase> netmail = NetmailBaseOf(loaded.settings)) {
+    report.netmail = CheckArea(netmail->area, "NetmailArea: ", report.problems);
+    report.netmailGroup = netmail->name;
+    for (const AreaFileLine& line : areasFile.fileLines) {
+      if (line.area && line.area->path == netmail->area.path) {
+        report.problems.push_back(AreaLinePlace(areasBbsPath, line) +
+                                  "names the netmail base, which is served only as each user's netmail group");
+      }
+    }
+  }
 
   LoadedUsers users = LoadUsersFile(loaded.settings.UsersFile);
   if (!users.problem.empty()) report.problems.push_back(users.problem);
@@ -135,6 +145,13 @@ std::vector<std::string> ReportLines(const ConfigurationReport& report) {
     const std::string count =
         checked.messages < 0 ? std::string("unreadable") : std::to_string(checked.messages) + " messages";
     lines.push_back("area " + checked.area.tag + ": " + KindName(checked.area.kind) + " base " +
+                    checked.area.path + ", " + count);
+  }
+  if (report.netmail) {
+    const CheckedArea& checked = *report.netmail;
+    const std::string count =
+        checked.messages < 0 ? std::string("unreadable") : std::to_string(checked.messages) + " messages";
+    lines.push_back("netmail group " + report.netmailGroup + ": " + KindName(checked.area.kind) + " base " +
                     checked.area.path + ", " + count);
   }
   for (const std::string& problem : report.problems) lines.push_back("problem: " + problem);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ struct CheckedArea {
 // that names the file or setting and the reason.
 struct ConfigurationReport {
   std::vector<CheckedArea> areas;
+  std::optional<CheckedArea> netmail;  // the base of NetmailArea, when one is set
+  std::string netmailGroup;
   std::vector<std::string> problems;
 };
 

@@ -85,7 +85,8 @@ void NewsService::LoadConfiguration() {
   }
   configurationLoaded_ = true;
   slots_.shared.settings = settings.settings;
-  LoadedAreas areas = LoadAreasFile(settings.settings.AreasBbsPath, GroupNamingOf(settings.settings));
+  LoadedAreas areas = LoadAreasFile(settings.settings.AreasBbsPath, GroupNamingOf(settings.settings),
+                                    NetmailBaseOf(settings.settings));
   std::vector<std::string> baseProblems = AreaLineProblems(settings.settings.AreasBbsPath, areas.fileLines);
   for (std::string& problem : AreaBaseProblems(settings.settings.AreasBbsPath, areas.fileLines)) {
     baseProblems.push_back(std::move(problem));

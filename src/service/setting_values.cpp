@@ -33,6 +33,7 @@ constexpr CheckedSetting CheckedSettings[] = {
     {"WorkPath", &SettingsRecord::WorkPath, false},
     {"MailerInbound", &SettingsRecord::MailerInbound, false},
     {"GroupPrefix", &SettingsRecord::GroupPrefix},
+    {"NetmailGroup", &SettingsRecord::NetmailGroup},
 };
 
 // The number settings whose stored value may be no number or out of range, by name.
@@ -96,6 +97,7 @@ std::string WhyUnusable(const SettingsRecord& settings, const std::string& name,
     return "";
   }
   if (name == "GroupPrefix") return GroupPrefixFault(value);
+  if (name == "NetmailGroup") return NetmailGroupFault(value);
   if (name == "WorkPath" || name == "MailerInbound") {
     const std::string reason = UnwritableDirectoryReason(value);
     return reason.empty() ? "" : "is not a writable directory: " + reason;

@@ -125,6 +125,8 @@ TEST_F(ConfigStore, FreshStoreGetsEveryDefaultWrittenBack) {
       {"GroupPrefix", ""},
       {"LosslessArticles", "1"},
       {"Flowed", "0"},
+      {"NetmailArea", ""},
+      {"NetmailGroup", "NETMAIL"},
   };
   EXPECT_EQ(loaded.GroupNames, GroupNameForm::Tags);
   EXPECT_EQ(loaded.GroupPrefix, "");
