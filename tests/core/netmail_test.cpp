@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ftn/ftn_message.h"
 #include "msgbase/area_list.h"
 #include "nntp/session.h"
 #include "support/ServiceTestSupport.h"
@@ -183,6 +184,168 @@ TEST_P(NetmailTest, EachUserSeesHisOwnNetmailAndNobodyElseSeesTheGroup) {
                                                                    IdOf(2), IdOf(4), "."}));
   EXPECT_EQ(Converse("", "NEWNEWS * 19700101 000000"),
             (Strings{"230 list of new articles by message-id follows", "<00000099@p0.f1.n5020.z2.fidonet.org>", "."}));
+}
+
+// A packed message of a packet, as the tosser reads it.
+struct PackedMessage {
+  unsigned origNode = 0, destNode = 0, origNet = 0, destNet = 0, attribute = 0;
+  std::string to, from, subject;
+  Strings text;  // split at CR
+};
+
+unsigned Word(const std::string& bytes, std::size_t at) {
+  return static_cast<unsigned char>(bytes[at]) | (static_cast<unsigned char>(bytes[at + 1]) << 8);
+}
+
+// The packed messages of a packet, read field by field after its 58-byte header.
+std::vector<PackedMessage> ReadPacket(const std::string& bytes) {
+  std::vector<PackedMessage> messages;
+  std::size_t at = 58;
+  const auto zeroEnded = [&bytes, &at] {
+    const std::size_t end = bytes.find('\0', at);
+    std::string value = bytes.substr(at, end - at);
+    at = end + 1;
+    return value;
+  };
+  while (at + 34 <= bytes.size() && Word(bytes, at) == 2) {
+    PackedMessage m;
+    m.origNode = Word(bytes, at + 2);
+    m.destNode = Word(bytes, at + 4);
+    m.origNet = Word(bytes, at + 6);
+    m.destNet = Word(bytes, at + 8);
+    m.attribute = Word(bytes, at + 10);
+    at += 14 + 20;
+    m.to = zeroEnded();
+    m.from = zeroEnded();
+    m.subject = zeroEnded();
+    const std::string text = zeroEnded();
+    for (std::size_t start = 0; start < text.size();) {
+      const std::size_t cr = text.find('\r', start);
+      m.text.push_back(text.substr(start, cr - start));
+      start = cr == std::string::npos ? text.size() : cr + 1;
+    }
+    messages.push_back(std::move(m));
+  }
+  return messages;
+}
+
+// The kludge lines of a message that route and identify it, without their 0x01 (MSGID's serial
+// left out, the gate's own).
+Strings RoutingKludges(const PackedMessage& message) {
+  Strings kludges;
+  for (const std::string& line : message.text) {
+    if (line.starts_with("AREA:")) kludges.push_back(line);
+    if (!line.starts_with('\x01')) continue;
+    const std::string kludge = line.substr(1);
+    if (kludge.starts_with("MSGID: ")) {
+      kludges.push_back(kludge.substr(0, kludge.rfind(' ')));
+    } else if (kludge.starts_with("INTL ") || kludge.starts_with("FMPT ") || kludge.starts_with("TOPT ") ||
+               kludge.starts_with("REPLY: ")) {
+      kludges.push_back(kludge);
+    }
+  }
+  return kludges;
+}
+
+std::string Post(const std::string& head, const std::string& body = "hello") {
+  return "POST\r\nFrom: Someone Else <forged@example.org>\r\nSubject: re\r\n" + head + "\r\n" + body + "\r\n.";
+}
+
+TEST_P(NetmailTest, PostingInTheNetmailGroupMakesNetmailAndNothingElseDoes) {
+  const std::string refused = "441 posting failed: ";
+  // The one message written: its header's addresses (orig net/node, dest net/node), names,
+  // private flag and routing kludges.
+  struct Written {
+    unsigned origNet, origNode, destNet, destNode;
+    std::string from, to;
+    bool isPrivate;
+    Strings kludges;
+  };
+  const struct {
+    const char* name;
+    std::string user;
+    std::string article;
+    std::string reply;
+    Written written;  // when the reply is 240; else nothing is written
+  } cases[] = {
+      {"a follow-up goes to the parent's sender at its origin", "ivan",
+       Post("Newsgroups: NETMAIL\r\nReferences: " + IdOf(1) + "\r\nX-Comment-To: Nobody\r\nX-FTN-To: 3:1/1\r\n"),
+       "240 article successfully received", {5020, 1, 5020, 2, "Ivan Petrov", "Olga Sidorova", true,
+       {"INTL 2:5020/2 2:5020/1", "FMPT 7", "MSGID: 2:5020/1.7", "REPLY: 2:5020/9 00000001"}}},
+      {"a follow-up of her own message goes to herself", "olga",
+       Post("Newsgroups: netmail\r\nReferences: " + IdOf(5) + "\r\n"), "240 article successfully received", {5020, 2,
+       5020, 2, "olga sidorova", "Olga Sidorova", true,
+       {"INTL 2:5020/2 2:5020/2", "MSGID: 2:5020/2", "REPLY: 2:5020/9 00000005"}}},
+      {"a new article names its addressee; its From is forged", "ivan",
+       Post("Newsgroups: NETMAIL\r\nX-Comment-To: Petr Sidorov\r\nX-FTN-To: 2:5030/4.3\r\n",
+            "\x01INTL 1:1/1 1:1/2\r\n\x01TOPT 9"),
+       "240 article successfully received", {5020, 1, 5030, 4, "Ivan Petrov", "Petr Sidorov", true,
+       {"INTL 2:5030/4 2:5020/1", "FMPT 7", "TOPT 3", "MSGID: 2:5020/1.7"}}},
+      {"a new article without X-Comment-To", "ivan", Post("Newsgroups: NETMAIL\r\nX-FTN-To: 2:5030/4\r\n"),
+       refused + "netmail needs the addressee's name in X-Comment-To", {}},
+      {"a new article without X-FTN-To", "ivan", Post("Newsgroups: NETMAIL\r\nX-Comment-To: Petr\r\n"),
+       refused + "netmail needs the addressee's address in X-FTN-To, as 2:5020/1.7", {}},
+      {"an X-FTN-To with more than an address", "ivan",
+       Post("Newsgroups: NETMAIL\r\nX-Comment-To: Petr\r\nX-FTN-To: 2:5030/4 FMPT 9\r\n"),
+       refused + "netmail needs the addressee's address in X-FTN-To, as 2:5020/1.7", {}},
+      {"a follow-up of another user's netmail is no follow-up", "ivan",
+       Post("Newsgroups: NETMAIL\r\nReferences: " + IdOf(3) + "\r\n"),
+       refused + "netmail needs the addressee's name in X-Comment-To", {}},
+      {"netmail crossposted", "ivan", Post("Newsgroups: NETMAIL,RU.ECHO\r\nX-Comment-To: P\r\nX-FTN-To: 2:5030/4\r\n"),
+       refused + "netmail goes to NETMAIL alone, not crossposted", {}},
+      {"anonymous to the netmail group", "", Post("Newsgroups: NETMAIL\r\nX-Comment-To: P\r\nX-FTN-To: 2:5030/4\r\n"),
+       refused + "no such newsgroup", {}},
+      {"a user without a real name", "guest",
+       Post("Newsgroups: NETMAIL\r\nX-Comment-To: P\r\nX-FTN-To: 2:5030/4\r\n"), refused + "no such newsgroup", {}},
+      {"echomail with X-FTN-To stays echomail", "ivan",
+       Post("Newsgroups: RU.ECHO\r\nX-Comment-To: Petr Sidorov\r\nX-FTN-To: 2:5030/4.3\r\n"),
+       "240 article successfully received", {5020, 9, 5020, 9, "Someone Else", "Petr Sidorov", false,
+       {"AREA:RU.ECHO", "MSGID: 2:5020/9"}}},
+      {"anonymous echomail crossposted to the netmail group", "",
+       Post("Newsgroups: NETMAIL,RU.ECHO\r\nX-Comment-To: Petr Sidorov\r\nX-FTN-To: 2:5030/4.3\r\n"),
+       "240 article successfully received", {5020, 9, 5020, 9, "Someone Else", "Petr Sidorov", false,
+       {"AREA:RU.ECHO", "MSGID: 2:5020/9"}}},
+      {"the netmail base's name as an echo", "ivan",
+       Post("Newsgroups: NETMAIL.ECHO\r\nX-Comment-To: P\r\nX-FTN-To: 2:5030/4\r\n"), refused + "no such newsgroup", {}},
+  };
+  slots.shared.settings.PktAddress = "2:5020/9";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& entry : fs::directory_iterator(dir.File("inbound"))) fs::remove(entry.path());
+    EXPECT_EQ(Converse(c.user, c.article), (Strings{"340 posting allowed, continue pls", c.reply}));
+    const std::vector<std::string> packets = Packets();
+    if (!c.reply.starts_with("240")) {
+      EXPECT_TRUE(packets.empty());
+      continue;
+    }
+    ASSERT_EQ(packets.size(), 1u);
+    const std::vector<PackedMessage> messages = ReadPacket(packets[0]);
+    ASSERT_EQ(messages.size(), 1u);
+    const PackedMessage& m = messages[0];
+    const Written& w = c.written;
+    EXPECT_EQ((std::vector<unsigned>{m.origNet, m.origNode, m.destNet, m.destNode}),
+              (std::vector<unsigned>{w.origNet, w.origNode, w.destNet, w.destNode}));
+    EXPECT_EQ(m.from, w.from);
+    EXPECT_EQ(m.to, w.to);
+    EXPECT_EQ(m.attribute & PrivateAttribute, w.isPrivate ? PrivateAttribute : 0);
+    EXPECT_EQ(RoutingKludges(m), w.kludges);
+    // The text's kludge-like lines stay text, and netmail carries no origin line.
+    for (const std::string& line : m.text) {
+      if (line.find("1:1/") != std::string::npos || line.find("TOPT 9") != std::string::npos) {
+        EXPECT_TRUE(line.starts_with('@')) << line;
+      }
+      EXPECT_FALSE(w.isPrivate && line.starts_with(" * Origin:")) << line;
+    }
+  }
+}
+
+TEST_P(NetmailTest, NetmailPostsCountInTheRateLimit) {
+  slots.shared.settings.PktAddress = "2:5020/9";
+  slots.shared.settings.PostsPerMinute = 1;
+  const std::string article = Post("Newsgroups: NETMAIL\r\nReferences: " + IdOf(1) + "\r\n");
+  EXPECT_EQ(Converse("ivan", article).back(), "240 article successfully received");
+  EXPECT_TRUE(Converse("ivan", article).back().starts_with("441 posting failed: rate limit, try again in "));
+  EXPECT_EQ(Packets().size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(JamAndMsg, NetmailTest, ::testing::Values('J', 'M'),
