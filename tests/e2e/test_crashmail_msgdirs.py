@@ -18,6 +18,7 @@ import subprocess
 import sys
 
 import drav_e2e as e2e
+import netmail_group
 
 FIXTURES = pathlib.Path(e2e.SOURCE_DIR) / "tests" / "e2e" / "fixtures"
 
@@ -107,85 +108,6 @@ def check_reading(port, numbers):
         return {number: fields for number, fields in overviews}
 
 
-def packed_messages(data):
-    """The packed messages of a packet: (orig net, orig node, dest net, dest node, attribute,
-    to, from, text lines)."""
-    messages = []
-    at = 58
-    while at + 34 <= len(data) and struct.unpack_from("<H", data, at)[0] == 2:
-        onode, dnode, onet, dnet, attribute = struct.unpack_from("<5H", data, at + 2)
-        at += 34
-        fields = []
-        for _ in range(4):
-            end = data.index(b"\0", at)
-            fields.append(data[at:end])
-            at = end + 1
-        messages.append((onet, onode, dnet, dnode, attribute, fields[0], fields[1], fields[3].split(b"\r")))
-    return messages
-
-
-def routing(lines):
-    """The AREA line and the routing kludges of a message's text lines."""
-    return [line.lstrip(b"\x01") for line in lines
-            if line.startswith((b"AREA:", b"\x01INTL ", b"\x01FMPT ", b"\x01TOPT "))]
-
-
-def check_netmail_group(node, root, prefs, settings):
-    """The netmail directory as the users' netmail group: only the sysop sees his netmail, and
-    his reply becomes netmail that crashmail routes, never echomail."""
-    password = "netmail secret"
-    hashed = subprocess.run(["openssl", "passwd", "-6", "-stdin"], input=password.encode() + b"\n",
-                            capture_output=True, check=True).stdout.strip()
-    users = root / "users"
-    users.write_bytes(b"sysop:" + hashed + b":*:*:Test Sysop:2:5020/9999\n"
-                      + b"olga:" + hashed + b":*:*:Olga Point:2:5020/9999.5\n")
-    users.chmod(0o600)
-    before = set(os.listdir(root / "inbound"))
-    with e2e.Dravd(node, NetmailArea=root / "msg" / "netmail", UsersFile=users, **settings) as server:
-        with nntplib.NNTP("127.0.0.1", server.port, timeout=e2e.DEADLINE) as reader:
-            groups = [g.group for g in reader.list()[1]]
-            check("anonymous: no netmail group listed", "NETMAIL" not in groups, groups)
-            try:
-                reader.group("NETMAIL")
-                check("anonymous: GROUP NETMAIL is 411", False)
-            except nntplib.NNTPTemporaryError as error:
-                check("anonymous: GROUP NETMAIL is 411", str(error).startswith("411"), error)
-        with nntplib.NNTP("127.0.0.1", server.port, timeout=e2e.DEADLINE, usenetrc=False) as reader:
-            reader.login("olga", password)
-            _, count, _, _, _ = reader.group("NETMAIL")
-            check("another user's netmail group holds none of the sysop's", count == 0, count)
-        with nntplib.NNTP("127.0.0.1", server.port, timeout=e2e.DEADLINE, usenetrc=False) as reader:
-            reader.login("sysop", password)
-            _, count, first, _, _ = reader.group("NETMAIL")
-            check("the sysop's netmail group holds his netmail", count == 1, count)
-            _, info = reader.head(first)
-            head = dict(line.decode().split(": ", 1) for line in info.lines if b": " in line)
-            reply = reader.post([b"Newsgroups: NETMAIL", b"From: Somebody Else <forged@example.org>",
-                                 b"X-FTN-To: 1:1/1", b"Subject: Re: private",
-                                 b"References: " + head["Message-ID"].encode(), b"", b"a private reply"])
-            check("POST of a netmail reply answered 240", reply.startswith("240"), reply)
-    written = sorted(set(os.listdir(root / "inbound")) - before)
-    check("one packet written", len(written) == 1 and written[0].endswith(".pkt"), written)
-    messages = packed_messages((root / "inbound" / written[0]).read_bytes()) if written else []
-    check("the packet: one private message from the sysop to the uplink's sender, without an AREA line",
-          [(m[0:4], m[4] & 1, m[5], m[6], routing(m[7])) for m in messages]
-          == [((5020, 9999, 5020, 9999), 1, b"Uplink Sysop", b"Test Sysop", [b"INTL 2:5020/9999 2:5020/9999",
-                                                                            b"TOPT 1"])], messages)
-    code, log = toss(root, prefs)
-    check("crashmail tossed the netmail", code == 0, (code, log[-2000:]))
-    routed = []
-    for directory, _, names in os.walk(root / "outbound"):
-        for name in names:
-            data = pathlib.Path(directory, name).read_bytes()
-            routed += [m for m in packed_messages(data) if b"a private reply" in b"\r".join(m[7])]
-    check("crashmail routed it as netmail to the uplink's point",
-          [(m[5], m[6], routing(m[7])) for m in routed]
-          == [(b"Uplink Sysop", b"Test Sysop", [b"INTL 2:5020/9999 2:5020/9999", b"TOPT 1"])],
-          (routed, log[-2000:]))
-    check("nothing of it was imported as echomail", b"a private reply" not in b"".join(
-        (root / "msg" / "msgtest" / name).read_bytes() for name in os.listdir(root / "msg" / "msgtest")))
-
-
 def main():
     if shutil.which("crashmail") is None:
         results.record("crashmail is installed (scripts/deps.sh installs it)", False)
@@ -243,7 +165,8 @@ def main():
             followup = overviews.get(now[-1], {})
             check("the follow-up is seen at once, threaded under its parent",
                   followup.get("subject") == "Re: fourth" and followup.get("references") == message_id(4), followup)
-        check_netmail_group(node, root, prefs, settings)
+        netmail_group.check(check, node, settings, NetmailArea=root / "msg" / "netmail",
+                            toss=lambda: toss(root, prefs)[0], bases=root / "msg")
     return results.finish()
 
 
