@@ -15,7 +15,8 @@ namespace drav {
 // kludge names, CP866 without one (the text also in that of a CHRS line of its own, when the
 // header has none). A JAM message gives its subfields (addresses, MSGID, the REPLYADDR,
 // RFC-REPLY-TO, CHRS and TZUTC kludges); a Squish message gives the address and value of its
-// MSGID kludge and its CHRS and TZUTC kludges, and no other addresses.
+// MSGID kludge, its CHRS and TZUTC kludges and the receiver's address of its header; a stored
+// message file gives its header's addresses when it is netmail, with INTL, FMPT and TOPT.
 struct StoredMessage {
   std::string From;
   std::string To;

@@ -1,5 +1,5 @@
 // The netmail group through the service core: each user with a real name and an address sees
-// only the netmail to or from him, over a JAM and a *.msg netmail base alike, and nobody else
+// only the netmail to or from him, over a JAM, a Squish and a *.msg netmail base alike, and nobody else
 // sees the group in any command; posting there makes private netmail from his own name and
 // address, and nothing posted anywhere else makes netmail.
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@
 #include "tools/fixtures/JamWriter.h"
 #include "tools/fixtures/MemoryTransport.h"
 #include "tools/fixtures/MsgDirWriter.h"
+#include "tools/fixtures/SquishWriter.h"
 
 namespace drav {
 namespace {
@@ -52,7 +53,21 @@ const std::vector<fixtures::FixtureMessage> Messages = {
     Netmail(4, "Somebody", "2:5020/3", "IVAN PETROV", "2:5020/1.7"),          // to ivan, name in capitals
     Netmail(5, "Olga Sidorova", "2:5020/2", "Sysop", "2:5020/1"),             // from olga
     Netmail(6, "Ivan Petrov", "2:5020/1", "Olga Sidorova", "2:5020/2.7"),     // his name, not his address
+    Netmail(7, "Somebody", "2:5020/3", "Ivan Petrov", "2:5020/1"),            // to ivan's point by TOPT
 };
+
+// The messages as a base of the kind holds them: the last one's point in a TOPT kludge alone;
+// in Squish, with the INTL kludge its tossers keep in the control information.
+std::vector<fixtures::FixtureMessage> StoredMessages(BaseKind kind) {
+  std::vector<fixtures::FixtureMessage> stored = Messages;
+  for (fixtures::FixtureMessage& message : stored) {
+    if (kind != 'S') continue;
+    const auto node = [](const std::string& address) { return address.substr(0, address.find('.')); };
+    message.Kludges.push_back("INTL " + node(message.ToAddr) + " " + node(message.FromAddr));
+  }
+  stored.back().Kludges.push_back("TOPT 7");
+  return stored;
+}
 
 class NetmailTest : public ::testing::TestWithParam<BaseKind> {
  protected:
@@ -63,11 +78,14 @@ class NetmailTest : public ::testing::TestWithParam<BaseKind> {
     echo.Subject = "echo";
     ASSERT_TRUE(fixtures::WriteJamBase(dir.File("echo"), {echo}));
     const std::string netmailPath = dir.File("netmail");
+    const std::vector<fixtures::FixtureMessage> stored = StoredMessages(GetParam());
     if (GetParam() == 'J') {
-      ASSERT_TRUE(fixtures::WriteJamBase(netmailPath, Messages));
+      ASSERT_TRUE(fixtures::WriteJamBase(netmailPath, stored));
+    } else if (GetParam() == 'S') {
+      ASSERT_TRUE(fixtures::WriteSquishBase(netmailPath, stored));
     } else {
       std::vector<fixtures::NumberedMessage> files;
-      for (std::uint32_t i = 0; i < Messages.size(); ++i) files.push_back({i + 1, Messages[i], true});
+      for (std::uint32_t i = 0; i < stored.size(); ++i) files.push_back({i + 1, stored[i], true});
       ASSERT_TRUE(fixtures::WriteMsgDir(netmailPath, files));
     }
     // An areas.bbs line naming the netmail base as an echo is never served as one.
@@ -137,7 +155,7 @@ TEST_P(NetmailTest, EachUserSeesHisOwnNetmailAndNobodyElseSeesTheGroup) {
     std::string command;
     std::string reply;
   } cases[] = {
-      {"ivan GROUP", "ivan", "GROUP NETMAIL", "211 3 1 4 NETMAIL"},
+      {"ivan GROUP", "ivan", "GROUP NETMAIL", "211 4 1 7 NETMAIL"},
       {"olga GROUP, any case", "olga", "GROUP netmail", "211 3 1 5 NETMAIL"},
       {"a user without a real name", "guest", "GROUP NETMAIL", "411 no such newsgroup"},
       {"anonymous GROUP", "", "GROUP NETMAIL", "411 no such newsgroup"},
@@ -176,12 +194,12 @@ TEST_P(NetmailTest, EachUserSeesHisOwnNetmailAndNobodyElseSeesTheGroup) {
   EXPECT_EQ(groups("olga", "LIST NEWSGROUPS"), (Strings{"RU.ECHO\tru.echo", "NETMAIL\tnetmail"}));
   EXPECT_EQ(groups("", "LIST"), Strings{"RU.ECHO"});
   EXPECT_EQ(groups("guest", "LIST ACTIVE"), Strings{"RU.ECHO"});
-  EXPECT_EQ(Numbers(Converse("ivan", "LISTGROUP NETMAIL"), 1), (Strings{"1", "2", "4"}));
+  EXPECT_EQ(Numbers(Converse("ivan", "LISTGROUP NETMAIL"), 1), (Strings{"1", "2", "4", "7"}));
   EXPECT_EQ(Numbers(Converse("olga", "GROUP NETMAIL\r\nXOVER 1-6"), 2), (Strings{"1", "2", "5"}));
-  EXPECT_EQ(Numbers(Converse("ivan", "GROUP NETMAIL\r\nHDR Subject 1-"), 2), (Strings{"1", "2", "4"}));
+  EXPECT_EQ(Numbers(Converse("ivan", "GROUP NETMAIL\r\nHDR Subject 1-"), 2), (Strings{"1", "2", "4", "7"}));
   EXPECT_EQ(Converse("ivan", "NEWNEWS * 19700101 000000"), (Strings{"230 list of new articles by message-id follows",
                                                                    "<00000099@p0.f1.n5020.z2.fidonet.org>", IdOf(1),
-                                                                   IdOf(2), IdOf(4), "."}));
+                                                                   IdOf(2), IdOf(4), IdOf(7), "."}));
   EXPECT_EQ(Converse("", "NEWNEWS * 19700101 000000"),
             (Strings{"230 list of new articles by message-id follows", "<00000099@p0.f1.n5020.z2.fidonet.org>", "."}));
 }
@@ -348,8 +366,9 @@ TEST_P(NetmailTest, NetmailPostsCountInTheRateLimit) {
   EXPECT_EQ(Packets().size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(JamAndMsg, NetmailTest, ::testing::Values('J', 'M'),
-                         [](const auto& info) { return info.param == 'J' ? "Jam" : "Msg"; });
+INSTANTIATE_TEST_SUITE_P(EveryBaseKind, NetmailTest, ::testing::Values('J', 'S', 'M'), [](const auto& info) {
+  return info.param == 'J' ? "Jam" : info.param == 'S' ? "Squish" : "Msg";
+});
 
 }  // namespace
 }  // namespace drav
