@@ -25,7 +25,10 @@ std::int32_t MessageCount(Session& slot, BaseReader& base, char kind) {
 
 void ServeBaseTo(const Session& slot, const AreaList& areas, BaseReader& base) {
   const Area* netmail = areas.NetmailSet();
-  if (netmail != nullptr && base.Path() == netmail->path) base.KeepToMailOf(slot.Mail);
+  // A netmail group selected before a reload that moved or removed the netmail base still
+  // reads the base it was selected with: that one stays kept to the user's own messages.
+  const bool selectedNetmail = slot.Group == NetmailTag && base.Path() == slot.BasePath;
+  if ((netmail != nullptr && base.Path() == netmail->path) || selectedNetmail) base.KeepToMailOf(slot.Mail);
 }
 
 namespace {

@@ -357,6 +357,24 @@ TEST_P(NetmailTest, PostingInTheNetmailGroupMakesNetmailAndNothingElseDoes) {
   }
 }
 
+TEST_P(NetmailTest, ASelectedNetmailGroupNeverShowsOthersMailAfterAReloadTakesTheNetmailBaseAway) {
+  const SocketId peer = fake.Accept(slots);
+  fake.Arrive(slots, peer, "AUTHINFO USER ivan\r\nAUTHINFO PASS secret word\r\nGROUP NETMAIL\r\n");
+  fake.RunTimersFor(0);
+  EXPECT_EQ(test::Lines(fake.TakeOutput(peer)).back(), "211 4 1 7 NETMAIL");
+  // The reload's area list has no netmail base; the connection still has the group selected.
+  slots.shared.areas = std::make_shared<const AreaList>(
+      std::vector<Area>{{"RU.ECHO", dir.File("echo"), 'J'}}, GroupNaming{}, BaseLookUp::Listed);
+  fake.Arrive(slots, peer, "STAT 3\r\nSTAT 5\r\nSTAT 6\r\nXOVER 1-7\r\n");
+  fake.RunTimersFor(0);
+  const Strings reply = test::Lines(fake.TakeOutput(peer));
+  ASSERT_GE(reply.size(), 4u);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(reply[i], "423 no such article number in this group") << i;
+  for (const std::string& number : Numbers(reply, 4)) {
+    EXPECT_TRUE(number == "1" || number == "2" || number == "4" || number == "7") << number;
+  }
+}
+
 TEST_P(NetmailTest, NetmailPostsCountInTheRateLimit) {
   slots.shared.settings.PktAddress = "2:5020/9";
   slots.shared.settings.PostsPerMinute = 1;
