@@ -139,6 +139,14 @@ std::vector<std::string> AreaBaseProblems(const std::string& areasBbsPath, const
   return problems;
 }
 
+std::vector<std::string> NetmailBaseProblems(const SettingsRecord& settings) {
+  std::vector<std::string> problems;
+  if (const std::optional<NetmailBase> netmail = NetmailBaseOf(settings)) {
+    CheckArea(netmail->area, "NetmailArea: ", problems);
+  }
+  return problems;
+}
+
 std::vector<std::string> ReportLines(const ConfigurationReport& report) {
   std::vector<std::string> lines;
   for (const CheckedArea& checked : report.areas) {

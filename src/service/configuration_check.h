@@ -31,6 +31,9 @@ ConfigurationReport CheckConfiguration(const SettingsLocation& location);
 // The problems of the bases of the area lines: each base that is missing, cannot be read or
 // is damaged, as "FILE line N: area TAG: WHY".
 std::vector<std::string> AreaBaseProblems(const std::string& areasBbsPath, const std::vector<AreaFileLine>& lines);
+// The problems of the netmail base of the settings, as "NetmailArea: WHY"; none when no
+// netmail base is set.
+std::vector<std::string> NetmailBaseProblems(const SettingsRecord& settings);
 
 // The report as the operator reads it: a line per area, then a line per problem.
 std::vector<std::string> ReportLines(const ConfigurationReport& report);

@@ -91,6 +91,7 @@ void NewsService::LoadConfiguration() {
   for (std::string& problem : AreaBaseProblems(settings.settings.AreasBbsPath, areas.fileLines)) {
     baseProblems.push_back(std::move(problem));
   }
+  for (std::string& problem : NetmailBaseProblems(settings.settings)) baseProblems.push_back(std::move(problem));
   baseWatch_.Watch(settings.settings.AreasBbsPath, areas.fileLines);
   slots_.shared.areas = std::make_shared<const AreaList>(std::move(areas.areas));
   slots_.shared.messageIds.Clear();
