@@ -115,10 +115,12 @@ void MakeOverview(const RangeArticle& article, OverviewEntry& overview) {
 // Makes reading.overview the article's overview fields: the kept ones while the base's
 // files are as they were when they were checked, or when the message and the one it answers
 // are still what they were made from; else made anew from the message, and kept. False when
-// the base holds no readable article of that number.
+// the base holds no readable article of that number. A reader kept to one user's netmail
+// trusts no kept line unread: the lines are made for every user of the base.
 bool OverviewOf(RangeReading& reading, std::int32_t number) {
   OverviewLines* const lines = reading.lines.get();
-  if (lines != nullptr && lines->TrustedLine(number, reading.overview)) return true;
+  const bool trusting = reading.base.Owner() == nullptr;
+  if (lines != nullptr && trusting && lines->TrustedLine(number, reading.overview)) return true;
   LineKey key = 0;
   std::string references = reading.index.References(number);
   if (lines != nullptr) {

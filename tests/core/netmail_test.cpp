@@ -4,6 +4,7 @@
 // address, and nothing posted anywhere else makes netmail.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -88,6 +89,10 @@ class NetmailTest : public ::testing::TestWithParam<BaseKind> {
       for (std::uint32_t i = 0; i < stored.size(); ++i) files.push_back({i + 1, stored[i], true});
       ASSERT_TRUE(fixtures::WriteMsgDir(netmailPath, files));
     }
+    // The base's files settled long ago, as a tosser leaves them: kept overview lines are then
+    // trusted without reading the base, which must still give each user only his own.
+    const auto past = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const auto& entry : fs::recursive_directory_iterator(dir.Path())) fs::last_write_time(entry.path(), past);
     // An areas.bbs line naming the netmail base as an echo is never served as one.
     slots.shared.areas = std::make_shared<const AreaList>(
         std::vector<Area>{{"RU.ECHO", dir.File("echo"), 'J'}, {"NETMAIL.ECHO", netmailPath, GetParam()}},
