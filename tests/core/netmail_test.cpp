@@ -46,6 +46,11 @@ fixtures::FixtureMessage Netmail(int serial, const std::string& from, const std:
   return message;
 }
 
+// "Саша Белый" as a base stores it without a CHRS kludge, in CP866, and in the users file, in
+// UTF-8.
+const std::string Cp866Sasha = "\x91\xA0\xE8\xA0 \x81\xA5\xAB\xEB\xA9";
+const std::string Utf8Sasha = "\u0421\u0430\u0448\u0430 \u0411\u0435\u043B\u044B\u0439";
+
 // The base, article by article: whose each one is.
 const std::vector<fixtures::FixtureMessage> Messages = {
     Netmail(1, "Olga Sidorova", "2:5020/2", "Ivan Petrov", "2:5020/1.7"),     // to ivan
@@ -55,9 +60,10 @@ const std::vector<fixtures::FixtureMessage> Messages = {
     Netmail(5, "Olga Sidorova", "2:5020/2", "Sysop", "2:5020/1"),             // from olga
     Netmail(6, "Ivan Petrov", "2:5020/1", "Olga Sidorova", "2:5020/2.7"),     // his name, not his address
     Netmail(7, "Somebody", "2:5020/3", "Ivan Petrov", "2:5020/1"),            // to ivan's point by TOPT
+    Netmail(8, "Somebody", "2:5020/3", Cp866Sasha, "2:5020/4"),               // to sasha, stored in CP866
 };
 
-// The messages as a base of the kind holds them: the last one's point in a TOPT kludge alone;
+// The messages as a base of the kind holds them: the seventh one's point in a TOPT kludge alone;
 // in Squish, with the INTL kludge its tossers keep in the control information.
 std::vector<fixtures::FixtureMessage> StoredMessages(BaseKind kind) {
   std::vector<fixtures::FixtureMessage> stored = Messages;
@@ -66,7 +72,7 @@ std::vector<fixtures::FixtureMessage> StoredMessages(BaseKind kind) {
     const auto node = [](const std::string& address) { return address.substr(0, address.find('.')); };
     message.Kludges.push_back("INTL " + node(message.ToAddr) + " " + node(message.FromAddr));
   }
-  stored.back().Kludges.push_back("TOPT 7");
+  stored[6].Kludges.push_back("TOPT 7");
   return stored;
 }
 
@@ -111,6 +117,7 @@ class NetmailTest : public ::testing::TestWithParam<BaseKind> {
         UserEntry{"ivan", Hash, "*", "*", "Ivan Petrov", "2:5020/1.7"},
         UserEntry{"olga", Hash, "*", "*", "olga sidorova", "2:5020/2"},
         UserEntry{"guest", Hash, "*", "*", "", ""},
+        UserEntry{"sasha", Hash, "*", "*", Utf8Sasha, "2:5020/4"},
     };
   }
 
@@ -163,6 +170,7 @@ TEST_P(NetmailTest, EachUserSeesHisOwnNetmailAndNobodyElseSeesTheGroup) {
       {"ivan GROUP", "ivan", "GROUP NETMAIL", "211 4 1 7 NETMAIL"},
       {"olga GROUP, any case", "olga", "GROUP netmail", "211 3 1 5 NETMAIL"},
       {"a user without a real name", "guest", "GROUP NETMAIL", "411 no such newsgroup"},
+      {"a real name stored in CP866", "sasha", "GROUP NETMAIL", "211 1 8 8 NETMAIL"},
       {"anonymous GROUP", "", "GROUP NETMAIL", "411 no such newsgroup"},
       {"anonymous LISTGROUP", "", "LISTGROUP NETMAIL", "411 no such newsgroup"},
       {"the netmail base as an echo", "", "GROUP NETMAIL.ECHO", "411 no such newsgroup"},
@@ -304,6 +312,10 @@ TEST_P(NetmailTest, PostingInTheNetmailGroupMakesNetmailAndNothingElseDoes) {
             "\x01INTL 1:1/1 1:1/2\r\n\x01TOPT 9"),
        "240 article successfully received", {5020, 1, 5030, 4, "Ivan Petrov", "Petr Sidorov", true,
        {"INTL 2:5030/4 2:5020/1", "FMPT 7", "TOPT 3", "MSGID: 2:5020/1.7"}}},
+      {"a name the stored charset spells", "sasha",
+       Post("Newsgroups: NETMAIL\r\nX-Comment-To: Ivan Petrov\r\nX-FTN-To: 2:5020/1.7\r\n"),
+       "240 article successfully received",
+       {5020, 4, 5020, 1, Cp866Sasha, "Ivan Petrov", true, {"INTL 2:5020/1 2:5020/4", "TOPT 7", "MSGID: 2:5020/4"}}},
       {"a new article without X-Comment-To", "ivan", Post("Newsgroups: NETMAIL\r\nX-FTN-To: 2:5030/4\r\n"),
        refused + "netmail needs the addressee's name in X-Comment-To", {}},
       {"a new article without X-FTN-To", "ivan", Post("Newsgroups: NETMAIL\r\nX-Comment-To: Petr\r\n"),
