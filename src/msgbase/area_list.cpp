@@ -92,7 +92,10 @@ const Area* AreaList::FindByName(std::string_view name) const {
 
 const Area* AreaList::FindPosted(std::string_view name) const {
   const Area* area = FindByName(name);
-  return area != nullptr ? area : Find(name);
+  // The netmail group's name never falls back to an echo area's tag, also while its base is
+  // away.
+  if (area != nullptr || (netmail_ && SameIgnoringCase(name, netmail_->name))) return area;
+  return Find(name);
 }
 
 std::string AreaList::NameOfTag(std::string_view tag) const {

@@ -106,7 +106,8 @@ class AreaList {
   // The first area with that served name (compared in either case); null when there is none,
   // or when its base is not served now.
   const Area* FindByName(std::string_view name) const;
-  // The area a posted Newsgroups entry names: by its served name, else by its bare tag.
+  // The area a posted Newsgroups entry names: by its served name, else by its bare tag (never
+  // for the netmail group's name).
   const Area* FindPosted(std::string_view name) const;
   // The served name of the area with the tag (the netmail group's for NetmailTag).
   std::string NameOfTag(std::string_view tag) const;
