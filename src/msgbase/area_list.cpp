@@ -148,8 +148,9 @@ std::optional<NetmailBase> NetmailBaseOf(std::string_view netmailArea, std::stri
 }
 
 std::string NetmailGroupFault(std::string_view name) {
-  if (name.empty() || name.back() == '.') return "is no newsgroup name (letters, digits, + - _ and dots between them)";
-  return GroupPrefixFault(name).empty() ? "" : "is no newsgroup name (letters, digits, + - _ and dots between them)";
+  // A newsgroup name is a prefix that does not end in a dot.
+  const bool isName = !name.empty() && name.back() != '.' && GroupPrefixFault(name).empty();
+  return isName ? "" : "is no newsgroup name (letters, digits, + - _ and dots between them)";
 }
 
 std::optional<NetmailBase> NetmailBaseOf(const SettingsRecord& settings) {

@@ -30,7 +30,7 @@ constexpr const char* ServedHeaders[] = {"From", "X-Comment-To", "Subject", "Dat
 // connection.
 bool Listed(const Session& slot, const std::string& wildmat, const AreaList& areas, const Area& area,
             const std::string& name) {
-  return (wildmat.empty() || MatchWildmat(wildmat, name)) && areas.Served(area) && MayRead(slot, areas, area);
+  return (wildmat.empty() || MatchWildmat(wildmat, name)) && areas.Served(area) && MayReadNamed(slot, areas, area, name);
 }
 
 // LIST and LIST ACTIVE: each area the wildmat picks, with its last and first article number

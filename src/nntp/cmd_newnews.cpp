@@ -76,7 +76,7 @@ ReplyStream CmdNewnews(Session& slot, ServiceState& state, std::string line) {
     const Area& area = *listed;
     // A tag listed twice names the first area with it; the wildmat picks served names.
     const std::string name = areas->NameOf(area);
-    if (areas->Find(area.tag) != &area || !MatchWildmat(wildmat, name) || !MayRead(slot, *areas, area)) {
+    if (areas->Find(area.tag) != &area || !MatchWildmat(wildmat, name) || !MayReadNamed(slot, *areas, area, name)) {
       co_await Checkpoint{};
       continue;
     }

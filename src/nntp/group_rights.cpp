@@ -31,11 +31,11 @@ std::vector<const Area*> ListedAreas(const Session& slot, const AreaList& areas)
 }
 
 bool MayRead(const Session& slot, const AreaList& areas, const Area& area) {
-  if (areas.IsNetmail(area)) return HasNetmail(slot);
-  return MayReadNamed(slot, areas.NameOf(area));
+  return MayReadNamed(slot, areas, area, areas.NameOf(area));
 }
 
-bool MayReadNamed(const Session& slot, std::string_view servedName) {
+bool MayReadNamed(const Session& slot, const AreaList& areas, const Area& area, std::string_view servedName) {
+  if (areas.IsNetmail(area)) return HasNetmail(slot);
   return MatchWildmat(slot.ReadRight, servedName);
 }
 

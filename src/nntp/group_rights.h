@@ -29,8 +29,8 @@ std::vector<const Area*> ListedAreas(const Session& slot, const AreaList& areas)
 // True when the area exists for the connection: its served name is inside the read right;
 // for the netmail area, when the connection has a netmail group.
 bool MayRead(const Session& slot, const AreaList& areas, const Area& area);
-// The same for an area's served name already made.
-bool MayReadNamed(const Session& slot, std::string_view servedName);
+// The same for an area whose served name is already made.
+bool MayReadNamed(const Session& slot, const AreaList& areas, const Area& area, std::string_view servedName);
 // True when the connection may post to the area: its served name is inside the post right;
 // for the netmail area, when the connection has a netmail group.
 bool MayPost(const Session& slot, const AreaList& areas, const Area& area);
