@@ -141,6 +141,10 @@ LoadedSettings LoadSettings(const SettingsLocation& location) {
     WriteSettingBool(key, "Flowed", false);
   }
 
+  loaded.FeedPeers = ReadOrDefaultWhenAbsent(key, "FeedPeers", "");
+  loaded.FeedHistoryDays =
+      ReadNumberInRange(key, "FeedHistoryDays", DefaultFeedHistoryDays, 1, MaxFeedHistoryDays, numbers);
+
   const std::string file = SettingsStoreFile(key);
   CloseSettingsKey(key);
   return {loaded, problem, file, std::move(numbers)};
@@ -179,6 +183,8 @@ void SaveSettings(const SettingsRecord& settings, const SettingsLocation& locati
   WriteSettingString(key, "GroupPrefix", settings.GroupPrefix);
   WriteSettingBool(key, "LosslessArticles", settings.LosslessArticles);
   WriteSettingBool(key, "Flowed", settings.Flowed);
+  WriteSettingString(key, "FeedPeers", settings.FeedPeers);
+  WriteSettingInt(key, "FeedHistoryDays", settings.FeedHistoryDays);
   CloseSettingsKey(key);
 }
 
