@@ -113,7 +113,7 @@ TEST(UsersFile, LinesGiveRightsRealNameAndAddress) {
     EXPECT_EQ(file.users[0].realName, c.realName);
     EXPECT_EQ(file.users[0].ftnAddress, c.address);
   }
-  for (const std::string tail : {":*:*:Olga:5020/1", ":*:*:Olga:2:5020", ":*:*:Olga:2:5020/1.x", ":*:*:Olga::"}) {
+  for (const std::string tail : {":*:*:Olga:5020/1", ":*:*:Olga:2:5020", ":*:*:Olga:2:5020/1.x", ":*:*:Olga:x:feed"}) {
     SCOPED_TRACE(tail);
     const UsersFile file = ParseUsersFile("olga:" + Yescrypt + tail);
     EXPECT_TRUE(file.users.empty());
