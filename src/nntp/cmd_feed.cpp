@@ -104,22 +104,24 @@ ReplyStream FeedArticleReply(Session& slot, ServiceState& state, LineList articl
     outcome = work.Result();
   }
   LogFeed(slot, state, messageId, outcome.refusal, outcome);
+  std::string reply;
   if (outcome.refusal.empty()) {
     std::string failure;
     if (!HistoryInForce(state).Record(messageId, slot.PeerIP, DateTimeToUnix(state.clock()), failure))
       WriteLog(state.log, "feed history: " + failure);
-    co_yield ReplyLine(streaming ? ReplyCode::ArticleTaken : ReplyCode::ArticleTransferred,
-                       streaming ? messageId : "article transferred");
+    reply = streaming ? ReplyLine(ReplyCode::ArticleTaken, messageId)
+                      : ReplyLine(ReplyCode::ArticleTransferred, "article transferred");
   } else if (outcome.temporary && streaming) {
     // Streaming has no answer for "later": the connection ends, and the peer offers it again.
     slot.EndAfterReply = true;
-    co_yield ReplyLine(ReplyCode::ServiceUnavailable, "cannot take articles now: " + outcome.refusal);
+    reply = ReplyLine(ReplyCode::ServiceUnavailable, "cannot take articles now: " + outcome.refusal);
   } else if (outcome.temporary) {
-    co_yield ReplyLine(ReplyCode::TransferFailed, "try again later: " + outcome.refusal);
+    reply = ReplyLine(ReplyCode::TransferFailed, "try again later: " + outcome.refusal);
   } else {
-    co_yield ReplyLine(streaming ? ReplyCode::TakethisRejected : ReplyCode::TransferRejected,
-                       streaming ? messageId.substr(0, LongestMessageIdText + 1) : "rejected: " + outcome.refusal);
+    reply = streaming ? ReplyLine(ReplyCode::TakethisRejected, messageId.substr(0, LongestMessageIdText + 1))
+                      : ReplyLine(ReplyCode::TransferRejected, "rejected: " + outcome.refusal);
   }
+  co_yield reply;
 }
 
 }  // namespace
