@@ -55,7 +55,8 @@ auto Fields(const SettingsRecord& r) {
                   r.PktAddress, r.AllowAddrMask, r.DenyAddrMask, r.PostAddrMask, r.PostFlag, r.IdleTimeout,
                   r.UsersFile, r.TlsCertificate, r.TlsKey, r.TlsPort, r.UucpGateAddress, r.FirstCommandTimeout,
                   r.ConnectionsPerAddress, r.Slots, r.GroupNames, r.GroupPrefix, r.LosslessArticles, r.Flowed,
-                  r.FtnQuotes, r.AnonymousRead, r.AnonymousPost, r.PostsPerMinute, r.PostsPerHour);
+                  r.FtnQuotes, r.AnonymousRead, r.AnonymousPost, r.PostsPerMinute, r.PostsPerHour, r.FeedPeers,
+                  r.FeedHistoryDays);
 }
 
 }  // namespace
@@ -269,6 +270,11 @@ class SettingsDialogTest : public QObject {
     dialog_->postsPerMinuteEdit->setValue(0);
     QCOMPARE(dialog_->postsPerMinuteEdit->text(), QStringLiteral("no limit"));
     dialog_->postsPerHourEdit->setValue(30);
+    dialog_->feedPeersEdit->setText(QStringLiteral("news.example.org;192.0.2.*"));
+    dialog_->feedHistoryDaysEdit->setValue(0);
+    QCOMPARE(dialog_->feedHistoryDaysEdit->value(), 1);
+    expected.FeedPeers = "news.example.org;192.0.2.*";
+    expected.FeedHistoryDays = 1;
     expected.FtnQuotes = true;
     expected.AnonymousRead = "*,!LOCAL.*";
     expected.AnonymousPost = "";
