@@ -42,15 +42,6 @@ class InFlightMark {
   std::string messageId_;
 };
 
-// The history of the WorkPath in force, read when that changed, its old entries forgotten.
-FeedHistory& HistoryInForce(ServiceState& state) {
-  std::string problem;
-  state.feedHistory.Use(state.settings.WorkPath + FeedHistoryFile, state.settings.FeedHistoryDays,
-                        DateTimeToUnix(state.clock()), problem);
-  if (!problem.empty()) WriteLog(state.log, "feed history: " + problem);
-  return state.feedHistory;
-}
-
 void LogFeed(const Session& slot, ServiceState& state, std::string_view messageId, std::string_view refusal,
              const PostOutcome& outcome = {}) {
   WriteLog(state.log, FeedLogLine(slot, messageId, refusal, outcome));
@@ -61,7 +52,7 @@ void LogFeed(const Session& slot, ServiceState& state, std::string_view messageI
 // when it is wanted.
 Sliced<std::string> WhyNotWanted(ServiceState& state, std::string messageId) {
   if (!IsValidMessageId(messageId)) co_return "no valid Message-ID";
-  if (HistoryInForce(state).Has(messageId)) co_return "taken before";
+  if (FeedHistoryInForce(state).Has(messageId)) co_return "taken before";
   const AreaListSnapshot areas = state.areas;
   const MessageIdLocation held =
       co_await FindMessageId(state.messageIds, *areas, messageId, nullptr, MessageIdMatch::ServedOrMsgId);
@@ -123,7 +114,7 @@ ReplyStream FeedArticleReply(Session& slot, ServiceState& state, LineList articl
   std::string reply;
   if (outcome.refusal.empty()) {
     std::string failure;
-    if (!HistoryInForce(state).Record(messageId, slot.PeerIP, DateTimeToUnix(state.clock()), failure))
+    if (!FeedHistoryInForce(state).Record(messageId, slot.PeerIP, DateTimeToUnix(state.clock()), failure))
       WriteLog(state.log, "feed history: " + failure);
     reply = streaming ? ReplyLine(ReplyCode::ArticleTaken, messageId)
                       : ReplyLine(ReplyCode::ArticleTransferred, "article transferred");
@@ -141,6 +132,14 @@ ReplyStream FeedArticleReply(Session& slot, ServiceState& state, LineList articl
 }
 
 }  // namespace
+
+FeedHistory& FeedHistoryInForce(ServiceState& state) {
+  std::string problem;
+  state.feedHistory.Use(state.settings.WorkPath + FeedHistoryFile, state.settings.FeedHistoryDays,
+                        DateTimeToUnix(state.clock()), problem);
+  if (!problem.empty()) WriteLog(state.log, "feed history: " + problem);
+  return state.feedHistory;
+}
 
 std::string FeedLogLine(const Session& slot, std::string_view messageId, std::string_view refusal,
                         const PostOutcome& outcome) {
@@ -170,6 +169,7 @@ ReplyStream CmdIhave(Session& slot, ServiceState& state, std::string line) {
     co_return;
   }
   if (state.feedsInFlight->contains(messageId)) {
+    LogFeed(slot, state, messageId, InFlight);
     co_yield ReplyLine(ReplyCode::TransferFailed, std::string("try again later: ") + InFlight);
     co_return;
   }
