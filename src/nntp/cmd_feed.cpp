@@ -73,7 +73,7 @@ std::string NamedMessageId(const std::string& line, std::size_t wordLength) {
 }
 
 // Why the fed article is refused before it goes through the gate: too long, its head's
-// Message-ID not the one its command named, a loop, or not wanted. Empty when it may go on.
+// Message-ID not the one its command named, a loop, a control message, or not wanted. Empty when it may go on.
 Sliced<std::string> WhyRefused(ServiceState& state, const LineList& article, bool tooLong, std::string messageId) {
   if (tooLong) co_return "article too long";
   if (!IsValidMessageId(messageId)) co_return "no valid Message-ID";
@@ -81,6 +81,8 @@ Sliced<std::string> WhyRefused(ServiceState& state, const LineList& article, boo
   if (head.messageId != messageId) co_return "Message-ID of its head is not the one named";
   const std::string identity = PathIdentityOf(state.settings);
   if (PathHoldsIdentity(head.path, identity)) co_return "loop: Path holds " + identity;
+  // A cancel or group message is for news servers to act on; as echomail it would be text.
+  if (head.control) co_return "control message";
   co_return co_await WhyNotWanted(state, messageId);
 }
 
