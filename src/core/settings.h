@@ -29,6 +29,9 @@ inline constexpr int DefaultSlots = 8;
 inline constexpr int MaxSlots = 1024;
 // The highest post rate bound that may be set, per minute or per hour.
 inline constexpr int MaxPostsPerHour = 1000000;
+// How many days the history of fed articles remembers a Message-ID, and the most that may be set.
+inline constexpr int DefaultFeedHistoryDays = 14;
+inline constexpr int MaxFeedHistoryDays = 3650;
 
 struct SettingsRecord {
   bool UseFQDN = true;
@@ -64,6 +67,8 @@ struct SettingsRecord {
   std::string NetmailArea;               // the netmail base in areas.bbs form ("!path" JAM, "$path"
                                          // Squish, a bare path *.msg); empty: no netmail group
   std::string NetmailGroup = "NETMAIL";  // the served name of each user's netmail group
+  std::string FeedPeers;                 // address masks of the news servers that may feed in
+  int FeedHistoryDays = DefaultFeedHistoryDays;  // how long the fed Message-IDs are remembered
 };
 
 // What shapes an article's head values and body as served: the charset, whether what it

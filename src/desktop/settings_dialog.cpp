@@ -109,7 +109,8 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent) {
   for (QLineEdit* edit : {portEdit, areasBbsPathEdit, allowMaskEdit, denyMaskEdit, postMaskEdit, workPathEdit,
                           gateAddressEdit, mailerInboundEdit, postingFlagEdit, pktAddressEdit, usersFileEdit,
                           tlsCertificateEdit, tlsKeyEdit, tlsPortEdit, uucpGateAddressEdit, groupPrefixEdit,
-                          anonymousReadEdit, anonymousPostEdit, netmailAreaEdit, netmailGroupEdit}) {
+                          anonymousReadEdit, anonymousPostEdit, netmailAreaEdit, netmailGroupEdit,
+                          feedPeersEdit}) {
     connect(edit, &QLineEdit::textChanged, this, &SettingsDialog::EnableSave);
   }
   for (QRadioButton* choice : {koi8Choice, windowsChoice, utf8Choice, fqdnMaskChoice, ipMaskChoice}) {
@@ -117,7 +118,7 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent) {
   }
   connect(lowerGroupNamesCheck, &QCheckBox::clicked, this, &SettingsDialog::EnableSave);
   for (QSpinBox* edit : {idleTimeoutEdit, firstCommandTimeoutEdit, slotsEdit, connectionsPerAddressEdit,
-                         postsPerMinuteEdit, postsPerHourEdit}) {
+                         postsPerMinuteEdit, postsPerHourEdit, feedHistoryDaysEdit}) {
     connect(edit, &QSpinBox::valueChanged, this, &SettingsDialog::EnableSave);
   }
   for (QCheckBox* choice : {losslessChoice, flowedChoice, ftnQuotesChoice}) {
@@ -217,6 +218,17 @@ QWidget* SettingsDialog::BuildNetworkingPage() {
   accessGrid->addWidget(netmailAreaEdit, 8, 1);
   accessGrid->addWidget(new QLabel(QStringLiteral("Netmail group"), access), 9, 0);
   accessGrid->addWidget(netmailGroupEdit, 9, 1);
+  // The news servers that may feed articles in, and how long their Message-IDs are kept.
+  feedPeersEdit = new QLineEdit(access);
+  feedPeersEdit->setToolTip(
+      QStringLiteral("Address masks of news servers that may send IHAVE and TAKETHIS; empty: none"));
+  feedHistoryDaysEdit = new QSpinBox(access);
+  feedHistoryDaysEdit->setRange(1, MaxFeedHistoryDays);
+  feedHistoryDaysEdit->setToolTip(QStringLiteral("Days the Message-IDs of fed articles are remembered"));
+  accessGrid->addWidget(new QLabel(QStringLiteral("Feed peers"), access), 10, 0);
+  accessGrid->addWidget(feedPeersEdit, 10, 1);
+  accessGrid->addWidget(new QLabel(QStringLiteral("Feed history days"), access), 11, 0);
+  accessGrid->addWidget(feedHistoryDaysEdit, 11, 1, Qt::AlignLeft);
   grid->addWidget(access, 6, 0, 1, 4);
   grid->setRowStretch(7, 1);
   return page;
@@ -327,6 +339,8 @@ void SettingsDialog::Edit(const SettingsRecord& current, const QString& listener
   netmailGroupEdit->setText(FromSetting(copy_.NetmailGroup));
   postsPerMinuteEdit->setValue(copy_.PostsPerMinute);
   postsPerHourEdit->setValue(copy_.PostsPerHour);
+  feedPeersEdit->setText(FromSetting(copy_.FeedPeers));
+  feedHistoryDaysEdit->setValue(copy_.FeedHistoryDays);
   portEdit->setText(listenerPort);
   areasBbsPathEdit->setText(FromSetting(copy_.AreasBbsPath));
   gateAddressEdit->setText(FromSetting(copy_.FidoAddress));
@@ -375,6 +389,8 @@ void SettingsDialog::ReadFields() {
   copy_.NetmailGroup = ToSetting(netmailGroupEdit);
   copy_.PostsPerMinute = postsPerMinuteEdit->value();
   copy_.PostsPerHour = postsPerHourEdit->value();
+  copy_.FeedPeers = ToSetting(feedPeersEdit);
+  copy_.FeedHistoryDays = feedHistoryDaysEdit->value();
   copy_.WorkPath = ToSetting(workPathEdit);
   copy_.MailerInbound = ToSetting(mailerInboundEdit);
   copy_.AreasBbsPath = ToSetting(areasBbsPathEdit);

@@ -62,7 +62,7 @@ void ApplyRoutingKludges(const RoutingKludges& routing, FtnAddress& from, FtnAdd
 
 void TakeReplyOrCharsetKludge(std::string_view kludge, StoredMessage& message) {
   if (!TakeKludge(kludge, "RFC-REPLY-TO:", message.RfcReplyTo) && !TakeKludge(kludge, "REPLYADDR:", message.ReplyAddr) &&
-      !TakeKludge(kludge, "TZUTC:", message.TzUtc))
+      !TakeKludge(kludge, "TZUTC:", message.TzUtc) && !TakeKludge(kludge, RfcMessageIdKludge, message.RfcMessageId))
     TakeKludge(kludge, "CHRS:", message.Chrs);
 }
 

@@ -84,12 +84,15 @@ bool TakeRoutingKludge(std::string_view kludge, RoutingKludges& routing);
 // from INTL (destination first), the points from FMPT and TOPT; a value that is no address
 // or number changes nothing.
 void ApplyRoutingKludges(const RoutingKludges& routing, FtnAddress& from, FtnAddress& to);
+// The name of the kludge in which the gate keeps the Message-ID of the article it wrote the
+// message for (written "RFC-Message-ID:"), in upper case as TakeKludge matches it.
+inline constexpr std::string_view RfcMessageIdKludge = "RFC-MESSAGE-ID:";
 // A name or subject field of a fixed message header: up to its first NUL, or the whole field.
 std::string_view FixedText(const unsigned char* field, std::size_t size);
 // Drops the lines after the last origin line (the SEEN-BY and PATH lines of echomail).
 void DropLinesAfterOrigin(LineList& text);
 // Sets the field of message that an FTS kludge (without its 0x01) gives, when it is one the
-// readers keep beyond the addresses and ids: RFC-REPLY-TO, REPLYADDR, TZUTC or CHRS.
+// readers keep beyond the addresses and ids: RFC-REPLY-TO, REPLYADDR, TZUTC, RFC-Message-ID or CHRS.
 void TakeReplyOrCharsetKludge(std::string_view kludge, StoredMessage& message);
 // Sets the fields of message that subfields give (addresses, with the INTL, FMPT and TOPT
 // kludges among them applied; names, MSGID, subject, the reply

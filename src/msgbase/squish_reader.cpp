@@ -109,6 +109,7 @@ void TakeHeaderFields(const std::vector<unsigned char>& buffer, const SquishFram
   }
   message.Chrs = SquishChrs(xmsg + SquishXmsgSize, frame.controlLength);
   message.TzUtc = SquishKludgeValue(xmsg + SquishXmsgSize, frame.controlLength, "TZUTC:");
+  message.RfcMessageId = SquishKludgeValue(xmsg + SquishXmsgSize, frame.controlLength, RfcMessageIdKludge);
   message.Written = EncodeDateTime(DosDateParts(LoadU16(xmsg + XmsgDateAt), LoadU16(xmsg + XmsgTimeAt)));
 }
 
@@ -159,6 +160,7 @@ bool ReadSquishLinks(BaseReader& base, std::int64_t frameOffset, StoredLinks& li
     const std::string_view rest = SquishKludgeRest(control, frame.controlLength, kludge);
     value->assign(rest.substr(0, rest.find('\x01')));
   }
+  links.RfcMessageId = SquishKludgeValue(control, frame.controlLength, RfcMessageIdKludge);
   return true;
 }
 

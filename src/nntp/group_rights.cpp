@@ -18,6 +18,7 @@ void GiveUserRights(Session& slot, const UserEntry& user) {
   slot.PostRight = user.postRight;
   const bool identified = !TrimControls(user.realName).empty() && IsFtnAddress(user.ftnAddress);
   slot.Mail = identified ? MailOwner{TrimControls(user.realName), ParseFtnAddress(user.ftnAddress)} : MailOwner{};
+  slot.FeedAllowed = slot.FeedAllowed || user.feed;
 }
 
 bool HasNetmail(const Session& slot) { return !slot.Mail.name.empty(); }

@@ -143,6 +143,10 @@ LoadedSettings LoadSettings(const SettingsLocation& location) {
   loaded.NetmailArea = ReadOrDefaultWhenAbsent(key, "NetmailArea", "");
   loaded.NetmailGroup = ReadOrDefault(key, "NetmailGroup", "NETMAIL");
 
+  loaded.FeedPeers = ReadOrDefaultWhenAbsent(key, "FeedPeers", "");
+  loaded.FeedHistoryDays =
+      ReadNumberInRange(key, "FeedHistoryDays", DefaultFeedHistoryDays, 1, MaxFeedHistoryDays, numbers);
+
   const std::string file = SettingsStoreFile(key);
   CloseSettingsKey(key);
   return {loaded, problem, file, std::move(numbers)};
@@ -183,6 +187,8 @@ void SaveSettings(const SettingsRecord& settings, const SettingsLocation& locati
   WriteSettingBool(key, "Flowed", settings.Flowed);
   WriteSettingString(key, "NetmailArea", settings.NetmailArea);
   WriteSettingString(key, "NetmailGroup", settings.NetmailGroup);
+  WriteSettingString(key, "FeedPeers", settings.FeedPeers);
+  WriteSettingInt(key, "FeedHistoryDays", settings.FeedHistoryDays);
   CloseSettingsKey(key);
 }
 

@@ -48,6 +48,7 @@ constexpr NumberSetting NumberSettings[] = {
     {"Slots", &SettingsRecord::Slots},
     {"PostsPerMinute", &SettingsRecord::PostsPerMinute},
     {"PostsPerHour", &SettingsRecord::PostsPerHour},
+    {"FeedHistoryDays", &SettingsRecord::FeedHistoryDays},
 };
 
 // The ";"-separated masks of a list, as the access check takes them.

@@ -127,6 +127,8 @@ TEST_F(ConfigStore, FreshStoreGetsEveryDefaultWrittenBack) {
       {"Flowed", "0"},
       {"NetmailArea", ""},
       {"NetmailGroup", "NETMAIL"},
+      {"FeedPeers", ""},
+      {"FeedHistoryDays", "14"},
   };
   EXPECT_EQ(loaded.GroupNames, GroupNameForm::Tags);
   EXPECT_EQ(loaded.GroupPrefix, "");
