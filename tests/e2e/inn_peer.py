@@ -14,19 +14,20 @@ Paths
   INN_ROOT                  the unpacked package tree (DRAV_INN_ROOT, else /var/cache/drav/inn2)
   available()               innd, nnrpd and innfeed of the unpacked tree are there
   missing_reason()          why not, for the skip message
+  innfeed_program()         the path of innfeed, for the newsfeeds line of its channel
   require()                 ends the script when INN cannot run: skipped (exit 77) outside CI,
                             failed in CI
 
-Inn(groups, path_host="inn.test", feed_to=None, feed_site=None)
-                            writes inn.conf (every path under .dir), active, history, newsfeeds,
-                            incoming.conf (127.0.0.1 may feed), readers.conf (127.0.0.1 reads and
-                            posts everything), storage.conf; a context manager that stops the
-                            servers and removes the directory. feed_to (a port on 127.0.0.1)
-                            makes innd feed every article of the groups to that port through
-                            innfeed, under the newsfeeds site name feed_site, so that articles
-                            whose Path holds feed_site are not fed there.
+Inn(groups, path_host="inn.test", incoming="", newsfeeds="", innfeed="")
+                            writes inn.conf (every path under .dir), active, history, newsfeeds
+                            (ME, then the lines given), incoming.conf (the peers given, else
+                            loopback may feed), innfeed.conf (short retries, then the peers
+                            given), readers.conf (loopback reads and posts everything),
+                            storage.conf; a context manager that stops the servers and removes
+                            the directory.
   .port, .reader_port       innd's port (peers feed here), nnrpd's port (readers post and read)
-  .start()                  starts innd and nnrpd and waits until both greet
+  .start(same_port=False)   starts innd and nnrpd and waits until both greet; on free ports, or
+                            on the ports of the last start
   .stop()                   ctlinnd shutdown, then waits for innd (and its innfeed) to end;
                             nnrpd ends with SIGTERM
   .reader()                 an nntplib.NNTP connected to nnrpd
@@ -83,16 +84,22 @@ def require():
     sys.exit(SKIPPED)
 
 
+def innfeed_program():
+    """The innfeed program, for the newsfeeds line of its channel."""
+    return os.path.join(INN_BIN, "innfeed")
+
+
 def running_as_root():
     return os.geteuid() == 0
 
 
 class Inn:
-    def __init__(self, groups, path_host="inn.test", feed_to=None, feed_site=None):
+    def __init__(self, groups, path_host="inn.test", incoming="", newsfeeds="", innfeed=""):
         self.groups = list(groups)
         self.path_host = path_host
-        self.feed_to = feed_to
-        self.feed_site = feed_site or "drav"
+        self.incoming = incoming
+        self.extra_newsfeeds = newsfeeds
+        self.innfeed = innfeed
         self.dir = tempfile.mkdtemp(prefix="drav-inn-")
         self.innd = None
         self.nnrpd = None
@@ -184,10 +191,10 @@ class Inn:
     def _write_config(self):
         self._write("etc/inn.conf", self._inn_conf())
         self._write("etc/storage.conf", "method tradspool {\n    newsgroups: *\n    class: 0\n}\n")
-        # Every connection from loopback may feed innd; readers go to nnrpd's own port.
-        self._write("etc/incoming.conf",
-                    "streaming: true\nmax-connections: 8\n"
-                    'peer ME {\n  hostname: "localhost, 127.0.0.1, ::1"\n}\n')
+        # Without peers of the test's own, every connection from loopback may feed innd;
+        # readers go to nnrpd's own port.
+        self._write("etc/incoming.conf", "streaming: true\nmax-connections: 8\n"
+                    + (self.incoming or 'peer ME {\n  hostname: "localhost, 127.0.0.1, ::1"\n}\n'))
         self._write("etc/readers.conf",
                     'auth "loopback" {\n  hosts: "localhost, 127.0.0.1, ::1, stdin"\n'
                     '  default: "<loopback>"\n}\n'
@@ -207,20 +214,12 @@ class Inn:
         self._write("db/history", "")
 
     def newsfeeds(self):
-        lines = ["ME:*::"]
-        if self.feed_to is not None:
-            lines += ["%s/%s:!*,%s:Tm:innfeed!" % (self.feed_site, self.feed_site, ",".join(self.groups)),
-                      "innfeed!:!*:Tc,Wnm*:%s" % os.path.join(INN_BIN, "innfeed")]
-        return "\n".join(lines) + "\n"
+        return "ME:*::\n" + self.extra_newsfeeds
 
     def innfeed_conf(self):
-        text = ("initial-sleep: 0\ninitial-reconnect-time: 1\nmax-reconnect-time: 2\n"
-                "backlog-newfile-period: 1\nbacklog-rotate-period: 1\nbacklog-ckpt-period: 1\n"
-                "article-timeout: 600\nresponse-timeout: 30\nstats-period: 600\n")
-        if self.feed_to is not None:
-            text += ("peer %s {\n  ip-name: 127.0.0.1\n  port-number: %d\n  max-connections: 1\n"
-                     "  streaming: true\n}\n" % (self.feed_site, self.feed_to))
-        return text
+        # innfeed starts at once and retries a peer that refused it within seconds.
+        return ("initial-sleep: 0\ninitial-reconnect-time: 1\nmax-reconnect-time: 2\n"
+                "backlog-newfile-period: 1\nbacklog-ckpt-period: 1\n" + self.innfeed)
 
     # Running.
     def env(self):
@@ -275,9 +274,10 @@ class Inn:
                                      env=self.env(), cwd=self.dir, stdin=subprocess.DEVNULL,
                                      stdout=self.innd_out, stderr=subprocess.STDOUT, **self._as_user())
 
-    def start(self):
-        for _ in range(5):
-            self.port = e2e.free_port()
+    def start(self, same_port=False):
+        for _ in range(1 if same_port else 5):
+            if not same_port:
+                self.port = e2e.free_port()
             self._write("etc/inn.conf", self._inn_conf())
             self._own()
             self._start_innd()
@@ -285,10 +285,10 @@ class Inn:
                 e2e.wait_until(lambda: self._innd_ready(), what="innd to greet on port %d" % self.port)
                 break
             except AssertionError:
-                if self.innd.poll() is None or "in use" not in self.innd_output():
+                if same_port or self.innd.poll() is None or "in use" not in self.innd_output():
                     self.stop()
                     raise
-        self.start_reader()
+        self.start_reader(same_port)
 
     def innd_output(self):
         try:
@@ -303,9 +303,10 @@ class Inn:
                                                            self.log("news.err")))
         return self._greets(self.port, b"200") and self.ctlinnd("mode")[0] == 0
 
-    def start_reader(self):
-        for _ in range(5):
-            self.reader_port = e2e.free_port()
+    def start_reader(self, same_port=False):
+        for _ in range(1 if same_port else 5):
+            if not same_port:
+                self.reader_port = e2e.free_port()
             self.nnrpd_out = open(self.path("nnrpd.out"), "wb")
             self.nnrpd = subprocess.Popen([os.path.join(INN_BIN, "nnrpd"), "-D", "-f", "-b", "127.0.0.1",
                                            "-p", str(self.reader_port)],
@@ -320,7 +321,7 @@ class Inn:
                 e2e.wait_until(ready, what="nnrpd to greet on port %d" % self.reader_port)
                 return
             except AssertionError:
-                if self.nnrpd.poll() is None:
+                if same_port or self.nnrpd.poll() is None:
                     raise
 
     def reader(self):

@@ -1,6 +1,7 @@
 """The INN test peer itself, before DRAV meets it: a private innd and nnrpd from Debian's
 inn2 take a post through nnrpd and serve it back, take an article by IHAVE from a loopback
-peer once and refuse it the second time, and keep both across a stop and a start."""
+peer once and refuse it the second time, keep both across a stop and a start, and feed a
+post on to a second innd through innfeed."""
 import nntplib
 
 import drav_e2e as e2e
@@ -72,11 +73,32 @@ def test_ihave_from_loopback_once(inn):
 
 def test_stop_and_start_keep_articles(inn):
     inn.stop()
-    inn.start()
+    inn.start(same_port=True)
     for message_id in (b"<post.1@tester.example.net>", b"<fed.1@peer.example.net>"):
         assert read_by_id(inn, message_id), message_id
     with inn.reader() as reader:
         assert reader.group(GROUP)[1] == 2
+
+
+def test_innfeed_feeds_a_second_innd(inn):
+    """innd hands a post to innfeed, which streams it to the next server: the feed that DRAV
+    takes, proven between two INNs. The site is named by the next server's path identity, so
+    nothing is fed back to where it has been."""
+    with inn_peer.Inn(groups=[GROUP], path_host="next.test") as downstream:
+        downstream.start()
+        with inn_peer.Inn(groups=[GROUP], newsfeeds="next.test:!*,%s:Tm:innfeed!\n"
+                          "innfeed!:!*:Tc,Wnm*:%s\n" % (GROUP, inn_peer.innfeed_program()),
+                          innfeed="peer next.test {\n  ip-name: 127.0.0.1\n  port-number: %d\n}\n"
+                          % downstream.port) as upstream:
+            upstream.start()
+            message_id = b"<feed.1@tester.example.net>"
+            with upstream.reader() as reader:
+                reply = reader.post(article(message_id, b"fed onwards", [b"onwards"]))
+            assert reply.startswith("240"), reply
+            head, body = split(e2e.wait_until(lambda: read_by_id(downstream, message_id),
+                                              what="the post on the next server"))
+            assert head[b"path"].startswith(b"next.test!inn.test!"), head[b"path"]
+            assert body == [b"onwards"], body
 
 
 def main():
@@ -85,7 +107,7 @@ def main():
     with inn_peer.Inn(groups=[GROUP]) as inn:
         inn.start()
         results.run([test_post_through_nnrpd_reads_back, test_ihave_from_loopback_once,
-                     test_stop_and_start_keep_articles], inn)
+                     test_stop_and_start_keep_articles, test_innfeed_feeds_a_second_innd], inn)
     return results.finish()
 
 
