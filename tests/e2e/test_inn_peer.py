@@ -6,6 +6,7 @@ import nntplib
 
 import drav_e2e as e2e
 import inn_peer
+from feed_tap import FeedTap
 
 GROUP = "fido.test"
 
@@ -82,14 +83,16 @@ def test_stop_and_start_keep_articles(inn):
 
 def test_innfeed_feeds_a_second_innd(inn):
     """innd hands a post to innfeed, which streams it to the next server: the feed that DRAV
-    takes, proven between two INNs. The site is named by the next server's path identity, so
-    nothing is fed back to where it has been."""
+    takes, proven between two INNs, through the tap that records the offers. The site is named
+    by the next server's path identity, so nothing is fed back to where it has been."""
     with inn_peer.Inn(groups=[GROUP], path_host="next.test") as downstream:
         downstream.start()
+        tap = FeedTap(downstream.port)
+        tap.start()
         with inn_peer.Inn(groups=[GROUP], newsfeeds="next.test:!*,%s:Tm:innfeed!\n"
                           "innfeed!:!*:Tc,Wnm*:%s\n" % (GROUP, inn_peer.innfeed_program()),
                           innfeed="peer next.test {\n  ip-name: 127.0.0.1\n  port-number: %d\n}\n"
-                          % downstream.port) as upstream:
+                          % tap.port) as upstream:
             upstream.start()
             message_id = b"<feed.1@tester.example.net>"
             with upstream.reader() as reader:
@@ -99,6 +102,12 @@ def test_innfeed_feeds_a_second_innd(inn):
                                               what="the post on the next server"))
             assert head[b"path"].startswith(b"next.test!inn.test!"), head[b"path"]
             assert body == [b"onwards"], body
+            # The answer may follow the article's storing by a moment.
+            offers = e2e.wait_until(lambda: [o for o in tap.offers() if o[2] == 239] and tap.offers(),
+                                    what="innd's answer to the offer")
+            assert offers in ([("CHECK", message_id.decode(), 238), ("TAKETHIS", message_id.decode(), 239)],
+                              [("TAKETHIS", message_id.decode(), 239)]), offers
+        tap.stop()
 
 
 def main():
