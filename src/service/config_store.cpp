@@ -140,6 +140,9 @@ LoadedSettings LoadSettings(const SettingsLocation& location) {
     loaded.Flowed = false;
     WriteSettingBool(key, "Flowed", false);
   }
+  loaded.FeedTo = ReadOrDefaultWhenAbsent(key, "FeedTo", "");
+  loaded.FeedScanSeconds =
+      ReadNumberInRange(key, "FeedScanSeconds", DefaultFeedScanSeconds, 1, MaxFeedScanSeconds, numbers);
 
   const std::string file = SettingsStoreFile(key);
   CloseSettingsKey(key);
@@ -179,6 +182,8 @@ void SaveSettings(const SettingsRecord& settings, const SettingsLocation& locati
   WriteSettingString(key, "GroupPrefix", settings.GroupPrefix);
   WriteSettingBool(key, "LosslessArticles", settings.LosslessArticles);
   WriteSettingBool(key, "Flowed", settings.Flowed);
+  WriteSettingString(key, "FeedTo", settings.FeedTo);
+  WriteSettingInt(key, "FeedScanSeconds", settings.FeedScanSeconds);
   CloseSettingsKey(key);
 }
 

@@ -47,6 +47,7 @@ constexpr NumberSetting NumberSettings[] = {
     {"Slots", &SettingsRecord::Slots},
     {"PostsPerMinute", &SettingsRecord::PostsPerMinute},
     {"PostsPerHour", &SettingsRecord::PostsPerHour},
+    {"FeedScanSeconds", &SettingsRecord::FeedScanSeconds},
 };
 
 // The ";"-separated masks of a list, as the access check takes them.
