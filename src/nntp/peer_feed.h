@@ -44,7 +44,7 @@ class FeedConnection {
 struct FeedTimings {
   std::int64_t firstRetryMs = 1000;        // the first reconnection after a failure; doubled
   std::int64_t longestRetryMs = 300'000;   // after each failure up to this
-  std::int64_t deferMs = 60'000;           // a 431 or 436 is offered again after this
+  std::int64_t deferMs = 10'000;           // a 431 or 436 is offered again after this
   std::int64_t idleQuitMs = 60'000;        // a connection with nothing to offer quits then
   std::int64_t answerTimeoutMs = 120'000;  // a peer silent this long while it owes an answer is dropped
   std::size_t streamWindow = 32;           // CHECK and TAKETHIS commands awaiting their answers
@@ -81,6 +81,8 @@ class PeerFeed {
            CameFromPeer cameFromPeer, EventLog log, FeedTimings timings = {});
 
   const FeedPeer& Peer() const { return peer_; }
+  // Times from now on; offers deferred already keep the time they were given.
+  void SetTimings(const FeedTimings& timings) { timings_ = timings; }
   const FeedJournal& Journal() const { return journal_; }
   FeedJournal& Journal() { return journal_; }
 

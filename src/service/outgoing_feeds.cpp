@@ -42,6 +42,8 @@ void OutgoingFeeds::SetCameFromPeer(CameFromPeer cameFromPeer) { cameFromPeer_ =
 void OutgoingFeeds::Configure() {
   const SettingsRecord& settings = state_.settings;
   FeedPeerList named = ReadFeedPeers(settings.FeedTo);
+  // A peer that asks for a later offer (431, 436) is offered the article again after a scan's time.
+  timings_.deferMs = std::int64_t{std::max(1, settings.FeedScanSeconds)} * 1000;
   for (const std::string& problem : named.problems) WriteLog(state_.log, "warning: " + problem);
   std::vector<std::unique_ptr<Peer>> kept;
   bool added = false;
@@ -51,6 +53,7 @@ void OutgoingFeeds::Configure() {
       return running && running->peer == peer && running->journalPath == journalPath;
     });
     if (same != peers_.end()) {
+      (*same)->feed->SetTimings(timings_);
       kept.push_back(std::move(*same));
       continue;
     }
