@@ -36,6 +36,7 @@ struct PostedArticle {
   FtnMessage message;
   std::vector<std::string> newsgroups;
   std::string parentMessageId;  // the last Message-ID of References; empty for none
+  std::string messageId;        // its Message-ID when that is valid; empty otherwise
   bool addressed = false;       // an X-Comment-To named the recipient
   // A charset the article names (its text's Content-Type, or an encoded word of its head)
   // that no table serves: such an article is not to be posted. Empty when all were known.
@@ -53,7 +54,8 @@ inline constexpr const char* PartsLeftOutNote = "[parts of the article other tha
 // joined, in its charset (the served one when it names none). Names, subject and text go to
 // CP866, characters CP866 lacks as look-alikes or "?", with a CHRS kludge saying so; names
 // and subject are cut to their fields, MSGID and REPLY mapped from Message-ID and References
-// (newMsgId when there is no usable Message-ID), the body kept from making kludges, tearline
+// (newMsgId when there is no usable Message-ID), a valid Message-ID that the MSGID does not
+// give back kept in an RFC-Message-ID kludge, the body kept from making kludges, tearline
 // and origin line with the gate's address last; REPLYTO names the FTN-to-UUCP gateway
 // uucpGateAddress, where netmail replies to the poster go. Sliced work in time linear in the article's
 // bytes; the article must outlive it.

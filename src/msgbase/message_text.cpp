@@ -29,7 +29,7 @@ bool TakeKludge(std::string_view kludge, std::string_view name, std::string& val
 
 void TakeReplyOrCharsetKludge(std::string_view kludge, StoredMessage& message) {
   if (!TakeKludge(kludge, "RFC-REPLY-TO:", message.RfcReplyTo) && !TakeKludge(kludge, "REPLYADDR:", message.ReplyAddr) &&
-      !TakeKludge(kludge, "TZUTC:", message.TzUtc))
+      !TakeKludge(kludge, "TZUTC:", message.TzUtc) && !TakeKludge(kludge, RfcMessageIdKludge, message.RfcMessageId))
     TakeKludge(kludge, "CHRS:", message.Chrs);
 }
 

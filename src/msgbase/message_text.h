@@ -70,6 +70,9 @@ void ForEachJamSubfield(const unsigned char* block, std::size_t length, Visit&& 
 // `name` (upper case, "CHRS:"): the rest of the kludge without the bytes 0x00 to 0x20 at
 // either end. False, value untouched, for a kludge of another name.
 bool TakeKludge(std::string_view kludge, std::string_view name, std::string& value);
+// The name of the kludge in which the gate keeps the Message-ID of the article it wrote the
+// message for (written "RFC-Message-ID:"), in upper case as TakeKludge matches it.
+inline constexpr std::string_view RfcMessageIdKludge = "RFC-MESSAGE-ID:";
 // A name or subject field of a fixed message header: up to its first NUL, or the whole field.
 std::string_view FixedText(const unsigned char* field, std::size_t size);
 // Drops the lines after the last origin line (the SEEN-BY and PATH lines of echomail).

@@ -262,6 +262,7 @@ bool ReadMsgDirLinks(BaseReader& base, std::int64_t article, StoredLinks& links)
   MsgKludges kludges;
   ScanText(TextOf(base.RecordBuffer(), held), message, kludges, nullptr);
   links.MsgId = std::move(message.MsgId);
+  links.RfcMessageId = std::move(message.RfcMessageId);
   links.Reply = std::move(kludges.reply);
   links.ReplyLink = LoadU16(base.RecordBuffer().data() + MsgReplyToAt);
   return true;

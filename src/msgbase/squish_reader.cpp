@@ -87,6 +87,7 @@ void TakeHeaderFields(const std::vector<unsigned char>& buffer, const SquishFram
   TakeMsgIdKludge(message, xmsg + SquishXmsgSize, frame.controlLength);
   message.Chrs = SquishChrs(xmsg + SquishXmsgSize, frame.controlLength);
   message.TzUtc = SquishKludgeValue(xmsg + SquishXmsgSize, frame.controlLength, "TZUTC:");
+  message.RfcMessageId = SquishKludgeValue(xmsg + SquishXmsgSize, frame.controlLength, RfcMessageIdKludge);
   message.Written = EncodeDateTime(DosDateParts(LoadU16(xmsg + XmsgDateAt), LoadU16(xmsg + XmsgTimeAt)));
 }
 
@@ -137,6 +138,7 @@ bool ReadSquishLinks(BaseReader& base, std::int64_t frameOffset, StoredLinks& li
     const std::string_view rest = SquishKludgeRest(control, frame.controlLength, kludge);
     value->assign(rest.substr(0, rest.find('\x01')));
   }
+  links.RfcMessageId = SquishKludgeValue(control, frame.controlLength, RfcMessageIdKludge);
   return true;
 }
 

@@ -25,6 +25,9 @@ struct StoredMessage {
   std::string MsgId;       // the MSGID value, "address serial"
   std::string RfcReplyTo;  // JAM: the value of an RFC-REPLY-TO kludge
   std::string ReplyAddr;   // JAM: the value of a REPLYADDR kludge
+  // The value of an RFC-Message-ID kludge: the Message-ID of the article the gate wrote the
+  // message for; empty for none. It counts only when it is a valid Message-ID.
+  std::string RfcMessageId;
   // The value of the CHRS kludge ("CP866 2"): a JAM subfield or Squish control information;
   // empty for none.
   std::string Chrs;
@@ -39,19 +42,20 @@ struct StoredMessage {
   LineList Text;           // the text lines; empty when only the header was read
 };
 
-// What the Message-ID index reads of a message, from its header alone: the MSGID and REPLY
-// values as stored, and the base's reply link to the message it answers (JAM: that message's
+// What the Message-ID index reads of a message, from its header alone: the MSGID, REPLY and
+// RFC-Message-ID values as stored, and the base's reply link to the message it answers (JAM: that message's
 // number, ReplyTo; Squish: its UMSGID, replyto), 0 for none.
 struct StoredLinks {
   std::string MsgId;
   std::string Reply;
+  std::string RfcMessageId;
   std::uint32_t ReplyLink = 0;
 };
 
 // Empties every field but the text lines, keeping the strings' storage for the next message.
 inline void ClearHeaderFields(StoredMessage& message) {
   for (std::string* field : {&message.From, &message.To, &message.Subject, &message.FromAddr, &message.ToAddr,
-                             &message.MsgId, &message.RfcReplyTo, &message.ReplyAddr, &message.Chrs,
+                             &message.MsgId, &message.RfcReplyTo, &message.ReplyAddr, &message.RfcMessageId, &message.Chrs,
                              &message.TextChrs, &message.TzUtc})
     field->clear();
   message.Written = 0;

@@ -76,7 +76,7 @@ ReplyStream MoveCurrentArticle(Session& slot, ServiceState& state, int step) {
   }
   slot.ArticleNo = static_cast<std::int32_t>(number);
   std::string text = std::to_string(slot.ArticleNo) + ' ';
-  AppendHeaderValue(text, StoredMessageId(base, kind, offset, slot.Group, message.MsgId));
+  AppendHeaderValue(text, StoredMessageId(base, kind, offset, slot.Group, message.MsgId, message.RfcMessageId));
   text += " article retrieved - request text separately";
   co_yield ReplyLine(ReplyCode::ArticleSelected, text);
 }

@@ -86,7 +86,7 @@ ReplyStream CmdNewnews(Session& slot, ServiceState& state, std::string line) {
       if (offset != -1 && ReadArticleHeader(base, area.kind, offset, message) &&
           DateTimeToUnix(message.Written) >= since) {
         std::string id;
-        AppendHeaderValue(id, StoredMessageId(base, area.kind, offset, area.tag, message.MsgId));
+        AppendHeaderValue(id, StoredMessageId(base, area.kind, offset, area.tag, message.MsgId, message.RfcMessageId));
         co_yield id;
       } else {
         co_await Checkpoint{};

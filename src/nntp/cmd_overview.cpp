@@ -184,7 +184,7 @@ std::string FieldValue(RangeReading& reading, const RangeArticle& article, const
   if (field == "DATE") return ArticleDate(message);
   if (field == "MESSAGE-ID") {
     return StoredMessageId(reading.base, reading.source.kind, reading.source.offset, reading.source.areaTag,
-                           message.MsgId);
+                           message.MsgId, message.RfcMessageId);
   }
   if (field == "REFERENCES") return reading.index.References(number);
   if (field == "NEWSGROUPS") return reading.context.group;

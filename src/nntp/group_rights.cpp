@@ -13,6 +13,7 @@ void GiveAnonymousRights(Session& slot, const SettingsRecord& settings) {
 void GiveUserRights(Session& slot, const UserEntry& user) {
   slot.ReadRight = user.readRight;
   slot.PostRight = user.postRight;
+  slot.FeedAllowed = slot.FeedAllowed || user.feed;
 }
 
 bool MayRead(const Session& slot, const AreaList& areas, const Area& area) {

@@ -13,7 +13,8 @@ namespace drav {
 
 // The rights of a connection without a log-in.
 void GiveAnonymousRights(Session& slot, const SettingsRecord& settings);
-// The rights of the user the connection logged in as.
+// The rights of the user the connection logged in as; the feed right comes with his, and
+// stays with a peer FeedPeers named.
 void GiveUserRights(Session& slot, const UserEntry& user);
 
 // True when the area exists for the connection: its served name is inside the read right.

@@ -19,6 +19,7 @@
 #include "msgbase/area_list.h"
 #include "msgbase/message_id_index.h"
 #include "msgbase/overview_store.h"
+#include "nntp/feed_history.h"
 #include "nntp/post_rate.h"
 #include "nntp/reply_stream.h"
 #include "nntp/transport.h"
@@ -32,6 +33,9 @@ enum class SlotWait {
   Slice,  // its next turn of the loop: its slice of time was used up
   Pause,  // the end of a pause of its own command
 };
+
+// What the article a slot receives follows: a POST, an IHAVE or a TAKETHIS.
+enum class IncomingArticle { Post, Ihave, Takethis };
 
 struct Session {
   std::string Group;            // selected newsgroup (upper-case tag); empty when none
@@ -54,9 +58,12 @@ struct Session {
   std::int32_t SlotNo = 0;
   std::string InLine;           // command line received so far
   bool InLineTooLong = false;   // the line received so far outgrew InLine; it is dropped
-  bool Posting = false;         // receiving the article that follows a POST
+  bool Posting = false;         // receiving the article that follows a POST, IHAVE or TAKETHIS
+  IncomingArticle Incoming = IncomingArticle::Post;  // which of them
+  std::string IncomingId;       // the Message-ID an IHAVE or TAKETHIS named
   std::size_t PostBytes = 0;    // bytes of the article received so far, line ends included
   bool PostAllowed = false;
+  bool FeedAllowed = false;     // a news-server peer: by FeedPeers, or a user with the feed right
   bool Busy = false;            // a command of this slot has begun and not ended
   std::int64_t QuietSinceMs = 0;  // loop time of the connection's last sign of life: a command
                                   // begun, an article ended, a reply ended or output written
@@ -80,7 +87,7 @@ using ClockFunction = DaysSince1899 (*)();
 // What the commands of every slot share: the settings and the area list in force, each
 // replaced whole by a reload (a command that waits keeps the snapshot it began with), the
 // users of the log-in, whether TLS can begin, the clock, the posting gate's counters, the
-// operator's log, and the indexes and overview lines of the areas.
+// operator's log, the indexes and overview lines of the areas, and the feed's history.
 struct ServiceState {
   SettingsRecord settings;
   AreaListSnapshot areas = std::make_shared<const AreaList>();
@@ -93,6 +100,7 @@ struct ServiceState {
   MessageIdIndexCache messageIds;  // the areas' Message-ID indexes, checked at every use
   OverviewStore overviews;         // the areas' overview lines, checked at every use
   PostTimes postTimes;             // the last hour's posts of each poster, for the rate limit
+  FeedHistory feedHistory;         // the Message-IDs news-server peers fed in
 };
 
 // True while the slot is still occupied by the connection with this socket. A timer of a

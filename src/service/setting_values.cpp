@@ -47,6 +47,8 @@ constexpr NumberSetting NumberSettings[] = {
     {"Slots", &SettingsRecord::Slots},
     {"PostsPerMinute", &SettingsRecord::PostsPerMinute},
     {"PostsPerHour", &SettingsRecord::PostsPerHour},
+    {"FeedHistoryDays", &SettingsRecord::FeedHistoryDays},
+    {"FeedScanSeconds", &SettingsRecord::FeedScanSeconds},
 };
 
 // The ";"-separated masks of a list, as the access check takes them.

@@ -125,6 +125,8 @@ TEST_F(ConfigStore, FreshStoreGetsEveryDefaultWrittenBack) {
       {"GroupPrefix", ""},
       {"LosslessArticles", "1"},
       {"Flowed", "0"},
+      {"FeedPeers", ""},
+      {"FeedHistoryDays", "14"},
   };
   EXPECT_EQ(loaded.GroupNames, GroupNameForm::Tags);
   EXPECT_EQ(loaded.GroupPrefix, "");

@@ -1,0 +1,27 @@
+// The commands of news-server peers that feed articles in: IHAVE (RFC 3977), MODE STREAM,
+// CHECK and TAKETHIS (RFC 4644), open only to connections with the feed right.
+#pragma once
+
+#include <string>
+
+#include "nntp/reply_stream.h"
+#include "nntp/session.h"
+
+namespace drav {
+
+// IHAVE <id>: 435 for an article the gate has or cannot take, else 335 and the slot takes
+// the article that follows.
+ReplyStream CmdIhave(Session& slot, ServiceState& state, std::string line);
+// MODE STREAM: 203.
+ReplyStream CmdModeStream(Session& slot, ServiceState& state, std::string line);
+// CHECK <id>: 238 when the article is wanted, 438 when not.
+ReplyStream CmdCheck(Session& slot, ServiceState& state, std::string line);
+// TAKETHIS <id>: the slot takes the article that follows, always to its end.
+ReplyStream CmdTakethis(Session& slot, ServiceState& state, std::string line);
+// The reply to the article an IHAVE or TAKETHIS brought: it goes through the gate as a post
+// does, in slices, and is answered 235 or 239 once its packet is written; 436 (IHAVE) or 400
+// (TAKETHIS, and the connection ends) when it could not be written; 437 or 439 when it is
+// refused. Each article taken or refused makes one log line.
+ReplyStream FeedReceivedArticle(Session& slot, ServiceState& state);
+
+}  // namespace drav
