@@ -51,6 +51,8 @@ class SettingsDialog : public QDialog {
   QLineEdit* anonymousPostEdit = nullptr;
   QSpinBox* postsPerMinuteEdit = nullptr;  // 0 shows as "no limit"
   QSpinBox* postsPerHourEdit = nullptr;
+  QLineEdit* feedToEdit = nullptr;
+  QSpinBox* feedScanSecondsEdit = nullptr;
   QCheckBox* ftnQuotesChoice = nullptr;    // FtnQuotes
   QLineEdit* groupPrefixEdit = nullptr;  // takes only what can begin a newsgroup name
   QCheckBox* lowerGroupNamesCheck = nullptr;  // served group names in lower case

@@ -2,7 +2,9 @@
 // article before anything is written, and the reply once it went through the gate.
 #include "nntp/cmd_feed.h"
 
+#include <memory>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "core/event_log.h"
@@ -21,6 +23,24 @@ namespace drav {
 namespace {
 
 constexpr const char* NoFeedRight = "not a feed peer";
+constexpr const char* InFlight = "being taken from another peer";
+
+// Marks a Message-ID as being taken in for as long as it lives: in the frame of the reply
+// that takes the article, it goes with the reply or with the connection.
+class InFlightMark {
+ public:
+  InFlightMark(std::shared_ptr<std::unordered_set<std::string>> marks, std::string messageId)
+      : marks_(std::move(marks)), messageId_(std::move(messageId)) {
+    marks_->insert(messageId_);
+  }
+  InFlightMark(const InFlightMark&) = delete;
+  InFlightMark& operator=(const InFlightMark&) = delete;
+  ~InFlightMark() { marks_->erase(messageId_); }
+
+ private:
+  std::shared_ptr<std::unordered_set<std::string>> marks_;
+  std::string messageId_;
+};
 
 // The history of the WorkPath in force, read when that changed, its old entries forgotten.
 FeedHistory& HistoryInForce(ServiceState& state) {
@@ -31,22 +51,9 @@ FeedHistory& HistoryInForce(ServiceState& state) {
   return state.feedHistory;
 }
 
-// The log's line for an article fed in: taken into the areas and the packet, or refused and
-// why.
 void LogFeed(const Session& slot, ServiceState& state, std::string_view messageId, std::string_view refusal,
              const PostOutcome& outcome = {}) {
-  std::string line = std::string("feed ") + (refusal.empty() ? "taken" : "refused") + ": slot " +
-                     std::to_string(slot.SlotNo) + ", peer " + slot.PeerIP + ", " +
-                     std::string(messageId.substr(0, LongestMessageIdText + 1));
-  if (!refusal.empty()) {
-    line += ": " + std::string(refusal) + (outcome.cause.empty() ? "" : ": " + outcome.cause);
-  } else {
-    std::string areas;
-    for (const std::string& tag : outcome.tags) areas += (areas.empty() ? "" : ",") + tag;
-    const std::size_t nameStart = outcome.packet.find_last_of(PathSeparator);
-    line += ", areas " + areas + ", packet " + outcome.packet.substr(nameStart + 1);
-  }
-  WriteLog(state.log, line);
+  WriteLog(state.log, FeedLogLine(slot, messageId, refusal, outcome));
 }
 
 // Why an article of that Message-ID is not wanted: not a valid Message-ID, taken before, or
@@ -94,6 +101,15 @@ ReplyStream FeedArticleReply(Session& slot, ServiceState& state, LineList articl
     co_yield ReplyLine(ReplyCode::CommandUnavailable, NoFeedRight);
     co_return;
   }
+  if (state.feedsInFlight->contains(messageId)) {
+    // The other peer's copy is taken or refused meanwhile; this one is asked for again.
+    LogFeed(slot, state, messageId, InFlight);
+    const std::string reply = streaming ? ReplyLine(ReplyCode::TakethisRejected, messageId)
+                                        : ReplyLine(ReplyCode::TransferFailed, std::string("try again later: ") + InFlight);
+    co_yield reply;
+    co_return;
+  }
+  const InFlightMark mark(state.feedsInFlight, messageId);
   Sliced<std::string> checks = WhyRefused(state, article, tooLong, messageId);
   while (checks.Resume()) co_await Checkpoint{};
   PostOutcome outcome;
@@ -126,6 +142,18 @@ ReplyStream FeedArticleReply(Session& slot, ServiceState& state, LineList articl
 
 }  // namespace
 
+std::string FeedLogLine(const Session& slot, std::string_view messageId, std::string_view refusal,
+                        const PostOutcome& outcome) {
+  std::string line = std::string("feed ") + (refusal.empty() ? "taken" : "refused") + ": slot " +
+                     std::to_string(slot.SlotNo) + ", peer " + slot.PeerIP + ", " +
+                     std::string(messageId.substr(0, LongestMessageIdText + 1));
+  if (!refusal.empty()) return line + ": " + std::string(refusal) + (outcome.cause.empty() ? "" : ": " + outcome.cause);
+  std::string areas;
+  for (const std::string& tag : outcome.tags) areas += (areas.empty() ? "" : ",") + tag;
+  const std::size_t nameStart = outcome.packet.find_last_of(PathSeparator);
+  return line + ", areas " + areas + ", packet " + outcome.packet.substr(nameStart + 1);
+}
+
 ReplyStream CmdIhave(Session& slot, ServiceState& state, std::string line) {
   const std::string messageId = NamedMessageId(line, 5);
   if (!slot.FeedAllowed) {
@@ -139,6 +167,10 @@ ReplyStream CmdIhave(Session& slot, ServiceState& state, std::string line) {
   if (!refusal.empty()) {
     LogFeed(slot, state, messageId, refusal);
     co_yield ReplyLine(ReplyCode::ArticleNotWanted, "not wanted: " + refusal);
+    co_return;
+  }
+  if (state.feedsInFlight->contains(messageId)) {
+    co_yield ReplyLine(ReplyCode::TransferFailed, std::string("try again later: ") + InFlight);
     co_return;
   }
   StartReceivingArticle(slot, IncomingArticle::Ihave, messageId);
@@ -169,7 +201,8 @@ ReplyStream CmdCheck(Session& slot, ServiceState& state, std::string line) {
     co_yield ReplyLine(ReplyCode::ArticleNotWantedStreaming, shown);
     co_return;
   }
-  co_yield ReplyLine(ReplyCode::ArticleWanted, shown);
+  const bool inFlight = state.feedsInFlight->contains(messageId);
+  co_yield ReplyLine(inFlight ? ReplyCode::TryCheckLater : ReplyCode::ArticleWanted, shown);
 }
 
 ReplyStream CmdTakethis(Session& slot, ServiceState&, std::string line) {

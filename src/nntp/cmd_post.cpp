@@ -25,6 +25,7 @@
 #include "ftn/ftn_message.h"
 #include "msgbase/area_list.h"
 #include "msgbase/message_id_index.h"
+#include "nntp/cmd_feed.h"
 #include "nntp/group_base.h"
 #include "nntp/group_rights.h"
 #include "nntp/reply_codes.h"
@@ -372,7 +373,9 @@ void DropPost(Session& slot, ServiceState& state, std::string_view reason) {
   slot.Posting = false;
   slot.Text.clear();
   slot.PostBytes = 0;
-  WriteLog(state.log, PostLogLine(slot, PostOutcome{std::string(reason), {}, {}, {}, false}));
+  const PostOutcome outcome{std::string(reason), {}, {}, {}, false};
+  WriteLog(state.log, slot.Incoming == IncomingArticle::Post ? PostLogLine(slot, outcome)
+                                                             : FeedLogLine(slot, slot.IncomingId, reason));
 }
 
 }  // namespace drav

@@ -60,7 +60,7 @@ bool TakePostedLine(Session& slot, std::string_view line, bool tooLong);
 // slices of work, between which other connections are served, and answered 240 or 441.
 ReplyStream PostReceivedArticle(Session& slot, ServiceState& state);
 // Drops the article being received before its "." line: nothing of it is written, and the
-// log gives the reason as that of a refused post.
+// log gives the reason as that of a refused post or fed article.
 void DropPost(Session& slot, ServiceState& state, std::string_view reason);
 
 }  // namespace drav

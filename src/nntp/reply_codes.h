@@ -44,6 +44,7 @@ enum class ReplyCode {
   NoPreviousArticle = 422,
   NoSuchArticleNumber = 423,
   NoSuchArticle = 430,
+  TryCheckLater = 431,
   ArticleNotWanted = 435,
   TransferFailed = 436,
   TransferRejected = 437,

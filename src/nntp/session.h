@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/date_time.h"
@@ -101,6 +102,10 @@ struct ServiceState {
   OverviewStore overviews;         // the areas' overview lines, checked at every use
   PostTimes postTimes;             // the last hour's posts of each poster, for the rate limit
   FeedHistory feedHistory;         // the Message-IDs news-server peers fed in
+  // The Message-IDs of fed articles being taken in now, by the replies that take them (which
+  // may outlive this state as the program ends, hence shared).
+  std::shared_ptr<std::unordered_set<std::string>> feedsInFlight =
+      std::make_shared<std::unordered_set<std::string>>();
 };
 
 // True while the slot is still occupied by the connection with this socket. A timer of a

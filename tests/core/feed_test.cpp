@@ -315,5 +315,41 @@ TEST_F(FeedTest, APacketThatCannotBeWrittenIsOfferedAgain) {
   EXPECT_FALSE(HistoryOnDisk().Has(Fresh));
 }
 
+// While another peer's copy of an article goes through the gate (its mark held here), the
+// same article is asked for again later by every command; once that copy is done, it is
+// taken.
+TEST_F(FeedTest, AnArticleBeingTakenFromAnotherPeerIsAskedForLater) {
+  slots.shared.feedsInFlight->insert(Fresh);
+  EXPECT_EQ(Send("CHECK " + Fresh + "\r\n"), Strings{"431 " + Fresh});
+  EXPECT_EQ(Send("IHAVE " + Fresh + "\r\n"), Strings{"436 try again later: being taken from another peer"});
+  EXPECT_EQ(Send("TAKETHIS " + Fresh + "\r\n" + FedArticle(Fresh)), Strings{"439 " + Fresh});
+  // Its IHAVE came before the other copy began.
+  slots.shared.feedsInFlight->clear();
+  EXPECT_EQ(Send("IHAVE " + Fresh + "\r\n"), Strings{"335 send it"});
+  slots.shared.feedsInFlight->insert(Fresh);
+  EXPECT_EQ(Send(FedArticle(Fresh)), Strings{"436 try again later: being taken from another peer"});
+  EXPECT_TRUE(Packets().empty());
+  EXPECT_FALSE(HistoryOnDisk().Has(Fresh));
+  slots.shared.feedsInFlight->clear();
+  EXPECT_EQ(Ihave(Fresh, FedArticle(Fresh)), (Strings{"335 send it", "235 article transferred"}));
+  EXPECT_TRUE(slots.shared.feedsInFlight->empty());
+}
+
+// An article cut off by the idle time-out is refused with the rest of its connection, and the
+// log says so as of a fed article.
+TEST_F(FeedTest, AnArticleCutOffByTheIdleTimeoutIsRefused) {
+  slots.shared.settings.IdleTimeout = 1;
+  const SocketId slow = Connect("192.0.2.4", "localhost");
+  EXPECT_EQ(Send("IHAVE " + Fresh + "\r\nPath: x\r\n", slow), Strings{"335 send it"});
+  server.RunTimersFor(2000);
+  EXPECT_TRUE(server.ClosedByServer(slow));
+  EXPECT_TRUE(std::find(log.begin(), log.end(), "feed refused: slot 2, peer 192.0.2.4, " + Fresh + ": idle timeout") !=
+              log.end())
+      << ::testing::PrintToString(log);
+  EXPECT_TRUE(Packets().empty());
+  // The mark of an article being taken goes with its reply.
+  EXPECT_TRUE(slots.shared.feedsInFlight->empty());
+}
+
 }  // namespace
 }  // namespace drav

@@ -21,6 +21,7 @@
 #include "tools/fixtures/EchomailMessages.h"
 #include "tools/fixtures/FixtureFiles.h"
 #include "tools/fixtures/JamWriter.h"
+#include "tools/fixtures/MsgDirWriter.h"
 #include "tools/fixtures/SquishWriter.h"
 
 namespace drav {
@@ -376,6 +377,51 @@ TEST(MessageIdIndexTest, GivesTheMessageIdsTheArticleCommandsDerive) {
       for (const auto& [id, n] : lowest) EXPECT_EQ(index.ArticleOf(id), n) << id;
       EXPECT_EQ(index.ArticleOf("<nothing@p1.f1.n1.z1.fidonet.org>"), 0);
     }
+  }
+}
+
+// Messages the gate wrote for articles keep the articles' Message-IDs (their RFC-Message-ID
+// kludges) in every base kind: served, looked up and named in References under them, the
+// MSGID's own form found only when asked for; a kludge that is no valid Message-ID counts for
+// nothing.
+TEST(MessageIdIndexTest, MessagesWrittenForArticlesKeepTheirMessageIds) {
+  fixtures::TempDir dir;
+  const std::string tooLong = "<" + std::string(LongestMessageIdText, 'x') + "@inn.example>";
+  std::vector<FixtureMessage> messages = {Message("2:5020/1 00000001"), Message("2:5020/2 00000002", "2:5020/1 00000001"),
+                                          Message("2:5020/3 00000003", "2:5020/2 00000002"),
+                                          Message("2:5020/4 00000004"), Message("2:5020/5 00000005")};
+  messages[0].Kludges = {"RFC-Message-ID: <parent@inn.example>"};
+  messages[1].Kludges = {"RFC-Message-ID:  <child@inn.example> "};
+  messages[3].Kludges = {"RFC-Message-ID: not-a-message-id"};
+  messages[4].Kludges = {"RFC-Message-ID: " + tooLong};
+  const std::vector<std::string> served = {"<parent@inn.example>", "<child@inn.example>",
+                                           MessageIdOf("2:5020/3 00000003"), MessageIdOf("2:5020/4 00000004"),
+                                           MessageIdOf("2:5020/5 00000005")};
+  std::vector<fixtures::NumberedMessage> numbered;
+  for (std::size_t i = 0; i < messages.size(); ++i) numbered.push_back({static_cast<std::uint32_t>(i + 1), messages[i]});
+  for (const BaseKind kind : {'J', 'S', 'M'}) {
+    SCOPED_TRACE(std::string(1, kind));
+    const std::string path = dir.File(std::string(1, kind));
+    ASSERT_TRUE(kind == 'J'   ? fixtures::WriteJamBase(path, messages)
+                : kind == 'S' ? fixtures::WriteSquishBase(path, messages)
+                              : fixtures::WriteMsgDir(path, numbered));
+    const MessageIdIndex index = ReadMessageIdIndex(path, kind, Tag);
+    BaseReader base(path, ReadMode::AsAsked);
+    for (std::int32_t n = 1; n <= 5; ++n) {
+      SCOPED_TRACE(n);
+      EXPECT_EQ(index.MessageIdAt(n), served[n - 1]);
+      EXPECT_EQ(index.ArticleOf(served[n - 1]), n);
+      ArticleSource source{kind, ServedForm{}, ArticleOffset(base, kind, n), {}, false, nullptr, Tag};
+      ASSERT_TRUE(ReadArticleHeader(base, kind, source.offset, source.message));
+      EXPECT_EQ(DeriveArticleHead(base, source).MessageId, served[n - 1]);
+    }
+    EXPECT_EQ(index.ArticleOf(MessageIdOf("2:5020/1 00000001")), 0);
+    EXPECT_EQ(index.ArticleOfMsgIdForm(MessageIdOf("2:5020/1 00000001")), 1);
+    EXPECT_EQ(index.ArticleOfMsgIdForm(MessageIdOf("2:5020/2 00000002")), 2);
+    EXPECT_EQ(index.ArticleOfMsgIdForm("<child@inn.example>"), 2);
+    EXPECT_EQ(index.ArticleOfMsgIdForm(tooLong), 0);
+    EXPECT_EQ(index.References(2), "<parent@inn.example>");
+    EXPECT_EQ(index.References(3), "<parent@inn.example> <child@inn.example>");
   }
 }
 

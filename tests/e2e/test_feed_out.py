@@ -3,6 +3,7 @@
 # it; nothing is offered again after a restart of dravd; a peer that is down is caught up
 # with once it is up; answers that ask for a later offer are offered again.
 import os
+import subprocess
 import sys
 
 import drav_e2e as e2e
@@ -78,6 +79,13 @@ def journal_answers(node, peer):
         return []
 
 
+def check_lines(node):
+    """What dravd --check says of the node's settings."""
+    done = subprocess.run([e2e.program("bin/dravd"), "--check"], cwd=node.dir, env=node.env(),
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=e2e.DEADLINE)
+    return done.stdout.decode(errors="replace").splitlines()
+
+
 def assert_each_once(peer, expected):
     assert not peer.taken_twice, peer.taken_twice
     assert set(peer.articles) == set(expected), (sorted(set(expected) ^ set(peer.articles)))
@@ -110,6 +118,13 @@ def test_streaming_peer_gets_every_article_once_as_article_serves_it():
             assert not any(c.startswith(b"IHAVE ") for c in peer.commands)
             e2e.wait_until(lambda: len(journal_answers(node, peer)) == len(served), what="the journal's answers")
             assert sorted(journal_answers(node, peer)) == sorted(served)
+        journal = node.path("feed-127.0.0.1_%d.journal" % peer.port)
+        expected = ("feed 127.0.0.1:%d: journal %s, 10 accepted, 1 refused, last answer 239; backlog 0"
+                    % (peer.port, journal))
+        assert expected in check_lines(node), check_lines(node)
+        # A message the tosser adds is the backlog until the feed runs again.
+        feed.write("FEED.TWO", 6)
+        assert expected.replace("backlog 0", "backlog 1") in check_lines(node), check_lines(node)
 
 
 def test_nothing_is_offered_again_after_a_restart_and_new_articles_are():
@@ -146,7 +161,12 @@ def test_ihave_peer_with_a_log_in_gets_what_it_lacks_and_a_deferred_article_late
         ids = sorted(served)
         have, defer = ids[:2], ids[2:4]
         with FakeNewsPeer(streaming=False, user="gate", password="s3cret", have=have, defer=defer) as peer:
-            settings = feed.settings(peer.port, FeedTo="127.0.0.1:%d user=gate password=%s" % (peer.port, password))
+            # An entry that cannot be read is told and left out; the others are fed.
+            settings = feed.settings(peer.port, FeedTo="127.0.0.1:%d user=gate password=%s, bad:0" % (
+                peer.port, password))
+            problem = 'FeedTo entry "bad:0" has no port number from 1 to 65535: not fed'
+            node.write_settings(**settings)
+            assert "problem: " + problem in check_lines(node), check_lines(node)
             with e2e.Dravd(node, **settings) as server:
                 wanted = set(ids) - set(have)
                 peer.wait_for(lambda: set(peer.articles) == wanted, what="every article the peer lacks")
@@ -160,6 +180,7 @@ def test_ihave_peer_with_a_log_in_gets_what_it_lacks_and_a_deferred_article_late
                 assert not any(c.startswith(b"CHECK ") for c in peer.commands)
                 log = e2e.log_lines(server.stderr())
                 assert any("offering by IHAVE" in line for line in log), log
+                assert "dravd: warning: " + problem in log, log
 
 
 def test_a_peer_down_is_retried_and_caught_up_with_nothing_twice_nothing_lost():

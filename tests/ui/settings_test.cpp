@@ -55,7 +55,8 @@ auto Fields(const SettingsRecord& r) {
                   r.PktAddress, r.AllowAddrMask, r.DenyAddrMask, r.PostAddrMask, r.PostFlag, r.IdleTimeout,
                   r.UsersFile, r.TlsCertificate, r.TlsKey, r.TlsPort, r.UucpGateAddress, r.FirstCommandTimeout,
                   r.ConnectionsPerAddress, r.Slots, r.GroupNames, r.GroupPrefix, r.LosslessArticles, r.Flowed,
-                  r.FtnQuotes, r.AnonymousRead, r.AnonymousPost, r.PostsPerMinute, r.PostsPerHour);
+                  r.FtnQuotes, r.AnonymousRead, r.AnonymousPost, r.PostsPerMinute, r.PostsPerHour,
+                  r.FeedTo, r.FeedScanSeconds);
 }
 
 }  // namespace
@@ -269,6 +270,11 @@ class SettingsDialogTest : public QObject {
     dialog_->postsPerMinuteEdit->setValue(0);
     QCOMPARE(dialog_->postsPerMinuteEdit->text(), QStringLiteral("no limit"));
     dialog_->postsPerHourEdit->setValue(30);
+    dialog_->feedToEdit->setText(QStringLiteral("[::1]:1119 user=gate password=/etc/drav/feed.pass"));
+    dialog_->feedScanSecondsEdit->setValue(0);
+    QCOMPARE(dialog_->feedScanSecondsEdit->value(), 1);
+    expected.FeedTo = "[::1]:1119 user=gate password=/etc/drav/feed.pass";
+    expected.FeedScanSeconds = 1;
     expected.FtnQuotes = true;
     expected.AnonymousRead = "*,!LOCAL.*";
     expected.AnonymousPost = "";
