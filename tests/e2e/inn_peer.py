@@ -12,8 +12,7 @@
 
 Paths
   INN_ROOT                  the unpacked package tree (DRAV_INN_ROOT, else /var/cache/drav/inn2)
-  available()               innd, nnrpd and innfeed of the unpacked tree are there
-  missing_reason()          why not, for the skip message
+  missing_reason()          why INN cannot run here (not unpacked, or not root nor news), or ""
   innfeed_program()         the path of innfeed, for the newsfeeds line of its channel
   require()                 ends the script when INN cannot run: skipped (exit 77) outside CI,
                             failed in CI
@@ -32,7 +31,8 @@ Inn(groups, path_host="inn.test", incoming="", newsfeeds="", innfeed="")
                             nnrpd ends with SIGTERM
   .reader()                 an nntplib.NNTP connected to nnrpd
   .ctlinnd(*args)           runs ctlinnd; gives (exit code, output)
-  .log(name)                a log file of pathlog ("news", "news.notice", "innfeed.log", ...)
+  .log(name)                a log file innd writes in pathlog ("news": a line per article it
+                            took or refused; "errlog"); its notices go to syslog
   .run(tool, *args)         runs a program of the package's bin directory with the config
 """
 import grp
@@ -45,7 +45,6 @@ import socket
 import subprocess
 import sys
 import tempfile
-import time
 
 import drav_e2e as e2e
 
@@ -62,10 +61,6 @@ def missing_reason():
     if absent:
         return "INN is not unpacked in %s (scripts/deps.sh does it): %s missing" % (INN_ROOT, ", ".join(absent))
     return ""
-
-
-def available():
-    return not missing_reason()
 
 
 SKIPPED = 77  # ctest's skip code for the end-to-end tests
@@ -308,7 +303,7 @@ class Inn:
             if not same_port:
                 self.reader_port = e2e.free_port()
             self.nnrpd_out = open(self.path("nnrpd.out"), "wb")
-            self.nnrpd = subprocess.Popen([os.path.join(INN_BIN, "nnrpd"), "-D", "-f", "-b", "127.0.0.1",
+            self.nnrpd = subprocess.Popen([os.path.join(INN_BIN, "nnrpd"), "-D", "-f", "-n", "-b", "127.0.0.1",
                                            "-p", str(self.reader_port)],
                                           env=self.env(), cwd=self.dir, stdin=subprocess.DEVNULL,
                                           stdout=self.nnrpd_out, stderr=subprocess.STDOUT, **self._as_user())
