@@ -142,6 +142,10 @@ ReplyStream FeedArticleReply(Session& slot, ServiceState& state, LineList articl
 
 }  // namespace
 
+bool CameInFrom(ServiceState& state, std::string_view messageId, std::string_view peerAddress) {
+  return HistoryInForce(state).CameFrom(messageId, peerAddress);
+}
+
 std::string FeedLogLine(const Session& slot, std::string_view messageId, std::string_view refusal,
                         const PostOutcome& outcome) {
   std::string line = std::string("feed ") + (refusal.empty() ? "taken" : "refused") + ": slot " +

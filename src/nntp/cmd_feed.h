@@ -27,6 +27,9 @@ ReplyStream CmdTakethis(Session& slot, ServiceState& state, std::string line);
 // refused; 436 or 439 while another peer's copy of it is being taken in. Each article taken
 // or refused makes one log line.
 ReplyStream FeedReceivedArticle(Session& slot, ServiceState& state);
+// True when the article of this Message-ID was taken in from the peer at that address, as
+// the history of the WorkPath in force holds it.
+bool CameInFrom(ServiceState& state, std::string_view messageId, std::string_view peerAddress);
 // The log's line for an article fed in: taken, with the areas and the packet, or refused and
 // why, with the peer's address and the Message-ID its command named.
 std::string FeedLogLine(const Session& slot, std::string_view messageId, std::string_view refusal,

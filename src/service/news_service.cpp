@@ -7,6 +7,7 @@
 
 #include "qt/tcp_server.h"
 #include "qt/tls_context.h"
+#include "nntp/cmd_feed.h"
 #include "nntp/slots.h"
 #include "nntp/connection_events.h"
 #include "nntp/session.h"
@@ -32,6 +33,11 @@ NewsService::NewsService(SettingsLocation settingsLocation, QObject* parent)
   InitSlotTable(slots_);
   slots_.shared.log = [this](std::string_view line) { Log(std::string(line)); };
   feeds_ = std::make_unique<OutgoingFeeds>(slots_.shared);
+  // What a news server fed in is not offered back to it: the history names the address it
+  // came from, and FeedTo names the peer by its host.
+  feeds_->SetCameFromPeer([this](const FeedPeer& peer, std::string_view messageId) {
+    return CameInFrom(slots_.shared, messageId, peer.host);
+  });
   TcpServer* server = server_.get();
   connect(server, &TcpServer::accepted, this,
           [this](SocketId socket) { AcceptConnection(slots_, *server_, socket); });
