@@ -295,7 +295,7 @@ class Inn:
     def _innd_ready(self):
         if self.innd.poll() is not None:
             raise AssertionError("innd ended (%s): %s%s" % (self.innd.returncode, self.innd_output(),
-                                                           self.log("news.err")))
+                                                           self.log("errlog")))
         return self._greets(self.port, b"200") and self.ctlinnd("mode")[0] == 0
 
     def start_reader(self, same_port=False):
