@@ -1,12 +1,14 @@
-"""DRAV among news servers, with Debian's INN as its peer, set up by the README's lines:
-crashmail tosses messages into two areas and DRAV feeds every one of them to innd (through a
-tap that records what DRAV offers and what innd answers), read back through nnrpd once each; a reply posted to nnrpd comes to DRAV through innfeed, becomes a
-packet, is tossed with its parent's MSGID as REPLY and is not offered back; while innd is down
-(and DRAV restarts) tossed messages wait, and arrive after innd's start, none twice, none lost;
-an article fed twice and one whose Path holds DRAV's identity are refused and write nothing.
-The measured figures are printed at the end."""
+"""DRAV among news servers, with Debian's INN as its peer, both set up by the lines of the
+README's section on INN: crashmail tosses messages into two areas and DRAV feeds every one
+of them to innd (through a tap that records what DRAV offers and what innd answers), read
+back through nnrpd once each; a reply posted to nnrpd comes to DRAV through innfeed, becomes
+a packet, is tossed with its parent's MSGID as REPLY and is not offered back; while innd is
+down (and DRAV restarts) tossed messages wait, and arrive after innd's start, none twice,
+none lost; an article fed twice and one whose Path holds DRAV's identity are refused and
+write nothing. The measured figures are printed at the end."""
 import collections
 import os
+import pathlib
 import re
 import struct
 import time
@@ -16,22 +18,69 @@ import inn_peer
 from feed_tap import FeedTap
 from test_crashmail_roundtrip import FIDO_ADDRESS, JAM_REPLYID, PKT_ADDRESS, TestNode, ftn_address
 
-# The gate's path identity: its FidoAddress as a domain, first in the Path of what it feeds.
-DRAV_PATH = "p0.f9999.n5020.z2.fidonet.org"
-# The areas of the test node and the names both servers know them by (GroupNames=lower,
-# GroupPrefix=fido.).
+README_SECTION = "## INN as DRAV's peer"
+# The hosts and ports of the README's example, and what stands in their place here.
+README_INN, README_DRAV, README_DRAV_PORT = "192.0.2.10", "drav.example.net", 1119
+README_INNFEED = "/usr/lib/news/bin/innfeed"
+# The areas of the test node and the names both servers know them by (the README's
+# GroupNames=lower and GroupPrefix=fido.).
 GROUPS = {"FIDO.TEST": "fido.fido.test", "RU.TEST": "fido.ru.test"}
-BASES = {"FIDO.TEST": "fidotest", "RU.TEST": "rutest"}
-
-# INN's lines for DRAV as the README gives them, with the test's host, port and innfeed path.
-INCOMING_CONF = 'peer drav {\n    hostname: "%(drav_host)s"\n}\n'
-NEWSFEEDS = ("%(drav_path)s:!*,fido.*:Tm:innfeed!\n"
-             "innfeed!:!*:Tc,Wnm*:%(innfeed)s\n")
-INNFEED_CONF = "peer %(drav_path)s {\n    ip-name: %(drav_host)s\n    port-number: %(drav_port)d\n}\n"
 
 BATCH = 100          # messages tossed into each area at the start
 OUTAGE_BATCH = 20    # messages tossed into each area while innd is down
 DEADLINE = 30.0      # every tossed message is on INN within this
+
+
+def readme_blocks():
+    """The indented blocks of the README's section on INN, each as its text."""
+    text = (pathlib.Path(e2e.SOURCE_DIR) / "README.md").read_text(encoding="utf-8")
+    section = text.split("\n" + README_SECTION + "\n", 1)[1].split("\n## ", 1)[0]
+    blocks, block = [], []
+    for line in section.split("\n") + [""]:
+        if line.startswith("    "):
+            block.append(line[4:])
+        elif block:
+            blocks.append("\n".join(block) + "\n")
+            block = []
+    return blocks
+
+
+class ReadmeLines:
+    """What the README's section on INN sets: DRAV's settings, and the incoming.conf,
+    newsfeeds and innfeed.conf lines of INN, each found by what only it holds."""
+
+    def __init__(self):
+        blocks = readme_blocks()
+
+        def block(marker):
+            found = [b for b in blocks if marker in b]
+            assert len(found) == 1, "one block of the README's section on INN holds %r: %r" % (marker, blocks)
+            return found[0]
+        self.settings = dict(line.split("=", 1) for line in block("[config]").splitlines()[1:])
+        self.incoming = block("hostname:")
+        self.newsfeeds = block(":Tm:innfeed!")
+        self.innfeed = block("ip-name:")
+        # The newsfeeds site is DRAV's path identity.
+        self.drav_path = self.newsfeeds.split(":", 1)[0]
+        assert self.settings["FidoAddress"] == FIDO_ADDRESS, self.settings
+
+    def inn_lines(self, drav_port):
+        """INN's lines with DRAV on 127.0.0.1 at drav_port and innfeed where it is unpacked."""
+        def here(text):
+            return (text.replace(README_DRAV, "127.0.0.1").replace("port-number: %d" % README_DRAV_PORT,
+                                                                   "port-number: %d" % drav_port)
+                    .replace(README_INNFEED, inn_peer.innfeed_program()))
+        return here(self.incoming), here(self.newsfeeds), here(self.innfeed)
+
+    def drav_settings(self, inn_port):
+        """DRAV's settings with INN on 127.0.0.1 at inn_port; the port dravd listens on is the
+        test's."""
+        return {name: value.replace(README_INN + ":119", "127.0.0.1:%d" % inn_port).replace(README_INN, "127.0.0.1")
+                for name, value in self.settings.items() if name != "Port"}
+
+
+README = ReadmeLines()
+DRAV_PATH = README.drav_path
 
 
 def echomail_packet(messages):
@@ -70,10 +119,9 @@ class Gate:
         self.tossed = {}        # subject -> served group, of every message tossed from FTN
         self.figures = collections.OrderedDict()
         self.drav_port = e2e.free_port()
-        lines = {"drav_host": "127.0.0.1", "drav_port": self.drav_port, "drav_path": DRAV_PATH,
-                 "innfeed": inn_peer.innfeed_program()}
-        self.inn = inn_peer.Inn(groups=sorted(GROUPS.values()), incoming=INCOMING_CONF % lines,
-                                newsfeeds=NEWSFEEDS % lines, innfeed=INNFEED_CONF % lines)
+        incoming, newsfeeds, innfeed = README.inn_lines(self.drav_port)
+        self.inn = inn_peer.Inn(groups=sorted(GROUPS.values()), incoming=incoming, newsfeeds=newsfeeds,
+                                innfeed=innfeed)
         self.server = None
         self.tap = None
 
@@ -89,8 +137,7 @@ class Gate:
         self.inn.stop()
 
     def settings(self):
-        return dict(self.test.settings("UTF8"), GroupNames="lower", GroupPrefix="fido.",
-                    FeedPeers="127.0.0.1", FeedTo="127.0.0.1:%d" % self.tap.port, FeedScanSeconds=1)
+        return dict(self.test.settings("UTF8"), **README.drav_settings(self.tap.port), FeedScanSeconds=1)
 
     def start_dravd(self):
         self.server = e2e.Dravd(self.node, port=self.drav_port, **self.settings())
