@@ -109,7 +109,7 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent) {
   for (QLineEdit* edit : {portEdit, areasBbsPathEdit, allowMaskEdit, denyMaskEdit, postMaskEdit, workPathEdit,
                           gateAddressEdit, mailerInboundEdit, postingFlagEdit, pktAddressEdit, usersFileEdit,
                           tlsCertificateEdit, tlsKeyEdit, tlsPortEdit, uucpGateAddressEdit, groupPrefixEdit,
-                          anonymousReadEdit, anonymousPostEdit, feedToEdit}) {
+                          anonymousReadEdit, anonymousPostEdit, feedToEdit, feedPeersEdit}) {
     connect(edit, &QLineEdit::textChanged, this, &SettingsDialog::EnableSave);
   }
   for (QRadioButton* choice : {koi8Choice, windowsChoice, utf8Choice, fqdnMaskChoice, ipMaskChoice}) {
@@ -117,7 +117,7 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent) {
   }
   connect(lowerGroupNamesCheck, &QCheckBox::clicked, this, &SettingsDialog::EnableSave);
   for (QSpinBox* edit : {idleTimeoutEdit, firstCommandTimeoutEdit, slotsEdit, connectionsPerAddressEdit,
-                         postsPerMinuteEdit, postsPerHourEdit, feedScanSecondsEdit}) {
+                         postsPerMinuteEdit, postsPerHourEdit, feedScanSecondsEdit, feedHistoryDaysEdit}) {
     connect(edit, &QSpinBox::valueChanged, this, &SettingsDialog::EnableSave);
   }
   for (QCheckBox* choice : {losslessChoice, flowedChoice, ftnQuotesChoice}) {
@@ -205,6 +205,16 @@ QWidget* SettingsDialog::BuildNetworkingPage() {
   accessGrid->addWidget(postsPerMinuteEdit, 6, 1, Qt::AlignLeft);
   accessGrid->addWidget(new QLabel(QStringLiteral("Posts per hour"), access), 7, 0);
   accessGrid->addWidget(postsPerHourEdit, 7, 1, Qt::AlignLeft);
+  // The news servers that may feed articles in, and how long their Message-IDs are kept.
+  feedPeersEdit = new QLineEdit(access);
+  feedPeersEdit->setToolTip(QStringLiteral("Address masks of news servers that may send IHAVE and TAKETHIS; empty: none"));
+  feedHistoryDaysEdit = new QSpinBox(access);
+  feedHistoryDaysEdit->setRange(1, MaxFeedHistoryDays);
+  feedHistoryDaysEdit->setToolTip(QStringLiteral("Days the Message-IDs of fed articles are remembered"));
+  accessGrid->addWidget(new QLabel(QStringLiteral("Feed peers"), access), 8, 0);
+  accessGrid->addWidget(feedPeersEdit, 8, 1);
+  accessGrid->addWidget(new QLabel(QStringLiteral("Feed history days"), access), 9, 0);
+  accessGrid->addWidget(feedHistoryDaysEdit, 9, 1, Qt::AlignLeft);
   grid->addWidget(access, 6, 0, 1, 4);
 
   // The news servers the articles are fed to, and how often the areas are searched for them.
@@ -329,6 +339,8 @@ void SettingsDialog::Edit(const SettingsRecord& current, const QString& listener
   anonymousPostEdit->setText(FromSetting(copy_.AnonymousPost));
   postsPerMinuteEdit->setValue(copy_.PostsPerMinute);
   postsPerHourEdit->setValue(copy_.PostsPerHour);
+  feedPeersEdit->setText(FromSetting(copy_.FeedPeers));
+  feedHistoryDaysEdit->setValue(copy_.FeedHistoryDays);
   portEdit->setText(listenerPort);
   areasBbsPathEdit->setText(FromSetting(copy_.AreasBbsPath));
   gateAddressEdit->setText(FromSetting(copy_.FidoAddress));
@@ -377,6 +389,8 @@ void SettingsDialog::ReadFields() {
   copy_.AnonymousPost = ToSetting(anonymousPostEdit);
   copy_.PostsPerMinute = postsPerMinuteEdit->value();
   copy_.PostsPerHour = postsPerHourEdit->value();
+  copy_.FeedPeers = ToSetting(feedPeersEdit);
+  copy_.FeedHistoryDays = feedHistoryDaysEdit->value();
   copy_.WorkPath = ToSetting(workPathEdit);
   copy_.MailerInbound = ToSetting(mailerInboundEdit);
   copy_.AreasBbsPath = ToSetting(areasBbsPathEdit);

@@ -53,6 +53,8 @@ class SettingsDialog : public QDialog {
   QSpinBox* postsPerHourEdit = nullptr;
   QLineEdit* feedToEdit = nullptr;
   QSpinBox* feedScanSecondsEdit = nullptr;
+  QLineEdit* feedPeersEdit = nullptr;      // masks of the news servers that may feed in
+  QSpinBox* feedHistoryDaysEdit = nullptr;
   QCheckBox* ftnQuotesChoice = nullptr;    // FtnQuotes
   QLineEdit* groupPrefixEdit = nullptr;  // takes only what can begin a newsgroup name
   QCheckBox* lowerGroupNamesCheck = nullptr;  // served group names in lower case

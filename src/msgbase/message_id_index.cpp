@@ -219,7 +219,9 @@ std::optional<std::uint64_t> ContentDigestOf(BaseReader& base, BaseKind kind, st
 
 std::string StoredMessageId(BaseReader& base, BaseKind kind, std::int64_t offset, std::string_view areaTag,
                             const std::string& msgId, const std::string& rfcMessageId) {
-  if (IsValidMessageId(rfcMessageId)) return rfcMessageId;
+  // A kludge that holds a form the gate makes of its own (no MSGID maps from it) would give
+  // a message the Message-ID of another; it counts for nothing.
+  if (IsValidMessageId(rfcMessageId) && !MsgIdOf(rfcMessageId).empty()) return rfcMessageId;
   if (HasMsgId(msgId)) return MessageIdOf(msgId);
   const std::optional<std::uint64_t> digest = ContentDigestOf(base, kind, offset);
   return digest ? ContentMessageId(areaTag, *digest) : std::string();

@@ -42,15 +42,6 @@ class InFlightMark {
   std::string messageId_;
 };
 
-// The history of the WorkPath in force, read when that changed, its old entries forgotten.
-FeedHistory& HistoryInForce(ServiceState& state) {
-  std::string problem;
-  state.feedHistory.Use(state.settings.WorkPath + FeedHistoryFile, state.settings.FeedHistoryDays,
-                        DateTimeToUnix(state.clock()), problem);
-  if (!problem.empty()) WriteLog(state.log, "feed history: " + problem);
-  return state.feedHistory;
-}
-
 void LogFeed(const Session& slot, ServiceState& state, std::string_view messageId, std::string_view refusal,
              const PostOutcome& outcome = {}) {
   WriteLog(state.log, FeedLogLine(slot, messageId, refusal, outcome));
@@ -61,7 +52,7 @@ void LogFeed(const Session& slot, ServiceState& state, std::string_view messageI
 // when it is wanted.
 Sliced<std::string> WhyNotWanted(ServiceState& state, std::string messageId) {
   if (!IsValidMessageId(messageId)) co_return "no valid Message-ID";
-  if (HistoryInForce(state).Has(messageId)) co_return "taken before";
+  if (FeedHistoryInForce(state).Has(messageId)) co_return "taken before";
   const AreaListSnapshot areas = state.areas;
   const MessageIdLocation held =
       co_await FindMessageId(state.messageIds, *areas, messageId, nullptr, MessageIdMatch::ServedOrMsgId);
@@ -82,7 +73,7 @@ std::string NamedMessageId(const std::string& line, std::size_t wordLength) {
 }
 
 // Why the fed article is refused before it goes through the gate: too long, its head's
-// Message-ID not the one its command named, a loop, or not wanted. Empty when it may go on.
+// Message-ID not the one its command named, a loop, a control message, or not wanted. Empty when it may go on.
 Sliced<std::string> WhyRefused(ServiceState& state, const LineList& article, bool tooLong, std::string messageId) {
   if (tooLong) co_return "article too long";
   if (!IsValidMessageId(messageId)) co_return "no valid Message-ID";
@@ -90,6 +81,8 @@ Sliced<std::string> WhyRefused(ServiceState& state, const LineList& article, boo
   if (head.messageId != messageId) co_return "Message-ID of its head is not the one named";
   const std::string identity = PathIdentityOf(state.settings);
   if (PathHoldsIdentity(head.path, identity)) co_return "loop: Path holds " + identity;
+  // A cancel or group message is for news servers to act on; as echomail it would be text.
+  if (head.control) co_return "control message";
   co_return co_await WhyNotWanted(state, messageId);
 }
 
@@ -123,7 +116,7 @@ ReplyStream FeedArticleReply(Session& slot, ServiceState& state, LineList articl
   std::string reply;
   if (outcome.refusal.empty()) {
     std::string failure;
-    if (!HistoryInForce(state).Record(messageId, slot.PeerIP, DateTimeToUnix(state.clock()), failure))
+    if (!FeedHistoryInForce(state).Record(messageId, slot.PeerIP, DateTimeToUnix(state.clock()), failure))
       WriteLog(state.log, "feed history: " + failure);
     reply = streaming ? ReplyLine(ReplyCode::ArticleTaken, messageId)
                       : ReplyLine(ReplyCode::ArticleTransferred, "article transferred");
@@ -142,8 +135,12 @@ ReplyStream FeedArticleReply(Session& slot, ServiceState& state, LineList articl
 
 }  // namespace
 
-bool CameInFrom(ServiceState& state, std::string_view messageId, std::string_view peerAddress) {
-  return HistoryInForce(state).CameFrom(messageId, peerAddress);
+FeedHistory& FeedHistoryInForce(ServiceState& state) {
+  std::string problem;
+  state.feedHistory.Use(state.settings.WorkPath + FeedHistoryFile, state.settings.FeedHistoryDays,
+                        DateTimeToUnix(state.clock()), problem);
+  if (!problem.empty()) WriteLog(state.log, "feed history: " + problem);
+  return state.feedHistory;
 }
 
 std::string FeedLogLine(const Session& slot, std::string_view messageId, std::string_view refusal,
@@ -174,6 +171,7 @@ ReplyStream CmdIhave(Session& slot, ServiceState& state, std::string line) {
     co_return;
   }
   if (state.feedsInFlight->contains(messageId)) {
+    LogFeed(slot, state, messageId, InFlight);
     co_yield ReplyLine(ReplyCode::TransferFailed, std::string("try again later: ") + InFlight);
     co_return;
   }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "nntp/cmd_post.h"
+#include "nntp/feed_history.h"
 #include "nntp/reply_stream.h"
 #include "nntp/session.h"
 
@@ -27,9 +28,11 @@ ReplyStream CmdTakethis(Session& slot, ServiceState& state, std::string line);
 // refused; 436 or 439 while another peer's copy of it is being taken in. Each article taken
 // or refused makes one log line.
 ReplyStream FeedReceivedArticle(Session& slot, ServiceState& state);
-// True when the article of this Message-ID was taken in from the peer at that address, as
-// the history of the WorkPath in force holds it.
-bool CameInFrom(ServiceState& state, std::string_view messageId, std::string_view peerAddress);
+// The feed history of the WorkPath in force (read when that changed, its entries older than
+// FeedHistoryDays forgotten as of the service's clock); a file that cannot be read is logged.
+// Its CameFrom tells whether an article came in from a peer, by the peer's address as the
+// connection's PeerIP gives it.
+FeedHistory& FeedHistoryInForce(ServiceState& state);
 // The log's line for an article fed in: taken, with the areas and the packet, or refused and
 // why, with the peer's address and the Message-ID its command named.
 std::string FeedLogLine(const Session& slot, std::string_view messageId, std::string_view refusal,

@@ -17,6 +17,7 @@ Sliced<FeedHead> ReadFeedHead(const LineList& article) {
   FeedHead head;
   head.messageId = FieldValue(fields, "Message-ID").value_or("");
   head.path = FieldValue(fields, "Path").value_or("");
+  head.control = FieldValue(fields, "Control").has_value();
   co_return head;
 }
 

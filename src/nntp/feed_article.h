@@ -11,11 +11,12 @@
 namespace drav {
 
 // The Message-ID and Path values of an article's head (unfolded, the last field of each
-// name), empty for a field it lacks. Sliced work over the head's lines; the article must
-// outlive it.
+// name), empty for a field it lacks, and whether it is a control message (RFC 5537: a Control
+// field, such as a cancel's). Sliced work over the head's lines; the article must outlive it.
 struct FeedHead {
   std::string messageId;
   std::string path;
+  bool control = false;
 };
 Sliced<FeedHead> ReadFeedHead(const LineList& article);
 

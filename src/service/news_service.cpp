@@ -36,7 +36,7 @@ NewsService::NewsService(SettingsLocation settingsLocation, QObject* parent)
   // What a news server fed in is not offered back to it: the history names the address it
   // came from, and FeedTo names the peer by its host.
   feeds_->SetCameFromPeer([this](const FeedPeer& peer, std::string_view messageId) {
-    return CameInFrom(slots_.shared, messageId, peer.host);
+    return FeedHistoryInForce(slots_.shared).CameFrom(messageId, peer.host);
   });
   TcpServer* server = server_.get();
   connect(server, &TcpServer::accepted, this,

@@ -174,6 +174,10 @@ std::vector<FeedCase> FeedCases() {
        {"335 send it", "437 rejected: Message-ID of its head is not the one named"}, "439 " + Fresh, false},
       {"HeadWithoutMessageId", Fresh, "Path: x\r\nNewsgroups: FIDO.TEST\r\nSubject: s\r\n\r\nb\r\n.\r\n",
        {"335 send it", "437 rejected: Message-ID of its head is not the one named"}, "439 " + Fresh, false},
+      {"ControlMessage", Fresh,
+       "Path: x\r\nNewsgroups: FIDO.TEST\r\nSubject: cmsg cancel <a@b>\r\nControl: cancel <a@b>\r\nMessage-ID: " +
+           Fresh + "\r\n\r\ncancel\r\n.\r\n",
+       {"335 send it", "437 rejected: control message"}, "439 " + Fresh, false},
       {"OverOneMebibyte", Fresh, FedArticle(Fresh, "FIDO.TEST", "x", TooLongBody()),
        {"335 send it", "437 rejected: article too long"}, "439 " + Fresh, false},
   };

@@ -382,21 +382,24 @@ TEST(MessageIdIndexTest, GivesTheMessageIdsTheArticleCommandsDerive) {
 
 // Messages the gate wrote for articles keep the articles' Message-IDs (their RFC-Message-ID
 // kludges) in every base kind: served, looked up and named in References under them, the
-// MSGID's own form found only when asked for; a kludge that is no valid Message-ID counts for
-// nothing.
+// MSGID's own form found only when asked for; a kludge that is no valid Message-ID, or one of
+// the forms the gate makes of its own, counts for nothing.
 TEST(MessageIdIndexTest, MessagesWrittenForArticlesKeepTheirMessageIds) {
   fixtures::TempDir dir;
   const std::string tooLong = "<" + std::string(LongestMessageIdText, 'x') + "@inn.example>";
   std::vector<FixtureMessage> messages = {Message("2:5020/1 00000001"), Message("2:5020/2 00000002", "2:5020/1 00000001"),
                                           Message("2:5020/3 00000003", "2:5020/2 00000002"),
-                                          Message("2:5020/4 00000004"), Message("2:5020/5 00000005")};
+                                          Message("2:5020/4 00000004"), Message("2:5020/5 00000005"),
+                                          Message("2:5020/6 00000006")};
   messages[0].Kludges = {"RFC-Message-ID: <parent@inn.example>"};
   messages[1].Kludges = {"RFC-Message-ID:  <child@inn.example> "};
   messages[3].Kludges = {"RFC-Message-ID: not-a-message-id"};
   messages[4].Kludges = {"RFC-Message-ID: " + tooLong};
+  // The Message-ID the gate makes for the first message as if it had no MSGID: another's.
+  messages[5].Kludges = {"RFC-Message-ID: " + ContentMessageId(Tag, 1)};
   const std::vector<std::string> served = {"<parent@inn.example>", "<child@inn.example>",
                                            MessageIdOf("2:5020/3 00000003"), MessageIdOf("2:5020/4 00000004"),
-                                           MessageIdOf("2:5020/5 00000005")};
+                                           MessageIdOf("2:5020/5 00000005"), MessageIdOf("2:5020/6 00000006")};
   std::vector<fixtures::NumberedMessage> numbered;
   for (std::size_t i = 0; i < messages.size(); ++i) numbered.push_back({static_cast<std::uint32_t>(i + 1), messages[i]});
   for (const BaseKind kind : {'J', 'S', 'M'}) {
@@ -407,7 +410,7 @@ TEST(MessageIdIndexTest, MessagesWrittenForArticlesKeepTheirMessageIds) {
                               : fixtures::WriteMsgDir(path, numbered));
     const MessageIdIndex index = ReadMessageIdIndex(path, kind, Tag);
     BaseReader base(path, ReadMode::AsAsked);
-    for (std::int32_t n = 1; n <= 5; ++n) {
+    for (std::int32_t n = 1; n <= 6; ++n) {
       SCOPED_TRACE(n);
       EXPECT_EQ(index.MessageIdAt(n), served[n - 1]);
       EXPECT_EQ(index.ArticleOf(served[n - 1]), n);

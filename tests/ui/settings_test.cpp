@@ -56,7 +56,7 @@ auto Fields(const SettingsRecord& r) {
                   r.UsersFile, r.TlsCertificate, r.TlsKey, r.TlsPort, r.UucpGateAddress, r.FirstCommandTimeout,
                   r.ConnectionsPerAddress, r.Slots, r.GroupNames, r.GroupPrefix, r.LosslessArticles, r.Flowed,
                   r.FtnQuotes, r.AnonymousRead, r.AnonymousPost, r.PostsPerMinute, r.PostsPerHour,
-                  r.FeedTo, r.FeedScanSeconds);
+                  r.FeedTo, r.FeedScanSeconds, r.FeedPeers, r.FeedHistoryDays);
 }
 
 }  // namespace
@@ -275,6 +275,11 @@ class SettingsDialogTest : public QObject {
     QCOMPARE(dialog_->feedScanSecondsEdit->value(), 1);
     expected.FeedTo = "[::1]:1119 user=gate password=/etc/drav/feed.pass";
     expected.FeedScanSeconds = 1;
+    dialog_->feedPeersEdit->setText(QStringLiteral("news.example.org;192.0.2.*"));
+    dialog_->feedHistoryDaysEdit->setValue(0);
+    QCOMPARE(dialog_->feedHistoryDaysEdit->value(), 1);
+    expected.FeedPeers = "news.example.org;192.0.2.*";
+    expected.FeedHistoryDays = 1;
     expected.FtnQuotes = true;
     expected.AnonymousRead = "*,!LOCAL.*";
     expected.AnonymousPost = "";
