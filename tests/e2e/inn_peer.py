@@ -212,9 +212,11 @@ class Inn:
         return "ME:*::\n" + self.extra_newsfeeds
 
     def innfeed_conf(self):
-        # innfeed starts at once and retries a peer that refused it within seconds.
+        # innfeed starts at once, retries a peer that refused it within seconds, holds a burst
+        # of articles in memory rather than spooling it to its backlog, and takes up its
+        # backlog within a second.
         return ("initial-sleep: 0\ninitial-reconnect-time: 1\nmax-reconnect-time: 2\n"
-                "backlog-newfile-period: 1\nbacklog-ckpt-period: 1\n" + self.innfeed)
+                "backlog-rotate-period: 1\nbacklog-newfile-period: 1\nbacklog-ckpt-period: 1\nhost-queue-highwater: 1000\n" + self.innfeed)
 
     # Running.
     def env(self):

@@ -187,13 +187,13 @@ class Gate:
                         groups[fields["subject"]].add(group)
         return seen, ids, groups
 
-    def wait_on_inn(self, subjects, what):
+    def wait_on_inn(self, subjects, what, timeout=DEADLINE):
         """Waits until nnrpd serves every subject; gives the seconds it took."""
         start = time.monotonic()
         def all_there():
             seen = self.inn_articles()[0]
             return all(seen[s] for s in subjects)
-        e2e.wait_until(all_there, timeout=DEADLINE, what=what)
+        e2e.wait_until(all_there, timeout=timeout, what=what)
         return time.monotonic() - start
 
     def check_once(self):
