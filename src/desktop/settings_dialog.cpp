@@ -110,7 +110,7 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent) {
                           gateAddressEdit, mailerInboundEdit, postingFlagEdit, pktAddressEdit, usersFileEdit,
                           tlsCertificateEdit, tlsKeyEdit, tlsPortEdit, uucpGateAddressEdit, groupPrefixEdit,
                           anonymousReadEdit, anonymousPostEdit, netmailAreaEdit, netmailGroupEdit,
-                          feedPeersEdit}) {
+                          feedToEdit, feedPeersEdit}) {
     connect(edit, &QLineEdit::textChanged, this, &SettingsDialog::EnableSave);
   }
   for (QRadioButton* choice : {koi8Choice, windowsChoice, utf8Choice, fqdnMaskChoice, ipMaskChoice}) {
@@ -118,7 +118,7 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent) {
   }
   connect(lowerGroupNamesCheck, &QCheckBox::clicked, this, &SettingsDialog::EnableSave);
   for (QSpinBox* edit : {idleTimeoutEdit, firstCommandTimeoutEdit, slotsEdit, connectionsPerAddressEdit,
-                         postsPerMinuteEdit, postsPerHourEdit, feedHistoryDaysEdit}) {
+                         postsPerMinuteEdit, postsPerHourEdit, feedScanSecondsEdit, feedHistoryDaysEdit}) {
     connect(edit, &QSpinBox::valueChanged, this, &SettingsDialog::EnableSave);
   }
   for (QCheckBox* choice : {losslessChoice, flowedChoice, ftnQuotesChoice}) {
@@ -230,7 +230,23 @@ QWidget* SettingsDialog::BuildNetworkingPage() {
   accessGrid->addWidget(new QLabel(QStringLiteral("Feed history days"), access), 11, 0);
   accessGrid->addWidget(feedHistoryDaysEdit, 11, 1, Qt::AlignLeft);
   grid->addWidget(access, 6, 0, 1, 4);
-  grid->setRowStretch(7, 1);
+
+  // The news servers the articles are fed to, and how often the areas are searched for them.
+  auto* feeds = new QGroupBox(QStringLiteral("Feeds to news servers"), page);
+  auto* feedsGrid = new QGridLayout(feeds);
+  feedToEdit = new QLineEdit(feeds);
+  feedToEdit->setToolTip(
+      QStringLiteral("host:port [user=NAME password=FILE], comma-separated; [::1]:119 for IPv6; empty: none"));
+  feedScanSecondsEdit = new QSpinBox(feeds);
+  feedScanSecondsEdit->setRange(1, MaxFeedScanSeconds);
+  feedScanSecondsEdit->setSuffix(QStringLiteral(" s"));
+  feedScanSecondsEdit->setToolTip(QStringLiteral("Seconds between searches of the areas for new articles"));
+  feedsGrid->addWidget(new QLabel(QStringLiteral("Feed to"), feeds), 0, 0);
+  feedsGrid->addWidget(feedToEdit, 0, 1);
+  feedsGrid->addWidget(new QLabel(QStringLiteral("Scan every"), feeds), 1, 0);
+  feedsGrid->addWidget(feedScanSecondsEdit, 1, 1, Qt::AlignLeft);
+  grid->addWidget(feeds, 7, 0, 1, 4);
+  grid->setRowStretch(8, 1);
   return page;
 }
 
@@ -357,6 +373,8 @@ void SettingsDialog::Edit(const SettingsRecord& current, const QString& listener
   slotsEdit->setValue(copy_.Slots);
   connectionsPerAddressEdit->setValue(copy_.ConnectionsPerAddress);
   usersFileEdit->setText(FromSetting(copy_.UsersFile));
+  feedToEdit->setText(FromSetting(copy_.FeedTo));
+  feedScanSecondsEdit->setValue(copy_.FeedScanSeconds);
   tlsCertificateEdit->setText(FromSetting(copy_.TlsCertificate));
   tlsKeyEdit->setText(FromSetting(copy_.TlsKey));
   tlsPortEdit->setText(FromSetting(copy_.TlsPort));
@@ -406,6 +424,8 @@ void SettingsDialog::ReadFields() {
   copy_.Slots = slotsEdit->value();
   copy_.ConnectionsPerAddress = connectionsPerAddressEdit->value();
   copy_.UsersFile = ToSetting(usersFileEdit);
+  copy_.FeedTo = ToSetting(feedToEdit);
+  copy_.FeedScanSeconds = feedScanSecondsEdit->value();
   copy_.TlsCertificate = ToSetting(tlsCertificateEdit);
   copy_.TlsKey = ToSetting(tlsKeyEdit);
   copy_.TlsPort = ToSetting(tlsPortEdit);

@@ -53,6 +53,8 @@ class SettingsDialog : public QDialog {
   QLineEdit* netmailGroupEdit = nullptr;  // takes only a newsgroup name
   QSpinBox* postsPerMinuteEdit = nullptr;  // 0 shows as "no limit"
   QSpinBox* postsPerHourEdit = nullptr;
+  QLineEdit* feedToEdit = nullptr;
+  QSpinBox* feedScanSecondsEdit = nullptr;
   QLineEdit* feedPeersEdit = nullptr;      // masks of the news servers that may feed in
   QSpinBox* feedHistoryDaysEdit = nullptr;
   QCheckBox* ftnQuotesChoice = nullptr;    // FtnQuotes

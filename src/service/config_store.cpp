@@ -142,6 +142,9 @@ LoadedSettings LoadSettings(const SettingsLocation& location) {
   }
   loaded.NetmailArea = ReadOrDefaultWhenAbsent(key, "NetmailArea", "");
   loaded.NetmailGroup = ReadOrDefault(key, "NetmailGroup", "NETMAIL");
+  loaded.FeedTo = ReadOrDefaultWhenAbsent(key, "FeedTo", "");
+  loaded.FeedScanSeconds =
+      ReadNumberInRange(key, "FeedScanSeconds", DefaultFeedScanSeconds, 1, MaxFeedScanSeconds, numbers);
 
   loaded.FeedPeers = ReadOrDefaultWhenAbsent(key, "FeedPeers", "");
   loaded.FeedHistoryDays =
@@ -189,6 +192,8 @@ void SaveSettings(const SettingsRecord& settings, const SettingsLocation& locati
   WriteSettingString(key, "NetmailGroup", settings.NetmailGroup);
   WriteSettingString(key, "FeedPeers", settings.FeedPeers);
   WriteSettingInt(key, "FeedHistoryDays", settings.FeedHistoryDays);
+  WriteSettingString(key, "FeedTo", settings.FeedTo);
+  WriteSettingInt(key, "FeedScanSeconds", settings.FeedScanSeconds);
   CloseSettingsKey(key);
 }
 

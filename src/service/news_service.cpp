@@ -7,6 +7,7 @@
 
 #include "qt/tcp_server.h"
 #include "qt/tls_context.h"
+#include "nntp/cmd_feed.h"
 #include "nntp/slots.h"
 #include "nntp/connection_events.h"
 #include "nntp/session.h"
@@ -31,6 +32,12 @@ NewsService::NewsService(SettingsLocation settingsLocation, QObject* parent)
     : QObject(parent), settingsLocation_(std::move(settingsLocation)), server_(std::make_unique<TcpServer>()) {
   InitSlotTable(slots_);
   slots_.shared.log = [this](std::string_view line) { Log(std::string(line)); };
+  feeds_ = std::make_unique<OutgoingFeeds>(slots_.shared);
+  // What a news server fed in is not offered back to it: the history names the address it
+  // came from, and FeedTo names the peer by its host.
+  feeds_->SetCameFromPeer([this](const FeedPeer& peer, std::string_view messageId) {
+    return FeedHistoryInForce(slots_.shared).CameFrom(messageId, peer.host);
+  });
   TcpServer* server = server_.get();
   connect(server, &TcpServer::accepted, this,
           [this](SocketId socket) { AcceptConnection(slots_, *server_, socket); });
@@ -105,6 +112,7 @@ void NewsService::LoadConfiguration() {
   CheckOpenFileLimit();
   LoadUsers();
   LoadTls();
+  if (Listening()) feeds_->Configure();
 }
 
 void NewsService::CheckGroupPrefix() {
@@ -162,6 +170,8 @@ void NewsService::ApplySettings(const SettingsRecord& settings) {
   const bool otherTlsFiles =
       settings.TlsCertificate != Settings().TlsCertificate || settings.TlsKey != Settings().TlsKey;
   const bool otherSlots = settings.Slots != Settings().Slots;
+  const bool otherFeeds = settings.FeedTo != Settings().FeedTo || settings.FeedScanSeconds != Settings().FeedScanSeconds ||
+                          settings.WorkPath != Settings().WorkPath;
   const GroupNaming naming = GroupNamingOf(settings);
   slots_.shared.settings = settings;
   if (otherSlots) CheckOpenFileLimit();
@@ -173,6 +183,7 @@ void NewsService::ApplySettings(const SettingsRecord& settings) {
   }
   if (otherUsersFile) LoadUsers();
   if (otherTlsFiles) LoadTls();
+  if (otherFeeds && Listening()) feeds_->Configure();
 }
 
 const std::vector<UserEntry>& NewsService::Users() const { return slots_.shared.users; }
@@ -190,7 +201,10 @@ bool NewsService::Start() {
   ChoosePort();
   const bool wasListening = Listening();
   const bool open = OpenListener();
-  if (open && !wasListening) Log("start: " + ServingText());
+  if (open && !wasListening) {
+    Log("start: " + ServingText());
+    feeds_->Configure();
+  }
   return open;
 }
 
@@ -199,6 +213,7 @@ void NewsService::Stop() {
   if (Listening()) Log("stop: port " + std::to_string(ListeningPort()));
   server_->Close();
   FreeAllSlots(slots_);
+  feeds_->Stop();
 }
 
 void NewsService::Restart() {
@@ -209,7 +224,10 @@ void NewsService::Restart() {
   QTimer::singleShot(RestartPauseMs, this, [this, ticket] {
     if (ticket != restartTicket_) return;
     const bool open = OpenListener();
-    if (open) Log("restart: " + ServingText());
+    if (open) {
+      Log("restart: " + ServingText());
+      feeds_->Configure();
+    }
     emit restarted(open);
   });
 }
@@ -219,7 +237,10 @@ bool NewsService::MoveToPort(const QString& port) {
   server_->SetPort(port);
   portChosen_ = true;
   const bool open = OpenListener();
-  if (open) Log("start: " + ServingText());
+  if (open) {
+    Log("start: " + ServingText());
+    feeds_->Configure();
+  }
   return open;
 }
 
@@ -243,5 +264,13 @@ QString NewsService::LastError() const { return server_->LastError(); }
 SlotTable& NewsService::Slots() { return slots_; }
 
 TcpServer& NewsService::Listener() { return *server_; }
+
+std::vector<FeedStatus> NewsService::FeedStatuses() const { return feeds_->Statuses(); }
+
+void NewsService::SetFeedOrigin(OutgoingFeeds::CameFromPeer cameFromPeer) {
+  feeds_->SetCameFromPeer(std::move(cameFromPeer));
+}
+
+OutgoingFeeds& NewsService::Feeds() { return *feeds_; }
 
 }  // namespace drav

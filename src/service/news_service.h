@@ -14,6 +14,7 @@
 #include "nntp/session.h"
 #include "qt/settings_storage.h"
 #include "service/base_watch.h"
+#include "service/outgoing_feeds.h"
 
 namespace drav {
 
@@ -77,6 +78,11 @@ class NewsService : public QObject {
   SlotTable& Slots();
   // The listener itself, for tests that replace its host look-up.
   TcpServer& Listener();
+  // The outgoing feeds, which run while the service listens: their state per peer, and the
+  // test of an article that came in from a peer, which is not offered back to it.
+  std::vector<FeedStatus> FeedStatuses() const;
+  void SetFeedOrigin(OutgoingFeeds::CameFromPeer cameFromPeer);
+  OutgoingFeeds& Feeds();
 
  signals:
   // A socket error or a failed open, as text.
@@ -117,6 +123,7 @@ class NewsService : public QObject {
   // one between loads is logged once per base and change.
   BaseWatch baseWatch_;
   QTimer baseWatchTimer_;
+  std::unique_ptr<OutgoingFeeds> feeds_;
   std::uint64_t restartTicket_ = 0;  // a pending reopening runs only while it still matches
 };
 

@@ -49,6 +49,7 @@ constexpr NumberSetting NumberSettings[] = {
     {"PostsPerMinute", &SettingsRecord::PostsPerMinute},
     {"PostsPerHour", &SettingsRecord::PostsPerHour},
     {"FeedHistoryDays", &SettingsRecord::FeedHistoryDays},
+    {"FeedScanSeconds", &SettingsRecord::FeedScanSeconds},
 };
 
 // The ";"-separated masks of a list, as the access check takes them.

@@ -56,7 +56,7 @@ auto Fields(const SettingsRecord& r) {
                   r.UsersFile, r.TlsCertificate, r.TlsKey, r.TlsPort, r.UucpGateAddress, r.FirstCommandTimeout,
                   r.ConnectionsPerAddress, r.Slots, r.GroupNames, r.GroupPrefix, r.LosslessArticles, r.Flowed,
                   r.FtnQuotes, r.AnonymousRead, r.AnonymousPost, r.PostsPerMinute, r.PostsPerHour, r.NetmailArea,
-                  r.NetmailGroup, r.FeedPeers, r.FeedHistoryDays);
+                  r.NetmailGroup, r.FeedTo, r.FeedScanSeconds, r.FeedPeers, r.FeedHistoryDays);
 }
 
 }  // namespace
@@ -278,6 +278,11 @@ class SettingsDialogTest : public QObject {
     QCOMPARE(dialog_->netmailGroupEdit->text(), QStringLiteral("NETMAIL.MYMAIL"));
     expected.NetmailArea = "!/srv/fido/netmail";
     expected.NetmailGroup = "NETMAIL.MYMAIL";
+    dialog_->feedToEdit->setText(QStringLiteral("[::1]:1119 user=gate password=/etc/drav/feed.pass"));
+    dialog_->feedScanSecondsEdit->setValue(0);
+    QCOMPARE(dialog_->feedScanSecondsEdit->value(), 1);
+    expected.FeedTo = "[::1]:1119 user=gate password=/etc/drav/feed.pass";
+    expected.FeedScanSeconds = 1;
     dialog_->feedPeersEdit->setText(QStringLiteral("news.example.org;192.0.2.*"));
     dialog_->feedHistoryDaysEdit->setValue(0);
     QCOMPARE(dialog_->feedHistoryDaysEdit->value(), 1);
