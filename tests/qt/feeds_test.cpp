@@ -85,6 +85,7 @@ TEST(OutgoingFeeds, EveryPeerGetsEachArticleOnceButNotWhatCameFromIt) {
   state.settings.AreasBbsPath = areasBbs;
   state.settings.WorkPath = dir.path().toStdString();
   state.settings.FidoAddress = "2:5020/9999";
+  state.settings.FeedScanSeconds = 1;  // the base, just written, is fed once it stands still
   state.settings.FeedTo = "127.0.0.1:" + std::to_string(source.Port()) + ", localhost:" + std::to_string(other.Port());
   state.areas = std::make_shared<const AreaList>(LoadAreaList(areasBbs));
   std::vector<std::string> log;
@@ -148,6 +149,7 @@ TEST(OutgoingFeeds, AJournalGrownPastTheBasesKeepsOnlyTheAnswersForArticlesTheyH
   state.settings.AreasBbsPath = areasBbs;
   state.settings.WorkPath = dir.path().toStdString();
   state.settings.FidoAddress = "2:5020/9999";
+  state.settings.FeedScanSeconds = 1;  // the base, just written, is fed once it stands still
   state.settings.FeedTo = named.Name();
   state.areas = std::make_shared<const AreaList>(LoadAreaList(areasBbs));
   OutgoingFeeds feeds(state);
