@@ -207,7 +207,8 @@ QWidget* SettingsDialog::BuildNetworkingPage() {
   accessGrid->addWidget(postsPerHourEdit, 7, 1, Qt::AlignLeft);
   // The news servers that may feed articles in, and how long their Message-IDs are kept.
   feedPeersEdit = new QLineEdit(access);
-  feedPeersEdit->setToolTip(QStringLiteral("Address masks of news servers that may send IHAVE and TAKETHIS; empty: none"));
+  feedPeersEdit->setToolTip(
+      QStringLiteral("Address masks of news servers that may send IHAVE and TAKETHIS; empty: none"));
   feedHistoryDaysEdit = new QSpinBox(access);
   feedHistoryDaysEdit->setRange(1, MaxFeedHistoryDays);
   feedHistoryDaysEdit->setToolTip(QStringLiteral("Days the Message-IDs of fed articles are remembered"));

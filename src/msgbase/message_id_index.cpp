@@ -102,7 +102,8 @@ class MessageIdIndexBuilder {
              entry.idSize);
       if (entry.idSize > 0 && HasMsgId(stored.MsgId)) {
         std::string msgIdForm = MessageIdOf(stored.MsgId);
-        if (msgIdForm != Text(index, entry.idAt, entry.idSize)) index.byMsgIdForm_.try_emplace(std::move(msgIdForm), article);
+        if (msgIdForm != Text(index, entry.idAt, entry.idSize))
+          index.byMsgIdForm_.try_emplace(std::move(msgIdForm), article);
       }
       if (HasMsgId(stored.Reply))
         Append(index.text_, MessageIdOf(stored.Reply), entry.replyAt, entry.replySize);

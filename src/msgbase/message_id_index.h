@@ -43,9 +43,10 @@ std::optional<std::uint64_t> ContentDigestOf(BaseReader& base, BaseKind kind, st
 // The Message-ID every command serves for the stored message at that offset of the area with
 // that tag: the value of its RFC-Message-ID kludge when that is a valid Message-ID and none of
 // the forms the gate makes of its own (the article's own, which the gate kept when it wrote
-// the message, so that the article keeps it through FTN); else MessageIdOf its MSGID value as stored (a JAM subfield, a Squish kludge),
-// whatever the served charset; for a message without a MSGID, ContentMessageId of the tag and
-// its content digest (the message is read for it). Empty when that cannot be read.
+// the message, so that the article keeps it through FTN); else MessageIdOf its MSGID value as
+// stored (a JAM subfield, a Squish kludge), whatever the served charset; for a message without
+// a MSGID, ContentMessageId of the tag and its content digest (the message is read for it).
+// Empty when that cannot be read.
 std::string StoredMessageId(BaseReader& base, BaseKind kind, std::int64_t offset, std::string_view areaTag,
                             const std::string& msgId, const std::string& rfcMessageId);
 

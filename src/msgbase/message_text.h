@@ -78,7 +78,7 @@ std::string_view FixedText(const unsigned char* field, std::size_t size);
 // Drops the lines after the last origin line (the SEEN-BY and PATH lines of echomail).
 void DropLinesAfterOrigin(LineList& text);
 // Sets the field of message that an FTS kludge (without its 0x01) gives, when it is one the
-// readers keep beyond the addresses and ids: RFC-REPLY-TO, REPLYADDR, TZUTC or CHRS.
+// readers keep beyond the addresses and ids: RFC-REPLY-TO, REPLYADDR, TZUTC, RFC-Message-ID or CHRS.
 void TakeReplyOrCharsetKludge(std::string_view kludge, StoredMessage& message);
 // Sets the fields of message that subfields give (addresses, names, MSGID, subject, the reply
 // kludges and CHRS) from a block of subfields, a later subfield of a kind replacing an earlier.

@@ -55,8 +55,8 @@ struct StoredLinks {
 // Empties every field but the text lines, keeping the strings' storage for the next message.
 inline void ClearHeaderFields(StoredMessage& message) {
   for (std::string* field : {&message.From, &message.To, &message.Subject, &message.FromAddr, &message.ToAddr,
-                             &message.MsgId, &message.RfcReplyTo, &message.ReplyAddr, &message.RfcMessageId, &message.Chrs,
-                             &message.TextChrs, &message.TzUtc})
+                             &message.MsgId, &message.RfcReplyTo, &message.ReplyAddr, &message.RfcMessageId,
+                             &message.Chrs, &message.TextChrs, &message.TzUtc})
     field->clear();
   message.Written = 0;
   message.ReplyTo = 0;

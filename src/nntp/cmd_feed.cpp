@@ -67,13 +67,9 @@ Sliced<std::string> WhyNotWanted(ServiceState& state, std::string messageId) {
   co_return std::string();
 }
 
-// The Message-ID a command names: its argument, or empty.
-std::string NamedMessageId(const std::string& line, std::size_t wordLength) {
-  return ArgumentsAfter(line, wordLength);
-}
-
 // Why the fed article is refused before it goes through the gate: too long, its head's
-// Message-ID not the one its command named, a loop, a control message, or not wanted. Empty when it may go on.
+// Message-ID not the one its command named, a loop, a control message, or not wanted. Empty
+// when it may go on.
 Sliced<std::string> WhyRefused(ServiceState& state, const LineList& article, bool tooLong, std::string messageId) {
   if (tooLong) co_return "article too long";
   if (!IsValidMessageId(messageId)) co_return "no valid Message-ID";
@@ -86,8 +82,8 @@ Sliced<std::string> WhyRefused(ServiceState& state, const LineList& article, boo
   co_return co_await WhyNotWanted(state, messageId);
 }
 
-ReplyStream FeedArticleReply(Session& slot, ServiceState& state, LineList article, bool tooLong,
-                             IncomingArticle kind, std::string messageId) {
+ReplyStream FeedArticleReply(Session& slot, ServiceState& state, LineList article, bool tooLong, IncomingArticle kind,
+                             std::string messageId) {
   const bool streaming = kind == IncomingArticle::Takethis;
   if (!slot.FeedAllowed) {
     LogFeed(slot, state, messageId, NoFeedRight);
@@ -97,8 +93,9 @@ ReplyStream FeedArticleReply(Session& slot, ServiceState& state, LineList articl
   if (state.feedsInFlight->contains(messageId)) {
     // The other peer's copy is taken or refused meanwhile; this one is asked for again.
     LogFeed(slot, state, messageId, InFlight);
-    const std::string reply = streaming ? ReplyLine(ReplyCode::TakethisRejected, messageId)
-                                        : ReplyLine(ReplyCode::TransferFailed, std::string("try again later: ") + InFlight);
+    const std::string reply = streaming
+                                  ? ReplyLine(ReplyCode::TakethisRejected, messageId)
+                                  : ReplyLine(ReplyCode::TransferFailed, std::string("try again later: ") + InFlight);
     co_yield reply;
     co_return;
   }
@@ -156,7 +153,7 @@ std::string FeedLogLine(const Session& slot, std::string_view messageId, std::st
 }
 
 ReplyStream CmdIhave(Session& slot, ServiceState& state, std::string line) {
-  const std::string messageId = NamedMessageId(line, 5);
+  const std::string messageId = ArgumentsAfter(line, 5);
   if (!slot.FeedAllowed) {
     LogFeed(slot, state, messageId, NoFeedRight);
     co_yield ReplyLine(ReplyCode::CommandUnavailable, NoFeedRight);
@@ -188,7 +185,7 @@ ReplyStream CmdModeStream(Session& slot, ServiceState&, std::string) {
 }
 
 ReplyStream CmdCheck(Session& slot, ServiceState& state, std::string line) {
-  const std::string messageId = NamedMessageId(line, 5);
+  const std::string messageId = ArgumentsAfter(line, 5);
   if (!slot.FeedAllowed) {
     LogFeed(slot, state, messageId, NoFeedRight);
     co_yield ReplyLine(ReplyCode::CommandUnavailable, NoFeedRight);
@@ -209,7 +206,7 @@ ReplyStream CmdCheck(Session& slot, ServiceState& state, std::string line) {
 
 ReplyStream CmdTakethis(Session& slot, ServiceState&, std::string line) {
   // The article follows whatever the answer will be: it is read to its end in any case.
-  StartReceivingArticle(slot, IncomingArticle::Takethis, NamedMessageId(line, 8));
+  StartReceivingArticle(slot, IncomingArticle::Takethis, ArgumentsAfter(line, 8));
   co_return;
 }
 

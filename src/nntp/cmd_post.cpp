@@ -216,7 +216,9 @@ Sliced<bool> AddressFollowUp(const Session& slot, ServiceState& state, const Are
                              ArticleOrigin source) {
   if (posted.parentMessageId.empty()) co_return false;
   AreaFilter readable = nullptr;
-  if (source == ArticleOrigin::Reader) readable = [&slot, &areas](const Area& area) { return MayRead(slot, areas, area); };
+  if (source == ArticleOrigin::Reader) {
+    readable = [&slot, &areas](const Area& area) { return MayRead(slot, areas, area); };
+  }
   const MessageIdLocation parent = co_await FindMessageId(state.messageIds, areas, posted.parentMessageId, readable);
   if (parent.area == nullptr) co_return false;
   BaseReader base(parent.area->path, ReadMode::InBlocks);

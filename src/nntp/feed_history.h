@@ -66,7 +66,7 @@ class FeedHistory {
   std::int64_t keepSeconds_ = 0;
   std::unordered_map<std::string, Taken> byId_;
   std::deque<std::pair<std::int64_t, std::string>> inOrder_;  // (taken at, Message-ID), oldest first
-  std::size_t fileLines_ = 0;  // lines in the file, kept or forgotten
+  std::size_t fileLines_ = 0;                                 // lines in the file, kept or forgotten
 };
 
 }  // namespace drav

@@ -107,13 +107,13 @@ TEST(FeedHistoryLines, OnlyWholeValidLinesCount) {
   const LineCase cases[] = {
       {"1\t192.0.2.1\t<a@b>\n", 1},
       {"1\t192.0.2.1\t<a@b>\r\n", 1},
-      {"1\t192.0.2.1\t<a@b>", 0},             // torn: no line end
-      {"x1\t192.0.2.1\t<a@b>\n", 0},          // no time
+      {"1\t192.0.2.1\t<a@b>", 0},     // torn: no line end
+      {"x1\t192.0.2.1\t<a@b>\n", 0},  // no time
       {"\t192.0.2.1\t<a@b>\n", 0},
       {"99999999999999999999\tp\t<a@b>\n", 0},  // a time past what is kept
-      {"1\t\t<a@b>\n", 0},                    // no peer
+      {"1\t\t<a@b>\n", 0},                      // no peer
       {"1\tpeer with blanks\t<a@b>\n", 0},
-      {"1\t192.0.2.1\t<no-at>\n", 0},         // no valid Message-ID
+      {"1\t192.0.2.1\t<no-at>\n", 0},  // no valid Message-ID
       {"1\t192.0.2.1\t<a@b> trailing\n", 0},
       {"1\t192.0.2.1\n", 0},
       {"\n\n\n", 0},

@@ -81,8 +81,9 @@ class FeedTest : public ::testing::Test {
     settings.PktAddress = "2:5020/77.1";
     settings.UucpGateAddress = "2:5020/77.98";
     settings.FeedPeers = "localhost";
-    slots.shared.areas = std::make_shared<const AreaList>(std::vector<Area>{
-        {"FIDO.TEST", (dir / "bases" / "fidotest").string(), 'J'}, {"RU.TEST", (dir / "bases" / "rutest").string(), 'J'}});
+    slots.shared.areas =
+        std::make_shared<const AreaList>(std::vector<Area>{{"FIDO.TEST", (dir / "bases" / "fidotest").string(), 'J'},
+                                                           {"RU.TEST", (dir / "bases" / "rutest").string(), 'J'}});
     slots.shared.clock = FixedClock;
     slots.shared.log = [this](std::string_view line) { log.emplace_back(line); };
     peer = Connect("127.0.0.1", "localhost");
@@ -135,8 +136,8 @@ struct FeedCase {
   const char* name;
   std::string messageId;  // as the command names it
   std::string article;
-  Strings ihave;          // the replies to IHAVE and to the article it sends
-  std::string streamed;   // the reply to TAKETHIS
+  Strings ihave;         // the replies to IHAVE and to the article it sends
+  std::string streamed;  // the reply to TAKETHIS
   bool written;
 };
 
@@ -152,34 +153,85 @@ const std::string Fresh = "<fresh@news.example>";
 std::vector<FeedCase> FeedCases() {
   return {
       {"Taken", Fresh, FedArticle(Fresh), {"335 send it", "235 article transferred"}, "239 " + Fresh, true},
-      {"PathHoldsOwnIdentity", Fresh, FedArticle(Fresh, "FIDO.TEST", "news.example! " + OwnIdentity + " !not-for-mail"),
-       {"335 send it", "437 rejected: loop: Path holds " + OwnIdentity}, "439 " + Fresh, false},
-      {"PathHoldsOwnIdentityInCapitals", Fresh, FedArticle(Fresh, "FIDO.TEST", "P0.F77.N5020.Z2.FIDONET.ORG!x"),
-       {"335 send it", "437 rejected: loop: Path holds " + OwnIdentity}, "439 " + Fresh, false},
-      {"PathHoldsALongerName", Fresh, FedArticle(Fresh, "FIDO.TEST", "news." + OwnIdentity + "!x"),
-       {"335 send it", "235 article transferred"}, "239 " + Fresh, true},
-      {"MsgIdInABase", MessageIdOf(PlainMsgId), FedArticle(MessageIdOf(PlainMsgId)),
-       {"435 not wanted: held in FIDO.TEST"}, "439 " + MessageIdOf(PlainMsgId), false},
-      {"KeptMessageIdInABase", KeptMessageId, FedArticle(KeptMessageId), {"435 not wanted: held in FIDO.TEST"},
-       "439 " + KeptMessageId, false},
-      {"MsgIdFormOfAKeptMessage", MessageIdOf(KeptMsgId), FedArticle(MessageIdOf(KeptMsgId)),
-       {"435 not wanted: held in FIDO.TEST"}, "439 " + MessageIdOf(KeptMsgId), false},
-      {"MapsBackToAHeldMsgId", MappedMessageId, FedArticle(MappedMessageId),
-       {"435 not wanted: its MSGID held in FIDO.TEST"}, "439 " + MappedMessageId, false},
-      {"NoCarriedGroup", Fresh, FedArticle(Fresh, "alt.elsewhere,comp.other"),
-       {"335 send it", "437 rejected: no such newsgroup"}, "439 " + Fresh, false},
-      {"NoValidMessageId", "<no-at-sign>", FedArticle("<no-at-sign>"), {"435 not wanted: no valid Message-ID"},
-       "439 <no-at-sign>", false},
-      {"HeadNamesAnotherMessageId", Fresh, FedArticle("<other@news.example>"),
-       {"335 send it", "437 rejected: Message-ID of its head is not the one named"}, "439 " + Fresh, false},
-      {"HeadWithoutMessageId", Fresh, "Path: x\r\nNewsgroups: FIDO.TEST\r\nSubject: s\r\n\r\nb\r\n.\r\n",
-       {"335 send it", "437 rejected: Message-ID of its head is not the one named"}, "439 " + Fresh, false},
-      {"ControlMessage", Fresh,
+      {"PathHoldsOwnIdentity",
+       Fresh,
+       FedArticle(Fresh, "FIDO.TEST", "news.example! " + OwnIdentity + " !not-for-mail"),
+       {"335 send it", "437 rejected: loop: Path holds " + OwnIdentity},
+       "439 " + Fresh,
+       false},
+      {"PathHoldsOwnIdentityInCapitals",
+       Fresh,
+       FedArticle(Fresh, "FIDO.TEST", "P0.F77.N5020.Z2.FIDONET.ORG!x"),
+       {"335 send it", "437 rejected: loop: Path holds " + OwnIdentity},
+       "439 " + Fresh,
+       false},
+      {"PathHoldsALongerName",
+       Fresh,
+       FedArticle(Fresh, "FIDO.TEST", "news." + OwnIdentity + "!x"),
+       {"335 send it", "235 article transferred"},
+       "239 " + Fresh,
+       true},
+      {"MsgIdInABase",
+       MessageIdOf(PlainMsgId),
+       FedArticle(MessageIdOf(PlainMsgId)),
+       {"435 not wanted: held in FIDO.TEST"},
+       "439 " + MessageIdOf(PlainMsgId),
+       false},
+      {"KeptMessageIdInABase",
+       KeptMessageId,
+       FedArticle(KeptMessageId),
+       {"435 not wanted: held in FIDO.TEST"},
+       "439 " + KeptMessageId,
+       false},
+      {"MsgIdFormOfAKeptMessage",
+       MessageIdOf(KeptMsgId),
+       FedArticle(MessageIdOf(KeptMsgId)),
+       {"435 not wanted: held in FIDO.TEST"},
+       "439 " + MessageIdOf(KeptMsgId),
+       false},
+      {"MapsBackToAHeldMsgId",
+       MappedMessageId,
+       FedArticle(MappedMessageId),
+       {"435 not wanted: its MSGID held in FIDO.TEST"},
+       "439 " + MappedMessageId,
+       false},
+      {"NoCarriedGroup",
+       Fresh,
+       FedArticle(Fresh, "alt.elsewhere,comp.other"),
+       {"335 send it", "437 rejected: no such newsgroup"},
+       "439 " + Fresh,
+       false},
+      {"NoValidMessageId",
+       "<no-at-sign>",
+       FedArticle("<no-at-sign>"),
+       {"435 not wanted: no valid Message-ID"},
+       "439 <no-at-sign>",
+       false},
+      {"HeadNamesAnotherMessageId",
+       Fresh,
+       FedArticle("<other@news.example>"),
+       {"335 send it", "437 rejected: Message-ID of its head is not the one named"},
+       "439 " + Fresh,
+       false},
+      {"HeadWithoutMessageId",
+       Fresh,
+       "Path: x\r\nNewsgroups: FIDO.TEST\r\nSubject: s\r\n\r\nb\r\n.\r\n",
+       {"335 send it", "437 rejected: Message-ID of its head is not the one named"},
+       "439 " + Fresh,
+       false},
+      {"ControlMessage",
+       Fresh,
        "Path: x\r\nNewsgroups: FIDO.TEST\r\nSubject: cmsg cancel <a@b>\r\nControl: cancel <a@b>\r\nMessage-ID: " +
            Fresh + "\r\n\r\ncancel\r\n.\r\n",
-       {"335 send it", "437 rejected: control message"}, "439 " + Fresh, false},
-      {"OverOneMebibyte", Fresh, FedArticle(Fresh, "FIDO.TEST", "x", TooLongBody()),
-       {"335 send it", "437 rejected: article too long"}, "439 " + Fresh, false},
+       {"335 send it", "437 rejected: control message"},
+       "439 " + Fresh,
+       false},
+      {"OverOneMebibyte",
+       Fresh,
+       FedArticle(Fresh, "FIDO.TEST", "x", TooLongBody()),
+       {"335 send it", "437 rejected: article too long"},
+       "439 " + Fresh,
+       false},
   };
 }
 
@@ -269,7 +321,8 @@ TEST_F(FeedTest, AUserWithTheFeedFlagMayFeed) {
       "$6$Drav4643salt$zhAmWLjRE.w7vylBfYJKexfUV3tHDbWkudQEFJnVVnJ5bJlZbGhHgehRjBEVdjIOzvwZKNHrZvl7U5tqs2UmG0";
   slots.shared.settings.UsersFile = "/etc/drav/users";
   slots.shared.users = {UserEntry{"inn", hash, "*", "*", "", "", true}, UserEntry{"olga", hash}};
-  for (const auto& [user, reply] : {std::pair<std::string, std::string>{"olga", "502 not a feed peer"}, {"inn", "238 " + Fresh}}) {
+  for (const auto& [user, reply] :
+       {std::pair<std::string, std::string>{"olga", "502 not a feed peer"}, {"inn", "238 " + Fresh}}) {
     const SocketId reader = Connect("192.0.2.9", "reader.example", true);
     Send("AUTHINFO USER " + user + "\r\nAUTHINFO PASS secret word\r\n", reader);
     EXPECT_EQ(Send("CHECK " + Fresh + "\r\n", reader), Strings{reply}) << user;
@@ -280,26 +333,30 @@ TEST_F(FeedTest, AUserWithTheFeedFlagMayFeed) {
 // other groups left out, its Message-ID kept in the RFC-Message-ID kludge, and a follow-up's
 // REPLY the MSGID of the parent the base holds under its served Message-ID.
 TEST_F(FeedTest, TakenArticleKeepsItsMessageIdAndThreadsOnItsParent) {
-  const std::string article = "Path: news.example!not-for-mail\r\nFrom: Olga <olga@news.example>\r\n"
-                              "Newsgroups: alt.elsewhere,FIDO.TEST,ru.test\r\nSubject: Re: kept\r\n"
-                              "Message-ID: " + Fresh + "\r\nReferences: <a@b> " + KeptMessageId + "\r\n\r\nhi\r\n.\r\n";
+  const std::string article =
+      "Path: news.example!not-for-mail\r\nFrom: Olga <olga@news.example>\r\n"
+      "Newsgroups: alt.elsewhere,FIDO.TEST,ru.test\r\nSubject: Re: kept\r\n"
+      "Message-ID: " +
+      Fresh + "\r\nReferences: <a@b> " + KeptMessageId + "\r\n\r\nhi\r\n.\r\n";
   EXPECT_EQ(Ihave(Fresh, article), (Strings{"335 send it", "235 article transferred"}));
   ASSERT_EQ(Packets().size(), 1u);
   const std::string packet = ReadFile(dir / "inbound" / Packets()[0]);
-  for (const std::string& expected : {std::string("AREA:FIDO.TEST\r"), std::string("AREA:RU.TEST\r"), "\x01RFC-Message-ID: " + Fresh + "\r",
-                                     "\x01REPLY: " + KeptMsgId + "\r", "\x01MSGID: " + MsgIdOf(Fresh) + "\r"}) {
+  for (const std::string& expected :
+       {std::string("AREA:FIDO.TEST\r"), std::string("AREA:RU.TEST\r"), "\x01RFC-Message-ID: " + Fresh + "\r",
+        "\x01REPLY: " + KeptMsgId + "\r", "\x01MSGID: " + MsgIdOf(Fresh) + "\r"}) {
     EXPECT_NE(packet.find(expected), std::string::npos) << expected;
   }
   EXPECT_EQ(packet.find("AREA:ALT"), std::string::npos);
   // Ivan Petrov wrote the parent: the follow-up goes to him.
   EXPECT_NE(packet.find(std::string("Ivan Petrov\0Olga\0", 17)), std::string::npos);
-  EXPECT_EQ(log.back(), "feed taken: slot 1, peer 127.0.0.1, " + Fresh + ", areas FIDO.TEST,RU.TEST, packet " +
-                            Packets()[0]);
+  EXPECT_EQ(log.back(),
+            "feed taken: slot 1, peer 127.0.0.1, " + Fresh + ", areas FIDO.TEST,RU.TEST, packet " + Packets()[0]);
 }
 
 TEST_F(FeedTest, GroupsCountOnlyUnderTheirServedNames) {
   slots.shared.settings.GroupPrefix = "fido.";
-  slots.shared.areas = std::make_shared<const AreaList>(slots.shared.areas->Areas(), GroupNaming{GroupNameForm::Tags, "fido."});
+  slots.shared.areas =
+      std::make_shared<const AreaList>(slots.shared.areas->Areas(), GroupNaming{GroupNameForm::Tags, "fido."});
   EXPECT_EQ(Ihave(Fresh, FedArticle(Fresh, "FIDO.TEST")), (Strings{"335 send it", "437 rejected: no such newsgroup"}));
   EXPECT_EQ(Ihave(Fresh, FedArticle(Fresh, "fido.FIDO.TEST")), (Strings{"335 send it", "235 article transferred"}));
 }

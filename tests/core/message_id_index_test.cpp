@@ -387,7 +387,8 @@ TEST(MessageIdIndexTest, GivesTheMessageIdsTheArticleCommandsDerive) {
 TEST(MessageIdIndexTest, MessagesWrittenForArticlesKeepTheirMessageIds) {
   fixtures::TempDir dir;
   const std::string tooLong = "<" + std::string(LongestMessageIdText, 'x') + "@inn.example>";
-  std::vector<FixtureMessage> messages = {Message("2:5020/1 00000001"), Message("2:5020/2 00000002", "2:5020/1 00000001"),
+  std::vector<FixtureMessage> messages = {Message("2:5020/1 00000001"),
+                                          Message("2:5020/2 00000002", "2:5020/1 00000001"),
                                           Message("2:5020/3 00000003", "2:5020/2 00000002"),
                                           Message("2:5020/4 00000004"), Message("2:5020/5 00000005"),
                                           Message("2:5020/6 00000006")};
@@ -401,7 +402,9 @@ TEST(MessageIdIndexTest, MessagesWrittenForArticlesKeepTheirMessageIds) {
                                            MessageIdOf("2:5020/3 00000003"), MessageIdOf("2:5020/4 00000004"),
                                            MessageIdOf("2:5020/5 00000005"), MessageIdOf("2:5020/6 00000006")};
   std::vector<fixtures::NumberedMessage> numbered;
-  for (std::size_t i = 0; i < messages.size(); ++i) numbered.push_back({static_cast<std::uint32_t>(i + 1), messages[i]});
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    numbered.push_back({static_cast<std::uint32_t>(i + 1), messages[i]});
+  }
   for (const BaseKind kind : {'J', 'S', 'M'}) {
     SCOPED_TRACE(std::string(1, kind));
     const std::string path = dir.File(std::string(1, kind));

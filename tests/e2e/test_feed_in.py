@@ -3,11 +3,13 @@ STREAM, CHECK and TAKETHIS to a running dravd; Debian's crashmail tosses the pac
 test node's JAM bases; the articles are then served under the Message-IDs they came with, a
 follow-up's References name its parent as served and its REPLY is the parent's MSGID; the
 same articles offered again, across a restart and with the history gone, are refused, and so
-is one whose Path holds the gate's own identity."""
+is one whose Path holds the gate's own identity; a news server that logs in as a user with the
+feed flag may feed without FeedPeers."""
 import nntplib
 import os
 import re
 import shutil
+import subprocess
 import sys
 
 import drav_e2e as e2e
@@ -132,6 +134,21 @@ def main():
                 reply = peer.ask_line("IHAVE " + PARENT_MSGID.decode().split()[1])
                 check("a Message-ID that is no msg-id is not wanted", reply.startswith(b"435"), reply)
         check("nothing more was written", os.listdir(test.inbound) == [], os.listdir(test.inbound))
+
+        # Without FeedPeers, a news server logs in as a user whose users-file line has the feed flag.
+        hashed = subprocess.run(["openssl", "passwd", "-6", "-stdin"], input=b"feed word\n", capture_output=True,
+                                check=True).stdout.strip()
+        users = test.root / "users"
+        users.write_bytes(b"inn:" + hashed + b":*:*:::feed\nolga:" + hashed + b"\n")
+        os.chmod(users, 0o600)
+        with e2e.Dravd(node, **dict(settings, FeedPeers="", UsersFile=users)) as server:
+            for user, reply in (("olga", b"502 not a feed peer"), ("inn", b"238 <three@inn.example>")):
+                with e2e.NewsReader(server.port) as peer:
+                    peer.greet()
+                    peer.ask("AUTHINFO USER " + user)
+                    logged_in = peer.ask("AUTHINFO PASS feed word")[0] == 281
+                    got = peer.ask_line("CHECK <three@inn.example>")
+                    check("logged in as %s, CHECK answers %r" % (user, reply), logged_in and got == reply, got)
     return results.finish()
 
 
