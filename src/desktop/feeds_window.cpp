@@ -44,8 +44,11 @@ FeedsWindow::FeedsWindow(NewsService& service, QWidget* parent) : QDialog(parent
   feedLines->verticalHeader()->hide();
   feedLines->setEditTriggers(QAbstractItemView::NoEditTriggers);
   feedLines->setSelectionMode(QAbstractItemView::NoSelection);
-  feedLines->horizontalHeader()->setStretchLastSection(true);
-  feedLines->setMinimumSize(630, 160);
+  // The counts take what they need; the last answer, which names a Message-ID, the rest.
+  feedLines->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  feedLines->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+  feedLines->setWordWrap(false);
+  feedLines->setMinimumSize(760, 160);
 
   closeButton = new QPushButton(QStringLiteral("Close"), this);
   connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
@@ -79,7 +82,6 @@ void FeedsWindow::Refresh() {
       item->setText(texts[column]);
     }
   }
-  feedLines->resizeColumnsToContents();
 }
 
 void FeedsWindow::showEvent(QShowEvent* event) {

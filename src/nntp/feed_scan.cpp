@@ -32,13 +32,15 @@ Sliced<FeedScanPass> ScanForFeeds(MessageIdIndexCache& cache, AreaListSnapshot a
     const BaseStamp stamp = StampOfBase(area.path, area.kind);
     const auto remembered = stamps.find(key);
     if (!all && remembered != stamps.end() && remembered->second == stamp) continue;
-    const std::shared_ptr<const MessageIdIndex> index = cache.IndexOf(area.path, area.kind, area.tag, stamp);
+    // A base the tosser is still writing waits for a later pass: its index could not be
+    // trusted, and every article composed from it would read the index anew.
     const std::int64_t now = clock();
-    if (Settled(stamp.header, now) && Settled(stamp.index, now)) {
-      stamps[key] = stamp;
-    } else {
-      stamps.erase(key);
+    if (!Settled(stamp.header, now) || !Settled(stamp.index, now)) {
+      pass.everyAreaRead = false;
+      continue;
     }
+    const std::shared_ptr<const MessageIdIndex> index = cache.IndexOf(area.path, area.kind, area.tag, stamp);
+    stamps[key] = stamp;
     for (std::int32_t number = FirstArticleNo; number <= index->Count(); ++number) {
       const std::string_view messageId = index->MessageIdAt(number);
       if (!messageId.empty()) {

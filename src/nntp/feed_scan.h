@@ -20,12 +20,13 @@
 namespace drav {
 
 // The stamps of each area's base as the last pass read it, by kind, base path and tag. An
-// area whose base was still changing at its reading (modified within the index's settle
-// time) is not remembered, so the next pass reads it again.
+// area whose base is still changing (modified within the index's settle time) is passed over
+// and not remembered, so that a later pass reads it once it stands still.
 using FeedScanStamps = std::unordered_map<std::string, BaseStamp>;
 
 // What one pass found: the articles it went through, and whether every area of the list
-// could be read (no base missing or unreadable), so that what it did not find is not stored.
+// was read (no base missing, unreadable or still changing), so that what it did not find is
+// known to be stored nowhere.
 struct FeedScanPass {
   std::size_t articles = 0;
   bool everyAreaRead = true;

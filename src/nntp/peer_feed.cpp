@@ -285,6 +285,7 @@ bool PeerFeed::SendOffers() {
       waiting_.pop_front();
       SendLine("CHECK " + offer.messageId);
       ++counts_.offered;
+      told_ = false;
       ++checksOwed_;
       owed_.push_back(Command{Owed::Check, std::move(offer)});
     }
@@ -301,6 +302,7 @@ bool PeerFeed::SendOffers() {
   ihaveArticle_ = std::move(*article);
   SendLine("IHAVE " + offer.messageId);
   ++counts_.offered;
+  told_ = false;
   owed_.push_back(Command{Owed::Ihave, std::move(offer)});
   return false;
 }
@@ -319,7 +321,6 @@ bool PeerFeed::Pump(std::int64_t nowMs) {
     if (waiting_.empty() || nowMs < retryAtMs_) return false;
     state_ = FeedState::Connecting;
     lastHeardMs_ = nowMs;
-    told_ = false;
     connection_.Open(peer_.host, peer_.port);
     return false;
   }
@@ -339,7 +340,7 @@ void PeerFeed::TellTotals() {
   told_ = true;
   Note("offered " + std::to_string(counts_.offered) + ", accepted " + std::to_string(counts_.accepted) +
        ", refused " + std::to_string(counts_.refused) + ", deferred " + std::to_string(counts_.deferred) +
-       "; backlog " + std::to_string(Backlog()));
+       "; backlog " + std::to_string(Backlog()) + "; last answer: " + counts_.lastAnswer);
 }
 
 std::int64_t PeerFeed::NextDueMs() const {

@@ -148,7 +148,7 @@ class PeerFeed {
   std::int64_t retryDelayMs_ = 0;
   std::int64_t lastHeardMs_ = 0;
   std::int64_t idleSinceMs_ = -1;
-  bool told_ = true;  // the totals since the backlog last drained were logged
+  bool told_ = true;  // the totals were logged since the last offer
   FeedStatus counts_;
 };
 

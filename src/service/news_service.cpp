@@ -271,6 +271,4 @@ void NewsService::SetFeedOrigin(OutgoingFeeds::CameFromPeer cameFromPeer) {
   feeds_->SetCameFromPeer(std::move(cameFromPeer));
 }
 
-OutgoingFeeds& NewsService::Feeds() { return *feeds_; }
-
 }  // namespace drav

@@ -82,7 +82,6 @@ class NewsService : public QObject {
   // test of an article that came in from a peer, which is not offered back to it.
   std::vector<FeedStatus> FeedStatuses() const;
   void SetFeedOrigin(OutgoingFeeds::CameFromPeer cameFromPeer);
-  OutgoingFeeds& Feeds();
 
  signals:
   // A socket error or a failed open, as text.

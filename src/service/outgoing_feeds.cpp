@@ -116,8 +116,6 @@ void OutgoingFeeds::Stop() {
   for (std::unique_ptr<Peer>& peer : peers_) peer->feed->Stop();
 }
 
-void OutgoingFeeds::ScanNow() { StartScan(); }
-
 bool OutgoingFeeds::CompactionDue() const {
   for (const std::unique_ptr<Peer>& peer : peers_) {
     const FeedJournal& journal = peer->feed->Journal();

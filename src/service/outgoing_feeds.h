@@ -41,8 +41,6 @@ class OutgoingFeeds : public QObject {
   // Ends every conversation (QUIT); what was not answered is offered at the next start.
   void Stop();
   void SetCameFromPeer(CameFromPeer cameFromPeer);
-  // Scans the areas now rather than at the next FeedScanSeconds.
-  void ScanNow();
 
   std::vector<FeedStatus> Statuses() const;
 

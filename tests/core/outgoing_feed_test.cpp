@@ -1,6 +1,7 @@
 // Tests of the outgoing feed below the sockets: the FeedTo value, the peer's journal on real
-// files (restart, torn lines, compaction), and the offer conversation over an in-memory
-// connection: each answer of streaming and IHAVE, retries, back-off, and no offer twice.
+// files (restart, torn lines, compaction), the scan of the areas, and the offer conversation
+// over an in-memory connection: each answer of streaming and IHAVE, retries, back-off, and no
+// offer twice.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,7 +12,9 @@
 
 #include "nntp/feed_journal.h"
 #include "nntp/feed_peers.h"
+#include "nntp/feed_scan.h"
 #include "nntp/peer_feed.h"
+#include "tools/fixtures/JamWriter.h"
 
 namespace drav {
 namespace {
@@ -137,6 +140,54 @@ TEST(FeedJournal, AFailedCompactionKeepsTheOldFileAndTheEntries) {
   EXPECT_FALSE(reason.empty());
   EXPECT_EQ(journal.AnswerFor("<1@x>"), 239);
   EXPECT_EQ(Contents(path), "239 <1@x>\n");
+}
+
+// The clock the scan reads, set by the test: nanoseconds since 1970.
+std::int64_t scanClockNs = 0;
+std::int64_t ScanClock() { return scanClockNs; }
+
+TEST(FeedScan, OffersAChangedBaseOnceItStandsStillAndPassesOverOneUnchanged) {
+  TempDir dir;
+  const std::string one = dir.Path("one"), two = dir.Path("two");
+  fixtures::FixtureMessage first, second;
+  first.MsgId = "2:5020/1 00000001";
+  second.MsgId = "2:5020/1 00000002";
+  ASSERT_TRUE(fixtures::WriteJamBase(one, {first, second}));
+  ASSERT_TRUE(fixtures::WriteJamBase(two, {second}));
+  const AreaListSnapshot areas = std::make_shared<const AreaList>(
+      std::vector<Area>{{"ONE", one, 'J'}, {"TWO", two, 'J'}, {"ONE", two, 'J'}, {"GONE", dir.Path("gone"), 'J'}},
+      GroupNaming{}, BaseLookUp::WhenReadable);
+  MessageIdIndexCache cache;
+  FeedScanStamps stamps;
+  std::vector<std::string> found;
+  const auto pass = [&](bool all) {
+    found.clear();
+    return RunToEnd(ScanForFeeds(cache, areas, stamps, [&](const Area& area, std::string_view id) {
+      found.push_back(area.tag + " " + std::string(id));
+    }, all, ScanClock));
+  };
+  const std::int64_t written = StampOfBase(one, 'J').header.modifiedNs;
+
+  // Still being written: passed over, and not counted as read.
+  scanClockNs = written + MessageIdIndexCache::StampSettleTime / 2;
+  EXPECT_FALSE(pass(false).everyAreaRead);
+  EXPECT_TRUE(found.empty());
+
+  // Once it stands still, every article in the order of the list; the tag listed again names
+  // its first area alone, and the missing base is told.
+  scanClockNs = written + 2 * MessageIdIndexCache::StampSettleTime;
+  const FeedScanPass settled = pass(false);
+  const std::vector<std::string> expected = {"ONE <00000001@p0.f1.n5020.z2.fidonet.org>",
+                                             "ONE <00000002@p0.f1.n5020.z2.fidonet.org>",
+                                             "TWO <00000002@p0.f1.n5020.z2.fidonet.org>"};
+  EXPECT_EQ(found, expected);
+  EXPECT_EQ(settled.articles, 3u);
+  EXPECT_FALSE(settled.everyAreaRead);
+  // Unchanged: nothing; asked for all: everything again.
+  pass(false);
+  EXPECT_TRUE(found.empty());
+  pass(true);
+  EXPECT_EQ(found, expected);
 }
 
 // The peer's side of the connection, in memory: what the feed sent, whether it is open.

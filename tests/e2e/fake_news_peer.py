@@ -7,11 +7,18 @@
         ...
         peer.wait_for(lambda: len(peer.articles) == 10)
 
-    FakeNewsPeer(port=0, streaming=True, user=None, password=None, have=(), defer=(), greeting=...)
+    FakeNewsPeer(port=0, streaming=True, user=None, password=None, have=(), defer=(), greeting=...,
+                 keep_articles=True, on_take=None, take_none=False)
       user, password   the log-in it asks for (AUTHINFO USER and PASS) before it takes offers
       have             Message-IDs it holds already (438 to CHECK, 435 to IHAVE)
       defer            Message-IDs it asks to be offered later once (431 to CHECK, 436 to IHAVE)
+      keep_articles    False: an article's lines are not kept (a benchmark's many articles)
+      on_take          called with no argument each time an article came whole
+      take_none        answers every TAKETHIS 431 (offer it later): the feed sends each article
+                       again and again, for a benchmark that wants the feed busy throughout
     .articles          Message-ID -> the article's lines as sent (dot-stuffing undone), in order taken
+                       (None for each when keep_articles is False)
+    .taken_count()     how many articles it took
     .offers            Message-ID -> how many times it was offered (CHECK or IHAVE)
     .taken_twice       Message-IDs that were sent whole more than once
     .commands          every command line received, in order
@@ -25,7 +32,7 @@ import time
 
 class FakeNewsPeer:
     def __init__(self, port=0, streaming=True, user=None, password=None, have=(), defer=(),
-                 greeting=b"200 fake news server ready"):
+                 greeting=b"200 fake news server ready", keep_articles=True, on_take=None, take_none=False):
         self.port = port
         self.streaming = streaming
         self.user = user
@@ -33,6 +40,9 @@ class FakeNewsPeer:
         self.have = set(have)
         self.defer = set(defer)
         self.greeting = greeting
+        self.keep_articles = keep_articles
+        self.on_take = on_take
+        self.take_none = take_none
         self.articles = {}
         self.offers = {}
         self.taken_twice = []
@@ -113,19 +123,26 @@ class FakeNewsPeer:
             raise ValueError("closed")
         return line.rstrip(b"\r\n")
 
+    def taken_count(self):
+        with self.lock:
+            return len(self.articles)
+
     def _article(self, reader):
         lines = []
         while True:
             line = self._line(reader)
             if line == b".":
-                return lines
-            lines.append(line[1:] if line.startswith(b"..") else line)
+                return lines if self.keep_articles else None
+            if self.keep_articles:
+                lines.append(line[1:] if line.startswith(b"..") else line)
 
     def _take(self, message_id, lines):
         with self.lock:
             if message_id in self.articles:
                 self.taken_twice.append(message_id)
             self.articles[message_id] = lines
+        if self.on_take:
+            self.on_take()
 
     def _offered(self, message_id):
         with self.lock:
@@ -167,6 +184,11 @@ class FakeNewsPeer:
             elif verb == b"CHECK" and self.streaming:
                 answer = {"defer": b"431 ", "have": b"438 ", "want": b"238 "}[self._offered(argument)]
                 client.sendall(answer + argument.encode() + b"\r\n")
+            elif verb == b"TAKETHIS" and self.streaming and self.take_none:
+                self._article(reader)
+                if self.on_take:
+                    self.on_take()
+                client.sendall(b"431 " + argument.encode() + b"\r\n")
             elif verb == b"TAKETHIS" and self.streaming:
                 self._take(argument, self._article(reader))
                 client.sendall(b"239 " + argument.encode() + b"\r\n")

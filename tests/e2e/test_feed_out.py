@@ -1,8 +1,10 @@
 # The outgoing feed against fake news servers on 127.0.0.1: every article of the carried
 # areas reaches a streaming peer and an IHAVE peer (with AUTHINFO) once, as ARTICLE serves
 # it; nothing is offered again after a restart of dravd; a peer that is down is caught up
-# with once it is up; answers that ask for a later offer are offered again.
+# with once it is up; answers that ask for a later offer are offered again; a reload adds and
+# removes peers.
 import os
+import signal
 import subprocess
 import sys
 
@@ -205,6 +207,28 @@ def test_a_peer_down_is_retried_and_caught_up_with_nothing_twice_nothing_lost():
             assert any("next try in" in line for line in log), log
 
 
+def test_a_reload_starts_a_new_peer_with_the_backlog_and_keeps_the_running_one():
+    with e2e.Node() as node, FakeNewsPeer() as first, FakeNewsPeer() as second:
+        feed = FeedNode(node)
+        with e2e.Dravd(node, **feed.settings(first.port)) as server:
+            served = served_articles(server.port)
+            e2e.wait_until(lambda: len(journal_answers(node, first)) == len(served), what="the first peer's answers")
+            node.write_settings(FeedTo="127.0.0.1:%d, 127.0.0.1:%d" % (first.port, second.port))
+            server.signal(signal.SIGHUP)
+            server.wait_serving(2)
+            second.wait_for(lambda: len(second.articles) == len(served), what="the backlog on the new peer")
+            assert_each_once(second, served)
+            # The running peer is offered nothing again; removed, it is offered nothing new.
+            assert all(count == 1 for count in first.offers.values()), first.offers
+            node.write_settings(FeedTo="127.0.0.1:%d" % second.port)
+            server.signal(signal.SIGHUP)
+            server.wait_serving(3)
+            feed.write("FEED.TWO", 6)
+            now = served_articles(server.port)
+            second.wait_for(lambda: len(second.articles) == len(now), what="the new article on the peer kept")
+            assert set(first.articles) == set(served), "a removed peer was fed"
+
+
 def main():
     results = e2e.Results()
     results.run([
@@ -212,6 +236,7 @@ def main():
         test_nothing_is_offered_again_after_a_restart_and_new_articles_are,
         test_ihave_peer_with_a_log_in_gets_what_it_lacks_and_a_deferred_article_later,
         test_a_peer_down_is_retried_and_caught_up_with_nothing_twice_nothing_lost,
+        test_a_reload_starts_a_new_peer_with_the_backlog_and_keeps_the_running_one,
     ])
     return results.finish()
 

@@ -1,6 +1,7 @@
 // Tests of the outgoing feeds as the service runs them, over real sockets on 127.0.0.1 with
 // a streaming peer in the test: two peers each get every article of the areas once, but an
-// article that came in from one of them is not offered back to it; and their status.
+// article that came in from one of them is not offered back to it; their status; and a
+// journal grown past the bases is compacted to the articles they hold.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -8,6 +9,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -83,6 +85,7 @@ TEST(OutgoingFeeds, EveryPeerGetsEachArticleOnceButNotWhatCameFromIt) {
   state.settings.AreasBbsPath = areasBbs;
   state.settings.WorkPath = dir.path().toStdString();
   state.settings.FidoAddress = "2:5020/9999";
+  state.settings.FeedScanSeconds = 1;  // the base, just written, is fed once it stands still
   state.settings.FeedTo = "127.0.0.1:" + std::to_string(source.Port()) + ", localhost:" + std::to_string(other.Port());
   state.areas = std::make_shared<const AreaList>(LoadAreaList(areasBbs));
   std::vector<std::string> log;
@@ -115,6 +118,48 @@ TEST(OutgoingFeeds, EveryPeerGetsEachArticleOnceButNotWhatCameFromIt) {
   EXPECT_EQ(statuses[0].lastAnswer.substr(0, 4), "239 ");
   EXPECT_EQ(statuses[1].peer, "localhost:" + std::to_string(other.Port()));
 
+}
+
+// The lines of a file.
+std::vector<std::string> FileLines(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST(OutgoingFeeds, AJournalGrownPastTheBasesKeepsOnlyTheAnswersForArticlesTheyHold) {
+  QTemporaryDir dir;
+  const std::string base = dir.filePath("one").toStdString();
+  ASSERT_TRUE(fixtures::WriteJamBase(base, {Message(1), Message(2), Message(3)}));
+  const std::string areasBbs = dir.filePath("areas.bbs").toStdString();
+  ASSERT_TRUE(fixtures::WriteAreasBbs(areasBbs, {{'!', base, "FEED.AREA", "2:5020/1"}}));
+  StreamingPeer peer;
+  const FeedPeer named{"127.0.0.1", peer.Port(), "", ""};
+  const std::string journal = dir.filePath(QString::fromStdString(FeedJournalName(named))).toStdString();
+  // Answers for 5,000 articles the bases no longer hold, and one for an article they do.
+  const std::string held = "<00000001@p0.f1.n5020.z2.fidonet.org>";
+  {
+    std::ofstream out(journal);
+    for (int i = 0; i < 5000; ++i) out << "239 <gone" << i << "@x>\n";
+    out << "435 " << held << "\n";
+  }
+
+  ServiceState state;
+  state.settings.AreasBbsPath = areasBbs;
+  state.settings.WorkPath = dir.path().toStdString();
+  state.settings.FidoAddress = "2:5020/9999";
+  state.settings.FeedScanSeconds = 1;  // the base, just written, is fed once it stands still
+  state.settings.FeedTo = named.Name();
+  state.areas = std::make_shared<const AreaList>(LoadAreaList(areasBbs));
+  OutgoingFeeds feeds(state);
+  feeds.Configure();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return peer.taken.size() == 2 && FileLines(journal).size() == 3; }, DeadlineMs));
+  const std::vector<std::string> lines = FileLines(journal);
+  EXPECT_EQ(lines[0], "435 " + held);
+  for (const std::string& line : lines) EXPECT_EQ(line.find("gone"), std::string::npos) << line;
+  EXPECT_FALSE(peer.taken.contains(held)) << "an article answered before was offered again";
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(journal + ".new")));
 }
 
 }  // namespace

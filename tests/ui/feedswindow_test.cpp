@@ -53,6 +53,7 @@ class FeedsWindowTest : public QObject {
     settings.WorkPath = config_.path().toStdString();
     settings.FidoAddress = "2:5020/1";
     settings.FeedTo = "127.0.0.1:" + std::to_string(peerPort_);
+    settings.FeedScanSeconds = 1;  // the base, just written, is fed once it stands still
     SaveSettings(settings);
   }
 
