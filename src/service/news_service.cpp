@@ -267,8 +267,4 @@ TcpServer& NewsService::Listener() { return *server_; }
 
 std::vector<FeedStatus> NewsService::FeedStatuses() const { return feeds_->Statuses(); }
 
-void NewsService::SetFeedOrigin(OutgoingFeeds::CameFromPeer cameFromPeer) {
-  feeds_->SetCameFromPeer(std::move(cameFromPeer));
-}
-
 }  // namespace drav

@@ -78,10 +78,8 @@ class NewsService : public QObject {
   SlotTable& Slots();
   // The listener itself, for tests that replace its host look-up.
   TcpServer& Listener();
-  // The outgoing feeds, which run while the service listens: their state per peer, and the
-  // test of an article that came in from a peer, which is not offered back to it.
+  // The state per peer of the outgoing feeds, which run while the service listens.
   std::vector<FeedStatus> FeedStatuses() const;
-  void SetFeedOrigin(OutgoingFeeds::CameFromPeer cameFromPeer);
 
  signals:
   // A socket error or a failed open, as text.
