@@ -218,21 +218,11 @@ QWidget* SettingsDialog::BuildNetworkingPage() {
   accessGrid->addWidget(netmailAreaEdit, 8, 1);
   accessGrid->addWidget(new QLabel(QStringLiteral("Netmail group"), access), 9, 0);
   accessGrid->addWidget(netmailGroupEdit, 9, 1);
-  // The news servers that may feed articles in, and how long their Message-IDs are kept.
-  feedPeersEdit = new QLineEdit(access);
-  feedPeersEdit->setToolTip(
-      QStringLiteral("Address masks of news servers that may send IHAVE and TAKETHIS; empty: none"));
-  feedHistoryDaysEdit = new QSpinBox(access);
-  feedHistoryDaysEdit->setRange(1, MaxFeedHistoryDays);
-  feedHistoryDaysEdit->setToolTip(QStringLiteral("Days the Message-IDs of fed articles are remembered"));
-  accessGrid->addWidget(new QLabel(QStringLiteral("Feed peers"), access), 10, 0);
-  accessGrid->addWidget(feedPeersEdit, 10, 1);
-  accessGrid->addWidget(new QLabel(QStringLiteral("Feed history days"), access), 11, 0);
-  accessGrid->addWidget(feedHistoryDaysEdit, 11, 1, Qt::AlignLeft);
   grid->addWidget(access, 6, 0, 1, 4);
 
-  // The news servers the articles are fed to, and how often the areas are searched for them.
-  auto* feeds = new QGroupBox(QStringLiteral("Feeds to news servers"), page);
+  // The news servers the articles are fed to, how often the areas are searched for them, and
+  // those that may feed articles in.
+  auto* feeds = new QGroupBox(QStringLiteral("Feeds with news servers"), page);
   auto* feedsGrid = new QGridLayout(feeds);
   feedToEdit = new QLineEdit(feeds);
   feedToEdit->setToolTip(
@@ -245,6 +235,17 @@ QWidget* SettingsDialog::BuildNetworkingPage() {
   feedsGrid->addWidget(feedToEdit, 0, 1);
   feedsGrid->addWidget(new QLabel(QStringLiteral("Scan every"), feeds), 1, 0);
   feedsGrid->addWidget(feedScanSecondsEdit, 1, 1, Qt::AlignLeft);
+  // The news servers that may feed articles in, and how long their Message-IDs are kept.
+  feedPeersEdit = new QLineEdit(feeds);
+  feedPeersEdit->setToolTip(
+      QStringLiteral("Address masks of news servers that may send IHAVE and TAKETHIS; empty: none"));
+  feedHistoryDaysEdit = new QSpinBox(feeds);
+  feedHistoryDaysEdit->setRange(1, MaxFeedHistoryDays);
+  feedHistoryDaysEdit->setToolTip(QStringLiteral("Days the Message-IDs of fed articles are remembered"));
+  feedsGrid->addWidget(new QLabel(QStringLiteral("Feed peers"), feeds), 2, 0);
+  feedsGrid->addWidget(feedPeersEdit, 2, 1);
+  feedsGrid->addWidget(new QLabel(QStringLiteral("Feed history days"), feeds), 3, 0);
+  feedsGrid->addWidget(feedHistoryDaysEdit, 3, 1, Qt::AlignLeft);
   grid->addWidget(feeds, 7, 0, 1, 4);
   grid->setRowStretch(8, 1);
   return page;
