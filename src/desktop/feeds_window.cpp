@@ -2,12 +2,10 @@
 // the peer's last answer, the articles offered, accepted and refused, and the backlog.
 #include "desktop/feeds_window.h"
 
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include "desktop/placement.h"
 #include "service/news_service.h"
@@ -50,16 +48,7 @@ FeedsWindow::FeedsWindow(NewsService& service, QWidget* parent) : QDialog(parent
   feedLines->setWordWrap(false);
   feedLines->setMinimumSize(760, 160);
 
-  closeButton = new QPushButton(QStringLiteral("Close"), this);
-  connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
-
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(closeButton);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(5, 5, 5, 5);
-  layout->addWidget(feedLines);
-  layout->addLayout(buttons);
+  closeButton = LayOutAboveCloseButton(*this, *feedLines);
 
   refreshTimer_ = new QTimer(this);
   refreshTimer_->setInterval(RefreshMs);

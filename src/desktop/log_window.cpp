@@ -4,10 +4,8 @@
 
 #include <QDateTime>
 #include <QFontDatabase>
-#include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "desktop/placement.h"
 #include "service/log_line.h"
@@ -26,16 +24,7 @@ LogWindow::LogWindow(QWidget* parent) : QDialog(parent) {
   fixed.setPointSize(9);
   logLines->setFont(fixed);
 
-  closeButton = new QPushButton(QStringLiteral("Close"), this);
-  connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
-
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(closeButton);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(5, 5, 5, 5);
-  layout->addWidget(logLines);
-  layout->addLayout(buttons);
+  closeButton = LayOutAboveCloseButton(*this, *logLines);
   logLines->setMinimumSize(630, 330);
   CentreOnScreen(*this);
 }

@@ -4,6 +4,7 @@
 #include "nntp/peer_feed.h"
 
 #include <algorithm>
+#include <array>
 
 namespace drav {
 
@@ -154,6 +155,30 @@ void PeerFeed::Answer(std::string_view line, std::int64_t nowMs) {
   }
 }
 
+// What an answer means for the article of the command it answers: CHECK 238 wants it sent by
+// TAKETHIS, IHAVE 335 wants it sent now; the answers the journal keeps end its offer; 431 and
+// 436 ask for it later (also to TAKETHIS, which has no such answer, as a peer cannot take
+// it now); anything else breaks the conversation.
+PeerFeed::Meaning PeerFeed::MeaningOf(Owed owed, int code) {
+  struct Answers {
+    int wanted;
+    std::array<int, 2> final;
+    std::array<int, 2> later;
+  };
+  static constexpr Answers byCommand[] = {
+      {238, {438, 438}, {431, 431}},  // CHECK
+      {-1, {239, 439}, {431, 436}},   // TAKETHIS
+      {335, {435, 437}, {436, 436}},  // IHAVE
+      {-1, {235, 437}, {436, 436}},   // the article after IHAVE's 335
+  };
+  const Answers& answers = byCommand[static_cast<int>(owed)];
+  const auto among = [code](const std::array<int, 2>& codes) { return codes[0] == code || codes[1] == code; };
+  if (code == answers.wanted) return owed == Owed::Check ? Meaning::Wanted : Meaning::SendArticle;
+  if (among(answers.final)) return Meaning::Final;
+  if (among(answers.later)) return Meaning::Later;
+  return Meaning::Unexpected;
+}
+
 void PeerFeed::AnswerOffer(int code, std::string_view line, std::int64_t nowMs) {
   if (owed_.empty()) return Drop("answered what was not asked: " + std::string(line), nowMs);
   Command& command = owed_.front();
@@ -169,49 +194,23 @@ void PeerFeed::AnswerOffer(int code, std::string_view line, std::int64_t nowMs) 
     owed_.push_front(std::move(done));
     Drop("answered " + std::string(line), nowMs);
   };
-  switch (done.owed) {
-    case Owed::Check:
-      if (code == 238) {
-        wanted_.push_back(std::move(done.offer));
-      } else if (code == 438) {
-        Final(done.offer, code);
-      } else if (code == 431) {
-        Defer(std::move(done.offer), nowMs);
-      } else {
-        return unexpected();
-      }
+  switch (MeaningOf(done.owed, code)) {
+    case Meaning::Wanted:
+      wanted_.push_back(std::move(done.offer));
       break;
-    case Owed::TakeThis:
-      if (code == 239 || code == 439) {
-        Final(done.offer, code);
-      } else if (code == 431 || code == 436) {
-        Defer(std::move(done.offer), nowMs);
-      } else {
-        return unexpected();
-      }
+    case Meaning::SendArticle:
+      connection_.Send(ihaveArticle_);
+      ihaveArticle_.clear();
+      owed_.push_front(Command{Owed::IhaveArticle, std::move(done.offer)});
       break;
-    case Owed::Ihave:
-      if (code == 335) {
-        connection_.Send(ihaveArticle_);
-        ihaveArticle_.clear();
-        owed_.push_front(Command{Owed::IhaveArticle, std::move(done.offer)});
-      } else if (code == 435 || code == 437) {
-        Final(done.offer, code);
-      } else if (code == 436) {
-        Defer(std::move(done.offer), nowMs);
-      } else {
-        return unexpected();
-      }
+    case Meaning::Final:
+      Final(done.offer, code);
       break;
-    case Owed::IhaveArticle:
-      if (code == 235 || code == 437) {
-        Final(done.offer, code);
-      } else if (code == 436) {
-        Defer(std::move(done.offer), nowMs);
-      } else {
-        return unexpected();
-      }
+    case Meaning::Later:
+      Defer(std::move(done.offer), nowMs);
       break;
+    case Meaning::Unexpected:
+      return unexpected();
   }
   if (code != 238 && code != 335) retryDelayMs_ = 0;  // the peer answers: the next failure starts afresh
 }

@@ -107,6 +107,8 @@ class PeerFeed {
 
  private:
   enum class Owed { Check, TakeThis, Ihave, IhaveArticle };
+  enum class Meaning { Wanted, SendArticle, Final, Later, Unexpected };
+  static Meaning MeaningOf(Owed owed, int code);
   struct Command {
     Owed owed;
     FeedOffer offer;

@@ -316,9 +316,7 @@ TEST_F(FeedTest, OnlyFeedPeersMayFeedAndSeeTheCapabilities) {
 }
 
 TEST_F(FeedTest, AUserWithTheFeedFlagMayFeed) {
-  // openssl passwd -6 -salt Drav4643salt 'secret word'
-  const std::string hash =
-      "$6$Drav4643salt$zhAmWLjRE.w7vylBfYJKexfUV3tHDbWkudQEFJnVVnJ5bJlZbGhHgehRjBEVdjIOzvwZKNHrZvl7U5tqs2UmG0";
+  const std::string& hash = test::SecretWordHash;
   slots.shared.settings.UsersFile = "/etc/drav/users";
   slots.shared.users = {UserEntry{"inn", hash, "*", "*", "", "", true}, UserEntry{"olga", hash}};
   for (const auto& [user, reply] :
@@ -356,9 +354,7 @@ TEST_F(FeedTest, TakenArticleKeepsItsMessageIdAndThreadsOnItsParent) {
 // A feed never makes netmail, also from a peer logged in as a user who has a netmail group:
 // the netmail group is no carried group to it, and a crosspost to it is echomail alone.
 TEST_F(FeedTest, AFeedNeverMakesNetmail) {
-  // openssl passwd -6 -salt Drav4643salt 'secret word'
-  const std::string hash =
-      "$6$Drav4643salt$zhAmWLjRE.w7vylBfYJKexfUV3tHDbWkudQEFJnVVnJ5bJlZbGhHgehRjBEVdjIOzvwZKNHrZvl7U5tqs2UmG0";
+  const std::string& hash = test::SecretWordHash;
   slots.shared.settings.UsersFile = "/etc/drav/users";
   slots.shared.users = {UserEntry{"inn", hash, "*", "*", "Ivan Petrov", "2:5020/1.7", true}};
   slots.shared.areas = std::make_shared<const AreaList>(

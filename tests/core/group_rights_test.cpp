@@ -20,9 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
 
-// openssl passwd -6 -salt Drav4643salt 'secret word'
-const std::string Hash =
-    "$6$Drav4643salt$zhAmWLjRE.w7vylBfYJKexfUV3tHDbWkudQEFJnVVnJ5bJlZbGhHgehRjBEVdjIOzvwZKNHrZvl7U5tqs2UmG0";
+const std::string& Hash = test::SecretWordHash;
 const std::string LocalId = "<00000001@p0.f1.n5020.z2.fidonet.org>";
 const std::string EchoId = "<00000002@p0.f1.n5020.z2.fidonet.org>";
 

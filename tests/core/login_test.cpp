@@ -20,10 +20,7 @@ using fixtures::MemoryTransport;
 using test::Lines;
 using Strings = std::vector<std::string>;
 
-// openssl passwd -6 -salt Drav4643salt 'secret word'
-const UserEntry Olga{"olga",
-                     "$6$Drav4643salt$zhAmWLjRE.w7vylBfYJKexfUV3tHDbWkudQEFJnVVnJ5bJlZbGhHgehRjBEVdjIOzvwZ"
-                     "KNHrZvl7U5tqs2UmG0"};
+const UserEntry Olga{"olga", test::SecretWordHash};
 
 class LoginTest : public ::testing::Test {
  protected:

@@ -26,9 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
 
-// openssl passwd -6 -salt Drav4643salt 'secret word'
-const std::string Hash =
-    "$6$Drav4643salt$zhAmWLjRE.w7vylBfYJKexfUV3tHDbWkudQEFJnVVnJ5bJlZbGhHgehRjBEVdjIOzvwZKNHrZvl7U5tqs2UmG0";
+const std::string& Hash = test::SecretWordHash;
 
 std::string IdOf(int serial) { return "<0000000" + std::to_string(serial) + "@p0.f9.n5020.z2.fidonet.org>"; }
 

@@ -1,5 +1,5 @@
-// What the service core's tests share: the service reset to its built-in state and the
-// sent bytes split into lines.
+// What the service core's tests share: the service reset to its built-in state, the sent
+// bytes split into lines, and the password hash of the test users.
 #pragma once
 
 #include <string>
@@ -15,5 +15,10 @@ void ResetService(SlotTable& slots);
 
 // Splits sent bytes into lines, each without its CR LF; a last line without CR LF is kept.
 std::vector<std::string> Lines(std::string_view output);
+
+// The crypt(3) hash of the password "secret word" that the test users have:
+// openssl passwd -6 -salt Drav4643salt 'secret word'
+inline const std::string SecretWordHash =
+    "$6$Drav4643salt$zhAmWLjRE.w7vylBfYJKexfUV3tHDbWkudQEFJnVVnJ5bJlZbGhHgehRjBEVdjIOzvwZKNHrZvl7U5tqs2UmG0";
 
 }  // namespace drav::test
