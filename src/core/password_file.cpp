@@ -189,11 +189,15 @@ UsersFile ParseUsersFile(std::string_view text) {
   return file;
 }
 
-bool CheckPassword(const std::vector<UserEntry>& users, std::string_view name, std::string_view password) {
-  const UserEntry* user = nullptr;
-  for (const UserEntry& entry : users) {
-    if (entry.name == name) user = &entry;
-  }
+const UserEntry* FindUser(const std::vector<UserEntry>& users, std::string_view name) {
+  const auto found =
+      std::find_if(users.begin(), users.end(), [name](const UserEntry& entry) { return entry.name == name; });
+  return found == users.end() ? nullptr : &*found;
+}
+
+const UserEntry* CheckPassword(const std::vector<UserEntry>& users, std::string_view name,
+                               std::string_view password) {
+  const UserEntry* user = FindUser(users, name);
   const char* setting = DecoySetting;
   if (user != nullptr) {
     setting = user->hash.c_str();
@@ -209,7 +213,7 @@ bool CheckPassword(const std::vector<UserEntry>& users, std::string_view name, s
   // What the password gave, and the password, leave no copy behind.
   explicit_bzero(work.get(), sizeof(crypt_data));
   explicit_bzero(phrase.data(), phrase.size());
-  return user != nullptr && wholePhrase && same;
+  return wholePhrase && same ? user : nullptr;
 }
 
 }  // namespace drav

@@ -41,10 +41,14 @@ struct UsersFile {
 // ":". A name given again is a problem, and its first line counts.
 UsersFile ParseUsersFile(std::string_view text);
 
-// True when the name is one of the users and the password gives its hash. Every call runs
-// crypt_r once, also for an unknown name (on the first user's hash, so that it costs what a
-// user of the file costs), and compares the result in time that does not depend on where it
-// differs: the answer's timing tells no name from another.
-bool CheckPassword(const std::vector<UserEntry>& users, std::string_view name, std::string_view password);
+// The user of that name; null when the file names none.
+const UserEntry* FindUser(const std::vector<UserEntry>& users, std::string_view name);
+
+// The user whose name and password these are (the password gives his hash); null otherwise.
+// Every call runs crypt_r once, also for an unknown name (on the first user's hash, so that it
+// costs what a user of the file costs), and compares the result in time that does not depend
+// on where it differs: the answer's timing tells no name from another.
+const UserEntry* CheckPassword(const std::vector<UserEntry>& users, std::string_view name,
+                               std::string_view password);
 
 }  // namespace drav

@@ -3,8 +3,6 @@
 // once its 382 has gone out.
 #include "nntp/cmd_authinfo.h"
 
-#include <algorithm>
-
 #include <string_view>
 #include <utility>
 
@@ -30,17 +28,10 @@ bool IsLoopbackAddress(std::string_view address) { return address == "::1" || ad
 // A password crosses the network only encrypted, or inside the machine.
 bool MayLogIn(const Session& slot) { return slot.Encrypted || IsLoopbackAddress(slot.PeerIP); }
 
-bool IsUser(const ServiceState& state, std::string_view name) {
-  for (const UserEntry& user : state.users) {
-    if (user.name == name) return true;
-  }
-  return false;
-}
-
 // The log names the user only when it is one of the file's: a name a peer made up may hold
 // anything, a password typed into the wrong field included.
 std::string UserText(const ServiceState& state, const std::string& name) {
-  return IsUser(state, name) ? "user " + name : std::string("an unknown user");
+  return FindUser(state.users, name) != nullptr ? "user " + name : std::string("an unknown user");
 }
 
 }  // namespace
@@ -81,12 +72,10 @@ ReplyStream CmdAuthinfo(Session& slot, ServiceState& state, std::string line) {
   }
   const std::string name = std::exchange(slot.AuthUser, std::string());
   const std::string slotText = "slot " + std::to_string(slot.SlotNo);
-  if (CheckPassword(state.users, name, argument)) {
+  if (const UserEntry* user = CheckPassword(state.users, name, argument)) {
     slot.Authenticated = true;
     slot.UserName = name;
-    const auto user = std::find_if(state.users.begin(), state.users.end(),
-                                   [&name](const UserEntry& entry) { return entry.name == name; });
-    if (user != state.users.end()) GiveUserRights(slot, *user);
+    GiveUserRights(slot, *user);
     slot.PostAllowed = true;
     WriteLog(state.log, "authenticated: " + slotText + ", user " + name);
     co_yield ReplyLine(ReplyCode::AuthenticationAccepted, "authentication accepted");

@@ -205,10 +205,10 @@ TEST(CheckPassword, OnlyTheRightNameAndPasswordPass) {
       {"carol", "s3cret-ossl\n", false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(CheckPassword(file.users, c.name, c.password), c.passes) << c.name << " / " << c.password;
+    EXPECT_EQ(CheckPassword(file.users, c.name, c.password) != nullptr, c.passes) << c.name << " / " << c.password;
   }
-  EXPECT_FALSE(CheckPassword({}, "alice", "correct horse"));
-  EXPECT_FALSE(CheckPassword({}, "", ""));
+  EXPECT_EQ(CheckPassword({}, "alice", "correct horse"), nullptr);
+  EXPECT_EQ(CheckPassword({}, "", ""), nullptr);
 }
 
 // A user whose hash only looks right (parameters crypt refuses) never passes.
@@ -216,8 +216,8 @@ TEST(CheckPassword, AHashCryptRefusesNeverPasses) {
   const std::string text = "zed:$y$zzz$rsOcCgxWbTHz3Y6AFqOc21$" + Yescrypt.substr(Yescrypt.rfind('$') + 1);
   const UsersFile file = ParseUsersFile(text);
   ASSERT_EQ(file.users.size(), 1u);
-  EXPECT_FALSE(CheckPassword(file.users, "zed", ""));
-  EXPECT_FALSE(CheckPassword(file.users, "zed", "x"));
+  EXPECT_EQ(CheckPassword(file.users, "zed", ""), nullptr);
+  EXPECT_EQ(CheckPassword(file.users, "zed", "x"), nullptr);
 }
 
 }  // namespace
