@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 # The fairness figure: eight readers, each looping a whole-group XOVER and one ARTICLE on a
-# 20,000-message group, then seven such readers with and without one peer that never reads.
+# 20,000-message group, then seven such readers with and without one peer that never reads;
+# then eight readers of short rounds, each a 50-line XOVER and one ARTICLE.
 """Usage: python3 bench/fairness.py [--build DIR] [--seconds N] [--messages N] [--json FILE]
 
 A round is one reader's whole-group XOVER plus one ARTICLE, timed from the first byte sent
 to the last byte read; each reader's first round, which the server serves from the base
 files before its kept overview data exists, is not counted. Targets: the worst round at most 3 times the median round, every
 reader's count of rounds at least half the mean; and the stalled peer's presence changes
-the seven readers' rate of rounds by less than 10 %.
+the seven readers' rate of rounds by less than 10 %. Short rounds: the worst at most 3 times
+the median.
 """
 
 import argparse
@@ -22,7 +24,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-import run as bench  # noqa: E402
+import bench_support as bench  # noqa: E402
 
 GROUP = "BENCH.FAIR"
 
@@ -64,7 +66,12 @@ def recv_some(sock):
     return data
 
 
-def reader(port, seconds, rounds, article):
+SHORT_SPAN = 50
+
+
+def reader(port, seconds, rounds, article, span=None, messages=0):
+    """Loops rounds of an XOVER (the whole group, or span lines further on each round within
+    the group's messages) and one ARTICLE, timing each after an untimed first one."""
     with socket.create_connection(("127.0.0.1", port)) as sock:
         sock.settimeout(120)
         buffer = b""
@@ -75,17 +82,21 @@ def reader(port, seconds, rounds, article):
         while b"\r\n" not in buffer:
             buffer += recv_some(sock)
         buffer = buffer.partition(b"\r\n")[2]
+        first = article
+        deadline = None
         # One round untimed: the first reads the area's texts once for the server's kept data.
-        sock.sendall(f"XOVER 1-999999\r\nARTICLE {article}\r\n".encode())
-        buffer = read_reply(sock, buffer)
-        buffer = read_reply(sock, buffer)
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
+        while deadline is None or time.monotonic() < deadline:
+            xover = "1-999999" if span is None else f"{first}-{first + span - 1}"
             start = time.monotonic()
-            sock.sendall(f"XOVER 1-999999\r\nARTICLE {article}\r\n".encode())
+            sock.sendall(f"XOVER {xover}\r\nARTICLE {article}\r\n".encode())
             buffer = read_reply(sock, buffer)
             buffer = read_reply(sock, buffer)
-            rounds.append(time.monotonic() - start)
+            if deadline is None:
+                deadline = time.monotonic() + seconds
+            else:
+                rounds.append(time.monotonic() - start)
+            if span is not None:
+                first = first + span if first + 2 * span <= messages else 1
 
 
 def stalled_peer(port):
@@ -97,9 +108,10 @@ def stalled_peer(port):
     return sock
 
 
-def phase(port, readers, seconds):
+def phase(port, readers, seconds, span=None, messages=0):
     rounds = [[] for _ in range(readers)]
-    threads = [threading.Thread(target=reader, args=(port, seconds, rounds[i], 1 + i * 7)) for i in range(readers)]
+    threads = [threading.Thread(target=reader, args=(port, seconds, rounds[i], 1 + i * 7, span, messages))
+               for i in range(readers)]
     for t in threads:
         t.start()
     for t in threads:
@@ -131,6 +143,7 @@ def measure(build_dir, seconds=20, messages=20000):
                 seven_stalled = phase(server.port, 7, seconds)
             finally:
                 peer.close()
+            short = phase(server.port, 8, seconds, SHORT_SPAN, messages)
         finally:
             server.stop()
     mean = statistics.mean(eight["counts"])
@@ -139,12 +152,14 @@ def measure(build_dir, seconds=20, messages=20000):
         "eight": eight,
         "seven": seven,
         "seven_with_stalled_peer": seven_stalled,
+        "short": short,
+        "short_worst_over_median": short["worst_s"] / short["median_s"] if short["median_s"] else float("inf"),
         "worst_over_median": eight["worst_s"] / eight["median_s"] if eight["median_s"] else float("inf"),
         "fewest_over_mean": min(eight["counts"]) / mean if mean else 0.0,
         "stalled_rate_change": seven_stalled["rate"] / seven["rate"] - 1 if seven["rate"] else float("inf"),
     }
     result["met"] = (result["worst_over_median"] <= 3 and result["fewest_over_mean"] >= 0.5
-                     and abs(result["stalled_rate_change"]) < 0.10)
+                     and abs(result["stalled_rate_change"]) < 0.10 and result["short_worst_over_median"] <= 3)
     return result
 
 
@@ -157,6 +172,9 @@ def report(result):
           f"counts {eight['counts']} (fewest/mean {result['fewest_over_mean']:.2f}, target >= 0.5)")
     print(f"seven readers: {seven['rate']:.2f} rounds/s; with a stalled peer {stalled['rate']:.2f} rounds/s "
           f"({result['stalled_rate_change'] * 100:+.1f} %, target within 10 %)")
+    short = result["short"]
+    print(f"short rounds, eight readers: {short['rounds']} rounds, median {(short['median_s'] or 0) * 1000:.1f} ms, "
+          f"worst {(short['worst_s'] or 0) * 1000:.1f} ms (x{result['short_worst_over_median']:.2f}, target <= 3)")
 
 
 def main():
