@@ -78,6 +78,8 @@ class TossedBase:
         self.serial = 0
         self.rng = random.Random(27)
         self.flip = 0
+        self.created = 0
+        self.changes = 0
 
     def files(self):
         return [f"{self.path}.{ext}" for ext in ("jhr", "jdx", "jdt", "jlr") if os.path.exists(f"{self.path}.{ext}")]
@@ -110,11 +112,30 @@ class TossedBase:
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         if done.returncode != 0 or os.listdir(self.inbound):
             raise SystemExit("crashmail did not toss: " + done.stdout.decode("latin-1")[-500:])
+        self.mend_fixed_header()
 
-    def write(self, count):
+    def mend_fixed_header(self):
+        """crashmail 1.7 on 64-bit machines counts into the base's fixed header with the bytes
+        of its fields sign-extended: past 127 messages the message count, the creation date
+        and the password CRC are garbage, and a reader that checks the count against the
+        index refuses the base. The fields are written as the base's maker wrote them, the
+        count being the index's and the change counter one more."""
+        with open(self.path + ".jdx", "rb") as f:
+            count = len(f.read()) // 8
+        with open(self.path + ".jhr", "r+b") as f:
+            f.seek(4)
+            self.changes += 1
+            f.write(struct.pack("<4I", self.created, self.changes, count, 0xFFFFFFFF))
+
+    def write(self, count, mkbase):
+        """A fresh base of count messages. The base is made empty first, as a node's sysop
+        makes an area: crashmail's own new bases carry no usable message count."""
         shutil.rmtree(self.dir, ignore_errors=True)
         for sub in ("inbound", "outbound", "tmp", "packets"):
             os.makedirs(os.path.join(self.dir, sub))
+        subprocess.run([mkbase, "jam", self.path], input=b"", check=True, stdout=subprocess.DEVNULL)
+        with open(self.path + ".jhr", "rb") as f:
+            self.created = struct.unpack_from("<I", f.read(8), 4)[0]
         with open(os.path.join(self.dir, "crashmail.prefs"), "w") as f:
             f.write(self.config())
         self.toss(count)
@@ -123,6 +144,8 @@ class TossedBase:
         """A base written before by write(count): new messages go on after it."""
         self.serial = count
         self.rng = random.Random(27 + count)
+        with open(self.path + ".jhr", "rb") as f:
+            self.created, self.changes = struct.unpack_from("<2I", f.read(12), 4)
 
     def append(self):
         self.toss(1)
@@ -179,6 +202,6 @@ class TossedFixture(Fixture):
             return
         log(f"writing the tossed fixtures into {self.work}: crashmail tosses {self.messages} messages, "
             f"{self.areas} areas in areas.bbs")
-        self.base.write(self.messages)
+        self.base.write(self.messages, mkbase)
         self.write_small_areas(mkbase, jobs, smalls)
         self.write_areas_bbs()
