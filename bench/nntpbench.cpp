@@ -364,7 +364,8 @@ Result RunArticles(Target& target, const Options& options) {
       r.error = "no Message-IDs";
       return r;
     }
-    count = static_cast<long>(ids.size());
+    // A replay's Message-IDs are those the recorded run read, of which it may have timed fewer.
+    count = std::min(count, static_cast<long>(ids.size()));
     const std::string elsewhere = options.Get("elsewhere");
     Result ignored;
     if (!elsewhere.empty() &&

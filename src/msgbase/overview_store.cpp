@@ -25,7 +25,15 @@ bool OverviewLines::TrustedLine(std::int32_t article, OverviewEntry& line) {
   return slot != nullptr && slot->length != 0 && slot->checked == generation_ && ReadLine(*slot, line);
 }
 
-bool OverviewLines::LineWithKey(std::int32_t article, LineKey key, OverviewEntry& line) {
+bool OverviewLines::LineWithShape(std::int32_t article, LineKey shape, OverviewEntry& line) {
+  Slot* slot = SlotOf(article);
+  if (slot == nullptr || slot->length == 0 || shape == 0 || slot->shape != shape) return false;
+  if (!ReadLine(*slot, line)) return false;
+  slot->checked = generation_;
+  return true;
+}
+
+bool OverviewLines::LineWithKey(std::int32_t article, LineKey key, LineKey shape, OverviewEntry& line) {
   Slot* slot = SlotOf(article);
   if (slot == nullptr) return false;
   if (slot->length == 0) return false;
@@ -39,6 +47,7 @@ bool OverviewLines::LineWithKey(std::int32_t article, LineKey key, OverviewEntry
     *slot = *moved;
   }
   if (!ReadLine(*slot, line)) return false;
+  slot->shape = shape;
   slot->checked = generation_;
   return true;
 }
@@ -59,7 +68,7 @@ const OverviewLines::Slot* OverviewLines::MovedSlotWithKey(std::size_t at, LineK
   return nullptr;
 }
 
-void OverviewLines::Keep(std::int32_t article, LineKey key, const OverviewEntry& line) {
+void OverviewLines::Keep(std::int32_t article, LineKey key, LineKey shape, const OverviewEntry& line) {
   if (failed_ || article < FirstArticleNo || line.fields.empty() || line.fields.size() > LongestKeptLine) return;
   const auto at = static_cast<std::size_t>(article - FirstArticleNo);
   if (at >= slots_.size()) slots_.resize(at + 1);
@@ -68,6 +77,7 @@ void OverviewLines::Keep(std::int32_t article, LineKey key, const OverviewEntry&
   Slot& slot = slots_[at];
   inUse_ -= slot.length;
   slot.key = key;
+  slot.shape = shape;
   slot.at = static_cast<std::uint32_t>(written_ + pending_.size());
   slot.length = static_cast<std::uint16_t>(line.fields.size()) & LongestKeptLine;
   slot.tabsBlanked = line.tabsBlanked ? 1 : 0;

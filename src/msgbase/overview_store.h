@@ -19,6 +19,8 @@ namespace drav {
 
 // What a kept line was made from: the digest of the stored message and of its References (the
 // Message-IDs of its ancestors). A line whose key is found again is the line a fresh read makes.
+// Its shape is the digest of the same References and of the message's header with its text's
+// place and length in place of the text, which a header read alone gives; 0 when there is none.
 using LineKey = std::uint64_t;
 
 // An article's overview line after its number: Subject, From, Date, Message-ID, References,
@@ -31,8 +33,8 @@ struct OverviewEntry {
 
 // The lines kept for one base in one served form, in a scratch file of their own. A line
 // is served without reading the base while the base's files stay as they were when the line
-// was last checked; after a change, once the key of the message as it is now is found to be
-// the one the line was made from.
+// was last checked; after a change, once the shape of the message as it is now, or failing
+// that its key, is found to be the one the line was made from.
 class OverviewLines {
  public:
   explicit OverviewLines(ByteFile&& file);
@@ -41,12 +43,16 @@ class OverviewLines {
 
   // The article's line when it was checked since the base's files last changed.
   bool TrustedLine(std::int32_t article, OverviewEntry& line);
+  // The article's line when it was made from a message of that shape (never for shape 0);
+  // trusted from then on.
+  bool LineWithShape(std::int32_t article, LineKey shape, OverviewEntry& line);
   // The article's line when it was made from what the key names, or the line of a later
-  // article that was, as a pack moves messages down; trusted from then on.
-  bool LineWithKey(std::int32_t article, LineKey key, OverviewEntry& line);
-  // Keeps the line made from what the key names, trusted until the base's files change. A
-  // line that cannot be written is not kept, and nothing more is kept in this file.
-  void Keep(std::int32_t article, LineKey key, const OverviewEntry& line);
+  // article that was, as a pack moves messages down; trusted from then on, under the shape
+  // the message has now.
+  bool LineWithKey(std::int32_t article, LineKey key, LineKey shape, OverviewEntry& line);
+  // Keeps the line made from what the key and shape name, trusted until the base's files
+  // change. A line that cannot be written is not kept, and nothing more is kept in this file.
+  void Keep(std::int32_t article, LineKey key, LineKey shape, const OverviewEntry& line);
 
   // A command begins over a base of that many articles: slots for them all, and the file
   // may start afresh.
@@ -65,9 +71,10 @@ class OverviewLines {
   static constexpr std::size_t MoveSearch = 1024;
 
  private:
-  // Sixteen bytes an article: areas of a hundred thousand articles and more are kept.
+  // 24 bytes an article: areas of a hundred thousand articles and more are kept.
   struct Slot {
     LineKey key = 0;
+    LineKey shape = 0;
     std::uint32_t at = 0;           // where the line lies among the kept bytes
     std::uint16_t length : 15 = 0;  // 0 when none is kept
     std::uint16_t tabsBlanked : 1 = 0;

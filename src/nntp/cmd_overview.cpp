@@ -113,26 +113,34 @@ void MakeOverview(const RangeArticle& article, OverviewEntry& overview) {
 }
 
 // Makes reading.overview the article's overview fields: the kept ones while the base's
-// files are as they were when they were checked, or when the message and the one it answers
-// are still what they were made from; else made anew from the message, and kept. False when
-// the base holds no readable article of that number.
+// files are as they were when they were checked, or when the message (its header, and its
+// text's place and length; failing that, all of it) and the ones it answers are still what
+// they were made from; else made anew from the message, and kept. False when the base holds
+// no readable article of that number.
 bool OverviewOf(RangeReading& reading, std::int32_t number) {
   OverviewLines* const lines = reading.lines.get();
   if (lines != nullptr && lines->TrustedLine(number, reading.overview)) return true;
   LineKey key = 0;
+  LineKey shape = 0;
   std::string references = reading.index.References(number);
   if (lines != nullptr) {
     const std::int64_t offset = ArticleOffset(reading.base, reading.source.kind, number);
-    const std::optional<std::uint64_t> digest =
-        offset == -1 ? std::nullopt : ArticleDigest(reading.base, reading.source.kind, offset);
+    if (offset == -1) return false;
+    // The header alone answers for a message that a change left where it was.
+    const std::optional<std::uint64_t> stored = ArticleShape(reading.base, reading.source.kind, offset);
+    if (stored) {
+      shape = DigestOf(references, *stored);
+      if (lines->LineWithShape(number, shape, reading.overview)) return true;
+    }
+    const std::optional<std::uint64_t> digest = ArticleDigest(reading.base, reading.source.kind, offset);
     if (!digest) return false;
     key = DigestOf(references, *digest);
-    if (lines->LineWithKey(number, key, reading.overview)) return true;
+    if (lines->LineWithKey(number, key, shape, reading.overview)) return true;
   }
   const RangeArticle article = ReadRangeArticle(reading, number, Needs::HeadAndSize, std::move(references));
   if (!article.found) return false;
   MakeOverview(article, reading.overview);
-  if (lines != nullptr) lines->Keep(number, key, reading.overview);
+  if (lines != nullptr) lines->Keep(number, key, shape, reading.overview);
   return true;
 }
 

@@ -44,21 +44,21 @@ class OverviewLinesTest : public ::testing::Test {
 // it back, and trusts it again.
 TEST_F(OverviewLinesTest, KeptLinesAreTrustedUntilAChangeThenCheckedByTheirKey) {
   EXPECT_FALSE(lines->TrustedLine(1, got));
-  lines->Keep(1, 11, Entry("\tone", true));
-  lines->Keep(3, 33, Entry("\tthree"));
+  lines->Keep(1, 11, 0, Entry("\tone", true));
+  lines->Keep(3, 33, 0, Entry("\tthree"));
   ASSERT_TRUE(lines->TrustedLine(1, got));
   EXPECT_EQ(got.fields, "\tone");
   EXPECT_TRUE(got.tabsBlanked);
   EXPECT_FALSE(lines->TrustedLine(2, got));
   lines->Distrust();
   EXPECT_FALSE(lines->TrustedLine(1, got));
-  EXPECT_FALSE(lines->LineWithKey(3, 34, got));
+  EXPECT_FALSE(lines->LineWithKey(3, 34, 0, got));
   EXPECT_FALSE(lines->TrustedLine(3, got));
-  ASSERT_TRUE(lines->LineWithKey(1, 11, got));
+  ASSERT_TRUE(lines->LineWithKey(1, 11, 0, got));
   EXPECT_EQ(got.fields, "\tone");
   EXPECT_TRUE(lines->TrustedLine(1, got));
   // A line made anew replaces the old one.
-  lines->Keep(3, 34, Entry("\tthree again"));
+  lines->Keep(3, 34, 0, Entry("\tthree again"));
   ASSERT_TRUE(lines->TrustedLine(3, got));
   EXPECT_EQ(got.fields, "\tthree again");
 }
@@ -74,7 +74,7 @@ TEST_F(OverviewLinesTest, LinesReadBackThroughTheFileAndAfterItStartsAfresh) {
     lines->Distrust();
     lines->MakeRoomFor(Articles);
     for (int article = 1; article <= Articles; ++article) {
-      lines->Keep(article, static_cast<LineKey>(round * Articles + article), Entry(line(article, round)));
+      lines->Keep(article, static_cast<LineKey>(round * Articles + article), 0, Entry(line(article, round)));
     }
     for (int article = 1; article <= Articles; article += 7) {
       ASSERT_TRUE(lines->TrustedLine(article, got)) << article << " in round " << round;
@@ -84,37 +84,58 @@ TEST_F(OverviewLinesTest, LinesReadBackThroughTheFileAndAfterItStartsAfresh) {
   // Forty rounds of 2000 lines of over 300 bytes are 25 MB: the file started afresh.
   EXPECT_LT(ScratchBytesIn(dir.File("")), 2 * Articles * 400 + OverviewLines::SpareBytes);
   // Lines too long to keep are not kept.
-  lines->Keep(1, 1, Entry("\t" + std::string(OverviewLines::LongestKeptLine, 'y')));
+  lines->Keep(1, 1, 0, Entry("\t" + std::string(OverviewLines::LongestKeptLine, 'y')));
   ASSERT_TRUE(lines->TrustedLine(1, got));
   EXPECT_EQ(got.fields, line(1, 39));
+}
+
+// After a change a line comes back by the shape of its message, without its key; a line found
+// by its key takes the shape the message has now, and shape 0 names none.
+TEST_F(OverviewLinesTest, AChangeFindsLinesByTheShapeOfTheirMessage) {
+  lines->Keep(1, 11, 101, Entry("\tone"));
+  lines->Keep(2, 22, 202, Entry("\ttwo"));
+  lines->Keep(3, 33, 0, Entry("\tthree"));
+  lines->Distrust();
+  ASSERT_TRUE(lines->LineWithShape(1, 101, got));
+  EXPECT_EQ(got.fields, "\tone");
+  EXPECT_TRUE(lines->TrustedLine(1, got));
+  EXPECT_FALSE(lines->LineWithShape(2, 203, got));
+  EXPECT_FALSE(lines->LineWithShape(3, 0, got));
+  EXPECT_FALSE(lines->LineWithShape(4, 101, got));
+  // The text moved (a new shape) but stayed what it was (the same key).
+  ASSERT_TRUE(lines->LineWithKey(2, 22, 203, got));
+  lines->Distrust();
+  EXPECT_FALSE(lines->LineWithShape(2, 202, got));
+  ASSERT_TRUE(lines->LineWithShape(2, 203, got));
+  EXPECT_EQ(got.fields, "\ttwo");
 }
 
 // After a pack the lines of the messages moved down are found further on, by their keys.
 TEST_F(OverviewLinesTest, APackFindsTheLinesOfMessagesMovedDown) {
   for (int article = 1; article <= 3000; ++article) {
-    lines->Keep(article, static_cast<LineKey>(article), Entry("\t" + std::to_string(article)));
+    lines->Keep(article, static_cast<LineKey>(article), 0, Entry("\t" + std::to_string(article)));
   }
   lines->Distrust();
   // Articles 2 to 501 were deleted and the base packed.
   const auto keyAfterPack = [](int article) { return static_cast<LineKey>(article == 1 ? 1 : article + 500); };
   lines->MakeRoomFor(2500);
   for (int article = 1; article <= 2500; ++article) {
-    ASSERT_TRUE(lines->LineWithKey(article, keyAfterPack(article), got)) << article;
+    ASSERT_TRUE(lines->LineWithKey(article, keyAfterPack(article), 0, got)) << article;
     ASSERT_EQ(got.fields, "\t" + std::to_string(keyAfterPack(article)));
   }
   // Beyond where lines are looked for, a line is made anew.
   lines->Distrust();
-  EXPECT_FALSE(lines->LineWithKey(1, 3000, got));
-  EXPECT_TRUE(lines->LineWithKey(2499, 3000, got));
+  EXPECT_FALSE(lines->LineWithKey(1, 3000, 0, got));
+  EXPECT_TRUE(lines->LineWithKey(2499, 3000, 0, got));
 }
 
 // The generation count coming round never makes an old check count again.
 TEST_F(OverviewLinesTest, GenerationsComingRoundTrustNothingUnchecked) {
-  lines->Keep(1, 1, Entry("\tkept"));
+  lines->Keep(1, 1, 0, Entry("\tkept"));
   lines->Distrust();
   for (int n = 0; n < 0x10000; ++n) lines->Distrust();
   EXPECT_FALSE(lines->TrustedLine(1, got));
-  EXPECT_TRUE(lines->LineWithKey(1, 1, got));
+  EXPECT_TRUE(lines->LineWithKey(1, 1, 0, got));
 }
 
 const ServedForm Utf8Form{ArticleEncoding::Utf8, true, false};
@@ -132,7 +153,7 @@ TEST(OverviewStoreTest, LinesStayTrustedWhileTheBaseFilesStayAsTheyWere) {
     OverviewStore store = settled ? OverviewStore(LateClock) : OverviewStore();
     const auto lines = store.LinesOf(dir.File(""), base, 'J', Utf8Form, {});
     ASSERT_TRUE(lines);
-    lines->Keep(1, 1, Entry("\tkept"));
+    lines->Keep(1, 1, 0, Entry("\tkept"));
     EXPECT_EQ(store.LinesOf(dir.File(""), base, 'J', Utf8Form, {}), lines);
     EXPECT_EQ(lines->TrustedLine(1, got), settled);
     // Each served form has lines of its own: the charset, lossless or not, flowed or not.
@@ -142,7 +163,7 @@ TEST(OverviewStoreTest, LinesStayTrustedWhileTheBaseFilesStayAsTheyWere) {
       EXPECT_NE(store.LinesOf(dir.File(""), base, 'J', other, {}), lines);
     }
     // A text file that grew is a change.
-    lines->LineWithKey(1, 1, got);
+    lines->LineWithKey(1, 1, 0, got);
     fixtures::WriteWholeFile(base + ".jdt", "more");
     EXPECT_EQ(store.LinesOf(dir.File(""), base, 'J', Utf8Form, {}), lines);
     EXPECT_FALSE(lines->TrustedLine(1, got));
