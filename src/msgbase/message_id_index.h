@@ -96,9 +96,10 @@ MessageIdIndex ReadMessageIdIndex(const std::string& basePath, BaseKind kind, st
 // The indexes of the areas looked up so far, kept between commands. Each use checks the
 // base's files against the stamps the index was read with, and reads it anew when they
 // differ, so a tosser's change (a message appended, a header rewritten in place, a message
-// deleted, the base packed and renumbered) is seen by the next look-up. An index read while
-// its files were still changing (modified within StampSettleTime of the reading, when a
-// change could leave the stamp as it was) is read again at its next use.
+// deleted, the base packed and renumbered) is seen by the next look-up; new stamps on the
+// same header and index bytes keep the index. An index read while its files were still
+// changing (modified within StampSettleTime of the reading, when a change could leave the
+// stamp as it was) is checked again at its next use.
 class MessageIdIndexCache {
  public:
   MessageIdIndexCache() = default;
@@ -124,6 +125,8 @@ class MessageIdIndexCache {
     BaseStamp stamp;
     bool settled = false;
     std::shared_ptr<const MessageIdIndex> index;
+    // The digest of the header and index files taken before the index was read from them.
+    std::optional<std::uint64_t> contents;
   };
   FileClock clock_ = FileClockNow;
   std::unordered_map<std::string, Entry> entries_;  // by kind, base path and tag

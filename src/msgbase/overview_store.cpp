@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "msgbase/base_contents.h"
 #include "msgbase/base_reader.h"
 
 namespace drav {
@@ -169,7 +170,8 @@ std::shared_ptr<OverviewLines> OverviewStore::LinesOf(const std::string& directo
         return a.second.lastUse < b.second.lastUse;
       }));
     }
-    found = entries_.emplace(key, Entry{stamp, false, 0, std::make_shared<OverviewLines>(std::move(file))}).first;
+    found = entries_.emplace(key, Entry{stamp, std::nullopt, false, 0, std::make_shared<OverviewLines>(std::move(file))})
+                .first;
   }
   Entry& entry = found->second;
   entry.lastUse = ++uses_;
@@ -177,10 +179,13 @@ std::shared_ptr<OverviewLines> OverviewStore::LinesOf(const std::string& directo
   // Files changed within the settle time may change again without a new stamp: what is
   // checked against them now holds for this command only.
   const std::int64_t settledBefore = clock_() - MessageIdIndexCache::StampSettleTime;
-  entry.stamp = stamp;
   entry.settled = std::max({stamp.base.header.modifiedNs, stamp.base.index.modifiedNs, stamp.text.modifiedNs}) <
                   settledBefore;
-  entry.lines->Distrust();
+  const bool textSized = entry.stamp.text.size == stamp.text.size;
+  entry.stamp = stamp;
+  const std::optional<std::uint64_t> contents = DigestOfBaseFiles(basePath, kind);
+  if (!contents || contents != entry.contents || !textSized) entry.lines->Distrust();
+  entry.contents = contents;
   return entry.lines;
 }
 

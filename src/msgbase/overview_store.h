@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -102,6 +103,8 @@ class OverviewLines {
 // goes first). Each use compares the base's files (headers, index and, for JAM, texts) with
 // the stamps the lines were checked under; lines checked while the files had changed within
 // the settle time are checked again at the next command, as a change might keep the stamp.
+// Files whose stamps changed but whose header and index bytes (and text size) did not keep
+// the lines trusted: a touch costs a read of those files.
 class OverviewStore {
  public:
   OverviewStore() = default;
@@ -124,6 +127,8 @@ class OverviewStore {
   };
   struct Entry {
     Stamp stamp;
+    // The digest of the header and index files the trusted lines were checked against.
+    std::optional<std::uint64_t> contents;
     bool settled = false;
     std::uint64_t lastUse = 0;
     std::shared_ptr<OverviewLines> lines;

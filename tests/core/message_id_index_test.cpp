@@ -310,10 +310,12 @@ TEST_P(IndexCacheTest, SeesEveryChangeATosserMakes) {
     ExpectIndex(*cache.IndexOf(base.Path(), base.Kind(), Tag), expected, seen, change.name);
     ExpectIndex(ReadMessageIdIndex(base.Path(), base.Kind(), Tag), expected, seen,
                 std::string(change.name) + ", read afresh");
-    // Aged files give an index that later uses keep without reading the base again.
+    // Aged files give an index that later uses keep without reading the base again; their
+    // new stamps alone, on the same bytes, read nothing either.
+    const std::uint64_t reads = cache.Reads();
     base.AgeFiles();
     cache.IndexOf(base.Path(), base.Kind(), Tag);
-    const std::uint64_t reads = cache.Reads();
+    EXPECT_EQ(cache.Reads(), reads) << change.name << ", touched";
     ExpectIndex(*cache.IndexOf(base.Path(), base.Kind(), Tag), expected, seen,
                 std::string(change.name) + ", kept");
     EXPECT_EQ(cache.Reads(), reads) << change.name;

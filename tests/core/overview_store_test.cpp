@@ -3,6 +3,7 @@
 // the store's checks of the base files.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -143,11 +144,16 @@ const ServedForm Utf8Form{ArticleEncoding::Utf8, true, false};
 // The store's clock: late, so that files are settled at once; or now, so that they are not.
 std::int64_t LateClock() { return FileClockNow() + 3'600'000'000'000; }
 
+// Lines stay trusted while the base's header and index bytes and its text's size stay as
+// they were, whether the files have settled or not, and through a touch; a text that grew
+// and a header byte rewritten are changes, the latter seen while the files have not settled
+// even under the stamp they had.
 TEST(OverviewStoreTest, LinesStayTrustedWhileTheBaseFilesStayAsTheyWere) {
   fixtures::TempDir dir;
   const std::string base = dir.File("area");
   ASSERT_TRUE(fixtures::WriteJamBase(base, {}));
   OverviewEntry got;
+  std::string text;
   for (const bool settled : {true, false}) {
     SCOPED_TRACE(settled ? "settled files" : "files changed just now");
     OverviewStore store = settled ? OverviewStore(LateClock) : OverviewStore();
@@ -155,18 +161,31 @@ TEST(OverviewStoreTest, LinesStayTrustedWhileTheBaseFilesStayAsTheyWere) {
     ASSERT_TRUE(lines);
     lines->Keep(1, 1, 0, Entry("\tkept"));
     EXPECT_EQ(store.LinesOf(dir.File(""), base, 'J', Utf8Form, {}), lines);
-    EXPECT_EQ(lines->TrustedLine(1, got), settled);
+    EXPECT_TRUE(lines->TrustedLine(1, got));
     // Each served form has lines of its own: the charset, lossless or not, flowed or not.
     for (const ServedForm other : {ServedForm{ArticleEncoding::Koi8R, true, false},
                                    ServedForm{ArticleEncoding::Utf8, false, false},
                                    ServedForm{ArticleEncoding::Utf8, true, true}}) {
       EXPECT_NE(store.LinesOf(dir.File(""), base, 'J', other, {}), lines);
     }
+    // A touch is no change.
+    const auto touched = std::filesystem::last_write_time(base + ".jhr") + std::chrono::seconds(5);
+    std::filesystem::last_write_time(base + ".jhr", touched);
+    store.LinesOf(dir.File(""), base, 'J', Utf8Form, {});
+    EXPECT_TRUE(lines->TrustedLine(1, got));
     // A text file that grew is a change.
-    lines->LineWithKey(1, 1, 0, got);
-    fixtures::WriteWholeFile(base + ".jdt", "more");
+    text += "more";
+    fixtures::WriteWholeFile(base + ".jdt", text);
     EXPECT_EQ(store.LinesOf(dir.File(""), base, 'J', Utf8Form, {}), lines);
     EXPECT_FALSE(lines->TrustedLine(1, got));
+    // A header byte rewritten under the stamp the file had.
+    lines->LineWithKey(1, 1, 0, got);
+    std::string header = fixtures::ReadWholeFile(base + ".jhr");
+    header[8] = static_cast<char>(header[8] + 1);
+    fixtures::WriteWholeFile(base + ".jhr", header);
+    std::filesystem::last_write_time(base + ".jhr", touched);
+    store.LinesOf(dir.File(""), base, 'J', Utf8Form, {});
+    EXPECT_EQ(lines->TrustedLine(1, got), settled);
   }
 }
 
