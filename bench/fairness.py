@@ -14,12 +14,12 @@ the median.
 
 import argparse
 import json
+import multiprocessing
 import os
 import socket
 import statistics
 import sys
 import tempfile
-import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -108,14 +108,26 @@ def stalled_peer(port):
     return sock
 
 
+def reader_process(number, port, seconds, span, messages, results):
+    rounds = []
+    reader(port, seconds, rounds, 1 + number * 7, span, messages)
+    results.put((number, rounds))
+
+
 def phase(port, readers, seconds, span=None, messages=0):
+    """The readers at once, each a process of its own: threads of one interpreter take turns
+    at its lock, which would count the readers' own waits as the server's unfairness."""
+    results = multiprocessing.Queue()
+    processes = [multiprocessing.Process(target=reader_process, args=(i, port, seconds, span, messages, results))
+                 for i in range(readers)]
+    for p in processes:
+        p.start()
     rounds = [[] for _ in range(readers)]
-    threads = [threading.Thread(target=reader, args=(port, seconds, rounds[i], 1 + i * 7, span, messages))
-               for i in range(readers)]
-    for t in threads:
-        t.start()
-    for t in threads:
-        t.join()
+    for _ in range(readers):
+        number, taken = results.get(timeout=seconds + 300)
+        rounds[number] = taken
+    for p in processes:
+        p.join()
     every = [r for per in rounds for r in per]
     counts = [len(per) for per in rounds]
     return {

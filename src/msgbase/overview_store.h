@@ -1,5 +1,6 @@
-// The overview lines of the areas' articles, kept between commands in scratch files under
-// WorkPath and checked against the base files, so that a repeated overview reads no base.
+// The overview lines of the areas' articles, kept between commands and across restarts in
+// named files under WorkPath and checked against the base files, so that a repeated overview
+// reads no base.
 #pragma once
 
 #include <cstdint>
@@ -32,13 +33,27 @@ struct OverviewEntry {
   bool tabsBlanked = false;
 };
 
-// The lines kept for one base in one served form, in a scratch file of their own. A line
-// is served without reading the base while the base's files stay as they were when the line
-// was last checked; after a change, once the shape of the message as it is now, or failing
-// that its key, is found to be the one the line was made from.
+// The lines kept for one base in one served form, in a file of their own. A line is served
+// without reading the base while the base's files stay as they were when the line was last
+// checked; after a change, once the shape of the message as it is now, or failing that its
+// key, is found to be the one the line was made from.
+//
+// Kept lines survive the process when their file has a name: the slots that say where each
+// line lies, what it was made from and whether it was checked against the base's files as
+// they were last seen are saved beside it (a file replaced whole, so that a crash leaves the
+// old slots or the new). A later process takes them only when they are whole, name the same
+// base and form, and belong to the lines file as it is (a tag at its head, renewed whenever
+// the file starts afresh); and trusts the lines checked then only once Check finds the base's
+// files as they were.
 class OverviewLines {
  public:
+  // Lines in a scratch file, gone with it.
   explicit OverviewLines(ByteFile&& file);
+  // Lines in the file of that name, their slots saved in savePath, restored from there when
+  // they belong to this file and to what key names (the base and its served form).
+  OverviewLines(ByteFile&& file, std::string linesPath, std::string savePath, std::string key);
+  // Saves the slots, as Save does.
+  ~OverviewLines();
   OverviewLines(const OverviewLines&) = delete;
   OverviewLines& operator=(const OverviewLines&) = delete;
 
@@ -60,6 +75,15 @@ class OverviewLines {
   void MakeRoomFor(std::int32_t count);
   // The base's files have changed, or may change unseen: every line is to be checked again.
   void Distrust();
+  // The base's files as they are now: the digest of their header and index bytes (none when
+  // it cannot be had) and the size of the text file. Unless both are what the trusted lines
+  // were checked against, every line is distrusted.
+  void Check(std::optional<std::uint64_t> contents, std::int64_t textSize);
+  // Writes the slots to savePath when anything changed since the last save, after the lines
+  // they name are written and synced; does nothing for a scratch file.
+  void Save();
+  // Removes the named files: the lines are no longer kept, and nothing more is saved.
+  void Forget();
 
   // The scratch file starts afresh when the lines it holds that no article uses any more
   // take more than this beyond those in use (all lines then go, and are made anew).
@@ -68,6 +92,8 @@ class OverviewLines {
   static constexpr std::size_t WriteBlockSize = 64 * 1024;
   // Longer lines are made anew each time.
   static constexpr std::size_t LongestKeptLine = 0x7FFF;
+  // The lines file begins with its tag.
+  static constexpr std::uint64_t LinesStart = 8;
   // How far beyond an article a line whose key it does not match is looked for.
   static constexpr std::size_t MoveSearch = 1024;
 
@@ -86,12 +112,21 @@ class OverviewLines {
   bool ReadLine(const Slot& slot, OverviewEntry& line);
   bool Flush();
   void StartAfresh();
+  void Restore(const std::string& key);
+  std::string SavedSlots() const;
 
   ByteFile file_;
+  std::string linesPath_;
+  std::string savePath_;          // empty for a scratch file, or once forgotten
+  std::string key_;
+  std::uint64_t tag_ = 0;          // at the lines file's head
+  std::optional<std::uint64_t> contents_;  // what the trusted lines were checked against
+  std::int64_t textSize_ = -1;
+  bool dirty_ = true;              // changed since the slots were saved
   bool failed_ = false;          // a write failed: nothing more is kept
   std::uint16_t generation_ = 1;  // never 0, which no slot is checked in
   std::vector<Slot> slots_;      // article n at n - FirstArticleNo
-  std::uint64_t written_ = 0;    // bytes in the file, in use or not
+  std::uint64_t written_ = LinesStart;  // bytes in the file, in use or not
   std::string pending_;          // the bytes after those, not written yet
   std::uint64_t inUse_ = 0;      // bytes of the lines the slots name
   std::vector<char> block_;      // the file's bytes from blockAt_ on, as last read
@@ -110,11 +145,13 @@ class OverviewStore {
   OverviewStore() = default;
   explicit OverviewStore(FileClock clock) : clock_(clock) {}
 
-  // The lines of the base in that served form (charset, lossless, flowed), their file in
-  // the directory; null when no file can be had there (the log says why, once until Clear).
+  // The lines of the base in that served form (charset, lossless, flowed), their files in
+  // the directory under names of their own (a scratch file when those are held by another);
+  // null when no file can be had there (the log says why, once until Clear).
   std::shared_ptr<OverviewLines> LinesOf(const std::string& directory, const std::string& basePath, BaseKind kind,
                                          ServedForm form, const EventLog& log);
-  // Drops every base's lines, as after a reload of the settings and the area list.
+  // Drops every base's lines, as after a reload of the settings and the area list; their
+  // files stay for the next use.
   void Clear();
 
   static constexpr std::size_t KeptBases = 64;
@@ -127,12 +164,12 @@ class OverviewStore {
   };
   struct Entry {
     Stamp stamp;
-    // The digest of the header and index files the trusted lines were checked against.
-    std::optional<std::uint64_t> contents;
     bool settled = false;
     std::uint64_t lastUse = 0;
     std::shared_ptr<OverviewLines> lines;
   };
+  std::shared_ptr<OverviewLines> OpenLines(const std::string& directory, const std::string& key, const EventLog& log);
+
   FileClock clock_ = FileClockNow;
   std::unordered_map<std::string, Entry> entries_;  // by kind, served form and base path
   std::uint64_t uses_ = 0;

@@ -3,8 +3,10 @@
 // the store's checks of the base files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -189,7 +191,7 @@ TEST(OverviewStoreTest, LinesStayTrustedWhileTheBaseFilesStayAsTheyWere) {
   }
 }
 
-TEST(OverviewStoreTest, WithoutAScratchFileNothingIsKeptAndTheLogSaysWhyOnce) {
+TEST(OverviewStoreTest, WithoutAFileNothingIsKeptAndTheLogSaysWhyOnce) {
   fixtures::TempDir dir;
   std::vector<std::string> logged;
   const EventLog log = [&logged](std::string_view line) { logged.emplace_back(line); };
@@ -198,11 +200,126 @@ TEST(OverviewStoreTest, WithoutAScratchFileNothingIsKeptAndTheLogSaysWhyOnce) {
   EXPECT_FALSE(store.LinesOf(missing, dir.File("a"), 'J', Utf8Form, log));
   EXPECT_FALSE(store.LinesOf(missing, dir.File("b"), 'S', Utf8Form, log));
   ASSERT_EQ(logged.size(), 1u);
-  EXPECT_EQ(logged[0], "overview lines are not kept: no scratch file can be made in " + missing +
-                           ": No such file or directory");
-  // The scratch files leave nothing behind in the directory.
-  EXPECT_TRUE(store.LinesOf(dir.File(""), dir.File("a"), 'J', Utf8Form, log));
-  EXPECT_TRUE(std::filesystem::is_empty(dir.File("")));
+  EXPECT_EQ(logged[0], "overview lines are not kept: no file can be made in " + missing + ": No such file or directory");
+}
+
+// The files of the kept lines in the directory, by their endings.
+std::vector<std::string> KeptFiles(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& file : std::filesystem::directory_iterator(directory)) {
+    const std::string name = file.path().filename().string();
+    if (name.rfind("drav-overview-", 0) == 0) names.push_back(file.path().extension().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A base of one message in the directory, and a store that has kept a line of it and ended.
+struct KeptBeforeARestart {
+  KeptBeforeARestart() {
+    EXPECT_TRUE(fixtures::WriteJamBase(base, {fixtures::FixtureMessage{}}));
+    OverviewStore store(LateClock);
+    const auto lines = store.LinesOf(dir.File(""), base, 'J', Utf8Form, {});
+    lines->Keep(1, 11, 111, Entry("\tkept"));
+    lines->Keep(2, 22, 222, Entry("\tnot checked since the change"));
+    lines->Distrust();
+    EXPECT_TRUE(lines->LineWithShape(1, 111, got));
+  }
+  std::shared_ptr<OverviewLines> Restarted(OverviewStore& store) {
+    return store.LinesOf(dir.File(""), base, 'J', Utf8Form, {});
+  }
+  fixtures::TempDir dir;
+  const std::string base = dir.File("area");
+  OverviewEntry got;
+};
+
+// The lines a process kept are there for the next: trusted while the base's files are what
+// they were checked against, found by shape once they changed, each base and form with
+// files of its own.
+TEST(OverviewStoreTest, KeptLinesSurviveARestart) {
+  KeptBeforeARestart kept;
+  EXPECT_EQ(KeptFiles(kept.dir.File("")), (std::vector<std::string>{".lines", ".slots"}));
+  {
+    OverviewStore store(LateClock);
+    const auto lines = kept.Restarted(store);
+    ASSERT_TRUE(lines->TrustedLine(1, kept.got));
+    EXPECT_EQ(kept.got.fields, "\tkept");
+    // Unchecked before, unchecked now; and another form has none.
+    EXPECT_FALSE(lines->TrustedLine(2, kept.got));
+    ASSERT_TRUE(lines->LineWithShape(2, 222, kept.got));
+    EXPECT_EQ(kept.got.fields, "\tnot checked since the change");
+    EXPECT_FALSE(store.LinesOf(kept.dir.File(""), kept.base, 'J', ServedForm{ArticleEncoding::Koi8R, true, false}, {})
+                     ->TrustedLine(1, kept.got));
+  }
+  // Changed while no process looked.
+  ASSERT_TRUE(fixtures::WriteJamBase(kept.base, {fixtures::FixtureMessage{}, fixtures::FixtureMessage{}}));
+  OverviewStore store(LateClock);
+  const auto lines = kept.Restarted(store);
+  EXPECT_FALSE(lines->TrustedLine(1, kept.got));
+  ASSERT_TRUE(lines->LineWithShape(1, 111, kept.got));
+  EXPECT_EQ(kept.got.fields, "\tkept");
+}
+
+// Saved slots are taken only whole, for the lines file they were saved with, and by one
+// holder at a time; the files of a base no longer kept go with it.
+TEST(OverviewStoreTest, SavedSlotsAreTakenOnlyWhenTheyHold) {
+  const auto slotsFile = [](const std::string& directory) {
+    for (const auto& file : std::filesystem::directory_iterator(directory)) {
+      if (file.path().extension() == ".slots") return file.path().string();
+    }
+    return std::string();
+  };
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& slots)> damage;
+  };
+  const std::vector<Case> cases = {
+      {"cut short", [](const std::string& slots) { std::filesystem::resize_file(slots, std::filesystem::file_size(slots) - 9); }},
+      {"a byte changed",
+       [](const std::string& slots) {
+         std::string bytes = fixtures::ReadWholeFile(slots);
+         bytes[bytes.size() / 2] ^= 1;
+         fixtures::WriteWholeFile(slots, bytes);
+       }},
+      {"lines file started afresh",
+       [](const std::string& slots) {
+         const std::string lines = slots.substr(0, slots.size() - 6) + ".lines";
+         std::string bytes = fixtures::ReadWholeFile(lines);
+         bytes[0] ^= 1;
+         fixtures::WriteWholeFile(lines, bytes);
+       }},
+      {"lines file cut short",
+       [](const std::string& slots) {
+         std::filesystem::resize_file(slots.substr(0, slots.size() - 6) + ".lines", OverviewLines::LinesStart + 2);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeptBeforeARestart kept;
+    c.damage(slotsFile(kept.dir.File("")));
+    OverviewStore store(LateClock);
+    const auto lines = kept.Restarted(store);
+    EXPECT_FALSE(lines->TrustedLine(1, kept.got));
+    EXPECT_FALSE(lines->LineWithShape(1, 111, kept.got));
+  }
+
+  KeptBeforeARestart kept;
+  OverviewStore first(LateClock), second(LateClock);
+  const auto held = kept.Restarted(first);
+  ASSERT_TRUE(held->TrustedLine(1, kept.got));
+  // Another holder of the same base gets lines of its own, which go with it.
+  const auto own = kept.Restarted(second);
+  EXPECT_FALSE(own->TrustedLine(1, kept.got));
+  own->Keep(1, 1, 1, Entry("\tof the second"));
+  second.Clear();
+  EXPECT_TRUE(held->TrustedLine(1, kept.got));
+  EXPECT_EQ(kept.got.fields, "\tkept");
+  // Pushed out by KeptBases others, the base's files go.
+  for (std::size_t n = 0; n < OverviewStore::KeptBases; ++n) {
+    first.LinesOf(kept.dir.File(""), kept.dir.File("other" + std::to_string(n)), 'J', Utf8Form, {});
+  }
+  first.Clear();
+  EXPECT_EQ(KeptFiles(kept.dir.File("")).size(), 2 * OverviewStore::KeptBases);
 }
 
 // At most KeptBases bases are kept; the one used longest ago goes first.
