@@ -33,23 +33,30 @@ struct RangeArticle {
 };
 
 // What a range command reads its articles with, for the length of the command: the base
-// the articles lie in, its Message-ID index and its kept overview lines.
+// the articles lie in, its kept overview lines, and its Message-ID index, had only when a
+// line is to be checked or made (trusted lines need none).
 struct RangeReading {
   RangeReading(ServiceState& state, const ArticlePlace& place)
-      : context(ArticleContextFor(state.settings, place.name)),
-        indexKept(IndexOfPlace(state, place)),
+      : state(state),
+        place(place),
+        context(ArticleContextFor(state.settings, place.name)),
         lines(OverviewLinesOfPlace(state, place)),
         source{place.kind, context.form, -1, {}, false, &fromValues, place.group},
-        base(place.basePath, ReadMode::InBlocks),
-        index(*indexKept) {}
+        base(place.basePath, ReadMode::InBlocks) {}
 
+  const MessageIdIndex& Index() {
+    if (!indexKept) indexKept = IndexOfPlace(state, place);
+    return *indexKept;
+  }
+
+  ServiceState& state;
+  const ArticlePlace place;
   const ArticleContext context;
-  const std::shared_ptr<const MessageIdIndex> indexKept;
   const std::shared_ptr<OverviewLines> lines;  // null when none can be kept
   FromValues fromValues;
   ArticleSource source;  // its storage reused article after article
   BaseReader base;
-  const MessageIdIndex& index;
+  std::shared_ptr<const MessageIdIndex> indexKept;
   OverviewEntry overview;  // the last article's overview fields, their storage reused
 };
 
@@ -122,7 +129,7 @@ bool OverviewOf(RangeReading& reading, std::int32_t number) {
   if (lines != nullptr && lines->TrustedLine(number, reading.overview)) return true;
   LineKey key = 0;
   LineKey shape = 0;
-  std::string references = reading.index.References(number);
+  std::string references = reading.Index().References(number);
   if (lines != nullptr) {
     const std::int64_t offset = ArticleOffset(reading.base, reading.source.kind, number);
     if (offset == -1) return false;
@@ -194,7 +201,7 @@ std::string FieldValue(RangeReading& reading, const RangeArticle& article, const
     return StoredMessageId(reading.base, reading.source.kind, reading.source.offset, reading.source.areaTag,
                            message.MsgId);
   }
-  if (field == "REFERENCES") return reading.index.References(number);
+  if (field == "REFERENCES") return reading.Index().References(number);
   if (field == "NEWSGROUPS") return reading.context.group;
   if (field == "PATH") return reading.context.path;
   if (field == "FROM") return article.head.From;
@@ -215,7 +222,7 @@ bool HeaderValueOf(RangeReading& reading, const std::string& field, int overview
   }
   const Needs needs = NeedsOf(field);
   const RangeArticle article =
-      ReadRangeArticle(reading, number, needs, needs == Needs::Fields ? std::string() : reading.index.References(number));
+      ReadRangeArticle(reading, number, needs, needs == Needs::Fields ? std::string() : reading.Index().References(number));
   if (!article.found) return false;
   value = FieldValue(reading, article, field, number);
   return true;
