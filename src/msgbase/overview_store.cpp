@@ -142,6 +142,13 @@ void OverviewLines::Save() {
   if (ReplaceFileWith(savePath_, SavedSlots()).empty()) dirty_ = false;
 }
 
+void OverviewLines::SaveWhenDue(std::int64_t now) {
+  if (savedAt_ == 0) savedAt_ = now;
+  if (now - savedAt_ < SaveInterval) return;
+  Save();
+  savedAt_ = now;
+}
+
 void OverviewLines::Forget() {
   if (savePath_.empty()) return;
   std::remove(savePath_.c_str());
@@ -241,10 +248,8 @@ void OverviewLines::MakeRoomFor(std::int32_t count) {
   // Lines of articles beyond the count stay: after a pack they are the lines of messages
   // now numbered lower, and they are trusted again only once their keys are found.
   slots_.resize(std::max(slots_.size(), static_cast<std::size_t>(std::max(count, 0))));
-  // Between commands, so that no command loses the lines it has just kept; what the last
-  // commands kept is saved then, too.
+  // Between commands, so that no command loses the lines it has just kept.
   if (written_ + pending_.size() > 2 * inUse_ + SpareBytes + LinesStart) StartAfresh();
-  Save();
 }
 
 void OverviewLines::Distrust() {
@@ -324,10 +329,13 @@ std::shared_ptr<OverviewLines> OverviewStore::LinesOf(const std::string& directo
   }
   Entry& entry = found->second;
   entry.lastUse = ++uses_;
+  const std::int64_t now = clock_();
+  // What the last commands kept, before this one changes more.
+  entry.lines->SaveWhenDue(now);
   if (entry.settled && entry.stamp == stamp) return entry.lines;
   // Files changed within the settle time may change again without a new stamp: what is
   // checked against them now holds for this command only.
-  const std::int64_t settledBefore = clock_() - MessageIdIndexCache::StampSettleTime;
+  const std::int64_t settledBefore = now - MessageIdIndexCache::StampSettleTime;
   entry.settled = std::max({stamp.base.header.modifiedNs, stamp.base.index.modifiedNs, stamp.text.modifiedNs}) <
                   settledBefore;
   entry.stamp = stamp;

@@ -80,8 +80,13 @@ class OverviewLines {
   // were checked against, every line is distrusted.
   void Check(std::optional<std::uint64_t> contents, std::int64_t textSize);
   // Writes the slots to savePath when anything changed since the last save, after the lines
-  // they name are written and synced; does nothing for a scratch file.
+  // they name are written and synced; does nothing for a scratch file. Due: the same, when
+  // the last save (or the making) is at least SaveInterval older than now.
   void Save();
+  void SaveWhenDue(std::int64_t now);
+  // Nanoseconds between saves while lines change: a crash loses at most that much work,
+  // and commands seldom wait for the disk.
+  static constexpr std::int64_t SaveInterval = 10'000'000'000;
   // Removes the named files: the lines are no longer kept, and nothing more is saved.
   void Forget();
 
@@ -123,6 +128,7 @@ class OverviewLines {
   std::optional<std::uint64_t> contents_;  // what the trusted lines were checked against
   std::int64_t textSize_ = -1;
   bool dirty_ = true;              // changed since the slots were saved
+  std::int64_t savedAt_ = 0;       // when the slots were last saved, 0 before any
   bool failed_ = false;          // a write failed: nothing more is kept
   std::uint16_t generation_ = 1;  // never 0, which no slot is checked in
   std::vector<Slot> slots_;      // article n at n - FirstArticleNo
