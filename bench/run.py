@@ -642,7 +642,8 @@ def measure_tossed(bench, fixture, args):
     articles = min(args.articles, n)
     elsewhere = fixture.entries[0][0]
     plan = [
-        ("xover_tossed", f"{whole} tossed, warm", "lines/s", xover, files, 1.0, {"kind": "ratio", "value": 1.5}, ()),
+        ("xover_tossed", f"{whole} tossed, warm", "lines/s", xover, files, 1.0, {"kind": "ratio", "value": 1.5},
+         (base.settle,)),
         ("xover_tossed_append", f"{whole} after crashmail appends", "lines/s", xover, files, 1.0,
          {"kind": "ratio", "value": 2}, (base.append,)),
         ("xover_tossed_touch", f"{whole} after a touch", "lines/s", xover, files, 1.0,
@@ -654,9 +655,9 @@ def measure_tossed(bench, fixture, args):
         ("article_by_id_elsewhere", f"ARTICLE <id> x{articles} from {elsewhere}", "art/s",
          setup + ["--scenario", "articles", "--count", str(articles), "--pipeline", "1", "--by-id", "1",
                   "--elsewhere", elsewhere, "--deadline", "5"],
-         files, articles / n, {"kind": "rate", "value": 5000}, ()),
+         files, articles / n, {"kind": "rate", "value": 5000}, (base.settle,)),
         ("xover_tossed_8_clients", f"{whole} tossed, 8 clients", "lines/s",
-         xover + ["--clients", "8"], files, 8.0, None, ()),
+         xover + ["--clients", "8"], files, 8.0, None, (base.settle,)),
     ]
     return run_plan(bench, fixture, args, plan)
 

@@ -13,6 +13,7 @@ import random
 import shutil
 import struct
 import subprocess
+import time
 
 from bench_support import Fixture, log
 
@@ -149,6 +150,16 @@ class TossedBase:
 
     def append(self):
         self.toss(1)
+
+    def settle(self, seconds=2.5):
+        """Waits until every base file was last changed so long ago that a server's checks of
+        it count it as settled (a change just before may keep its stamp, so fresh files are
+        checked anew at every command): the warm rows measure warm files."""
+        while True:
+            left = max(os.path.getmtime(path) for path in self.files()) + seconds - time.time()
+            if left <= 0:
+                return
+            time.sleep(min(left, 0.1))
 
     def touch(self):
         for path in self.files():

@@ -17,9 +17,9 @@ namespace drav {
 
 namespace {
 
-// The saved slots: a mark, the size of a slot, the key's length and the key, the lines file's tag and the
-// bytes it holds, the base's files the trusted lines were checked against, the slots, and a
-// digest of all before it.
+// The saved slots: a mark, the size of a slot, the key's length and the key, the lines
+// file's tag and the bytes it holds, the base's files the trusted lines were checked
+// against, the slots, and a digest of all before it.
 constexpr char SlotsMark[8] = {'D', 'R', 'A', 'V', 'O', 'V', 'R', '1'};
 
 template <typename Value>
@@ -86,7 +86,10 @@ void OverviewLines::Restore(const std::string& key) {
   }
   in.remove_prefix(sizeof SlotsMark);
   std::uint32_t slotSize = 0;
-  if (!Take(in, slotSize) || slotSize != sizeof(Slot) || !Take(in, keySize) || in.size() < keySize || in.substr(0, keySize) != key) return StartAfresh();
+  if (!Take(in, slotSize) || slotSize != sizeof(Slot) || !Take(in, keySize) || in.size() < keySize ||
+      in.substr(0, keySize) != key) {
+    return StartAfresh();
+  }
   in.remove_prefix(keySize);
   if (!Take(in, tag) || !Take(in, written) || !Take(in, hasContents) || !Take(in, contents) || !Take(in, textSize) ||
       !Take(in, slotCount) || slotCount > in.size() / sizeof(Slot)) {

@@ -200,7 +200,8 @@ TEST(OverviewStoreTest, WithoutAFileNothingIsKeptAndTheLogSaysWhyOnce) {
   EXPECT_FALSE(store.LinesOf(missing, dir.File("a"), 'J', Utf8Form, log));
   EXPECT_FALSE(store.LinesOf(missing, dir.File("b"), 'S', Utf8Form, log));
   ASSERT_EQ(logged.size(), 1u);
-  EXPECT_EQ(logged[0], "overview lines are not kept: no file can be made in " + missing + ": No such file or directory");
+  EXPECT_EQ(logged[0],
+            "overview lines are not kept: no file can be made in " + missing + ": No such file or directory");
 }
 
 // The files of the kept lines in the directory, by their endings.
@@ -274,7 +275,8 @@ TEST(OverviewStoreTest, SavedSlotsAreTakenOnlyWhenTheyHold) {
     std::function<void(const std::string& slots)> damage;
   };
   const std::vector<Case> cases = {
-      {"cut short", [](const std::string& slots) { std::filesystem::resize_file(slots, std::filesystem::file_size(slots) - 9); }},
+      {"cut short",
+       [](const std::string& slots) { std::filesystem::resize_file(slots, std::filesystem::file_size(slots) - 9); }},
       {"a byte changed",
        [](const std::string& slots) {
          std::string bytes = fixtures::ReadWholeFile(slots);
