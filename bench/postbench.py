@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 # The hostile posts: articles of about 1 MiB in the shapes that cost a posting gate most,
-# each timed to its 240, with the worst latency of a reader on another connection meanwhile.
+# each timed to its 240 (and fed by TAKETHIS, to its 239), with the worst latency of a reader
+# on another connection meanwhile.
 """Usage: python3 bench/postbench.py [--build-dir DIR] [--no-build] [--json FILE]
 
-For each shape the article is sent whole after POST's 340; the time runs from the end of
-its "." line to the status line of the reply. Another connection loops STAT meanwhile;
+For each shape the article is sent whole after POST's 340, and again as a news server feeds
+it, after TAKETHIS; the time runs from the end of its "." line to the status line of the reply. Another connection loops STAT meanwhile;
 its worst round trip while the post is taken and converted is the latency figure, beside
 the worst round of a window without a post (what the machine itself adds). Targets:
 a Newsgroups line of 100,000 entries and one of 30,000 distinct groups answered in at most
@@ -108,17 +109,21 @@ def reader(port, ready, stop, rounds):
         rounds.put(times)
 
 
-def post(port, data):
-    """Sends POST and the article; gives the reply, when the article ended and when the
-    reply came."""
+def post(port, data, fed):
+    """Sends POST and the article, or TAKETHIS and the article when it is fed; gives the
+    reply, when the article ended and when the reply came."""
     with socket.create_connection(("127.0.0.1", port)) as sock:
         sock.settimeout(300)
         buffer = b""
         _, buffer = read_line(sock, buffer)
-        sock.sendall(b"POST\r\n")
-        status, buffer = read_line(sock, buffer)
-        if not status.startswith(b"340"):
-            raise SystemExit(f"POST answered {status!r}")
+        if fed:
+            message_id = data[data.index(b"Message-ID: ") + 12:].split(b"\r\n", 1)[0]
+            sock.sendall(b"TAKETHIS " + message_id + b"\r\n")
+        else:
+            sock.sendall(b"POST\r\n")
+            status, buffer = read_line(sock, buffer)
+            if not status.startswith(b"340"):
+                raise SystemExit(f"POST answered {status!r}")
         sock.sendall(data)
         sent = time.monotonic()
         status, buffer = read_line(sock, buffer)
@@ -154,8 +159,8 @@ def measure_quiet(port, seconds=0.2):
             "usual_latency": during[len(during) // 2] if during else 0.0}
 
 
-def measure_shape(port, data):
-    times, begun, (status, sent, answered) = rounds_while(port, lambda: post(port, data))
+def measure_shape(port, data, fed=False):
+    times, begun, (status, sent, answered) = rounds_while(port, lambda: post(port, data, fed))
     during = [end - start for start, end in times if end >= begun and start <= answered]
     before = sorted(end - start for start, end in times if end < begun)
     return {"status": status, "seconds": answered - sent,
@@ -183,25 +188,29 @@ def main():
         with open(fixture.areas_bbs, "w") as f:
             f.write(f"Post bench ! Sysop\n!{base} {GROUP} 2:5020/1\n")
         server = bench.Server(dravd, fixture, settings="UseFQDN=0\nAllowAddrMask=127.0.0.1\nPostAddrMask=127.0.0.1\n"
-                                                      "FidoAddress=2:5020/1\nPktAddress=2:5020/1.1\n")
+                                                      "FidoAddress=2:5020/1\nPktAddress=2:5020/1.1\n"
+                                                      "FeedPeers=127.0.0.1\n")
         server.start()
         try:
             results["no_post"] = measure_quiet(server.port)
             for name, lines in shapes():
-                results[name] = measure_shape(server.port, wire(fit(lines)))
+                data = wire(fit(lines))
+                results[name] = measure_shape(server.port, data)
                 bench.log(f"  {name}: {results[name]['seconds']:.3f} s")
+                results[name + "_fed"] = measure_shape(server.port, data, fed=True)
+                bench.log(f"  {name} fed: {results[name + '_fed']['seconds']:.3f} s")
         finally:
             server.stop()
-    print(f"{'shape':<22}{'to the reply':>14}{'worst reader round':>20}{'usual round':>13}  reply")
+    print(f"{'shape':<26}{'to the reply':>14}{'worst reader round':>20}{'usual round':>13}  reply")
     failed = []
     for name, r in results.items():
-        print(f"{name:<22}{r['seconds']:>12.3f} s{r['worst_latency'] * 1000:>17.1f} ms"
+        print(f"{name:<26}{r['seconds']:>12.3f} s{r['worst_latency'] * 1000:>17.1f} ms"
               f"{r['usual_latency'] * 1000:>10.2f} ms  {r['status'][:40]}")
         if name == "no_post":
             continue
-        if not r["status"].startswith("240"):
+        if not r["status"].startswith("239" if name.endswith("_fed") else "240"):
             failed.append(f"{name}: {r['status']}")
-        if name in TARGET_SECONDS and r["seconds"] > TARGET_SECONDS[name]:
+        if name.removesuffix("_fed") in TARGET_SECONDS and r["seconds"] > TARGET_SECONDS[name.removesuffix("_fed")]:
             failed.append(f"{name}: {r['seconds']:.3f} s to the reply, target {TARGET_SECONDS[name]} s")
         if r["worst_latency"] > TARGET_LATENCY:
             failed.append(f"{name}: a reader round of {r['worst_latency'] * 1000:.1f} ms, "

@@ -1,7 +1,7 @@
 // Fuzz target for the service core: arbitrary byte streams, split at arbitrary points and mixed
 // with closes, half-closes, stalled and partial sends and timers, fed into the service core over fixture bases.
-// Every reply stream must keep its framing; POST articles are written into a real inbound
-// (and the work file into the current directory, as the service does).
+// Every reply stream must keep its framing; POST and fed articles are written into a real
+// inbound (and the work file and the feed history into WorkPath, as the service does).
 //
 // Input: one byte of options, then records of a control byte, a 16-bit little-endian length
 // (cut to 4096) and that many bytes (fewer at the end of the input).
@@ -87,6 +87,11 @@ struct Node {
     settings.UseFQDN = (options & 4) != 0;
     settings.DenyAddrMask = (options & 16) ? "127.*" : "";
     settings.PostFlag = (options & 32) ? dir.File("flag.txt") : "";
+    // Where posting is open, so is feeding, with the gate's address for the packets.
+    if (options & 2) {
+      settings.FeedPeers = "*";
+      settings.FidoAddress = settings.PktAddress = "2:5020/1";
+    }
     // Every connection comes from one address: all eight slots are for it, then the refusal.
     settings.ConnectionsPerAddress = 0;
     state.areas = std::make_shared<const drav::AreaList>(drav::LoadAreaList(settings.AreasBbsPath));

@@ -92,9 +92,41 @@ std::vector<std::string_view> FieldsOf(std::string_view line) {
   return fields;
 }
 
+// The last field of a line, the address and after a colon of its own the flags: an empty
+// address is written as nothing before that colon.
+struct AddressAndFlags {
+  std::string_view address;
+  std::string_view flags;
+  bool hasFlags = false;
+};
+AddressAndFlags SplitAddressField(std::string_view field) {
+  const std::size_t addressColon = field.starts_with(':') ? std::string_view::npos : field.find(':');
+  const std::size_t flagsColon = field.starts_with(':') ? 0 : field.find(':', addressColon + 1);
+  if (addressColon == std::string_view::npos && flagsColon != 0) return {field, {}, false};
+  if (flagsColon == std::string_view::npos) return {field, {}, false};
+  return {field.substr(0, flagsColon), field.substr(flagsColon + 1), true};
+}
+
+// The flags of a line ("feed", comma-separated) into the entry; empty when all are known,
+// else why not.
+std::string TakeFlags(std::string_view flags, UserEntry& entry) {
+  while (!flags.empty()) {
+    const std::size_t comma = flags.find(',');
+    const std::string_view flag = flags.substr(0, comma);
+    flags.remove_prefix(comma == std::string_view::npos ? flags.size() : comma + 1);
+    if (flag == "feed") {
+      entry.feed = true;
+    } else if (!flag.empty()) {
+      return "unknown flag (known: feed)";
+    }
+  }
+  return {};
+}
+
 // Empty when the line is a user; else why not.
 std::string LineProblem(std::string_view line, UserEntry& entry) {
   const std::vector<std::string_view> fields = FieldsOf(line);
+  const AddressAndFlags last = fields.size() == 6 ? SplitAddressField(fields[5]) : AddressAndFlags{};
   if (fields.size() == 1) return "no \":\" between name and hash";
   if (fields.size() == 3) return "a read right without a post right";
   const std::string_view name = fields[0];
@@ -103,7 +135,8 @@ std::string LineProblem(std::string_view line, UserEntry& entry) {
   for (const char c : name) {
     if (!IsNameCharacter(c)) return "name with a blank or a control character";
   }
-  if (fields.size() == 6 && !IsFtnAddressText(fields[5])) return "FTN address not of the form zone:net/node.point";
+  if (fields.size() == 6 && !(last.hasFlags && last.address.empty()) && !IsFtnAddressText(last.address))
+    return "FTN address not of the form zone:net/node.point";
   if (hash.empty()) return "empty hash";
   if (!HasHashShape(hash)) return "hash not in yescrypt ($y$) or SHA-512 ($6$) form";
   entry.name = name;
@@ -113,8 +146,8 @@ std::string LineProblem(std::string_view line, UserEntry& entry) {
     entry.postRight = fields[3];
   }
   if (fields.size() >= 5) entry.realName = fields[4];
-  if (fields.size() == 6) entry.ftnAddress = fields[5];
-  return {};
+  if (fields.size() == 6) entry.ftnAddress = last.address;
+  return TakeFlags(last.flags, entry);
 }
 
 // Equal texts of equal length, compared over their whole length whatever differs first.

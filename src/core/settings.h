@@ -27,8 +27,14 @@ inline constexpr int DefaultConnectionsPerAddress = 4;
 // How many connections are served at a time, and the most that may be set.
 inline constexpr int DefaultSlots = 8;
 inline constexpr int MaxSlots = 1024;
+// How often the areas are searched for articles to feed, in seconds, and the longest time.
+inline constexpr int DefaultFeedScanSeconds = 10;
+inline constexpr int MaxFeedScanSeconds = 86400;
 // The highest post rate bound that may be set, per minute or per hour.
 inline constexpr int MaxPostsPerHour = 1000000;
+// How many days the history of fed articles remembers a Message-ID, and the most that may be set.
+inline constexpr int DefaultFeedHistoryDays = 14;
+inline constexpr int MaxFeedHistoryDays = 3650;
 
 struct SettingsRecord {
   bool UseFQDN = true;
@@ -61,6 +67,13 @@ struct SettingsRecord {
   std::string GroupPrefix;               // put before every served group name, e.g. "fido."
   bool LosslessArticles = true;          // what the served charset cannot hold goes in UTF-8
   bool Flowed = false;                   // long paragraph lines are served format=flowed
+  std::string NetmailArea;               // the netmail base in areas.bbs form ("!path" JAM, "$path"
+                                         // Squish, a bare path *.msg); empty: no netmail group
+  std::string NetmailGroup = "NETMAIL";  // the served name of each user's netmail group
+  std::string FeedPeers;                 // address masks of the news servers that may feed in
+  int FeedHistoryDays = DefaultFeedHistoryDays;  // how long the fed Message-IDs are remembered
+  std::string FeedTo;                    // the news servers articles are fed to (feed_peers.h)
+  int FeedScanSeconds = DefaultFeedScanSeconds;  // how often the areas are searched for them
 };
 
 // What shapes an article's head values and body as served: the charset, whether what it

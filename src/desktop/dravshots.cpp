@@ -1,6 +1,7 @@
 // Writes screenshots of the desktop program's windows into a directory: the main window
 // (once a newsreader is connected, or after 20 seconds), the settings dialog's two tabs,
-// the echo list with its counts, the log window and the two about boxes. Usage: dravshots DIR
+// the echo list with its counts, the log window, the feeds window (once its feeds are through
+// their backlog, or after 20 seconds) and the two about boxes. Usage: dravshots DIR
 #include <QApplication>
 #include <QCheckBox>
 #include <QDeadlineTimer>
@@ -11,6 +12,7 @@
 
 #include "desktop/artwork.h"
 #include "desktop/desktop.h"
+#include "desktop/feeds_window.h"
 #include "desktop/log_window.h"
 #include "service/news_service.h"
 
@@ -78,6 +80,17 @@ int main(int argc, char** argv) {
   windows.dialogs.echoList->hide();
   written = Shoot(*mainWindow.logWindow, dir, "log.png") && written;
   mainWindow.logWindow->hide();
+  const auto fedThrough = [&] {
+    const std::vector<drav::FeedStatus> feeds = mainWindow.Service().FeedStatuses();
+    if (feeds.empty()) return false;
+    for (const drav::FeedStatus& feed : feeds) {
+      if (feed.backlog != 0 || feed.offered == 0) return false;
+    }
+    return true;
+  };
+  if (!WaitFor(fedThrough, 20000)) std::fprintf(stderr, "dravshots: the feeds are not through their backlog\n");
+  written = Shoot(*mainWindow.feedsWindow, dir, "feeds.png") && written;
+  mainWindow.feedsWindow->hide();
   written = Shoot(*windows.dialogs.about, dir, "about.png") && written;
   windows.dialogs.about->hide();
   written = Shoot(*windows.dialogs.author, dir, "author.png") && written;

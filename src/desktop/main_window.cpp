@@ -26,6 +26,7 @@
 #include "desktop/author_dialog.h"
 #include "service/config_store.h"
 #include "desktop/echo_list_dialog.h"
+#include "desktop/feeds_window.h"
 #include "desktop/log_window.h"
 #include "service/news_service.h"
 #include "desktop/settings_dialog.h"
@@ -83,6 +84,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   connect(service_, &NewsService::slotActive, this, &MainWindow::ShowActiveSlot);
   logWindow = new LogWindow(this);
   connect(service_, &NewsService::logLine, logWindow, &LogWindow::AddLine);
+  feedsWindow = new FeedsWindow(*service_, this);
 
   StartService();
 
@@ -218,6 +220,7 @@ void MainWindow::BuildMenus() {
   echoListAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
   logAction = statistics->addAction(QStringLiteral("Log"), this, &MainWindow::onLogTriggered);
   logAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+  feedsAction = statistics->addAction(QStringLiteral("Feeds"), this, &MainWindow::onFeedsTriggered);
 
   QMenu* link = menuBar()->addMenu(QStringLiteral("Link"));
   disconnectAction = link->addAction(QStringLiteral("Disconnect"), this, &MainWindow::onDisconnectTriggered);
@@ -355,6 +358,12 @@ void MainWindow::onLogTriggered() {
   logWindow->show();
   logWindow->raise();
   logWindow->activateWindow();
+}
+
+void MainWindow::onFeedsTriggered() {
+  feedsWindow->show();
+  feedsWindow->raise();
+  feedsWindow->activateWindow();
 }
 
 void MainWindow::onDisconnectTriggered() { service_->Disconnect(selectedSlot); }

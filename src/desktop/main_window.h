@@ -24,6 +24,7 @@ namespace drav {
 class AboutDialog;
 class AuthorDialog;
 class EchoListDialog;
+class FeedsWindow;
 class LogWindow;
 class NewsService;
 class SettingsDialog;
@@ -82,8 +83,11 @@ class MainWindow : public QMainWindow {
   QAction* trafficAction = nullptr;
   QAction* echoListAction = nullptr;
   QAction* logAction = nullptr;
+  QAction* feedsAction = nullptr;
   // The log window, made with the main window so that it holds every line from the start.
   LogWindow* logWindow = nullptr;
+  // The feeds window, which reads the service's feeds while it is shown.
+  FeedsWindow* feedsWindow = nullptr;
   QAction* disconnectAction = nullptr;
   QAction* aboutAction = nullptr;
   QAction* aboutAuthorAction = nullptr;
@@ -102,6 +106,7 @@ class MainWindow : public QMainWindow {
   void onExitTriggered();
   void onEchoListTriggered();
   void onLogTriggered();
+  void onFeedsTriggered();
   void onDisconnectTriggered();
   void onAboutTriggered();
   void onAboutAuthorTriggered();

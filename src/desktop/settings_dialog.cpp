@@ -109,7 +109,8 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent) {
   for (QLineEdit* edit : {portEdit, areasBbsPathEdit, allowMaskEdit, denyMaskEdit, postMaskEdit, workPathEdit,
                           gateAddressEdit, mailerInboundEdit, postingFlagEdit, pktAddressEdit, usersFileEdit,
                           tlsCertificateEdit, tlsKeyEdit, tlsPortEdit, uucpGateAddressEdit, groupPrefixEdit,
-                          anonymousReadEdit, anonymousPostEdit}) {
+                          anonymousReadEdit, anonymousPostEdit, netmailAreaEdit, netmailGroupEdit,
+                          feedToEdit, feedPeersEdit}) {
     connect(edit, &QLineEdit::textChanged, this, &SettingsDialog::EnableSave);
   }
   for (QRadioButton* choice : {koi8Choice, windowsChoice, utf8Choice, fqdnMaskChoice, ipMaskChoice}) {
@@ -117,7 +118,7 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent) {
   }
   connect(lowerGroupNamesCheck, &QCheckBox::clicked, this, &SettingsDialog::EnableSave);
   for (QSpinBox* edit : {idleTimeoutEdit, firstCommandTimeoutEdit, slotsEdit, connectionsPerAddressEdit,
-                         postsPerMinuteEdit, postsPerHourEdit}) {
+                         postsPerMinuteEdit, postsPerHourEdit, feedScanSecondsEdit, feedHistoryDaysEdit}) {
     connect(edit, &QSpinBox::valueChanged, this, &SettingsDialog::EnableSave);
   }
   for (QCheckBox* choice : {losslessChoice, flowedChoice, ftnQuotesChoice}) {
@@ -205,8 +206,48 @@ QWidget* SettingsDialog::BuildNetworkingPage() {
   accessGrid->addWidget(postsPerMinuteEdit, 6, 1, Qt::AlignLeft);
   accessGrid->addWidget(new QLabel(QStringLiteral("Posts per hour"), access), 7, 0);
   accessGrid->addWidget(postsPerHourEdit, 7, 1, Qt::AlignLeft);
+  // The users' own netmail: the base, in areas.bbs form, and the group each user sees it as.
+  netmailAreaEdit = new QLineEdit(access);
+  netmailAreaEdit->setToolTip(
+      QStringLiteral("!path for JAM, $path for Squish, a directory of *.msg files; empty: no netmail group"));
+  netmailGroupEdit = new QLineEdit(access);
+  netmailGroupEdit->setToolTip(QStringLiteral("The group a user with a real name and an FTN address reads it in"));
+  netmailGroupEdit->setValidator(new QRegularExpressionValidator(
+      QRegularExpression(QStringLiteral("([A-Za-z0-9+_-]+\\.)*[A-Za-z0-9+_-]+")), netmailGroupEdit));
+  accessGrid->addWidget(new QLabel(QStringLiteral("Netmail base"), access), 8, 0);
+  accessGrid->addWidget(netmailAreaEdit, 8, 1);
+  accessGrid->addWidget(new QLabel(QStringLiteral("Netmail group"), access), 9, 0);
+  accessGrid->addWidget(netmailGroupEdit, 9, 1);
   grid->addWidget(access, 6, 0, 1, 4);
-  grid->setRowStretch(7, 1);
+
+  // The news servers the articles are fed to, how often the areas are searched for them, and
+  // those that may feed articles in.
+  auto* feeds = new QGroupBox(QStringLiteral("Feeds with news servers"), page);
+  auto* feedsGrid = new QGridLayout(feeds);
+  feedToEdit = new QLineEdit(feeds);
+  feedToEdit->setToolTip(
+      QStringLiteral("host:port [user=NAME password=FILE], comma-separated; [::1]:119 for IPv6; empty: none"));
+  feedScanSecondsEdit = new QSpinBox(feeds);
+  feedScanSecondsEdit->setRange(1, MaxFeedScanSeconds);
+  feedScanSecondsEdit->setSuffix(QStringLiteral(" s"));
+  feedScanSecondsEdit->setToolTip(QStringLiteral("Seconds between searches of the areas for new articles"));
+  feedsGrid->addWidget(new QLabel(QStringLiteral("Feed to"), feeds), 0, 0);
+  feedsGrid->addWidget(feedToEdit, 0, 1);
+  feedsGrid->addWidget(new QLabel(QStringLiteral("Scan every"), feeds), 1, 0);
+  feedsGrid->addWidget(feedScanSecondsEdit, 1, 1, Qt::AlignLeft);
+  // The news servers that may feed articles in, and how long their Message-IDs are kept.
+  feedPeersEdit = new QLineEdit(feeds);
+  feedPeersEdit->setToolTip(
+      QStringLiteral("Address masks of news servers that may send IHAVE and TAKETHIS; empty: none"));
+  feedHistoryDaysEdit = new QSpinBox(feeds);
+  feedHistoryDaysEdit->setRange(1, MaxFeedHistoryDays);
+  feedHistoryDaysEdit->setToolTip(QStringLiteral("Days the Message-IDs of fed articles are remembered"));
+  feedsGrid->addWidget(new QLabel(QStringLiteral("Feed peers"), feeds), 2, 0);
+  feedsGrid->addWidget(feedPeersEdit, 2, 1);
+  feedsGrid->addWidget(new QLabel(QStringLiteral("Feed history days"), feeds), 3, 0);
+  feedsGrid->addWidget(feedHistoryDaysEdit, 3, 1, Qt::AlignLeft);
+  grid->addWidget(feeds, 7, 0, 1, 4);
+  grid->setRowStretch(8, 1);
   return page;
 }
 
@@ -311,8 +352,12 @@ void SettingsDialog::Edit(const SettingsRecord& current, const QString& listener
   ftnQuotesChoice->setChecked(copy_.FtnQuotes);
   anonymousReadEdit->setText(FromSetting(copy_.AnonymousRead));
   anonymousPostEdit->setText(FromSetting(copy_.AnonymousPost));
+  netmailAreaEdit->setText(FromSetting(copy_.NetmailArea));
+  netmailGroupEdit->setText(FromSetting(copy_.NetmailGroup));
   postsPerMinuteEdit->setValue(copy_.PostsPerMinute);
   postsPerHourEdit->setValue(copy_.PostsPerHour);
+  feedPeersEdit->setText(FromSetting(copy_.FeedPeers));
+  feedHistoryDaysEdit->setValue(copy_.FeedHistoryDays);
   portEdit->setText(listenerPort);
   areasBbsPathEdit->setText(FromSetting(copy_.AreasBbsPath));
   gateAddressEdit->setText(FromSetting(copy_.FidoAddress));
@@ -329,6 +374,8 @@ void SettingsDialog::Edit(const SettingsRecord& current, const QString& listener
   slotsEdit->setValue(copy_.Slots);
   connectionsPerAddressEdit->setValue(copy_.ConnectionsPerAddress);
   usersFileEdit->setText(FromSetting(copy_.UsersFile));
+  feedToEdit->setText(FromSetting(copy_.FeedTo));
+  feedScanSecondsEdit->setValue(copy_.FeedScanSeconds);
   tlsCertificateEdit->setText(FromSetting(copy_.TlsCertificate));
   tlsKeyEdit->setText(FromSetting(copy_.TlsKey));
   tlsPortEdit->setText(FromSetting(copy_.TlsPort));
@@ -357,8 +404,12 @@ void SettingsDialog::ReadFields() {
   copy_.FtnQuotes = ftnQuotesChoice->isChecked();
   copy_.AnonymousRead = ToSetting(anonymousReadEdit);
   copy_.AnonymousPost = ToSetting(anonymousPostEdit);
+  copy_.NetmailArea = ToSetting(netmailAreaEdit);
+  copy_.NetmailGroup = ToSetting(netmailGroupEdit);
   copy_.PostsPerMinute = postsPerMinuteEdit->value();
   copy_.PostsPerHour = postsPerHourEdit->value();
+  copy_.FeedPeers = ToSetting(feedPeersEdit);
+  copy_.FeedHistoryDays = feedHistoryDaysEdit->value();
   copy_.WorkPath = ToSetting(workPathEdit);
   copy_.MailerInbound = ToSetting(mailerInboundEdit);
   copy_.AreasBbsPath = ToSetting(areasBbsPathEdit);
@@ -374,6 +425,8 @@ void SettingsDialog::ReadFields() {
   copy_.Slots = slotsEdit->value();
   copy_.ConnectionsPerAddress = connectionsPerAddressEdit->value();
   copy_.UsersFile = ToSetting(usersFileEdit);
+  copy_.FeedTo = ToSetting(feedToEdit);
+  copy_.FeedScanSeconds = feedScanSecondsEdit->value();
   copy_.TlsCertificate = ToSetting(tlsCertificateEdit);
   copy_.TlsKey = ToSetting(tlsKeyEdit);
   copy_.TlsPort = ToSetting(tlsPortEdit);

@@ -49,8 +49,14 @@ class SettingsDialog : public QDialog {
   QLineEdit* tlsPortEdit = nullptr;
   QLineEdit* anonymousReadEdit = nullptr;  // wildmats of the groups without a log-in
   QLineEdit* anonymousPostEdit = nullptr;
+  QLineEdit* netmailAreaEdit = nullptr;   // the netmail base in areas.bbs form
+  QLineEdit* netmailGroupEdit = nullptr;  // takes only a newsgroup name
   QSpinBox* postsPerMinuteEdit = nullptr;  // 0 shows as "no limit"
   QSpinBox* postsPerHourEdit = nullptr;
+  QLineEdit* feedToEdit = nullptr;
+  QSpinBox* feedScanSecondsEdit = nullptr;
+  QLineEdit* feedPeersEdit = nullptr;      // masks of the news servers that may feed in
+  QSpinBox* feedHistoryDaysEdit = nullptr;
   QCheckBox* ftnQuotesChoice = nullptr;    // FtnQuotes
   QLineEdit* groupPrefixEdit = nullptr;  // takes only what can begin a newsgroup name
   QCheckBox* lowerGroupNamesCheck = nullptr;  // served group names in lower case

@@ -223,6 +223,14 @@ Sliced<PostedArticle> ConvertArticle(const LineList& article, std::string fidoAd
   text.push_back("\x01MSGID: " + (msgId.empty() ? newMsgId : msgId));
   const std::string reply = MsgIdOf(result.parentMessageId);
   if (!reply.empty()) text.push_back("\x01REPLY: " + reply);
+  // The article's own Message-ID, where that of the MSGID is another, so that the message is
+  // served under it again once tossed, and a news server that sent it knows it. A form the
+  // gate makes of its own (which gives no MSGID) is never kept: it names a stored message.
+  if (IsValidMessageId(header.messageId)) {
+    result.messageId = header.messageId;
+    if (!msgId.empty() && MessageIdOf(msgId) != header.messageId)
+      text.push_back("\x01RFC-Message-ID: " + header.messageId);
+  }
   text.push_back("\x01" "CHRS: " + ChrsValueOf(Charset::Cp866));
   text.push_back("\x01REPLYADDR: " + header.senderAddress);
   text.push_back(std::string("\x01REPLYTO: ") + uucpGateAddress + " UUCP");

@@ -237,6 +237,13 @@ FtnAddress ParseFtnAddress(std::string_view text) {
   return address;
 }
 
+std::string FtnAddressText(const FtnAddress& address) {
+  std::string text = std::to_string(address.Zone) + ':' + std::to_string(address.Net) + '/' +
+                     std::to_string(address.Node);
+  if (address.Point != 0) text += '.' + std::to_string(address.Point);
+  return text;
+}
+
 bool IsFtnAddress(const std::string& text) {
   if (text.empty()) return false;
   const FtnAddress address = ParseFtnAddress(text);

@@ -18,6 +18,8 @@ struct FtnAddress {
 inline constexpr const char* FtnInternetDomain = "fidonet.org";
 
 FtnAddress ParseFtnAddress(std::string_view text);
+// The text of an address, "zone:net/node", with ".point" when the point is not 0.
+std::string FtnAddressText(const FtnAddress& address);
 bool IsFtnAddress(const std::string& text);
 // True for a valid msg-id of RFC 5536: "<", a dot-atom, "@", a dot-atom or a bracketed
 // literal, ">", at most LongestMessageIdText characters (the longest RFC 3977 lets a

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,12 +23,23 @@ inline constexpr std::size_t PacketHeaderSize = 58;
 inline constexpr std::size_t FtnNameLength = 36;
 inline constexpr std::size_t FtnSubjectLength = 72;
 
-// One packed message: the names and subject in CP866, and the message text line by line.
+// Where a netmail message goes: its sender's and its addressee's addresses.
+struct NetmailRoute {
+  FtnAddress from;
+  FtnAddress to;
+};
+
+// The attribute word of a private message (FTS-0001).
+inline constexpr std::uint16_t PrivateAttribute = 0x0001;
+
+// One packed message: the names and subject in CP866, and the message text line by line;
+// netmail has its route, echomail none.
 struct FtnMessage {
   std::string ToName = "All";
   std::string FromName = "Anon Sender";
   std::string Subject;
   std::vector<std::string> Text;
+  std::optional<NetmailRoute> Route;
 };
 
 // A posted article as the gate takes it: the message without its AREA line, every group its
@@ -36,6 +48,7 @@ struct PostedArticle {
   FtnMessage message;
   std::vector<std::string> newsgroups;
   std::string parentMessageId;  // the last Message-ID of References; empty for none
+  std::string messageId;        // its Message-ID when that is valid; empty otherwise
   bool addressed = false;       // an X-Comment-To named the recipient
   // A charset the article names (its text's Content-Type, or an encoded word of its head)
   // that no table serves: such an article is not to be posted. Empty when all were known.
@@ -53,7 +66,8 @@ inline constexpr const char* PartsLeftOutNote = "[parts of the article other tha
 // joined, in its charset (the served one when it names none). Names, subject and text go to
 // CP866, characters CP866 lacks as look-alikes or "?", with a CHRS kludge saying so; names
 // and subject are cut to their fields, MSGID and REPLY mapped from Message-ID and References
-// (newMsgId when there is no usable Message-ID), the body kept from making kludges, tearline
+// (newMsgId when there is no usable Message-ID), a valid Message-ID that the MSGID does not
+// give back kept in an RFC-Message-ID kludge, the body kept from making kludges, tearline
 // and origin line with the gate's address last; REPLYTO names the FTN-to-UUCP gateway
 // uucpGateAddress, where netmail replies to the poster go. Sliced work in time linear in the article's
 // bytes; the article must outlive it.
@@ -70,7 +84,8 @@ Sliced<bool> MakeFtnQuotes(FtnMessage& message, std::string initials);
 std::string CutToField(std::string_view value, std::size_t width);
 
 // Writes a packet from orig to dest, dated when, to path, which must not exist yet: the
-// message once for each area tag, its text behind the AREA line of the tag. Gives false (and
+// message once for each area tag, its text behind the AREA line of the tag; netmail (a message
+// with its route) once, without an AREA line, whatever the tags. Gives false (and
 // leaves no file behind) when the file cannot be created or written in full, and failure
 // then names the file and the system's error. Sliced work,
 // one line of text a piece; the message must outlive it.
@@ -81,7 +96,8 @@ Sliced<bool> WriteEchomailPacket(std::string path, FtnAddress orig, FtnAddress d
 std::string FtnDateText(const DateTimeParts& when);
 
 // The 58 bytes of a type 2+ packet header, and the packed message header from its type
-// word to the end of the subject; 16-bit fields least significant byte first.
+// word to the end of the subject; 16-bit fields least significant byte first. A netmail
+// message's header is addressed by its route, not by orig and dest, and marked private.
 std::string PacketHeader(const FtnAddress& orig, const FtnAddress& dest,
                          const DateTimeParts& when);
 std::string PackedMessageHeader(const FtnAddress& orig, const FtnAddress& dest,

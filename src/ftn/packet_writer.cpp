@@ -95,12 +95,14 @@ std::string PacketHeader(const FtnAddress& orig, const FtnAddress& dest,
 std::string PackedMessageHeader(const FtnAddress& orig, const FtnAddress& dest,
                                 const std::string& dateText, const FtnMessage& message) {
   std::string bytes;
+  const FtnAddress& from = message.Route ? message.Route->from : orig;
+  const FtnAddress& to = message.Route ? message.Route->to : dest;
   PutWord(bytes, 2);  // message type
-  PutWord(bytes, orig.Node);
-  PutWord(bytes, dest.Node);
-  PutWord(bytes, orig.Net);
-  PutWord(bytes, dest.Net);
-  PutWord(bytes, 0);  // attribute
+  PutWord(bytes, from.Node);
+  PutWord(bytes, to.Node);
+  PutWord(bytes, from.Net);
+  PutWord(bytes, to.Net);
+  PutWord(bytes, message.Route ? PrivateAttribute : 0);
   PutWord(bytes, 0);  // cost
   std::string date = dateText.substr(0, 19);
   date.resize(20, '\0');  // 19 characters and a zero byte
@@ -132,9 +134,11 @@ Sliced<bool> WriteEchomailPacket(std::string path, FtnAddress orig, FtnAddress d
   constexpr std::size_t pieceSize = 64 * 1024;
   const std::string dateText = FtnDateText(when);
   std::string bytes = PacketHeader(orig, dest, when);
+  // Netmail goes once, without an AREA line: the tosser routes it by its INTL kludge.
+  if (message.Route) areaTags.assign(1, std::string());
   for (const std::string& tag : areaTags) {
     bytes += PackedMessageHeader(orig, dest, dateText, message);
-    bytes += "AREA:" + tag + '\r';
+    if (!message.Route) bytes += "AREA:" + tag + '\r';
     for (const std::string& line : message.Text) {
       bytes += line;
       bytes += '\r';

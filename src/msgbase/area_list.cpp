@@ -40,13 +40,19 @@ AreaFileLine ReadAreaFileLine(int number, const std::string& trimmed) {
 
 }  // namespace
 
-AreaList::AreaList(std::vector<Area> areas, GroupNaming naming, BaseLookUp lookUp)
-    : areas_(std::move(areas)), naming_(std::move(naming)), lookUp_(lookUp) {
+AreaList::AreaList(std::vector<Area> areas, GroupNaming naming, BaseLookUp lookUp, std::optional<NetmailBase> netmail)
+    : areas_(std::move(areas)), naming_(std::move(naming)), lookUp_(lookUp), netmail_(std::move(netmail)) {
+  if (netmail_) {
+    std::erase_if(areas_, [this](const Area& area) {
+      return area.path == netmail_->area.path || SameIgnoringCase(NameOf(area), netmail_->name);
+    });
+  }
   for (std::size_t i = 0; i < areas_.size(); ++i) firstWithTag_.emplace(areas_[i].tag, i);
 }
 
 const Area* AreaList::FirstWithTag(std::string_view tag) const {
   if (tag.empty()) return nullptr;
+  if (netmail_ && tag == NetmailTag) return &netmail_->area;
   const auto found = firstWithTag_.find(UpperAscii(tag));
   return found == firstWithTag_.end() ? nullptr : &areas_[found->second];
 }
@@ -76,6 +82,7 @@ BaseKind AreaList::KindOf(std::string_view tag) const {
 }
 
 const Area* AreaList::FindByName(std::string_view name) const {
+  if (netmail_ && SameIgnoringCase(name, netmail_->name)) return Netmail();
   const std::string_view prefix = naming_.prefix;
   if (!StartsIgnoringCase(name, prefix)) return nullptr;
   // Served names differ from their tags only by the prefix and in case, and tags are found in
@@ -85,7 +92,18 @@ const Area* AreaList::FindByName(std::string_view name) const {
 
 const Area* AreaList::FindPosted(std::string_view name) const {
   const Area* area = FindByName(name);
-  return area != nullptr ? area : Find(name);
+  // The netmail group's name never falls back to an echo area's tag, also while its base is
+  // away.
+  if (area != nullptr || (netmail_ && SameIgnoringCase(name, netmail_->name))) return area;
+  return Find(name);
+}
+
+std::string AreaList::NameOfTag(std::string_view tag) const {
+  return netmail_ && tag == NetmailTag ? netmail_->name : ServedGroupName(naming_, tag);
+}
+
+const Area* AreaList::Netmail() const {
+  return netmail_ && Served(netmail_->area) ? &netmail_->area : nullptr;
 }
 
 bool ReadAreaFile(const std::string& areasBbsPath, std::vector<AreaFileLine>& lines) {
@@ -118,6 +136,26 @@ bool BaseReadable(const Area& area) {
   if (!BaseFilesExist(area)) return false;
   // A directory of stored messages can be read once it can be listed.
   return area.kind == 'M' || UnreadableReason(area.path + (area.kind == 'J' ? ".jhr" : ".sqd")).empty();
+}
+
+std::optional<NetmailBase> NetmailBaseOf(std::string_view netmailArea, std::string_view groupName) {
+  const std::string trimmed = TrimControls(netmailArea);
+  if (trimmed.empty()) return std::nullopt;
+  const BaseKind kind = trimmed[0] == '!' || trimmed[0] == '$' ? KindOfLine(trimmed[0]) : 'M';
+  std::string path = TrimControls(std::string_view(trimmed).substr(kind == 'M' ? 0 : 1));
+  if (path.empty()) return std::nullopt;
+  return NetmailBase{Area{NetmailTag, std::move(path), kind}, std::string(groupName)};
+}
+
+std::string NetmailGroupFault(std::string_view name) {
+  // A newsgroup name is a prefix that does not end in a dot.
+  const bool isName = !name.empty() && name.back() != '.' && GroupPrefixFault(name).empty();
+  return isName ? "" : "is no newsgroup name (letters, digits, + - _ and dots between them)";
+}
+
+std::optional<NetmailBase> NetmailBaseOf(const SettingsRecord& settings) {
+  const bool usable = NetmailGroupFault(settings.NetmailGroup).empty();
+  return NetmailBaseOf(settings.NetmailArea, usable ? std::string_view(settings.NetmailGroup) : "NETMAIL");
 }
 
 AreaList UsableAreas(const std::vector<Area>& lines, const GroupNaming& naming) {

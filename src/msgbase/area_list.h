@@ -45,6 +45,24 @@ GroupNaming GroupNamingOf(const SettingsRecord& settings);
 // The served name of an area with the tag.
 std::string ServedGroupName(const GroupNaming& naming, std::string_view tag);
 
+// The tag the netmail area goes by inside the server: no areas.bbs tag holds a blank, so it
+// never names an echo area, and the FTN side never sees it.
+inline constexpr const char* NetmailTag = " NETMAIL";
+
+// The netmail base and the served name of the netmail group.
+struct NetmailBase {
+  Area area;         // its tag NetmailTag
+  std::string name;  // the NetmailGroup setting
+};
+// The netmail base the NetmailArea setting names in areas.bbs form ("!path" JAM, "$path"
+// Squish, a bare path a directory of stored messages), served as the group of that name;
+// none for an empty setting.
+std::optional<NetmailBase> NetmailBaseOf(std::string_view netmailArea, std::string_view groupName);
+// Why a NetmailGroup cannot be a newsgroup name; empty when it can.
+std::string NetmailGroupFault(std::string_view name);
+// The netmail base of the settings; a NetmailGroup with a fault gives way to "NETMAIL".
+std::optional<NetmailBase> NetmailBaseOf(const SettingsRecord& settings);
+
 // Whether an area of the list is served because it is listed, or only while its base can be
 // read: a list of the second kind holds every area line, and its look-ups look for each base
 // anew, so a base the tosser makes after the load is served at the next command that names
@@ -58,7 +76,10 @@ enum class BaseLookUp { Listed, WhenReadable };
 class AreaList {
  public:
   AreaList() = default;
-  explicit AreaList(std::vector<Area> areas, GroupNaming naming = {}, BaseLookUp lookUp = BaseLookUp::Listed);
+  // With a netmail base, the areas of areas.bbs that name the same base or the same served
+  // name are left out: an echo group must never show the netmail of everybody.
+  explicit AreaList(std::vector<Area> areas, GroupNaming naming = {}, BaseLookUp lookUp = BaseLookUp::Listed,
+                    std::optional<NetmailBase> netmail = std::nullopt);
 
   const std::vector<Area>& Areas() const { return areas_; }
   std::size_t size() const { return areas_.size(); }
@@ -81,12 +102,23 @@ class AreaList {
   const GroupNaming& Naming() const { return naming_; }
   BaseLookUp LookUp() const { return lookUp_; }
   // The name newsreaders know the area by.
-  std::string NameOf(const Area& area) const { return ServedGroupName(naming_, area.tag); }
+  std::string NameOf(const Area& area) const { return NameOfTag(area.tag); }
   // The first area with that served name (compared in either case); null when there is none,
   // or when its base is not served now.
   const Area* FindByName(std::string_view name) const;
-  // The area a posted Newsgroups entry names: by its served name, else by its bare tag.
+  // The area a posted Newsgroups entry names: by its served name, else by its bare tag (never
+  // for the netmail group's name).
   const Area* FindPosted(std::string_view name) const;
+  // The served name of the area with the tag (the netmail group's for NetmailTag).
+  std::string NameOfTag(std::string_view tag) const;
+
+  // The netmail area, which Areas() never holds: null when there is none, or when its base
+  // is not served now. Only the rights of a connection (nntp/group_rights.h) decide who sees
+  // it, and a reader of its base gives each user only his own messages.
+  const Area* Netmail() const;
+  // The netmail area whether its base is served now or not; null when none is set.
+  const Area* NetmailSet() const { return netmail_ ? &netmail_->area : nullptr; }
+  bool IsNetmail(const Area& area) const { return &area == NetmailSet(); }
 
  private:
   const Area* FirstWithTag(std::string_view tag) const;
@@ -95,6 +127,7 @@ class AreaList {
   GroupNaming naming_;
   std::unordered_map<std::string, std::size_t> firstWithTag_;
   BaseLookUp lookUp_ = BaseLookUp::Listed;
+  std::optional<NetmailBase> netmail_;
 };
 
 // What commands hold of the list while they run: a reload meanwhile replaces the snapshot in

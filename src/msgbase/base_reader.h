@@ -5,11 +5,14 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/files.h"
 #include "msgbase/msg_dir_listing.h"
+#include "msgbase/netmail_owner.h"
 
 namespace drav {
 
@@ -47,6 +50,10 @@ class BaseReader {
     if (!listing_.made) listing_ = ListMsgDir(path_);
     return listing_;
   }
+  // Keeps the reader to one user's netmail: the article look-ups give no other message.
+  void KeepToMailOf(MailOwner owner) { owner_ = std::move(owner); }
+  // The user whose netmail alone the reader gives; null when it gives every message.
+  const MailOwner* Owner() const { return owner_ ? &*owner_ : nullptr; }
 
  private:
   std::string path_;
@@ -57,6 +64,7 @@ class BaseReader {
   std::vector<unsigned char> record_;
   std::vector<unsigned char> text_;
   MsgDirListing listing_;
+  std::optional<MailOwner> owner_;
 };
 
 inline constexpr std::size_t IndexReadAheadSize = 4096;

@@ -81,8 +81,8 @@ inline constexpr std::size_t SquishClenAt = 20;
 //       40   36 to            receiver's name, as from                          XmsgToAt
 //       76   72 subj          subject, as from                                  XmsgSubjAt,
 //                                                                               XmsgSubjSize
-//      148    8 orig          sender's address: zone, net, node, point (2 each) unused
-//      156    8 dest          receiver's address, as orig                       unused
+//      148    8 orig          sender's address: zone, net, node, point (2 each) XmsgOrigAt
+//      156    8 dest          receiver's address, as orig                       XmsgDestAt
 //      164    2 date_written  DOS date of writing: bits 0-4 day, 5-8 month,     XmsgDateAt
 //                             9-15 years since 1980
 //      166    2  (its time)   DOS time of writing: bits 0-4 seconds / 2, 5-10   XmsgTimeAt
@@ -104,6 +104,8 @@ inline constexpr std::size_t XmsgToAt = 40;
 inline constexpr std::size_t XmsgSubjAt = 76;
 inline constexpr std::size_t XmsgNameSize = 36;
 inline constexpr std::size_t XmsgSubjSize = 72;
+inline constexpr std::size_t XmsgOrigAt = 148;
+inline constexpr std::size_t XmsgDestAt = 156;
 inline constexpr std::size_t XmsgDateAt = 164;
 inline constexpr std::size_t XmsgTimeAt = 166;
 inline constexpr std::size_t XmsgReplyToAt = 174;

@@ -73,6 +73,7 @@ std::uint32_t JamBaseMsgNum(BaseReader& base) {
 bool ReadJamLinks(BaseReader& base, std::int64_t headerOffset, StoredLinks& links) {
   links.MsgId.clear();
   links.Reply.clear();
+  links.RfcMessageId.clear();
   links.ReplyLink = 0;
   const std::int64_t subfieldLen = ReadHeaderAndSubfields(base, headerOffset);
   if (subfieldLen < 0) return false;
@@ -82,6 +83,7 @@ bool ReadJamLinks(BaseReader& base, std::int64_t headerOffset, StoredLinks& link
                      [&links](std::uint16_t loId, std::string_view data) {
                        if (loId == 4) links.MsgId.assign(data);
                        if (loId == 5) links.Reply.assign(data);
+                       if (loId == 2000) TakeKludge(data, RfcMessageIdKludge, links.RfcMessageId);
                      });
   return true;
 }

@@ -99,7 +99,13 @@ class MessageIdIndexBuilder {
       const std::int64_t offset = OffsetOf(base, kind, article);
       if (!ReadLinks(base, kind, offset, stored)) continue;
       MessageIdIndex::Article& entry = index.articles_[static_cast<std::size_t>(article - FirstArticleNo)];
-      Append(index.text_, StoredMessageId(base, kind, offset, areaTag, stored.MsgId), entry.idAt, entry.idSize);
+      Append(index.text_, StoredMessageId(base, kind, offset, areaTag, stored.MsgId, stored.RfcMessageId), entry.idAt,
+             entry.idSize);
+      if (entry.idSize > 0 && HasMsgId(stored.MsgId)) {
+        std::string msgIdForm = MessageIdOf(stored.MsgId);
+        if (msgIdForm != Text(index, entry.idAt, entry.idSize))
+          index.byMsgIdForm_.try_emplace(std::move(msgIdForm), article);
+      }
       if (HasMsgId(stored.Reply))
         Append(index.text_, MessageIdOf(stored.Reply), entry.replyAt, entry.replySize);
       else
@@ -164,6 +170,13 @@ std::int32_t MessageIdIndex::ArticleOf(std::string_view messageId) const {
   }
 }
 
+std::int32_t MessageIdIndex::ArticleOfMsgIdForm(std::string_view messageId) const {
+  const std::int32_t served = ArticleOf(messageId);
+  if (served != 0 || byMsgIdForm_.empty()) return served;
+  const auto found = byMsgIdForm_.find(std::string(messageId));
+  return found == byMsgIdForm_.end() ? 0 : found->second;
+}
+
 std::string_view MessageIdIndex::MessageIdAt(std::int32_t article) const {
   if (article < FirstArticleNo || article - FirstArticleNo >= Count()) return {};
   const Article& entry = articles_[static_cast<std::size_t>(article - FirstArticleNo)];
@@ -173,7 +186,11 @@ std::string_view MessageIdIndex::MessageIdAt(std::int32_t article) const {
 std::string_view MessageIdIndex::ParentMessageId(std::int32_t article) const {
   if (article < FirstArticleNo || article - FirstArticleNo >= Count()) return {};
   const Article& entry = articles_[static_cast<std::size_t>(article - FirstArticleNo)];
-  if (entry.replySize > 0) return MessageIdIndexBuilder::Text(*this, entry.replyAt, entry.replySize);
+  if (entry.replySize > 0) {
+    const std::string_view reply = MessageIdIndexBuilder::Text(*this, entry.replyAt, entry.replySize);
+    const auto parent = byMsgIdForm_.empty() ? byMsgIdForm_.end() : byMsgIdForm_.find(std::string(reply));
+    return parent == byMsgIdForm_.end() ? reply : MessageIdAt(parent->second);
+  }
   return entry.linked != 0 ? MessageIdAt(entry.linked) : std::string_view();
 }
 
@@ -203,7 +220,10 @@ std::optional<std::uint64_t> ContentDigestOf(BaseReader& base, BaseKind kind, st
 }
 
 std::string StoredMessageId(BaseReader& base, BaseKind kind, std::int64_t offset, std::string_view areaTag,
-                            const std::string& msgId) {
+                            const std::string& msgId, const std::string& rfcMessageId) {
+  // A kludge that holds a form the gate makes of its own (no MSGID maps from it) would give
+  // a message the Message-ID of another; it counts for nothing.
+  if (IsValidMessageId(rfcMessageId) && !MsgIdOf(rfcMessageId).empty()) return rfcMessageId;
   if (HasMsgId(msgId)) return MessageIdOf(msgId);
   const std::optional<std::uint64_t> digest = ContentDigestOf(base, kind, offset);
   return digest ? ContentMessageId(areaTag, *digest) : std::string();
@@ -270,17 +290,6 @@ std::shared_ptr<const MessageIdIndex> MessageIdIndexCache::IndexOf(const std::st
     if (unchanged || attempt == attempts) return entry.index;
     stamp = after;
   }
-}
-
-Sliced<MessageIdLocation> FindMessageId(MessageIdIndexCache& cache, const AreaList& areas, std::string messageId,
-                                        AreaFilter searched) {
-  for (const Area& area : areas.Areas()) {
-    if (searched && !searched(area)) continue;
-    const std::int32_t article = cache.IndexOf(area.path, area.kind, area.tag)->ArticleOf(messageId);
-    if (article != 0) co_return MessageIdLocation{&area, article};
-    co_await WorkDone{AreaLookUpWork};
-  }
-  co_return MessageIdLocation{};
 }
 
 }  // namespace drav

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "core/files.h"
-#include "core/sliced_work.h"
 #include "ftn/ftn_address.h"
 #include "msgbase/area_list.h"
 #include "msgbase/base_reader.h"
@@ -41,11 +40,14 @@ BaseStamp StampOfOpenBase(BaseReader& base, BaseKind kind);
 // none when the base holds no readable message there.
 std::optional<std::uint64_t> ContentDigestOf(BaseReader& base, BaseKind kind, std::int64_t offset);
 // The Message-ID every command serves for the stored message at that offset of the area with
-// that tag: MessageIdOf its MSGID value as stored (a JAM subfield, a Squish kludge), whatever
-// the served charset; for a message without a MSGID, ContentMessageId of the tag and its
-// content digest (the message is read for it). Empty when that cannot be read.
+// that tag: the value of its RFC-Message-ID kludge when that is a valid Message-ID and none of
+// the forms the gate makes of its own (the article's own, which the gate kept when it wrote
+// the message, so that the article keeps it through FTN); else MessageIdOf its MSGID value as
+// stored (a JAM subfield, a Squish kludge), whatever the served charset; for a message without
+// a MSGID, ContentMessageId of the tag and its content digest (the message is read for it).
+// Empty when that cannot be read.
 std::string StoredMessageId(BaseReader& base, BaseKind kind, std::int64_t offset, std::string_view areaTag,
-                            const std::string& msgId);
+                            const std::string& msgId, const std::string& rfcMessageId);
 
 // The most References name: the nearest ancestors of an article, up to this many.
 inline constexpr int MostReferences = 10;
@@ -61,12 +63,19 @@ class MessageIdIndex {
   // The lowest article whose Message-ID is messageId (angle brackets included, compared
   // byte for byte); 0 when there is none.
   std::int32_t ArticleOf(std::string_view messageId) const;
+  // The same for the Message-ID MessageIdOf makes of a stored MSGID: also an article served
+  // under the Message-ID its RFC-Message-ID kludge keeps is found by the one of its MSGID.
+  std::int32_t ArticleOfMsgIdForm(std::string_view messageId) const;
+  // The Message-IDs of stored MSGIDs that ArticleOfMsgIdForm finds an article by, besides
+  // the served ones, each with the lowest article of it.
+  const std::unordered_map<std::string, std::int32_t>& MsgIdForms() const { return byMsgIdForm_; }
   // The Message-ID of the article; empty for a number outside 1 to Count, for an article
   // whose header could not be read, and for one longer than LongestMessageId.
   std::string_view MessageIdAt(std::int32_t article) const;
   // The Message-ID of the message the article answers, for its References: the REPLY
-  // kludge's value through the same mapping (MessageIdOf), or without a REPLY the Message-ID
-  // of the message the base's reply link names, when the base holds it; empty otherwise.
+  // kludge's value through the same mapping (MessageIdOf), the served Message-ID of the
+  // message of that MSGID when the base holds one, or without a REPLY the Message-ID of the
+  // message the base's reply link names, when the base holds it; empty otherwise.
   std::string_view ParentMessageId(std::int32_t article) const;
   // The References value of the article: its ancestors' Message-IDs, the nearest last, up to
   // MostReferences of them, as far as the base holds them (the parent's alone when the base
@@ -85,6 +94,9 @@ class MessageIdIndex {
   std::string text_;                 // the Message-IDs, one after another
   std::vector<Article> articles_;    // article n at n - FirstArticleNo
   std::vector<std::int32_t> slots_;  // open addressing by hash: article numbers, 0 empty
+  // For the articles served under another Message-ID than that of their MSGID, the latter's
+  // article (the lowest of it).
+  std::unordered_map<std::string, std::int32_t> byMsgIdForm_;
 };
 
 // Reads the index of the base from the headers alone: the .jdx records and the message
@@ -138,13 +150,10 @@ struct MessageIdLocation {
   const Area* area = nullptr;  // null when no area holds it
   std::int32_t article = 0;
 };
-// The first area of the list, in its order, whose index holds the Message-ID, among the
-// areas searched picks (all of them without it). Sliced work, an area a piece, each counted
-// as AreaLookUpWork bytes (the check of its index's files costs about what a kilobyte of text
-// does); the cache and areas must outlive it.
-inline constexpr std::size_t AreaLookUpWork = 1024;
+// How a look-up matches: the served Message-IDs alone, or also those of the stored MSGIDs
+// (ArticleOfMsgIdForm).
+enum class MessageIdMatch { Served, ServedOrMsgId };
+// Which areas a look-up goes through (all of them without one).
 using AreaFilter = std::function<bool(const Area&)>;
-Sliced<MessageIdLocation> FindMessageId(MessageIdIndexCache& cache, const AreaList& areas, std::string messageId,
-                                        AreaFilter searched = nullptr);
 
 }  // namespace drav

@@ -27,9 +27,42 @@ bool TakeKludge(std::string_view kludge, std::string_view name, std::string& val
   return true;
 }
 
+bool TakeRoutingKludge(std::string_view kludge, RoutingKludges& routing) {
+  return TakeKludge(kludge, "INTL ", routing.intl) || TakeKludge(kludge, "FMPT ", routing.fmpt) ||
+         TakeKludge(kludge, "TOPT ", routing.topt);
+}
+
+namespace {
+
+// A point number of an FMPT or TOPT kludge; `otherwise` when there is none or it is no number.
+std::uint16_t PointOf(const std::string& kludge, std::uint16_t otherwise) {
+  if (kludge.empty() || kludge.size() > 5 || !std::all_of(kludge.begin(), kludge.end(), [](char c) {
+        return c >= '0' && c <= '9';
+      }))
+    return otherwise;
+  const unsigned long point = std::stoul(kludge);
+  return point > 0xFFFF ? otherwise : static_cast<std::uint16_t>(point);
+}
+
+}  // namespace
+
+void ApplyRoutingKludges(const RoutingKludges& routing, FtnAddress& from, FtnAddress& to) {
+  const CharSet blanks(" \t");
+  if (FieldCount(routing.intl, blanks) >= 2) {
+    const FtnAddress intlTo = ParseFtnAddress(ExtractField(1, routing.intl, blanks));
+    const FtnAddress intlFrom = ParseFtnAddress(ExtractField(2, routing.intl, blanks));
+    if (intlTo.Zone != 0 && intlTo.Net != 0) to = FtnAddress{intlTo.Zone, intlTo.Net, intlTo.Node, to.Point};
+    if (intlFrom.Zone != 0 && intlFrom.Net != 0) {
+      from = FtnAddress{intlFrom.Zone, intlFrom.Net, intlFrom.Node, from.Point};
+    }
+  }
+  from.Point = PointOf(routing.fmpt, from.Point);
+  to.Point = PointOf(routing.topt, to.Point);
+}
+
 void TakeReplyOrCharsetKludge(std::string_view kludge, StoredMessage& message) {
   if (!TakeKludge(kludge, "RFC-REPLY-TO:", message.RfcReplyTo) && !TakeKludge(kludge, "REPLYADDR:", message.ReplyAddr) &&
-      !TakeKludge(kludge, "TZUTC:", message.TzUtc))
+      !TakeKludge(kludge, "TZUTC:", message.TzUtc) && !TakeKludge(kludge, RfcMessageIdKludge, message.RfcMessageId))
     TakeKludge(kludge, "CHRS:", message.Chrs);
 }
 
@@ -48,7 +81,8 @@ void DropLinesAfterOrigin(LineList& text) {
 }
 
 void ParseJamSubfields(const unsigned char* block, std::size_t length, StoredMessage& message) {
-  ForEachJamSubfield(block, length, [&message](std::uint16_t loId, std::string_view data) {
+  RoutingKludges routing;
+  ForEachJamSubfield(block, length, [&message, &routing](std::uint16_t loId, std::string_view data) {
     switch (loId) {
       case 0: message.FromAddr.assign(data); break;
       case 1: message.ToAddr.assign(data); break;
@@ -56,10 +90,19 @@ void ParseJamSubfields(const unsigned char* block, std::size_t length, StoredMes
       case 3: message.To.assign(data); break;
       case 4: message.MsgId.assign(data); break;
       case 6: message.Subject.assign(data); break;
-      case 2000: TakeReplyOrCharsetKludge(data, message); break;
+      case 2000:
+        if (!TakeRoutingKludge(data, routing)) TakeReplyOrCharsetKludge(data, message);
+        break;
       default: break;
     }
   });
+  // Netmail's kludges say more of its ends than the address subfields may.
+  if (!routing.Any()) return;
+  FtnAddress from = ParseFtnAddress(message.FromAddr);
+  FtnAddress to = ParseFtnAddress(message.ToAddr);
+  ApplyRoutingKludges(routing, from, to);
+  message.FromAddr = FtnAddressText(from);
+  message.ToAddr = FtnAddressText(to);
 }
 
 std::string_view WrittenPartOf(std::string_view text) {

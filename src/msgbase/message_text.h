@@ -11,6 +11,7 @@
 #include "msgbase/base_records.h"
 #include "msgbase/stored_message.h"
 #include "core/line_list.h"
+#include "ftn/ftn_address.h"
 
 namespace drav {
 
@@ -70,14 +71,31 @@ void ForEachJamSubfield(const unsigned char* block, std::size_t length, Visit&& 
 // `name` (upper case, "CHRS:"): the rest of the kludge without the bytes 0x00 to 0x20 at
 // either end. False, value untouched, for a kludge of another name.
 bool TakeKludge(std::string_view kludge, std::string_view name, std::string& value);
+// What the INTL, FMPT and TOPT kludges of a netmail message give: their values.
+struct RoutingKludges {
+  std::string intl;
+  std::string fmpt;
+  std::string topt;
+  bool Any() const { return !intl.empty() || !fmpt.empty() || !topt.empty(); }
+};
+// Takes the kludge (without its 0x01) when it is INTL, FMPT or TOPT; false for another.
+bool TakeRoutingKludge(std::string_view kludge, RoutingKludges& routing);
+// The addresses of a message's ends with the kludges applied: the zone:net/node of each end
+// from INTL (destination first), the points from FMPT and TOPT; a value that is no address
+// or number changes nothing.
+void ApplyRoutingKludges(const RoutingKludges& routing, FtnAddress& from, FtnAddress& to);
+// The name of the kludge in which the gate keeps the Message-ID of the article it wrote the
+// message for (written "RFC-Message-ID:"), in upper case as TakeKludge matches it.
+inline constexpr std::string_view RfcMessageIdKludge = "RFC-MESSAGE-ID:";
 // A name or subject field of a fixed message header: up to its first NUL, or the whole field.
 std::string_view FixedText(const unsigned char* field, std::size_t size);
 // Drops the lines after the last origin line (the SEEN-BY and PATH lines of echomail).
 void DropLinesAfterOrigin(LineList& text);
 // Sets the field of message that an FTS kludge (without its 0x01) gives, when it is one the
-// readers keep beyond the addresses and ids: RFC-REPLY-TO, REPLYADDR, TZUTC or CHRS.
+// readers keep beyond the addresses and ids: RFC-REPLY-TO, REPLYADDR, TZUTC, RFC-Message-ID or CHRS.
 void TakeReplyOrCharsetKludge(std::string_view kludge, StoredMessage& message);
-// Sets the fields of message that subfields give (addresses, names, MSGID, subject, the reply
+// Sets the fields of message that subfields give (addresses, with the INTL, FMPT and TOPT
+// kludges among them applied; names, MSGID, subject, the reply
 // kludges and CHRS) from a block of subfields, a later subfield of a kind replacing an earlier.
 void ParseJamSubfields(const unsigned char* block, std::size_t length, StoredMessage& message);
 // What follows a kludge in Squish control information (kludges each after 0x01, up to the

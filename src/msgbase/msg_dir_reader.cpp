@@ -43,9 +43,7 @@ std::string_view TextOf(const std::vector<unsigned char>& buffer, std::size_t he
 // What the kludge lines of a text give beyond the fields of a stored message.
 struct MsgKludges {
   std::string reply;
-  std::string intl;
-  std::string fmpt;
-  std::string topt;
+  RoutingKludges routing;
   bool hasOrigin = false;
 };
 
@@ -64,8 +62,7 @@ void ScanText(std::string_view text, StoredMessage& message, MsgKludges& kludges
     if (first != std::string_view::npos && line[first] == '\x01') {
       const std::string_view kludge = line.substr(first + 1);
       if (!TakeKludge(kludge, "MSGID:", message.MsgId) && !TakeKludge(kludge, "REPLY:", kludges.reply) &&
-          !TakeKludge(kludge, "INTL ", kludges.intl) && !TakeKludge(kludge, "FMPT ", kludges.fmpt) &&
-          !TakeKludge(kludge, "TOPT ", kludges.topt))
+          !TakeRoutingKludge(kludge, kludges.routing))
         TakeReplyOrCharsetKludge(kludge, message);
       continue;
     }
@@ -78,40 +75,15 @@ void ScanText(std::string_view text, StoredMessage& message, MsgKludges& kludges
   }
 }
 
-// A point number of an FMPT or TOPT kludge; `otherwise` when there is none or it is no number.
-std::uint16_t PointOf(const std::string& kludge, std::uint16_t otherwise) {
-  if (kludge.empty() || kludge.size() > 5 || !std::all_of(kludge.begin(), kludge.end(), [](char c) {
-        return c >= '0' && c <= '9';
-      }))
-    return otherwise;
-  const unsigned long point = std::stoul(kludge);
-  return point > 0xFFFF ? otherwise : static_cast<std::uint16_t>(point);
-}
-
-std::string AddressText(const FtnAddress& address) {
-  std::string text = std::to_string(address.Zone) + ':' + std::to_string(address.Net) + '/' +
-                     std::to_string(address.Node);
-  if (address.Point != 0) text += '.' + std::to_string(address.Point);
-  return text;
-}
-
 // The sender's and receiver's addresses of the header, with the kludges' zones and points.
 void TakeAddresses(const unsigned char* header, const MsgKludges& kludges, StoredMessage& message) {
   FtnAddress from{LoadU16(header + MsgOrigZoneAt), LoadU16(header + MsgOrigNetAt), LoadU16(header + MsgOrigNodeAt),
                   LoadU16(header + MsgOrigPointAt)};
   FtnAddress to{LoadU16(header + MsgDestZoneAt), LoadU16(header + MsgDestNetAt), LoadU16(header + MsgDestNodeAt),
                 LoadU16(header + MsgDestPointAt)};
-  const CharSet blanks(" \t");
-  if (FieldCount(kludges.intl, blanks) >= 2) {
-    const FtnAddress intlTo = ParseFtnAddress(ExtractField(1, kludges.intl, blanks));
-    const FtnAddress intlFrom = ParseFtnAddress(ExtractField(2, kludges.intl, blanks));
-    to = FtnAddress{intlTo.Zone, intlTo.Net, intlTo.Node, to.Point};
-    from = FtnAddress{intlFrom.Zone, intlFrom.Net, intlFrom.Node, from.Point};
-  }
-  from.Point = PointOf(kludges.fmpt, from.Point);
-  to.Point = PointOf(kludges.topt, to.Point);
-  message.FromAddr = AddressText(from);
-  message.ToAddr = AddressText(to);
+  ApplyRoutingKludges(kludges.routing, from, to);
+  message.FromAddr = FtnAddressText(from);
+  message.ToAddr = FtnAddressText(to);
 }
 
 // The date of the header's dateTime field, "01 Jan 86  02:34:56" or "Mon  1 Jan 86 02:34"
@@ -174,7 +146,7 @@ void TakeFields(BaseReader& base, std::int64_t article, std::size_t held, Stored
   message.ReplyTo = LoadU16(header + MsgReplyToAt);
   ScanText(TextOf(buffer, held), message, kludges, kept);
   // Echomail's header names the node that passed it on; netmail's, its sender and receiver.
-  const bool netmail = !kludges.hasOrigin || !kludges.intl.empty() || !kludges.fmpt.empty() || !kludges.topt.empty();
+  const bool netmail = !kludges.hasOrigin || kludges.routing.Any();
   if (netmail) TakeAddresses(header, kludges, message);
   DateTimeParts parts;
   if (!ParseMsgDate(FixedText(header + MsgDateAt, MsgDateSize), parts)) {
@@ -262,6 +234,7 @@ bool ReadMsgDirLinks(BaseReader& base, std::int64_t article, StoredLinks& links)
   MsgKludges kludges;
   ScanText(TextOf(base.RecordBuffer(), held), message, kludges, nullptr);
   links.MsgId = std::move(message.MsgId);
+  links.RfcMessageId = std::move(message.RfcMessageId);
   links.Reply = std::move(kludges.reply);
   links.ReplyLink = LoadU16(base.RecordBuffer().data() + MsgReplyToAt);
   return true;

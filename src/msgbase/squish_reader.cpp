@@ -10,6 +10,7 @@
 
 #include "msgbase/base_records.h"
 #include "msgbase/message_text.h"
+#include "ftn/ftn_address.h"
 #include "core/date_time.h"
 #include "core/digest.h"
 #include "core/files.h"
@@ -77,7 +78,16 @@ bool ReadFrame(ByteFile& file, std::int64_t offset, bool withText,
   return true;
 }
 
-// The message fields from the headers and control information of a frame in buffer.
+// The text of the address at that place of an XMSG; empty for one without a zone or a net.
+std::string XmsgAddress(const unsigned char* field) {
+  const FtnAddress address{LoadU16(field), LoadU16(field + 2), LoadU16(field + 4), LoadU16(field + 6)};
+  return address.Zone == 0 || address.Net == 0 ? std::string() : FtnAddressText(address);
+}
+
+// The message fields from the headers and control information of a frame in buffer: the
+// receiver's address that of the XMSG; the sender's that of the MSGID, except for netmail
+// (a message with INTL, FMPT or TOPT kludges), whose ends are the XMSG's addresses with the
+// kludges applied.
 void TakeHeaderFields(const std::vector<unsigned char>& buffer, const SquishFrame& frame, StoredMessage& message) {
   const unsigned char* xmsg = buffer.data() + SquishFrameSize;
   ClearHeaderFields(message);
@@ -85,8 +95,21 @@ void TakeHeaderFields(const std::vector<unsigned char>& buffer, const SquishFram
   message.To = FixedText(xmsg + XmsgToAt, XmsgNameSize);
   message.Subject = FixedText(xmsg + XmsgSubjAt, XmsgSubjSize);
   TakeMsgIdKludge(message, xmsg + SquishXmsgSize, frame.controlLength);
+  message.ToAddr = XmsgAddress(xmsg + XmsgDestAt);
+  const unsigned char* control = xmsg + SquishXmsgSize;
+  const RoutingKludges routing{SquishKludgeValue(control, frame.controlLength, "INTL "),
+                               SquishKludgeValue(control, frame.controlLength, "FMPT "),
+                               SquishKludgeValue(control, frame.controlLength, "TOPT ")};
+  if (routing.Any()) {
+    FtnAddress from = ParseFtnAddress(XmsgAddress(xmsg + XmsgOrigAt));
+    FtnAddress to = ParseFtnAddress(message.ToAddr);
+    ApplyRoutingKludges(routing, from, to);
+    message.FromAddr = FtnAddressText(from);
+    message.ToAddr = FtnAddressText(to);
+  }
   message.Chrs = SquishChrs(xmsg + SquishXmsgSize, frame.controlLength);
   message.TzUtc = SquishKludgeValue(xmsg + SquishXmsgSize, frame.controlLength, "TZUTC:");
+  message.RfcMessageId = SquishKludgeValue(xmsg + SquishXmsgSize, frame.controlLength, RfcMessageIdKludge);
   message.Written = EncodeDateTime(DosDateParts(LoadU16(xmsg + XmsgDateAt), LoadU16(xmsg + XmsgTimeAt)));
 }
 
@@ -137,6 +160,7 @@ bool ReadSquishLinks(BaseReader& base, std::int64_t frameOffset, StoredLinks& li
     const std::string_view rest = SquishKludgeRest(control, frame.controlLength, kludge);
     value->assign(rest.substr(0, rest.find('\x01')));
   }
+  links.RfcMessageId = SquishKludgeValue(control, frame.controlLength, RfcMessageIdKludge);
   return true;
 }
 

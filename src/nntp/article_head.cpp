@@ -188,7 +188,8 @@ ArticleHead DeriveArticleHead(BaseReader& base, ArticleSource& source) {
       EncodedHeaderTextOf(message.To, stored, HeadCharsetOf(message.To, stored, source.form), HeaderPart::Text);
   if (std::all_of(commentTo.begin(), commentTo.end(), [](char c) { return c == ' ' || c == '\t'; })) commentTo.clear();
   return ArticleHead{std::move(from), SubjectValue(message, source.form),
-                     StoredMessageId(base, source.kind, source.offset, source.areaTag, message.MsgId),
+                     StoredMessageId(base, source.kind, source.offset, source.areaTag, message.MsgId,
+                                     message.RfcMessageId),
                      ArticleDate(message), std::string(), std::move(commentTo)};
 }
 

@@ -2,6 +2,7 @@
 // article of a Message-ID, in the selected group first and then in the other areas.
 #include "nntp/article_lookup.h"
 
+#include "nntp/group_base.h"
 #include "nntp/group_rights.h"
 
 namespace drav {
@@ -12,7 +13,7 @@ bool IsMessageIdArgument(std::string_view text) {
 
 ArticlePlace SelectedGroupArticle(const Session& slot, const AreaList& areas, std::int32_t number) {
   return ArticlePlace{slot.Group, slot.BasePath, areas.KindOf(slot.Group), number, true,
-                      ServedGroupName(areas.Naming(), slot.Group)};
+                      areas.NameOfTag(slot.Group)};
 }
 
 std::shared_ptr<const MessageIdIndex> IndexOfPlace(ServiceState& state, const ArticlePlace& place) {
@@ -28,20 +29,40 @@ std::shared_ptr<OverviewLines> OverviewLinesOfPlace(ServiceState& state, const A
                                  state.log);
 }
 
+namespace {
+
+// True unless the place lies in the netmail base and its message is not the connection's own:
+// the Message-ID index of that base knows every user's messages.
+bool ServedToConnection(const Session& slot, const AreaList& areas, const ArticlePlace& place) {
+  if (place.group != NetmailTag) return true;
+  BaseReader base(place.basePath, ReadMode::InBlocks);
+  ServeBaseTo(slot, areas, base);
+  return ArticleOffset(base, place.kind, place.number) != -1;
+}
+
+}  // namespace
+
 std::optional<ArticlePlace> FindArticleById(const Session& slot, ServiceState& state, const AreaList& areas,
                                             std::string_view messageId) {
   if (messageId.size() > LongestMessageId) return std::nullopt;
   if (!slot.Group.empty()) {
     ArticlePlace place = SelectedGroupArticle(slot, areas, 0);
     place.number = IndexOfPlace(state, place)->ArticleOf(messageId);
-    if (place.number != 0) return place;
+    if (place.number != 0 && ServedToConnection(slot, areas, place)) return place;
   }
   // A group outside the connection's read right does not exist for it.
   const MessageIdLocation found = state.allMessageIds.Find(
       state.messageIds, areas, messageId, [&slot, &areas](const Area& area) { return MayRead(slot, areas, area); });
-  if (found.area == nullptr) return std::nullopt;
-  return ArticlePlace{found.area->tag, found.area->path, found.area->kind, found.article,
-                      found.area->tag == slot.Group, areas.NameOf(*found.area)};
+  if (found.area != nullptr) {
+    return ArticlePlace{found.area->tag, found.area->path, found.area->kind, found.article,
+                        found.area->tag == slot.Group, areas.NameOf(*found.area)};
+  }
+  const Area* netmail = areas.Netmail();
+  if (netmail == nullptr || !HasNetmail(slot)) return std::nullopt;
+  ArticlePlace place{netmail->tag, netmail->path, netmail->kind, 0, netmail->tag == slot.Group, areas.NameOf(*netmail)};
+  place.number = IndexOfPlace(state, place)->ArticleOf(messageId);
+  if (place.number == 0 || !ServedToConnection(slot, areas, place)) return std::nullopt;
+  return place;
 }
 
 }  // namespace drav

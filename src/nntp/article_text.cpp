@@ -148,11 +148,16 @@ BodySize MeasureLines(const EachLine& eachLine, std::size_t count, Charset textC
 
 }  // namespace
 
+std::string PathIdentityOf(const SettingsRecord& settings) {
+  return IsFtnAddress(settings.FidoAddress) ? InternetFormOf(settings.FidoAddress) : std::string();
+}
+
 ArticleContext ArticleContextFor(const SettingsRecord& settings, const std::string& group) {
   // The gate's domain leads the Path; without an FTN address there is none, and the Path is
   // its tail alone rather than an empty path identity.
   std::string path = "not-for-mail";
-  if (IsFtnAddress(settings.FidoAddress)) path = InternetFormOf(settings.FidoAddress) + "!" + path;
+  const std::string identity = PathIdentityOf(settings);
+  if (!identity.empty()) path = identity + "!" + path;
   return ArticleContext{group, std::move(path), ServedFormOf(settings)};
 }
 

@@ -23,6 +23,9 @@ struct ArticleContext {
 };
 
 ArticleContext ArticleContextFor(const SettingsRecord& settings, const std::string& group);
+// The gate's path identity, which leads the Path of every article it serves: the Internet
+// form of FidoAddress; empty when that is no FTN address.
+std::string PathIdentityOf(const SettingsRecord& settings);
 
 // A message's body as it goes out: its charset (the served one, or UTF-8 when the form is
 // lossless and the served charset cannot hold the body whole), whether it is format=flowed

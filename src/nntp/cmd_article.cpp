@@ -7,18 +7,13 @@
 #include "nntp/commands.h"
 #include "nntp/dispatch.h"
 #include "nntp/group_base.h"
+#include "nntp/placed_article.h"
 
 namespace drav {
 
 namespace {
 
 enum class ArticlePart { Whole, Head, Body, Status };
-
-// A body line as it goes out: a leading "." is doubled.
-std::string BodyLine(std::string&& text) {
-  if (!text.empty() && text.front() == '.') text.insert(0, 1, '.');
-  return std::move(text);
-}
 
 ReplyCode CodeFor(ArticlePart part) {
   switch (part) {
@@ -38,29 +33,6 @@ const char* TextFor(ArticlePart part) {
     case ArticlePart::Status: break;
   }
   return " article retrieved - request text separately";
-}
-
-// The article read for a command: found, with its head values, or not.
-struct ReadArticle {
-  bool found = false;
-  ArticleSource source;
-  ArticleHead head;
-};
-
-ReadArticle ReadPlacedArticle(Session& slot, ServiceState& state, const ArticlePlace& place) {
-  ReadArticle article;
-  ArticleSource& source = article.source;
-  source = ArticleSource{place.kind, ServedFormOf(state.settings), -1, {}, true, nullptr, place.group};
-  BaseReader base(place.basePath, ReadMode::InBlocks);
-  const std::int32_t count = MessageCount(slot, base, source.kind);
-  if (place.number <= count && place.number >= FirstArticleNo) source.offset = ArticleOffset(base, source.kind, place.number);
-  if (source.offset == -1 || !ReadArticleMessage(base, source.kind, source.offset, source.message)) {
-    return article;
-  }
-  article.found = true;
-  article.head = DeriveArticleHead(base, source);
-  article.head.References = IndexOfPlace(state, place, base)->References(place.number);
-  return article;
 }
 
 // The article a command names: the number given, the current article without one, or a
@@ -99,7 +71,7 @@ ReplyStream SendArticle(Session& slot, ServiceState& state, std::string line, st
     place = SelectedGroupArticle(slot, *areas, number);
     shownNumber = number;
   }
-  ReadArticle article = ReadPlacedArticle(slot, state, place);
+  PlacedArticle article = ReadPlacedArticle(slot, state, place);
   if (!article.found) {
     if (IsMessageIdArgument(argument)) {
       co_yield ReplyLine(ReplyCode::NoSuchArticle, "no such article found");
@@ -124,7 +96,7 @@ ReplyStream SendArticle(Session& slot, ServiceState& state, std::string line, st
   }
   if (part == ArticlePart::Whole) co_yield std::string();
   if (part != ArticlePart::Head) {
-    for (std::string& bodyLine : ComposeBody(message, body)) co_yield BodyLine(std::move(bodyLine));
+    for (std::string& bodyLine : ComposeBody(message, body)) co_yield DotStuffed(std::move(bodyLine));
   }
   co_yield std::string(".");
 }

@@ -27,6 +27,7 @@ ReplyStream CmdGroup(Session& slot, ServiceState& state, std::string line) {
   slot.Group = area->tag;
   slot.BasePath = area->path;
   BaseReader base(area->path, ReadMode::InBlocks);
+  ServeBaseTo(slot, *areas, base);
   const char kind = area->kind;
   const GroupSpan span = ArticleSpan(slot, base, kind);
   // The group's first article becomes the current one; none in an empty group.
@@ -52,8 +53,10 @@ ReplyStream MoveCurrentArticle(Session& slot, ServiceState& state, int step) {
     co_yield ReplyLine(ReplyCode::NoCurrentArticle, "no current article has been selected");
     co_return;
   }
-  const char kind = state.areas->KindOf(slot.Group);
+  const AreaListSnapshot areas = state.areas;
+  const char kind = areas->KindOf(slot.Group);
   BaseReader base(slot.BasePath, ReadMode::InBlocks);
+  ServeBaseTo(slot, *areas, base);
   const std::int32_t count = MessageCount(slot, base, kind);
   std::int64_t number = std::int64_t{slot.ArticleNo} + step;
   number = step > 0 ? std::max<std::int64_t>(number, FirstArticleNo) : std::min<std::int64_t>(number, count);
@@ -76,7 +79,7 @@ ReplyStream MoveCurrentArticle(Session& slot, ServiceState& state, int step) {
   }
   slot.ArticleNo = static_cast<std::int32_t>(number);
   std::string text = std::to_string(slot.ArticleNo) + ' ';
-  AppendHeaderValue(text, StoredMessageId(base, kind, offset, slot.Group, message.MsgId));
+  AppendHeaderValue(text, StoredMessageId(base, kind, offset, slot.Group, message.MsgId, message.RfcMessageId));
   text += " article retrieved - request text separately";
   co_yield ReplyLine(ReplyCode::ArticleSelected, text);
 }

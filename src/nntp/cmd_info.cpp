@@ -20,12 +20,15 @@ struct Capability {
 
 bool Always(const Session&, const ServiceState&) { return true; }
 bool MayPost(const Session& slot, const ServiceState&) { return slot.PostAllowed; }
+bool MayFeed(const Session& slot, const ServiceState&) { return slot.FeedAllowed; }
 
 // VERSION comes first, as a client reads it before the rest.
 constexpr Capability Capabilities[] = {
     {"VERSION 2", Always},
     {"READER", Always},
     {"POST", MayPost},
+    {"IHAVE", MayFeed},
+    {"STREAMING", MayFeed},
     {"OVER MSGID", Always},
     {"HDR", Always},
     {"LIST ACTIVE NEWSGROUPS OVERVIEW.FMT HEADERS", Always},

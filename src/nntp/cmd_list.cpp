@@ -30,7 +30,7 @@ constexpr const char* ServedHeaders[] = {"From", "X-Comment-To", "Subject", "Dat
 // connection.
 bool Listed(const Session& slot, const std::string& wildmat, const AreaList& areas, const Area& area,
             const std::string& name) {
-  return (wildmat.empty() || MatchWildmat(wildmat, name)) && areas.Served(area) && MayReadNamed(slot, name);
+  return (wildmat.empty() || MatchWildmat(wildmat, name)) && areas.Served(area) && MayReadNamed(slot, areas, area, name);
 }
 
 // LIST and LIST ACTIVE: each area the wildmat picks, with its last and first article number
@@ -39,7 +39,8 @@ ReplyStream ActiveList(Session& slot, ServiceState& state, std::string wildmat) 
   const AreaListSnapshot areas = state.areas;
   co_yield ReplyLine(ReplyCode::ListFollows, "list of newsgroups follows");
   const char* flag = slot.PostAllowed ? "y" : "n";
-  for (const Area& area : areas->Areas()) {
+  for (const Area* listed : ListedAreas(slot, *areas)) {
+    const Area& area = *listed;
     const std::string name = areas->NameOf(area);
     if (!Listed(slot, wildmat, *areas, area, name)) {
       co_await Checkpoint{};
@@ -67,10 +68,12 @@ ReplyStream CmdListNewsgroups(Session& slot, ServiceState& state, std::string li
   const AreaListSnapshot areas = state.areas;
   const std::string wildmat = ArgumentsAfter(line, 15);
   co_yield ReplyLine(ReplyCode::ListFollows, "list of newsgroups follows");
-  for (const Area& area : areas->Areas()) {
+  for (const Area* listed : ListedAreas(slot, *areas)) {
+    const Area& area = *listed;
     const std::string name = areas->NameOf(area);
     if (Listed(slot, wildmat, *areas, area, name) && AreaMessageCount(slot, *areas, area) >= 0) {
-      co_yield name + '\t' + LowerAscii(area.tag);
+      const std::string description = areas->IsNetmail(area) ? std::string("netmail") : LowerAscii(area.tag);
+      co_yield name + '\t' + description;
     } else {
       co_await Checkpoint{};
     }

@@ -50,9 +50,10 @@ ReplyStream CmdListgroup(Session& slot, ServiceState& state, std::string line) {
     tag = area->tag;
     path = area->path;
   }
-  const std::string name = ServedGroupName(areas->Naming(), tag);
+  const std::string name = areas->NameOfTag(tag);
   const char kind = areas->KindOf(tag);
   BaseReader base(path, ReadMode::InBlocks);
+  ServeBaseTo(slot, *areas, base);
   const GroupSpan span = ArticleSpan(slot, base, kind);
   const std::int32_t count = span.last;
   slot.Group = tag;

@@ -72,21 +72,23 @@ ReplyStream CmdNewnews(Session& slot, ServiceState& state, std::string line) {
   const std::int32_t since = DateTimeToUnix(gmt ? LocalOfUtc(parts) : EncodeDateTime(parts));
   co_yield ReplyLine(ReplyCode::NewArticlesFollow, "list of new articles by message-id follows");
   StoredMessage message;
-  for (const Area& area : areas->Areas()) {
+  for (const Area* listed : ListedAreas(slot, *areas)) {
+    const Area& area = *listed;
     // A tag listed twice names the first area with it; the wildmat picks served names.
     const std::string name = areas->NameOf(area);
-    if (areas->Find(area.tag) != &area || !MatchWildmat(wildmat, name) || !MayReadNamed(slot, name)) {
+    if (areas->Find(area.tag) != &area || !MatchWildmat(wildmat, name) || !MayReadNamed(slot, *areas, area, name)) {
       co_await Checkpoint{};
       continue;
     }
     BaseReader base(areas->PathOf(area.tag), ReadMode::InBlocks);
+    ServeBaseTo(slot, *areas, base);
     const std::int32_t count = MessageCount(slot, base, area.kind);
     for (std::int32_t number = FirstArticleNo; number <= count; ++number) {
       const std::int64_t offset = ArticleOffset(base, area.kind, number);
       if (offset != -1 && ReadArticleHeader(base, area.kind, offset, message) &&
           DateTimeToUnix(message.Written) >= since) {
         std::string id;
-        AppendHeaderValue(id, StoredMessageId(base, area.kind, offset, area.tag, message.MsgId));
+        AppendHeaderValue(id, StoredMessageId(base, area.kind, offset, area.tag, message.MsgId, message.RfcMessageId));
         co_yield id;
       } else {
         co_await Checkpoint{};

@@ -123,10 +123,12 @@ void MakeOverview(const RangeArticle& article, OverviewEntry& overview) {
 // files are as they were when they were checked, or when the message (its header, and its
 // text's place and length; failing that, all of it) and the ones it answers are still what
 // they were made from; else made anew from the message, and kept. False when the base holds
-// no readable article of that number.
+// no readable article of that number. A reader kept to one user's netmail trusts no kept line
+// unread: the lines are made for every user of the base.
 bool OverviewOf(RangeReading& reading, std::int32_t number) {
   OverviewLines* const lines = reading.lines.get();
-  if (lines != nullptr && lines->TrustedLine(number, reading.overview)) return true;
+  const bool trusting = reading.base.Owner() == nullptr;
+  if (lines != nullptr && trusting && lines->TrustedLine(number, reading.overview)) return true;
   LineKey key = 0;
   LineKey shape = 0;
   std::string references = reading.Index().References(number);
@@ -199,7 +201,7 @@ std::string FieldValue(RangeReading& reading, const RangeArticle& article, const
   if (field == "DATE") return ArticleDate(message);
   if (field == "MESSAGE-ID") {
     return StoredMessageId(reading.base, reading.source.kind, reading.source.offset, reading.source.areaTag,
-                           message.MsgId);
+                           message.MsgId, message.RfcMessageId);
   }
   if (field == "REFERENCES") return reading.Index().References(number);
   if (field == "NEWSGROUPS") return reading.context.group;
@@ -290,6 +292,7 @@ ReplyStream SendOverview(Session& slot, ServiceState& state, std::string argumen
     co_return;
   }
   RangeReading reading(state, choice.place);
+  ServeBaseTo(slot, *areas, reading.base);
   const ArticleRange inside = InsideGroup(choice.range, CountArticles(slot, reading));
   // The status line goes out with the first article found, or without one as the command has it.
   bool started = false;
@@ -331,6 +334,7 @@ ReplyStream SendHeaders(Session& slot, ServiceState& state, std::string argument
     co_return;
   }
   RangeReading reading(state, choice.place);
+  ServeBaseTo(slot, *areas, reading.base);
   const int overviewField = OverviewFieldOf(field);
   const ArticleRange inside = InsideGroup(choice.range, CountArticles(slot, reading));
   bool started = false;

@@ -25,8 +25,10 @@
 #include "ftn/ftn_message.h"
 #include "msgbase/area_list.h"
 #include "msgbase/message_id_index.h"
+#include "nntp/cmd_feed.h"
 #include "nntp/group_base.h"
 #include "nntp/group_rights.h"
+#include "nntp/netmail_post.h"
 #include "nntp/reply_codes.h"
 #include "nntp/session.h"
 
@@ -131,38 +133,40 @@ bool PublishPacket(const std::string& inbound, const std::string& temporary, std
   return false;
 }
 
-// A MSGID of the gate's own, for an article that brings no usable Message-ID. Its serial
-// counts on the system's UTC clock, which a change of the local offset never turns back.
-std::string NewGateMsgId(ServiceState& state) {
-  const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
-  const double seconds = std::chrono::duration<double>(sinceEpoch).count();
-  return NewMsgId(state.settings.FidoAddress, NextMsgIdSerial(state.msgIdSerials, seconds));
-}
+// A MSGID of the gate's own, for an article that brings no usable Message-ID.
+std::string NewGateMsgId(ServiceState& state) { return NewMsgIdAt(state, state.settings.FidoAddress); }
 
-// The carried areas the article names, by served name or bare tag, each once; an area
-// outside the connection's read right does not exist for it and is left out.
+// The carried areas the article names, each once: a reader's post by served name or bare tag,
+// an area outside the connection's read right not existing for it; a feed by served name
+// alone, as news servers know the groups, whatever the rights of readers. The netmail base
+// is never among them: echomail never goes there.
 Sliced<std::vector<const Area*>> CarriedAreas(const Session& slot, const AreaList& areas,
-                                              const std::vector<std::string>& newsgroups) {
+                                              const std::vector<std::string>& newsgroups, ArticleOrigin source) {
   std::vector<const Area*> carried;
   std::unordered_set<const Area*> taken;
   for (const std::string& group : newsgroups) {
-    const Area* area = areas.FindPosted(group);
-    if (area != nullptr && MayRead(slot, areas, *area) && taken.insert(area).second) carried.push_back(area);
+    const Area* area = source == ArticleOrigin::Feed ? areas.FindByName(group) : areas.FindPosted(group);
+    const bool exists = area != nullptr && area != areas.Netmail() &&
+                        (source == ArticleOrigin::Feed || MayRead(slot, areas, *area));
+    if (exists && taken.insert(area).second) carried.push_back(area);
     co_await WorkDone{group.size() + 1};
   }
   co_return carried;
 }
 
-// Why the connection may not post to the areas: the first one outside its post right.
-std::string PostRightRefusal(const Session& slot, const AreaList& areas, const std::vector<const Area*>& carried) {
+// Why the connection may not post to the areas: the first one outside its post right. A
+// feed has the right to all of them.
+std::string PostRightRefusal(const Session& slot, const AreaList& areas, const std::vector<const Area*>& carried,
+                             ArticleOrigin source) {
+  if (source == ArticleOrigin::Feed) return std::string();
   for (const Area* area : carried) {
     if (!MayPost(slot, areas, *area)) return "no right to post to " + areas.NameOf(*area);
   }
   return std::string();
 }
 
-// One message per carried area, all in one packet, whose path goes into packet; failure
-// says why it was not written.
+}  // namespace
+
 Sliced<bool> WritePostedPacket(ServiceState& state, const SettingsRecord& settings, const FtnMessage& message,
                                const std::vector<std::string>& tags, std::string& packet, std::string& failure) {
   const DaysSince1899 now = state.clock();
@@ -175,7 +179,6 @@ Sliced<bool> WritePostedPacket(ServiceState& state, const SettingsRecord& settin
                           failure);
 }
 
-// Each post appends the flag file's own path as one line; the file is created if needed.
 void TouchPostFlag(const std::string& flag) {
   if (flag.empty()) return;
   TextFile file;
@@ -184,37 +187,46 @@ void TouchPostFlag(const std::string& flag) {
   CloseTextFile(file);
 }
 
-// What became of a post: the reason it was refused (empty when it was posted in full) with,
-// for the log, the file and the system's error behind it, or the areas it went to and the
-// packet that carries it.
-struct PostOutcome {
-  std::string refusal;
-  std::string cause;
-  std::vector<std::string> tags;
-  std::string packet;
-};
+// Its serial counts on the system's UTC clock, which a change of the local offset never
+// turns back.
+std::string NewMsgIdAt(ServiceState& state, std::string_view address) {
+  const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
+  const double seconds = std::chrono::duration<double>(sinceEpoch).count();
+  return NewMsgId(address, NextMsgIdSerial(state.msgIdSerials, seconds));
+}
 
-// The REPLY kludge of a follow-up whose parent's Message-ID maps back to no MSGID (one the
-// gate made for a MSGID that makes no msg-id): the parent's MSGID as the base stores it, so
-// that FTN readers thread it; nothing for a value that could break the kludge line.
+namespace {
+
+// The REPLY kludge of a follow-up to a message a base holds: the parent's MSGID as the base
+// stores it, so that FTN readers thread it, in place of the one References mapped to (which
+// names no MSGID when the parent came from a news server, or is a form the gate made for a
+// MSGID that makes no msg-id); nothing for a value that could break the kludge line.
 void AddParentReply(FtnMessage& message, std::string_view parentMsgId) {
-  const bool hasReply = std::any_of(message.Text.begin(), message.Text.end(),
-                                    [](const std::string& line) { return line.starts_with("\x01REPLY: "); });
   const bool printable = std::all_of(parentMsgId.begin(), parentMsgId.end(),
                                      [](char c) { return static_cast<unsigned char>(c) >= ' '; });
-  if (hasReply || parentMsgId.empty() || !printable || message.Text.empty()) return;
+  if (parentMsgId.empty() || !printable || message.Text.empty()) return;
+  const std::string reply = "\x01REPLY: " + std::string(parentMsgId);
+  const auto found = std::find_if(message.Text.begin(), message.Text.end(),
+                                  [](const std::string& line) { return line.starts_with("\x01REPLY: "); });
+  if (found != message.Text.end()) {
+    *found = reply;
+    return;
+  }
   // The MSGID kludge comes first; REPLY follows it.
-  message.Text.insert(message.Text.begin() + 1, "\x01REPLY: " + std::string(parentMsgId));
+  message.Text.insert(message.Text.begin() + 1, reply);
 }
 
 // A follow-up to a message an area holds: when it names no recipient it goes to the author of
 // that message (FTN replies go to the parent's author, not to "All"), and its REPLY names the
 // parent's MSGID where its References could not.
-Sliced<bool> AddressFollowUp(const Session& slot, ServiceState& state, const AreaList& areas, PostedArticle& posted) {
+Sliced<bool> AddressFollowUp(const Session& slot, ServiceState& state, const AreaList& areas, PostedArticle& posted,
+                             ArticleOrigin source) {
   if (posted.parentMessageId.empty()) co_return false;
-  const MessageIdLocation parent =
-      co_await FindMessageId(state.messageIds, areas, posted.parentMessageId,
-                             [&slot, &areas](const Area& area) { return MayRead(slot, areas, area); });
+  AreaFilter readable = nullptr;
+  if (source == ArticleOrigin::Reader) {
+    readable = [&slot, &areas](const Area& area) { return MayRead(slot, areas, area); };
+  }
+  const MessageIdLocation parent = state.allMessageIds.Find(state.messageIds, areas, posted.parentMessageId, readable);
   if (parent.area == nullptr) co_return false;
   BaseReader base(parent.area->path, ReadMode::InBlocks);
   const std::int64_t offset = ArticleOffset(base, parent.area->kind, parent.article);
@@ -235,9 +247,10 @@ std::string ShownCharsetName(std::string_view name) {
   return shown;
 }
 
-// Posts the complete article, in slices. Nothing is left of a refused post. The settings and
-// the area list are those in force when it began, whatever a reload does meanwhile.
-Sliced<PostOutcome> PostArticle(const Session& slot, ServiceState& state, const LineList& article) {
+}  // namespace
+
+Sliced<PostOutcome> PostArticle(const Session& slot, ServiceState& state, const LineList& article,
+                                ArticleOrigin source) {
   const SettingsRecord settings = state.settings;
   const AreaListSnapshot areas = state.areas;
   const unsigned serial = ++state.temporaryFiles;
@@ -249,29 +262,39 @@ Sliced<PostOutcome> PostArticle(const Session& slot, ServiceState& state, const 
     outcome.refusal = "unknown charset " + ShownCharsetName(posted.unknownCharset);
     co_return outcome;
   }
-  co_await AddressFollowUp(slot, state, *areas, posted);
+  // An article a reader posts to the netmail group is netmail or nothing; no other article,
+  // and nothing a feed sends, makes netmail.
+  if (source == ArticleOrigin::Reader && NamesNetmailGroup(slot, *areas, posted.newsgroups)) {
+    const NetmailOutcome netmail = co_await PostNetmail(slot, state, settings, *areas, article, posted);
+    co_return PostOutcome{netmail.refusal, netmail.cause, {"netmail to " + netmail.addressee}, netmail.packet};
+  }
+  co_await AddressFollowUp(slot, state, *areas, posted, source);
   if (settings.FtnQuotes && !posted.parentMessageId.empty()) {
     co_await MakeFtnQuotes(posted.message, QuoteInitials(posted.message.ToName));
   }
-  const std::vector<const Area*> carried = co_await CarriedAreas(slot, *areas, posted.newsgroups);
+  const std::vector<const Area*> carried = co_await CarriedAreas(slot, *areas, posted.newsgroups, source);
   if (carried.empty()) {
     outcome.refusal = "no such newsgroup";
     co_return outcome;
   }
-  outcome.refusal = PostRightRefusal(slot, *areas, carried);
+  outcome.refusal = PostRightRefusal(slot, *areas, carried, source);
   if (!outcome.refusal.empty()) co_return outcome;
   for (const Area* area : carried) outcome.tags.push_back(area->tag);
   if (!co_await SaveWorkFile(settings.WorkPath, serial, article, outcome.cause)) {
     outcome.refusal = "work file not written";
+    outcome.temporary = true;
     co_return outcome;
   }
   if (!co_await WritePostedPacket(state, settings, posted.message, outcome.tags, outcome.packet, outcome.cause)) {
     outcome.refusal = "packet not written";
+    outcome.temporary = true;
     co_return outcome;
   }
   TouchPostFlag(settings.PostFlag);
   co_return outcome;
 }
+
+namespace {
 
 // The log's line for a post: the areas and the packet it was written to, or why it was
 // refused.
@@ -302,11 +325,11 @@ ReplyStream PostArticleReply(Session& slot, ServiceState& state, LineList articl
   const std::string poster = PosterOf(slot);
   const PostRateLimits limits{state.settings.PostsPerMinute, state.settings.PostsPerHour};
   const int wait = SecondsUntilPostAllowed(state.postTimes, poster, SecondsOf(state.clock()), limits);
-  PostOutcome outcome{"article too long", {}, {}, {}};
+  PostOutcome outcome{"article too long", {}, {}, {}, false};
   if (wait > 0) {
     outcome.refusal = "rate limit, try again in " + std::to_string(wait) + " s";
   } else if (!tooLong) {
-    Sliced<PostOutcome> work = PostArticle(slot, state, article);
+    Sliced<PostOutcome> work = PostArticle(slot, state, article, ArticleOrigin::Reader);
     while (work.Resume()) co_await Checkpoint{};
     outcome = work.Result();
     if (outcome.refusal.empty()) NotePost(state.postTimes, poster, SecondsOf(state.clock()));
@@ -323,14 +346,20 @@ ReplyStream PostArticleReply(Session& slot, ServiceState& state, LineList articl
 
 ReplyStream CmdPost(Session& slot, ServiceState& state, std::string) {
   if (!slot.PostAllowed) {
-    WriteLog(state.log, PostLogLine(slot, PostOutcome{"posting not allowed", {}, {}, {}}));
+    WriteLog(state.log, PostLogLine(slot, PostOutcome{"posting not allowed", {}, {}, {}, false}));
     co_yield ReplyLine(ReplyCode::PostingNotPermitted, "posting not allowed");
     co_return;
   }
+  StartReceivingArticle(slot, IncomingArticle::Post, std::string());
+  co_yield ReplyLine(ReplyCode::SendArticle, "posting allowed, continue pls");
+}
+
+void StartReceivingArticle(Session& slot, IncomingArticle kind, std::string messageId) {
   slot.Posting = true;
+  slot.Incoming = kind;
+  slot.IncomingId = std::move(messageId);
   slot.Text.clear();
   slot.PostBytes = 0;
-  co_yield ReplyLine(ReplyCode::SendArticle, "posting allowed, continue pls");
 }
 
 bool TakePostedLine(Session& slot, std::string_view line, bool tooLong) {
@@ -339,13 +368,19 @@ bool TakePostedLine(Session& slot, std::string_view line, bool tooLong) {
   return false;
 }
 
-ReplyStream PostReceivedArticle(Session& slot, ServiceState& state) {
+LineList TakeReceivedArticle(Session& slot, bool& tooLong) {
   LineList article = std::move(slot.Text);
   article.emplace_back(".");
-  const bool tooLong = slot.PostBytes > MaxArticleBytes;
+  tooLong = slot.PostBytes > MaxArticleBytes;
   slot.Posting = false;
   slot.Text.clear();
   slot.PostBytes = 0;
+  return article;
+}
+
+ReplyStream PostReceivedArticle(Session& slot, ServiceState& state) {
+  bool tooLong = false;
+  LineList article = TakeReceivedArticle(slot, tooLong);
   return PostArticleReply(slot, state, std::move(article), tooLong);
 }
 
@@ -353,7 +388,9 @@ void DropPost(Session& slot, ServiceState& state, std::string_view reason) {
   slot.Posting = false;
   slot.Text.clear();
   slot.PostBytes = 0;
-  WriteLog(state.log, PostLogLine(slot, PostOutcome{std::string(reason), {}, {}, {}}));
+  const PostOutcome outcome{std::string(reason), {}, {}, {}, false};
+  WriteLog(state.log, slot.Incoming == IncomingArticle::Post ? PostLogLine(slot, outcome)
+                                                             : FeedLogLine(slot, slot.IncomingId, reason));
 }
 
 }  // namespace drav

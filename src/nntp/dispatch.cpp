@@ -1,12 +1,13 @@
-// The command dispatcher: one line per call, an article line after POST or a command line
-// matched against the command table, whose handler becomes the slot's running reply; and
-// the commands the table answers itself, QUIT and HELP (the table's words).
+// The command dispatcher: one line per call, an article line after POST, IHAVE or TAKETHIS, or
+// a command line matched against the command table, whose handler becomes the slot's running
+// reply; and the commands the table answers itself, QUIT and HELP (the table's words).
 #include "nntp/dispatch.h"
 
 #include <array>
 
 #include "core/text_fields.h"
 #include "nntp/cmd_authinfo.h"
+#include "nntp/cmd_feed.h"
 #include "nntp/cmd_post.h"
 #include "nntp/commands.h"
 #include "nntp/line_io.h"
@@ -47,7 +48,7 @@ ReplyStream CmdUnknown(Session&, ServiceState&, std::string) {
 ReplyStream CmdHelp(Session& slot, ServiceState& state, std::string line);
 
 // A longer word comes before the words it begins with.
-constexpr std::array<CommandRow, 28> CommandTable{{
+constexpr std::array<CommandRow, 32> CommandTable{{
     {"NEXT", Match::Equals, CmdNext},
     {"LAST", Match::Equals, CmdLast},
     {"ARTICLE", Match::BeginsWith, CmdArticle},
@@ -68,6 +69,10 @@ constexpr std::array<CommandRow, 28> CommandTable{{
     {"NEWGROUPS", Match::BeginsWith, CmdNewgroups},
     {"NEWNEWS", Match::Word, CmdNewnews},
     {"MODE READER", Match::Equals, CmdModeReader},
+    {"MODE STREAM", Match::Equals, CmdModeStream},
+    {"IHAVE", Match::Word, CmdIhave},
+    {"CHECK", Match::Word, CmdCheck},
+    {"TAKETHIS", Match::Word, CmdTakethis},
     {"CAPABILITIES", Match::Word, CmdCapabilities},
     {"DATE", Match::Equals, CmdDate},
     {"HELP", Match::Equals, CmdHelp},
@@ -118,7 +123,8 @@ bool HandleNextLine(Session& slot, Transport& server, ServiceState& state) {
   if (!ReadLine(slot, server, line, &tooLong)) return false;
   if (slot.Posting) {
     if (TakePostedLine(slot, line, tooLong)) {
-      slot.Reply = PostReceivedArticle(slot, state);
+      slot.Reply = slot.Incoming == IncomingArticle::Post ? PostReceivedArticle(slot, state)
+                                                          : FeedReceivedArticle(slot, state);
       slot.Busy = true;
     }
     return true;

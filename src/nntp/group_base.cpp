@@ -23,7 +23,34 @@ std::int32_t MessageCount(Session& slot, BaseReader& base, char kind) {
   return NoteCount(slot, kind == 'J' ? JamMsgCount(base) : SquishMsgCount(base));
 }
 
+void ServeBaseTo(const Session& slot, const AreaList& areas, BaseReader& base) {
+  const Area* netmail = areas.NetmailSet();
+  // A netmail group selected before a reload that moved or removed the netmail base still
+  // reads the base it was selected with: that one stays kept to the user's own messages.
+  const bool selectedNetmail = slot.Group == NetmailTag && base.Path() == slot.BasePath;
+  if ((netmail != nullptr && base.Path() == netmail->path) || selectedNetmail) base.KeepToMailOf(slot.Mail);
+}
+
+namespace {
+
+// The span of the messages of a reader kept to one user's netmail.
+GroupSpan OwnedSpan(Session& slot, BaseReader& base, char kind) {
+  const std::int32_t last = MessageCount(slot, base, kind);
+  if (last < 0) return GroupSpan{last, 0, 0};
+  GroupSpan span;
+  for (std::int32_t number = FirstArticleNo; number <= last; ++number) {
+    if (ArticleOffset(base, kind, number) == -1) continue;
+    ++span.count;
+    if (span.first == 0) span.first = number;
+    span.last = number;
+  }
+  return span;
+}
+
+}  // namespace
+
 GroupSpan ArticleSpan(Session& slot, BaseReader& base, char kind) {
+  if (base.Owner() != nullptr) return OwnedSpan(slot, base, kind);
   if (kind == 'M') {
     const MsgDirSpan span = MsgDirArticleSpan(base);
     NoteCount(slot, span.count);
@@ -35,17 +62,23 @@ GroupSpan ArticleSpan(Session& slot, BaseReader& base, char kind) {
 
 std::int32_t AreaMessageCount(Session& slot, const AreaList& areas, const Area& area) {
   BaseReader base(area.tag == slot.Group ? slot.BasePath : areas.PathOf(area.tag), ReadMode::InBlocks);
+  ServeBaseTo(slot, areas, base);
   return MessageCount(slot, base, area.kind);
 }
 
 GroupSpan AreaArticleSpan(Session& slot, const AreaList& areas, const Area& area) {
   BaseReader base(area.tag == slot.Group ? slot.BasePath : areas.PathOf(area.tag), ReadMode::InBlocks);
+  ServeBaseTo(slot, areas, base);
   return ArticleSpan(slot, base, area.kind);
 }
 
 std::int64_t ArticleOffset(BaseReader& base, char kind, std::int32_t article) {
-  if (kind == 'M') return MsgDirFileOffset(base, article);
-  return kind == 'J' ? JamHeaderOffset(base, article) : SquishFrameOffset(base, article);
+  const std::int64_t offset = kind == 'M'   ? MsgDirFileOffset(base, article)
+                              : kind == 'J' ? JamHeaderOffset(base, article)
+                                            : SquishFrameOffset(base, article);
+  if (offset == -1 || base.Owner() == nullptr) return offset;
+  StoredMessage message;
+  return ReadArticleHeader(base, kind, offset, message) && IsMailOf(message, *base.Owner()) ? offset : -1;
 }
 
 bool ReadArticleHeader(BaseReader& base, char kind, std::int64_t offset, StoredMessage& message) {

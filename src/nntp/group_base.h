@@ -19,8 +19,14 @@ namespace drav {
 // noted in the slot's FirstNo. The count is the last article number, which bounds the
 // numbers a command walks: for a directory, its highest file number, its gaps giving -1.
 std::int32_t MessageCount(Session& slot, BaseReader& base, char kind);
+// Keeps a reader of the netmail base (by its path, or as the selected netmail group's base) to
+// the connection's own netmail: its look-ups
+// by number then give -1 for every other message, so every command sees them as gaps, and a
+// connection without a netmail group gets none of its messages at all.
+void ServeBaseTo(const Session& slot, const AreaList& areas, BaseReader& base);
 // What GROUP and LISTGROUP report of a group: the number of its articles (-1 when the base
-// cannot be read), the lowest and the highest article number (0 and 0 for none).
+// cannot be read), the lowest and the highest article number (0 and 0 for none). For a reader
+// kept to one user's netmail, those of his messages, found by reading every header.
 struct GroupSpan {
   std::int32_t count = 0;
   std::int32_t first = 0;

@@ -1,6 +1,6 @@
 // The reply codes the service answers with, named for what they mean (RFC 3977, RFC 2980 for
-// the X commands, RFC 4643 and 4642 for AUTHINFO and STARTTLS); every reply line starts with
-// one of them.
+// the X commands, RFC 4643 and 4642 for AUTHINFO and STARTTLS, RFC 4644 for streaming); every
+// reply line starts with one of them.
 #pragma once
 
 #include <string>
@@ -14,6 +14,7 @@ enum class ReplyCode {
   ServerDate = 111,
   PostingAllowed = 200,
   PostingProhibited = 201,
+  StreamingPermitted = 203,
   ClosingConnection = 205,
   GroupSelected = 211,
   ListFollows = 215,
@@ -26,8 +27,12 @@ enum class ReplyCode {
   HdrFollows = 225,
   NewArticlesFollow = 230,
   NewGroupsFollow = 231,
+  ArticleTransferred = 235,
+  ArticleWanted = 238,     // CHECK
+  ArticleTaken = 239,      // TAKETHIS
   ArticleReceived = 240,
   AuthenticationAccepted = 281,
+  SendTransferredArticle = 335,
   SendArticle = 340,
   PasswordRequired = 381,
   ContinueWithTls = 382,
@@ -39,6 +44,12 @@ enum class ReplyCode {
   NoPreviousArticle = 422,
   NoSuchArticleNumber = 423,
   NoSuchArticle = 430,
+  TryCheckLater = 431,
+  ArticleNotWanted = 435,
+  TransferFailed = 436,
+  TransferRejected = 437,
+  ArticleNotWantedStreaming = 438,
+  TakethisRejected = 439,
   PostingNotPermitted = 440,
   PostingFailed = 441,
   AuthenticationFailed = 481,

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/date_time.h"
@@ -19,7 +20,9 @@
 #include "msgbase/all_areas_message_ids.h"
 #include "msgbase/area_list.h"
 #include "msgbase/message_id_index.h"
+#include "msgbase/netmail_owner.h"
 #include "msgbase/overview_store.h"
+#include "nntp/feed_history.h"
 #include "nntp/post_rate.h"
 #include "nntp/reply_stream.h"
 #include "nntp/transport.h"
@@ -33,6 +36,9 @@ enum class SlotWait {
   Slice,  // its next turn of the loop: its slice of time was used up
   Pause,  // the end of a pause of its own command
 };
+
+// What the article a slot receives follows: a POST, an IHAVE or a TAKETHIS.
+enum class IncomingArticle { Post, Ihave, Takethis };
 
 struct Session {
   std::string Group;            // selected newsgroup (upper-case tag); empty when none
@@ -55,9 +61,12 @@ struct Session {
   std::int32_t SlotNo = 0;
   std::string InLine;           // command line received so far
   bool InLineTooLong = false;   // the line received so far outgrew InLine; it is dropped
-  bool Posting = false;         // receiving the article that follows a POST
+  bool Posting = false;         // receiving the article that follows a POST, IHAVE or TAKETHIS
+  IncomingArticle Incoming = IncomingArticle::Post;  // which of them
+  std::string IncomingId;       // the Message-ID an IHAVE or TAKETHIS named
   std::size_t PostBytes = 0;    // bytes of the article received so far, line ends included
   bool PostAllowed = false;
+  bool FeedAllowed = false;     // a news-server peer: by FeedPeers, or a user with the feed right
   bool Busy = false;            // a command of this slot has begun and not ended
   std::int64_t QuietSinceMs = 0;  // loop time of the connection's last sign of life: a command
                                   // begun, an article ended, a reply ended or output written
@@ -70,6 +79,8 @@ struct Session {
   std::string UserName;         // the name the connection logged in with; empty before
   std::string ReadRight = "*";  // wildmats of the served group names it may read and post to
   std::string PostRight = "*";
+  MailOwner Mail;               // the logged-in user's name and address for his netmail group;
+                                // an empty name when the connection has none
   std::string AuthUser;         // the name of AUTHINFO USER, waiting for its AUTHINFO PASS
   int AuthFailures = 0;         // wrong names or passwords on this connection so far
 };
@@ -81,7 +92,7 @@ using ClockFunction = DaysSince1899 (*)();
 // What the commands of every slot share: the settings and the area list in force, each
 // replaced whole by a reload (a command that waits keeps the snapshot it began with), the
 // users of the log-in, whether TLS can begin, the clock, the posting gate's counters, the
-// operator's log, and the indexes and overview lines of the areas.
+// operator's log, the indexes and overview lines of the areas, and the feed's history.
 struct ServiceState {
   SettingsRecord settings;
   AreaListSnapshot areas = std::make_shared<const AreaList>();
@@ -95,6 +106,11 @@ struct ServiceState {
   AllAreasMessageIds allMessageIds;  // which areas hold each Message-ID, from those indexes
   OverviewStore overviews;         // the areas' overview lines, checked at every use
   PostTimes postTimes;             // the last hour's posts of each poster, for the rate limit
+  FeedHistory feedHistory;         // the Message-IDs news-server peers fed in
+  // The Message-IDs of fed articles being taken in now, by the replies that take them (which
+  // may outlive this state as the program ends, hence shared).
+  std::shared_ptr<std::unordered_set<std::string>> feedsInFlight =
+      std::make_shared<std::unordered_set<std::string>>();
 };
 
 // True while the slot is still occupied by the connection with this socket. A timer of a

@@ -55,7 +55,10 @@ void InitSlot(Session& slot) {
   slot.EndAfterReply = false;
   slot.Text.clear();
   slot.Posting = false;
+  slot.Incoming = IncomingArticle::Post;
+  slot.IncomingId.clear();
   slot.PostBytes = 0;
+  slot.FeedAllowed = false;
   slot.ArticleNo = 0;
   slot.Encrypted = false;
   slot.StartTlsAfterReply = false;
@@ -101,6 +104,7 @@ void GreetPeer(Session& slot, Transport& server, ServiceState& state) {
     CloseSlot(slot, server);
   }
   slot.PostAllowed = post;
+  slot.FeedAllowed = allowed && AnyMaskMatches(settings.FeedPeers, key);
   GiveAnonymousRights(slot, settings);
 }
 

@@ -10,7 +10,8 @@
 
 namespace drav {
 
-LoadedAreas LoadAreasFile(const std::string& areasBbsPath, const GroupNaming& naming) {
+LoadedAreas LoadAreasFile(const std::string& areasBbsPath, const GroupNaming& naming,
+                          std::optional<NetmailBase> netmail) {
   LoadedAreas loaded;
   const std::string reason = UnreadableReason(areasBbsPath);
   if (!reason.empty()) loaded.problem = "cannot read areas file " + areasBbsPath + ": " + reason;
@@ -19,7 +20,7 @@ LoadedAreas LoadAreasFile(const std::string& areasBbsPath, const GroupNaming& na
     if (line.area) loaded.lines.push_back(*line.area);
   }
   // Every area line is listed; each base is looked for at the command that names it.
-  loaded.areas = AreaList(loaded.lines, naming, BaseLookUp::WhenReadable);
+  loaded.areas = AreaList(loaded.lines, naming, BaseLookUp::WhenReadable, std::move(netmail));
   return loaded;
 }
 

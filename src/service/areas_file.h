@@ -2,6 +2,7 @@
 // that file cannot be read (the list is empty then).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,9 @@ struct LoadedAreas {
   AreaList areas;
   std::string problem;  // empty when the file was read
 };
-// The areas are served under the naming.
-LoadedAreas LoadAreasFile(const std::string& areasBbsPath, const GroupNaming& naming = {});
+// The areas are served under the naming, beside the netmail base when there is one.
+LoadedAreas LoadAreasFile(const std::string& areasBbsPath, const GroupNaming& naming = {},
+                          std::optional<NetmailBase> netmail = std::nullopt);
 
 // What is wrong with the lines of the areas file, each as "FILE line N: WHY": lines that
 // cannot be area lines, area lines without a tag, and tags already on an earlier line.

@@ -140,6 +140,15 @@ LoadedSettings LoadSettings(const SettingsLocation& location) {
     loaded.Flowed = false;
     WriteSettingBool(key, "Flowed", false);
   }
+  loaded.NetmailArea = ReadOrDefaultWhenAbsent(key, "NetmailArea", "");
+  loaded.NetmailGroup = ReadOrDefault(key, "NetmailGroup", "NETMAIL");
+  loaded.FeedTo = ReadOrDefaultWhenAbsent(key, "FeedTo", "");
+  loaded.FeedScanSeconds =
+      ReadNumberInRange(key, "FeedScanSeconds", DefaultFeedScanSeconds, 1, MaxFeedScanSeconds, numbers);
+
+  loaded.FeedPeers = ReadOrDefaultWhenAbsent(key, "FeedPeers", "");
+  loaded.FeedHistoryDays =
+      ReadNumberInRange(key, "FeedHistoryDays", DefaultFeedHistoryDays, 1, MaxFeedHistoryDays, numbers);
 
   const std::string file = SettingsStoreFile(key);
   CloseSettingsKey(key);
@@ -179,6 +188,12 @@ void SaveSettings(const SettingsRecord& settings, const SettingsLocation& locati
   WriteSettingString(key, "GroupPrefix", settings.GroupPrefix);
   WriteSettingBool(key, "LosslessArticles", settings.LosslessArticles);
   WriteSettingBool(key, "Flowed", settings.Flowed);
+  WriteSettingString(key, "NetmailArea", settings.NetmailArea);
+  WriteSettingString(key, "NetmailGroup", settings.NetmailGroup);
+  WriteSettingString(key, "FeedPeers", settings.FeedPeers);
+  WriteSettingInt(key, "FeedHistoryDays", settings.FeedHistoryDays);
+  WriteSettingString(key, "FeedTo", settings.FeedTo);
+  WriteSettingInt(key, "FeedScanSeconds", settings.FeedScanSeconds);
   CloseSettingsKey(key);
 }
 

@@ -7,6 +7,7 @@
 
 #include "qt/tcp_server.h"
 #include "qt/tls_context.h"
+#include "nntp/cmd_feed.h"
 #include "nntp/slots.h"
 #include "nntp/connection_events.h"
 #include "nntp/session.h"
@@ -31,6 +32,12 @@ NewsService::NewsService(SettingsLocation settingsLocation, QObject* parent)
     : QObject(parent), settingsLocation_(std::move(settingsLocation)), server_(std::make_unique<TcpServer>()) {
   InitSlotTable(slots_);
   slots_.shared.log = [this](std::string_view line) { Log(std::string(line)); };
+  feeds_ = std::make_unique<OutgoingFeeds>(slots_.shared);
+  // What a news server fed in is not offered back to it: the history names the address it
+  // came from, and FeedTo names the peer by its host.
+  feeds_->SetCameFromPeer([this](const FeedPeer& peer, std::string_view messageId) {
+    return FeedHistoryInForce(slots_.shared).CameFrom(messageId, peer.host);
+  });
   TcpServer* server = server_.get();
   connect(server, &TcpServer::accepted, this,
           [this](SocketId socket) { AcceptConnection(slots_, *server_, socket); });
@@ -85,11 +92,13 @@ void NewsService::LoadConfiguration() {
   }
   configurationLoaded_ = true;
   slots_.shared.settings = settings.settings;
-  LoadedAreas areas = LoadAreasFile(settings.settings.AreasBbsPath, GroupNamingOf(settings.settings));
+  LoadedAreas areas = LoadAreasFile(settings.settings.AreasBbsPath, GroupNamingOf(settings.settings),
+                                    NetmailBaseOf(settings.settings));
   std::vector<std::string> baseProblems = AreaLineProblems(settings.settings.AreasBbsPath, areas.fileLines);
   for (std::string& problem : AreaBaseProblems(settings.settings.AreasBbsPath, areas.fileLines)) {
     baseProblems.push_back(std::move(problem));
   }
+  for (std::string& problem : NetmailBaseProblems(settings.settings)) baseProblems.push_back(std::move(problem));
   baseWatch_.Watch(settings.settings.AreasBbsPath, areas.fileLines);
   slots_.shared.areas = std::make_shared<const AreaList>(std::move(areas.areas));
   slots_.shared.messageIds.Clear();
@@ -104,6 +113,7 @@ void NewsService::LoadConfiguration() {
   CheckOpenFileLimit();
   LoadUsers();
   LoadTls();
+  if (Listening()) feeds_->Configure();
 }
 
 void NewsService::CheckGroupPrefix() {
@@ -161,6 +171,8 @@ void NewsService::ApplySettings(const SettingsRecord& settings) {
   const bool otherTlsFiles =
       settings.TlsCertificate != Settings().TlsCertificate || settings.TlsKey != Settings().TlsKey;
   const bool otherSlots = settings.Slots != Settings().Slots;
+  const bool otherFeeds = settings.FeedTo != Settings().FeedTo || settings.FeedScanSeconds != Settings().FeedScanSeconds ||
+                          settings.WorkPath != Settings().WorkPath;
   const GroupNaming naming = GroupNamingOf(settings);
   slots_.shared.settings = settings;
   if (otherSlots) CheckOpenFileLimit();
@@ -172,6 +184,7 @@ void NewsService::ApplySettings(const SettingsRecord& settings) {
   }
   if (otherUsersFile) LoadUsers();
   if (otherTlsFiles) LoadTls();
+  if (otherFeeds && Listening()) feeds_->Configure();
 }
 
 const std::vector<UserEntry>& NewsService::Users() const { return slots_.shared.users; }
@@ -189,7 +202,10 @@ bool NewsService::Start() {
   ChoosePort();
   const bool wasListening = Listening();
   const bool open = OpenListener();
-  if (open && !wasListening) Log("start: " + ServingText());
+  if (open && !wasListening) {
+    Log("start: " + ServingText());
+    feeds_->Configure();
+  }
   return open;
 }
 
@@ -198,6 +214,7 @@ void NewsService::Stop() {
   if (Listening()) Log("stop: port " + std::to_string(ListeningPort()));
   server_->Close();
   FreeAllSlots(slots_);
+  feeds_->Stop();
 }
 
 void NewsService::Restart() {
@@ -208,7 +225,10 @@ void NewsService::Restart() {
   QTimer::singleShot(RestartPauseMs, this, [this, ticket] {
     if (ticket != restartTicket_) return;
     const bool open = OpenListener();
-    if (open) Log("restart: " + ServingText());
+    if (open) {
+      Log("restart: " + ServingText());
+      feeds_->Configure();
+    }
     emit restarted(open);
   });
 }
@@ -218,7 +238,10 @@ bool NewsService::MoveToPort(const QString& port) {
   server_->SetPort(port);
   portChosen_ = true;
   const bool open = OpenListener();
-  if (open) Log("start: " + ServingText());
+  if (open) {
+    Log("start: " + ServingText());
+    feeds_->Configure();
+  }
   return open;
 }
 
@@ -242,5 +265,7 @@ QString NewsService::LastError() const { return server_->LastError(); }
 SlotTable& NewsService::Slots() { return slots_; }
 
 TcpServer& NewsService::Listener() { return *server_; }
+
+std::vector<FeedStatus> NewsService::FeedStatuses() const { return feeds_->Statuses(); }
 
 }  // namespace drav

@@ -14,6 +14,7 @@
 #include "nntp/session.h"
 #include "qt/settings_storage.h"
 #include "service/base_watch.h"
+#include "service/outgoing_feeds.h"
 
 namespace drav {
 
@@ -77,6 +78,8 @@ class NewsService : public QObject {
   SlotTable& Slots();
   // The listener itself, for tests that replace its host look-up.
   TcpServer& Listener();
+  // The state per peer of the outgoing feeds, which run while the service listens.
+  std::vector<FeedStatus> FeedStatuses() const;
 
  signals:
   // A socket error or a failed open, as text.
@@ -117,6 +120,7 @@ class NewsService : public QObject {
   // one between loads is logged once per base and change.
   BaseWatch baseWatch_;
   QTimer baseWatchTimer_;
+  std::unique_ptr<OutgoingFeeds> feeds_;
   std::uint64_t restartTicket_ = 0;  // a pending reopening runs only while it still matches
 };
 

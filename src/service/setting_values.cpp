@@ -33,6 +33,7 @@ constexpr CheckedSetting CheckedSettings[] = {
     {"WorkPath", &SettingsRecord::WorkPath, false},
     {"MailerInbound", &SettingsRecord::MailerInbound, false},
     {"GroupPrefix", &SettingsRecord::GroupPrefix},
+    {"NetmailGroup", &SettingsRecord::NetmailGroup},
 };
 
 // The number settings whose stored value may be no number or out of range, by name.
@@ -47,6 +48,8 @@ constexpr NumberSetting NumberSettings[] = {
     {"Slots", &SettingsRecord::Slots},
     {"PostsPerMinute", &SettingsRecord::PostsPerMinute},
     {"PostsPerHour", &SettingsRecord::PostsPerHour},
+    {"FeedHistoryDays", &SettingsRecord::FeedHistoryDays},
+    {"FeedScanSeconds", &SettingsRecord::FeedScanSeconds},
 };
 
 // The ";"-separated masks of a list, as the access check takes them.
@@ -96,6 +99,7 @@ std::string WhyUnusable(const SettingsRecord& settings, const std::string& name,
     return "";
   }
   if (name == "GroupPrefix") return GroupPrefixFault(value);
+  if (name == "NetmailGroup") return NetmailGroupFault(value);
   if (name == "WorkPath" || name == "MailerInbound") {
     const std::string reason = UnwritableDirectoryReason(value);
     return reason.empty() ? "" : "is not a writable directory: " + reason;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "tools/fixtures/FixtureFiles.h"
 
@@ -13,6 +14,7 @@ namespace {
 
 using fixtures::TempDir;
 using fixtures::WriteWholeFile;
+namespace fs = std::filesystem;
 
 class AreaListTest : public ::testing::Test {
  protected:
@@ -188,6 +190,51 @@ TEST_F(AreaListTest, ALookedUpListServesTheBasesThatCanBeReadNow) {
   EXPECT_EQ(areas.ServedCount(), 3u);
   // The listed kind of list serves what it lists, as areas.bbs says.
   EXPECT_EQ(AreaList(lines).PathOf("DIR"), Base("dir"));
+}
+
+
+// The netmail base: NetmailArea in areas.bbs form, served under NetmailGroup beside the echo
+// areas but never among them, and never also as an echo of the same base or name.
+TEST_F(AreaListTest, TheNetmailBaseStandsApartFromTheEchoAreas) {
+  const struct {
+    std::string setting;
+    bool some;
+    BaseKind kind;
+    std::string path;
+  } forms[] = {
+      {"!" + Base("Jam1"), true, 'J', Base("Jam1")},  {"$" + Base("sq1"), true, 'S', Base("sq1")},
+      {" " + Base("netmail") + " ", true, 'M', Base("netmail")}, {"", false, 0, ""}, {"  ", false, 0, ""},
+      {"!", false, 0, ""},
+  };
+  for (const auto& f : forms) {
+    SCOPED_TRACE(f.setting);
+    const std::optional<NetmailBase> netmail = NetmailBaseOf(f.setting, "NETMAIL");
+    ASSERT_EQ(netmail.has_value(), f.some);
+    if (!f.some) continue;
+    EXPECT_EQ(netmail->area, (Area{NetmailTag, f.path, f.kind}));
+  }
+  const std::vector<Area> lines = {{"NETMAIL", Base("echo"), 'M'},
+                                   {"RU.FIDO", Base("Jam1"), 'J'},
+                                   {"OLD.NETMAIL", Base("netmail"), 'M'}};
+  const AreaList areas(lines, GroupNaming{GroupNameForm::Tags, "fido."}, BaseLookUp::WhenReadable,
+                       NetmailBaseOf(Base("netmail"), "NETMAIL"));
+  // The echo of the same base goes; the one named NETMAIL stays, its served name fido.NETMAIL.
+  std::vector<std::string> names;
+  for (const Area& area : areas.Areas()) names.push_back(areas.NameOf(area));
+  EXPECT_EQ(names, (std::vector<std::string>{"fido.NETMAIL", "fido.RU.FIDO"}));
+  ASSERT_NE(areas.Netmail(), nullptr);
+  EXPECT_TRUE(areas.IsNetmail(*areas.Netmail()));
+  EXPECT_EQ(areas.NameOf(*areas.Netmail()), "NETMAIL");
+  EXPECT_EQ(areas.FindByName("netmail"), areas.Netmail());
+  EXPECT_EQ(areas.FindPosted("NETMAIL"), areas.Netmail());
+  EXPECT_EQ(areas.Find(NetmailTag), areas.Netmail());
+  EXPECT_EQ(areas.NameOfTag(NetmailTag), "NETMAIL");
+  // While the netmail base is away, its name finds nothing: not the echo tagged NETMAIL.
+  fs::remove_all(Base("netmail"));
+  EXPECT_EQ(areas.Netmail(), nullptr);
+  EXPECT_EQ(areas.FindByName("NETMAIL"), nullptr);
+  EXPECT_EQ(areas.FindPosted("NETMAIL"), nullptr);
+  EXPECT_EQ(areas.FindPosted("fido.NETMAIL")->path, Base("echo"));
 }
 
 }  // namespace

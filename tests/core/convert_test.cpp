@@ -101,8 +101,13 @@ INSTANTIATE_TEST_SUITE_P(
         ConvertCase{"InternetMessageIdTheLastOneDecides",
                     {"Newsgroups: g", "Message-ID: <first@example.org>",
                      "Message-ID: <20261222062543.24172924@vm>", "", "b", "."},
-                    {"\x01MSGID: vm 0c4ba7d9", Chrs, "\x01REPLYADDR: ", ReplyTo, "", "", "b", "", Tear,
-                     Origin}},
+                    {"\x01MSGID: vm 0c4ba7d9", "\x01RFC-Message-ID: <20261222062543.24172924@vm>", Chrs,
+                     "\x01REPLYADDR: ", ReplyTo, "", "", "b", "", Tear, Origin}},
+        // A Message-ID of the forms the gate makes for stored messages names one of them: it
+        // gets a MSGID of its own and is not kept.
+        ConvertCase{"GateMadeMessageIdIsNotKept",
+                    {"Newsgroups: g", "Message-ID: <0123456789abcdef@ru.test.nomsgid.fidonet.org>", "", "b", "."},
+                    {NewIdKludge, Chrs, "\x01REPLYADDR: ", ReplyTo, "", "", "b", "", Tear, Origin}},
         ConvertCase{"UnusableMessageIdGetsANewOne",
                     {"Newsgroups: g", "Message-ID: <noat>", "References: junk", "", "b", "."},
                     {NewIdKludge, Chrs, "\x01REPLYADDR: ", ReplyTo, "", "", "b", "", Tear, Origin}},

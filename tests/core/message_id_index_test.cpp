@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ftn/ftn_address.h"
+#include "msgbase/all_areas_message_ids.h"
 #include "msgbase/area_list.h"
 #include "msgbase/base_reader.h"
 #include "msgbase/message_id_index.h"
@@ -21,6 +22,7 @@
 #include "tools/fixtures/EchomailMessages.h"
 #include "tools/fixtures/FixtureFiles.h"
 #include "tools/fixtures/JamWriter.h"
+#include "tools/fixtures/MsgDirWriter.h"
 #include "tools/fixtures/SquishWriter.h"
 
 namespace drav {
@@ -381,6 +383,57 @@ TEST(MessageIdIndexTest, GivesTheMessageIdsTheArticleCommandsDerive) {
   }
 }
 
+// Messages the gate wrote for articles keep the articles' Message-IDs (their RFC-Message-ID
+// kludges) in every base kind: served, looked up and named in References under them, the
+// MSGID's own form found only when asked for; a kludge that is no valid Message-ID, or one of
+// the forms the gate makes of its own, counts for nothing.
+TEST(MessageIdIndexTest, MessagesWrittenForArticlesKeepTheirMessageIds) {
+  fixtures::TempDir dir;
+  const std::string tooLong = "<" + std::string(LongestMessageIdText, 'x') + "@inn.example>";
+  std::vector<FixtureMessage> messages = {Message("2:5020/1 00000001"),
+                                          Message("2:5020/2 00000002", "2:5020/1 00000001"),
+                                          Message("2:5020/3 00000003", "2:5020/2 00000002"),
+                                          Message("2:5020/4 00000004"), Message("2:5020/5 00000005"),
+                                          Message("2:5020/6 00000006")};
+  messages[0].Kludges = {"RFC-Message-ID: <parent@inn.example>"};
+  messages[1].Kludges = {"RFC-Message-ID:  <child@inn.example> "};
+  messages[3].Kludges = {"RFC-Message-ID: not-a-message-id"};
+  messages[4].Kludges = {"RFC-Message-ID: " + tooLong};
+  // The Message-ID the gate makes for the first message as if it had no MSGID: another's.
+  messages[5].Kludges = {"RFC-Message-ID: " + ContentMessageId(Tag, 1)};
+  const std::vector<std::string> served = {"<parent@inn.example>", "<child@inn.example>",
+                                           MessageIdOf("2:5020/3 00000003"), MessageIdOf("2:5020/4 00000004"),
+                                           MessageIdOf("2:5020/5 00000005"), MessageIdOf("2:5020/6 00000006")};
+  std::vector<fixtures::NumberedMessage> numbered;
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    numbered.push_back({static_cast<std::uint32_t>(i + 1), messages[i]});
+  }
+  for (const BaseKind kind : {'J', 'S', 'M'}) {
+    SCOPED_TRACE(std::string(1, kind));
+    const std::string path = dir.File(std::string(1, kind));
+    ASSERT_TRUE(kind == 'J'   ? fixtures::WriteJamBase(path, messages)
+                : kind == 'S' ? fixtures::WriteSquishBase(path, messages)
+                              : fixtures::WriteMsgDir(path, numbered));
+    const MessageIdIndex index = ReadMessageIdIndex(path, kind, Tag);
+    BaseReader base(path, ReadMode::AsAsked);
+    for (std::int32_t n = 1; n <= 6; ++n) {
+      SCOPED_TRACE(n);
+      EXPECT_EQ(index.MessageIdAt(n), served[n - 1]);
+      EXPECT_EQ(index.ArticleOf(served[n - 1]), n);
+      ArticleSource source{kind, ServedForm{}, ArticleOffset(base, kind, n), {}, false, nullptr, Tag};
+      ASSERT_TRUE(ReadArticleHeader(base, kind, source.offset, source.message));
+      EXPECT_EQ(DeriveArticleHead(base, source).MessageId, served[n - 1]);
+    }
+    EXPECT_EQ(index.ArticleOf(MessageIdOf("2:5020/1 00000001")), 0);
+    EXPECT_EQ(index.ArticleOfMsgIdForm(MessageIdOf("2:5020/1 00000001")), 1);
+    EXPECT_EQ(index.ArticleOfMsgIdForm(MessageIdOf("2:5020/2 00000002")), 2);
+    EXPECT_EQ(index.ArticleOfMsgIdForm("<child@inn.example>"), 2);
+    EXPECT_EQ(index.ArticleOfMsgIdForm(tooLong), 0);
+    EXPECT_EQ(index.References(2), "<parent@inn.example>");
+    EXPECT_EQ(index.References(3), "<parent@inn.example> <child@inn.example>");
+  }
+}
+
 // A base whose files change while nobody looks must still be read again after an index was
 // read from files modified just then: a change in the same clock tick keeps size and time.
 TEST(MessageIdIndexTest, AnIndexReadFromFreshFilesIsReadAgain) {
@@ -425,6 +478,7 @@ TEST(MessageIdIndexTest, FindsAMessageIdInTheFirstAreaThatHoldsIt) {
   const AreaList areas({Area{"GONE", dir.File("gone"), 'J'}, Area{"ONE", dir.File("one"), 'J'},
                         Area{"TWO", dir.File("two"), 'S'}});
   MessageIdIndexCache cache;
+  AllAreasMessageIds all;
   struct Case {
     const char* messageId;
     const char* tag;  // null: not found
@@ -433,7 +487,7 @@ TEST(MessageIdIndexTest, FindsAMessageIdInTheFirstAreaThatHoldsIt) {
   for (const Case& c : {Case{"<00000002@p0.f1.n5020.z2.fidonet.org>", "ONE", 2},
                         Case{"<00000003@p0.f1.n5020.z2.fidonet.org>", "TWO", 1},
                         Case{"<00000004@p0.f1.n5020.z2.fidonet.org>", nullptr, 0}}) {
-    const MessageIdLocation found = RunToEnd(FindMessageId(cache, areas, std::string(c.messageId)));
+    const MessageIdLocation found = all.Find(cache, areas, c.messageId);
     EXPECT_EQ(found.area == nullptr ? std::string() : found.area->tag, c.tag ? c.tag : "") << c.messageId;
     EXPECT_EQ(found.article, c.article) << c.messageId;
   }

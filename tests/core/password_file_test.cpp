@@ -113,12 +113,47 @@ TEST(UsersFile, LinesGiveRightsRealNameAndAddress) {
     EXPECT_EQ(file.users[0].realName, c.realName);
     EXPECT_EQ(file.users[0].ftnAddress, c.address);
   }
-  for (const std::string tail : {":*:*:Olga:5020/1", ":*:*:Olga:2:5020", ":*:*:Olga:2:5020/1.x", ":*:*:Olga:2:5020/1:3"}) {
+  for (const std::string tail : {":*:*:Olga:5020/1", ":*:*:Olga:2:5020", ":*:*:Olga:2:5020/1.x", ":*:*:Olga:x:feed"}) {
     SCOPED_TRACE(tail);
     const UsersFile file = ParseUsersFile("olga:" + Yescrypt + tail);
     EXPECT_TRUE(file.users.empty());
     ASSERT_EQ(file.problems.size(), 1u);
     EXPECT_EQ(file.problems[0].reason, "FTN address not of the form zone:net/node.point");
+  }
+}
+
+// The flags after the address: the feed right, with an address or with none, and what is no
+// flag. Lines without flags keep their meaning.
+TEST(UsersFile, FlagsAfterTheAddressGiveTheFeedRight) {
+  struct FlagCase {
+    std::string tail;
+    bool feed;
+    std::string address;
+    std::string problem;  // empty: the line gives the user
+  };
+  const FlagCase cases[] = {
+      {":*:*:Olga:2:5020/1", false, "2:5020/1", ""},
+      {":*:*:Olga:2:5020/1:feed", true, "2:5020/1", ""},
+      {":*:*:Olga:2:5020/1.7:", false, "2:5020/1.7", ""},
+      {":news.*:news.*:::feed", true, "", ""},
+      {":*:*:Olga:2:5020/1:feed,", true, "2:5020/1", ""},
+      {":*:*:Olga:2:5020/1:3", false, "", "unknown flag (known: feed)"},
+      {":*:*:Olga:2:5020/1:FEED", false, "", "unknown flag (known: feed)"},
+      {":*:*::5020/1:feed", false, "", "FTN address not of the form zone:net/node.point"},
+      {":*:*", false, "", ""},
+  };
+  for (const FlagCase& c : cases) {
+    SCOPED_TRACE(c.tail);
+    const UsersFile file = ParseUsersFile("olga:" + Yescrypt + c.tail);
+    if (!c.problem.empty()) {
+      EXPECT_TRUE(file.users.empty());
+      ASSERT_EQ(file.problems.size(), 1u);
+      EXPECT_EQ(file.problems[0].reason, c.problem);
+      continue;
+    }
+    ASSERT_EQ(file.users.size(), 1u);
+    EXPECT_EQ(file.users[0].feed, c.feed);
+    EXPECT_EQ(file.users[0].ftnAddress, c.address);
   }
 }
 

@@ -594,8 +594,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Accepted,
                     {{"All", "Anon Sender", "",
                       {"AREA:FIDO.TEST", "\x01MSGID: vm 0c4ba7d9",
-                       "\x01REPLY: 2:5080/448.46 d682bc34", Chrs, "\x01REPLYADDR: ", ReplyTo, "", "",
-                       "hi", "", Tear, Origin}}}}),
+                       "\x01REPLY: 2:5080/448.46 d682bc34", "\x01RFC-Message-ID: <20261222062543.24172924@vm>",
+                       Chrs, "\x01REPLYADDR: ", ReplyTo, "", "", "hi", "", Tear, Origin}}}}),
     [](const ::testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
 
 // Articles of about a megabyte in the shapes that cost a posting gate most, each posted
@@ -726,7 +726,7 @@ TEST_F(PostTest, OtherConnectionsAreServedWhileAPostIsConverted) {
   server.Feed(socket, "POST\r\nNewsgroups: " + Repeated("fido.test,", 100000) + "\r\n\r\nhi\r\n.\r\n");
   DataArrived(slots, server, socket);
   EXPECT_EQ(test::Lines(server.TakeOutput(socket)), std::vector<std::string>{Accepted[0]});
-  server.Arrive(slots, reader, "MODE STREAM\r\n");
+  server.Arrive(slots, reader, "XYZZY\r\n");
   EXPECT_EQ(test::Lines(server.TakeOutput(reader)), std::vector<std::string>{"500 Command not recognized"});
   server.RunTimersFor(0);
   EXPECT_EQ(test::Lines(server.TakeOutput(socket)), std::vector<std::string>{Accepted[1]});
@@ -765,7 +765,7 @@ TEST_F(PostTest, FollowUpsGoToTheParentsAuthor) {
   ASSERT_TRUE(fixtures::WriteJamBase(base, {parent, unnamed, mapped}));
   slots.shared.areas = std::make_shared<const AreaList>(std::vector<Area>{{"FIDO.TEST", base, 'J'}});
   BaseReader reader(base, ReadMode::AsAsked);
-  const std::string unnamedId = StoredMessageId(reader, 'J', ArticleOffset(reader, 'J', 2), "FIDO.TEST", "");
+  const std::string unnamedId = StoredMessageId(reader, 'J', ArticleOffset(reader, 'J', 2), "FIDO.TEST", "", "");
   ASSERT_TRUE(unnamedId.ends_with("@fido.test.nomsgid.fidonet.org>")) << unnamedId;
   const std::string mappedId = MessageIdOf(mapped.MsgId);
   struct FollowUpCase {

@@ -52,7 +52,7 @@ std::string Id(const char* serial, const char* node) {
 // The Message-ID of a message without MSGID: the one every command serves for it.
 std::string ContentId(const std::string& path, char kind, std::int32_t article, const char* tag) {
   BaseReader base(path, ReadMode::AsAsked);
-  return StoredMessageId(base, kind, ArticleOffset(base, kind, article), tag, "");
+  return StoredMessageId(base, kind, ArticleOffset(base, kind, article), tag, "", "");
 }
 
 // RU.TEST (JAM): six articles an hour apart, 1 and 3 deleted, 5 without MSGID. RU.OLD

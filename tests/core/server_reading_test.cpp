@@ -202,7 +202,7 @@ struct Step {
 // The Message-ID every command serves for a message without MSGID.
 std::string ContentId(const std::string& path, char kind, std::int32_t article, const char* tag) {
   BaseReader base(path, ReadMode::AsAsked);
-  return StoredMessageId(base, kind, ArticleOffset(base, kind, article), tag, "");
+  return StoredMessageId(base, kind, ArticleOffset(base, kind, article), tag, "", "");
 }
 
 TEST_F(ReadingTest, GroupNextAndArticleMoveTheCurrentArticle) {

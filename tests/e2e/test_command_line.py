@@ -83,6 +83,13 @@ def test_check_of_a_good_node_lists_its_areas():
         status, out, err = run_dravd(node, "--check")
         assert (status, check_lines(out), err) == (0, [], ""), (status, out, err)
         assert "area NETMAIL: *.msg base %s, 2 messages" % node.path("netmail") in out.splitlines(), out
+        # The same directory as the netmail base: served as the users' netmail group, not as an echo.
+        node.write_settings(NetmailArea=node.path("netmail"), **good_settings(node, areas))
+        status, out, err = run_dravd(node, "--check")
+        assert "netmail group NETMAIL: *.msg base %s, 2 messages" % node.path("netmail") in out.splitlines(), out
+        assert check_lines(out) == [
+            "problem: %s line 9: area NETMAIL: names the netmail base, which is served only as each user's netmail "
+            "group" % areas], out
 
 
 def add_area_line(node, areas, line):
@@ -218,6 +225,18 @@ BROKEN_NODES = [
     ("users file line without a hash",
      lambda node, areas: {"UsersFile": make_file(node, "users", "alice:%s\nbob\n" % HASH, 0o600)},
      lambda node: 'problem: users file %s line 2: no ":" between name and hash' % node.path("users")),
+    ("netmail base missing",
+     lambda node, areas: {"NetmailArea": "!" + node.path("netmail")},
+     lambda node: "problem: NetmailArea: cannot read base file %s.jhr: No such file or directory"
+                  % node.path("netmail")),
+    ("netmail directory missing",
+     lambda node, areas: {"NetmailArea": node.path("netmail")},
+     lambda node: "problem: NetmailArea: cannot read message directory %s: No such file or directory"
+                  % node.path("netmail")),
+    ("NetmailGroup no newsgroup name",
+     lambda node, areas: {"NetmailGroup": "my netmail"},
+     lambda node: ('problem: NetmailGroup "my netmail" in %s is no newsgroup name (letters, digits, + - _ and dots '
+                   'between them)') % node.settings_file),
 ]
 
 

@@ -3,7 +3,10 @@ packet of echomail and netmail into the *.msg areas of a test node, one message 
 deleted, and dravd serves the directories by their file numbers (the gap no article, the
 overview only of the articles there, threads by REPLY, no kludge or SEEN-BY line in a body,
 netmail from its sender's point); a follow-up posted through dravd is tossed into the echo
-directory by crashmail and is seen by the next command, threaded under its parent."""
+directory by crashmail and is seen by the next command, threaded under its parent. With the
+netmail directory as NetmailArea, the sysop logged in sees his netmail as a group that
+nobody else sees, and his reply there becomes a netmail packet without an AREA line, which
+crashmail routes to the uplink's point."""
 import nntplib
 import os
 import pathlib
@@ -15,6 +18,7 @@ import subprocess
 import sys
 
 import drav_e2e as e2e
+import netmail_group
 
 FIXTURES = pathlib.Path(e2e.SOURCE_DIR) / "tests" / "e2e" / "fixtures"
 
@@ -161,6 +165,8 @@ def main():
             followup = overviews.get(now[-1], {})
             check("the follow-up is seen at once, threaded under its parent",
                   followup.get("subject") == "Re: fourth" and followup.get("references") == message_id(4), followup)
+        netmail_group.check(check, node, settings, NetmailArea=root / "msg" / "netmail",
+                            toss=lambda: toss(root, prefs)[0], bases=root / "msg")
     return results.finish()
 
 

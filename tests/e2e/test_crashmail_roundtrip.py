@@ -4,7 +4,8 @@ areas.bbs dravd serves, and the article read back through dravd carries what was
 KOI8-R post with 8-bit headers and a UTF-8 post with encoded words, quoted-printable and
 flowed text, each read back in KOI8-R, Windows-1251 and UTF-8 and decoded by nntplib to the
 Unicode text posted; a crosspost, a long subject, a forged MSGID line and a follow-up keep
-FTN sound as crashmail sees them."""
+FTN sound as crashmail sees them. A netmail that crashmail tosses into its JAM netmail base is
+served as the sysop's netmail group, and his reply there is routed by crashmail as netmail."""
 import base64
 import nntplib
 import quopri
@@ -19,6 +20,7 @@ import subprocess
 import sys
 
 import drav_e2e as e2e
+import netmail_group
 
 FIXTURES = pathlib.Path(e2e.SOURCE_DIR) / "tests" / "e2e" / "fixtures"
 
@@ -102,15 +104,15 @@ def ftn_address(text):
     return int(zone), int(net), int(node), int(point or 0)
 
 
-def ftn_packet(orig, dest, text):
-    """A type 2+ packet of one echomail message from orig to dest, as an uplink sends it."""
+def ftn_packet(orig, dest, text, to=b"All"):
+    """A type 2+ packet of one message from orig to dest, as an uplink sends it."""
     oz, onet, onode, opoint = ftn_address(orig)
     dz, dnet, dnode, dpoint = ftn_address(dest)
     header = struct.pack("<12H", onode, dnode, 2026, 11, 22, 12, 0, 0, 0, 2, onet, dnet)
     header += b"\0" * 10 + struct.pack("<4H", oz, dz, 0, 0x0100) + b"\0\0"
     header += struct.pack("<5H", 1, oz, dz, opoint, dpoint) + b"\0" * 4
     message = struct.pack("<7H", 2, onode, dnode, onet, dnet, 0, 0) + b"22 Dec 26  12:00:00\0"
-    message += b"All\0Uplink Sysop\0real\0" + b"\r".join(text) + b"\r\0"
+    message += to + b"\0Uplink Sysop\0real\0" + b"\r".join(text) + b"\r\0"
     return header + message + b"\0\0"
 
 
@@ -381,6 +383,16 @@ def main():
         with e2e.Dravd(node, **test.settings("KOI")) as server:
             _, article = read_article(server.port, "RU.TEST", 1)
             check_served("utf-8 post in KOI8-R", article, "RU.TEST", "utf-8", "KOI")
+
+        # The uplink's point writes to the sysop; crashmail keeps it in its JAM netmail base.
+        (test.inbound / "00000002.pkt").write_bytes(ftn_packet(PKT_ADDRESS, FIDO_ADDRESS, [
+            b"\x01INTL 2:5020/9999 2:5020/9999", b"\x01" b"FMPT 1", b"\x01MSGID: 2:5020/9999.1 0000beef",
+            b"hello netmail"], to=b"Test Sysop"))
+        code, log = test.toss()
+        check("netmail: crashmail imported it into its netmail base",
+              code == 0 and (test.root / "msg" / "netmail.jhr").exists(), log)
+        netmail_group.check(check, node, test.settings("UTF8"), NetmailArea="!%s" % (test.root / "msg" / "netmail"),
+                            toss=lambda: test.toss()[0], bases=test.root / "msg")
 
     return results.finish()
 

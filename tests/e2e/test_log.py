@@ -105,6 +105,18 @@ def test_an_unusable_number_is_a_warning_and_gives_way_to_its_default():
         assert lines[1].startswith("start: "), lines
 
 
+def test_an_unreadable_netmail_base_is_told_at_the_start():
+    with e2e.Node() as node:
+        areas = node.write_demo()
+        with e2e.Dravd(node, AreasBbsPath=areas, FidoAddress="2:5020/1",
+                       NetmailArea="!" + node.path("netmail")) as server:
+            assert server.stop() == 0
+            lines = event_lines(server.stderr())
+        assert lines[0] == ("NetmailArea: cannot read base file %s.jhr: No such file or directory"
+                            % node.path("netmail")), lines
+        assert lines[1].startswith("start: "), lines
+
+
 def main():
     results = e2e.Results()
     results.run([
@@ -112,6 +124,7 @@ def main():
         test_under_the_journal_lines_have_no_stamp_of_their_own,
         test_an_unset_gate_address_is_a_warning_at_the_start,
         test_an_unusable_number_is_a_warning_and_gives_way_to_its_default,
+        test_an_unreadable_netmail_base_is_told_at_the_start,
     ])
     return results.finish()
 

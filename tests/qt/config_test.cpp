@@ -125,7 +125,15 @@ TEST_F(ConfigStore, FreshStoreGetsEveryDefaultWrittenBack) {
       {"GroupPrefix", ""},
       {"LosslessArticles", "1"},
       {"Flowed", "0"},
+      {"NetmailArea", ""},
+      {"NetmailGroup", "NETMAIL"},
+      {"FeedPeers", ""},
+      {"FeedHistoryDays", "14"},
+      {"FeedTo", ""},
+      {"FeedScanSeconds", "10"},
   };
+  EXPECT_EQ(loaded.FeedTo, "");
+  EXPECT_EQ(loaded.FeedScanSeconds, 10);
   EXPECT_EQ(loaded.GroupNames, GroupNameForm::Tags);
   EXPECT_EQ(loaded.GroupPrefix, "");
   EXPECT_EQ(StoredValues(), expected);  // PostFlag, UsersFile and the TLS files are not created
@@ -409,6 +417,8 @@ TEST_F(ConfigStore, SaveWritesMemoryAndLoadReadsItBack) {
   changed.GroupPrefix = "fido.";
   changed.LosslessArticles = false;
   changed.Flowed = true;
+  changed.FeedTo = "news.example.org:119 user=gate password=/etc/drav/feed.pass; [::1]:1119";
+  changed.FeedScanSeconds = 30;
   SaveSettings(changed);
   EXPECT_EQ(Stored("GroupNames"), "lower");
   EXPECT_EQ(Stored("GroupPrefix"), "fido.");
@@ -448,6 +458,8 @@ TEST_F(ConfigStore, SaveWritesMemoryAndLoadReadsItBack) {
   EXPECT_EQ(loaded.Slots, 1024);
   EXPECT_FALSE(loaded.LosslessArticles);
   EXPECT_TRUE(loaded.Flowed);
+  EXPECT_EQ(loaded.FeedTo, changed.FeedTo);
+  EXPECT_EQ(loaded.FeedScanSeconds, 30);
 
   changed.Encoding = ArticleEncoding::Utf8;
   SaveSettings(changed);

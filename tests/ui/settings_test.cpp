@@ -55,7 +55,8 @@ auto Fields(const SettingsRecord& r) {
                   r.PktAddress, r.AllowAddrMask, r.DenyAddrMask, r.PostAddrMask, r.PostFlag, r.IdleTimeout,
                   r.UsersFile, r.TlsCertificate, r.TlsKey, r.TlsPort, r.UucpGateAddress, r.FirstCommandTimeout,
                   r.ConnectionsPerAddress, r.Slots, r.GroupNames, r.GroupPrefix, r.LosslessArticles, r.Flowed,
-                  r.FtnQuotes, r.AnonymousRead, r.AnonymousPost, r.PostsPerMinute, r.PostsPerHour);
+                  r.FtnQuotes, r.AnonymousRead, r.AnonymousPost, r.PostsPerMinute, r.PostsPerHour, r.NetmailArea,
+                  r.NetmailGroup, r.FeedTo, r.FeedScanSeconds, r.FeedPeers, r.FeedHistoryDays);
 }
 
 }  // namespace
@@ -131,6 +132,8 @@ class SettingsDialogTest : public QObject {
     QCOMPARE(dialog_->anonymousPostEdit->text(), QStringLiteral("*"));
     QCOMPARE(dialog_->postsPerMinuteEdit->value(), 10);
     QCOMPARE(dialog_->postsPerHourEdit->value(), 60);
+    QCOMPARE(dialog_->netmailAreaEdit->text(), QString());
+    QCOMPARE(dialog_->netmailGroupEdit->text(), QStringLiteral("NETMAIL"));
     // Filling the fields is no change: Save stays disabled until the operator edits.
     QVERIFY(!dialog_->saveButton->isEnabled());
     dialog_->denyMaskEdit->setText(QStringLiteral("10.*"));
@@ -269,6 +272,22 @@ class SettingsDialogTest : public QObject {
     dialog_->postsPerMinuteEdit->setValue(0);
     QCOMPARE(dialog_->postsPerMinuteEdit->text(), QStringLiteral("no limit"));
     dialog_->postsPerHourEdit->setValue(30);
+    dialog_->netmailAreaEdit->setText(QStringLiteral("!/srv/fido/netmail"));
+    // The group's name takes only what a newsgroup name holds: the blank is refused.
+    QTest::keyClicks(dialog_->netmailGroupEdit, QStringLiteral(".MY MAIL"));
+    QCOMPARE(dialog_->netmailGroupEdit->text(), QStringLiteral("NETMAIL.MYMAIL"));
+    expected.NetmailArea = "!/srv/fido/netmail";
+    expected.NetmailGroup = "NETMAIL.MYMAIL";
+    dialog_->feedToEdit->setText(QStringLiteral("[::1]:1119 user=gate password=/etc/drav/feed.pass"));
+    dialog_->feedScanSecondsEdit->setValue(0);
+    QCOMPARE(dialog_->feedScanSecondsEdit->value(), 1);
+    expected.FeedTo = "[::1]:1119 user=gate password=/etc/drav/feed.pass";
+    expected.FeedScanSeconds = 1;
+    dialog_->feedPeersEdit->setText(QStringLiteral("news.example.org;192.0.2.*"));
+    dialog_->feedHistoryDaysEdit->setValue(0);
+    QCOMPARE(dialog_->feedHistoryDaysEdit->value(), 1);
+    expected.FeedPeers = "news.example.org;192.0.2.*";
+    expected.FeedHistoryDays = 1;
     expected.FtnQuotes = true;
     expected.AnonymousRead = "*,!LOCAL.*";
     expected.AnonymousPost = "";
