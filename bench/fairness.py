@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
 # The fairness figure: eight readers, each looping a whole-group XOVER and one ARTICLE on a
 # 20,000-message group, then seven such readers with and without one peer that never reads;
-# optionally with the outgoing feed offering the whole group to a news server meanwhile.
+# then eight readers of short rounds, each a 50-line XOVER and one ARTICLE; optionally with
+# the outgoing feed offering the whole group to a news server meanwhile.
 """Usage: python3 bench/fairness.py [--build DIR] [--seconds N] [--messages N] [--feed] [--json FILE]
 
 A round is one reader's whole-group XOVER plus one ARTICLE, timed from the first byte sent
 to the last byte read; each reader's first round, which the server serves from the base
 files before its kept overview data exists, is not counted. Targets: the worst round at most 3 times the median round, every
 reader's count of rounds at least half the mean; and the stalled peer's presence changes
-the seven readers' rate of rounds by less than 10 %.
+the seven readers' rate of rounds by less than 10 %. Short rounds: the worst at most 3 times
+the median.
 
 With --feed, the node carries a second area of --feed-messages messages (default 20,000),
 which no reader reads, and dravd feeds both areas to a fake streaming news server
@@ -26,12 +28,11 @@ import socket
 import statistics
 import sys
 import tempfile
-import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-import run as bench  # noqa: E402
+import bench_support as bench  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "tests", "e2e"))
 from fake_news_peer import FakeNewsPeer  # noqa: E402
@@ -84,7 +85,12 @@ def recv_some(sock):
     return data
 
 
-def reader(port, seconds, rounds, article):
+SHORT_SPAN = 50
+
+
+def reader(port, seconds, rounds, article, span=None, messages=0):
+    """Loops rounds of an XOVER (the whole group, or span lines further on each round within
+    the group's messages) and one ARTICLE, timing each after an untimed first one."""
     with socket.create_connection(("127.0.0.1", port)) as sock:
         sock.settimeout(120)
         buffer = b""
@@ -95,17 +101,21 @@ def reader(port, seconds, rounds, article):
         while b"\r\n" not in buffer:
             buffer += recv_some(sock)
         buffer = buffer.partition(b"\r\n")[2]
+        first = article
+        deadline = None
         # One round untimed: the first reads the area's texts once for the server's kept data.
-        sock.sendall(f"XOVER 1-999999\r\nARTICLE {article}\r\n".encode())
-        buffer = read_reply(sock, buffer)
-        buffer = read_reply(sock, buffer)
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
+        while deadline is None or time.monotonic() < deadline:
+            xover = "1-999999" if span is None else f"{first}-{first + span - 1}"
             start = time.monotonic()
-            sock.sendall(f"XOVER 1-999999\r\nARTICLE {article}\r\n".encode())
+            sock.sendall(f"XOVER {xover}\r\nARTICLE {article}\r\n".encode())
             buffer = read_reply(sock, buffer)
             buffer = read_reply(sock, buffer)
-            rounds.append(time.monotonic() - start)
+            if deadline is None:
+                deadline = time.monotonic() + seconds
+            else:
+                rounds.append(time.monotonic() - start)
+            if span is not None:
+                first = first + span if first + 2 * span <= messages else 1
 
 
 def stalled_peer(port):
@@ -118,7 +128,7 @@ def stalled_peer(port):
 
 
 class FeedPeerProcess:
-    """The fake news server in a process of its own, so that it takes no time of the readers'
+    """The fake news server in a process of its own, so that it takes no time of the readers
     threads; it counts the articles it took."""
 
     def __init__(self):
@@ -155,14 +165,27 @@ class FeedPeerProcess:
         self.process.join(10)
 
 
-def phase(port, readers, seconds, peer=None):
+def reader_process(number, port, seconds, span, messages, results):
+    rounds = []
+    reader(port, seconds, rounds, 1 + number * 7, span, messages)
+    results.put((number, rounds))
+
+
+def phase(port, readers, seconds, span=None, messages=0, peer=None):
+    """The readers at once, each a process of its own: threads of one interpreter take turns
+    at its lock, which would count the readers' own waits as the server's unfairness."""
     fed_before = peer.taken_count() if peer else 0
+    results = multiprocessing.Queue()
+    processes = [multiprocessing.Process(target=reader_process, args=(i, port, seconds, span, messages, results))
+                 for i in range(readers)]
+    for p in processes:
+        p.start()
     rounds = [[] for _ in range(readers)]
-    threads = [threading.Thread(target=reader, args=(port, seconds, rounds[i], 1 + i * 7)) for i in range(readers)]
-    for t in threads:
-        t.start()
-    for t in threads:
-        t.join()
+    for _ in range(readers):
+        number, taken = results.get(timeout=seconds + 300)
+        rounds[number] = taken
+    for p in processes:
+        p.join()
     every = [r for per in rounds for r in per]
     counts = [len(per) for per in rounds]
     return {
@@ -177,7 +200,7 @@ def phase(port, readers, seconds, peer=None):
 
 
 def measure(build_dir, seconds=20, messages=20000, feed_messages=0):
-    """The three phases on a fresh fixture, with a feed when feed_messages; gives their
+    """The four phases on a fresh fixture, with a feed when feed_messages; gives their
     figures and the target ratios."""
     with tempfile.TemporaryDirectory(prefix="drav-fair-") as work:
         fixture = Fixture(work, bench.tool(build_dir, "mkbase"), messages, feed_messages)
@@ -189,13 +212,14 @@ def measure(build_dir, seconds=20, messages=20000, feed_messages=0):
         server = bench.Server(bench.tool(build_dir, "dravd"), fixture, settings=settings)
         server.start()
         try:
-            eight = phase(server.port, 8, seconds, news_peer)
-            seven = phase(server.port, 7, seconds, news_peer)
+            eight = phase(server.port, 8, seconds, peer=news_peer)
+            seven = phase(server.port, 7, seconds, peer=news_peer)
             peer = stalled_peer(server.port)
             try:
-                seven_stalled = phase(server.port, 7, seconds, news_peer)
+                seven_stalled = phase(server.port, 7, seconds, peer=news_peer)
             finally:
                 peer.close()
+            short = phase(server.port, 8, seconds, SHORT_SPAN, messages, news_peer)
         finally:
             server.stop()
             if news_peer:
@@ -206,12 +230,14 @@ def measure(build_dir, seconds=20, messages=20000, feed_messages=0):
         "eight": eight,
         "seven": seven,
         "seven_with_stalled_peer": seven_stalled,
+        "short": short,
+        "short_worst_over_median": short["worst_s"] / short["median_s"] if short["median_s"] else float("inf"),
         "worst_over_median": eight["worst_s"] / eight["median_s"] if eight["median_s"] else float("inf"),
         "fewest_over_mean": min(eight["counts"]) / mean if mean else 0.0,
         "stalled_rate_change": seven_stalled["rate"] / seven["rate"] - 1 if seven["rate"] else float("inf"),
     }
     result["met"] = (result["worst_over_median"] <= 3 and result["fewest_over_mean"] >= 0.5
-                     and abs(result["stalled_rate_change"]) < 0.10)
+                     and abs(result["stalled_rate_change"]) < 0.10 and result["short_worst_over_median"] <= 3)
     return result
 
 
@@ -224,6 +250,9 @@ def report(result):
           f"counts {eight['counts']} (fewest/mean {result['fewest_over_mean']:.2f}, target >= 0.5)")
     print(f"seven readers: {seven['rate']:.2f} rounds/s; with a stalled peer {stalled['rate']:.2f} rounds/s "
           f"({result['stalled_rate_change'] * 100:+.1f} %, target within 10 %)")
+    short = result["short"]
+    print(f"short rounds, eight readers: {short['rounds']} rounds, median {(short['median_s'] or 0) * 1000:.1f} ms, "
+          f"worst {(short['worst_s'] or 0) * 1000:.1f} ms (x{result['short_worst_over_median']:.2f}, target <= 3)")
     if eight["fed"] is not None:
         print(f"articles sent by the feed meanwhile: {eight['fed']} with eight readers, {seven['fed']} with seven, "
               f"{stalled['fed']} with seven and the stalled peer")

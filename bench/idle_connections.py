@@ -22,7 +22,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-import run as bench  # noqa: E402
+import bench_support as bench  # noqa: E402
 
 GROUP = "BENCH.IDLE"
 KB = 1024

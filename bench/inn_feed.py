@@ -23,7 +23,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-import run as bench  # noqa: E402
+import bench_support as bench  # noqa: E402
 
 E2E_DIR = os.path.join(bench.TOP, "tests", "e2e")
 

@@ -24,7 +24,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-import run as bench  # noqa: E402
+import bench_support as bench  # noqa: E402
 
 GROUP = "BENCH.P"
 TARGET_SECONDS = {"newsgroups_repeated": 0.2, "newsgroups_distinct": 0.2}

@@ -22,225 +22,27 @@ import os
 import platform
 import shutil
 import signal
-import socket
 import statistics
 import subprocess
 import sys
 import tempfile
 import time
 
-TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
-MB = 1024 * 1024
-
-
-def log(text):
-    print(text, file=sys.stderr, flush=True)
-
-
-def run_checked(args, **kwargs):
-    return subprocess.run(args, check=True, **kwargs)
-
-
-# Building and fixtures
-
-
-def build(build_dir, jobs):
-    log(f"building DRAV (Release) into {build_dir}")
-    run_checked(["cmake", "-S", TOP, "-B", build_dir, "-G", "Ninja",
-                 "-DCMAKE_BUILD_TYPE=Release", "-DDRAV_GUI=OFF"], stdout=subprocess.DEVNULL)
-    run_checked(["cmake", "--build", build_dir, "-j", str(jobs),
-                 "--target", "dravd", "mkbase", "nntpbench", "msgidbench"],
-                stdout=subprocess.DEVNULL)
-
-
-def tool(build_dir, name):
-    for sub in ("tools", "bench", "bin", "ui"):
-        path = os.path.join(build_dir, sub, name)
-        if os.path.exists(path):
-            return path
-    raise SystemExit(f"{name} is not built in {build_dir}")
-
+from bench_support import MB, TOP, Fixture, Server, build, log, tool
+from tossed_base import TossedFixture
 
 # The data sets: name, the mkbase option that generates their messages, what they are.
 DATA_SETS = [
     ("synthetic", "--generate", "5 to 60 lines a message, about 1.9 KB"),
     ("echomail", "--echomail", "real echomail sizes: median 1 KB, tail to 60 KB"),
+    ("tossed", "crashmail", "a JAM base crashmail tossed, about 1 KB a message, changed as a tosser does"),
 ]
-
-
-class Fixture:
-    """One data set: two large areas, small areas up to the area count, areas.bbs."""
-
-    def __init__(self, work, messages, areas, name="synthetic", generator="--generate"):
-        self.work = work
-        self.messages = messages
-        self.areas = areas
-        self.name = name
-        self.generator = generator
-        self.jam = os.path.join(work, "bases", "bigjam")
-        self.squish = os.path.join(work, "bases", "bigsquish")
-        self.areas_bbs = os.path.join(work, "areas.bbs")
-        self.entries = []  # (tag, kind, path)
-
-    def files(self, path, kind, parts=None):
-        exts = {"J": ("jhr", "jdx", "jdt"), "S": ("sqd", "sqi")}[kind]
-        return [f"{path}.{ext}" for ext in exts if parts is None or ext in parts]
-
-    def header_files(self):
-        return [self.files(p, k, ("jhr", "sqd"))[0] for _, k, p in self.entries]
-
-    def write(self, mkbase, jobs, reuse=False):
-        """The bases with mkbase --generate (the small ones several at a time), then the
-        areas.bbs that names them all; with reuse, a data set written before is kept."""
-        log(f"writing the {self.name} fixtures into {self.work}: 2 areas of {self.messages} "
-            f"messages, {self.areas} areas in areas.bbs")
-        os.makedirs(os.path.join(self.work, "bases"), exist_ok=True)
-        # The two large areas stand in the middle of the list, as a look-up finds them on average.
-        self.entries = [(f"BENCH.SMALL.{i:04d}", "J" if i % 2 == 0 else "S",
-                         os.path.join(self.work, "bases", f"small{i:04d}"))
-                        for i in range(self.areas - 2)]
-        middle = len(self.entries) // 2
-        self.entries[middle:middle] = [("BENCH.JAM", "J", self.jam),
-                                       ("BENCH.SQUISH", "S", self.squish)]
-        if reuse and os.path.exists(self.areas_bbs):
-            return
-        pending = []
-        for i, (_, kind, path) in enumerate(self.entries):
-            count = self.messages if path in (self.jam, self.squish) else 1 + i % 50
-            pending.append([mkbase, "jam" if kind == "J" else "squish", path,
-                            self.generator, str(count), "--seed", str(i + 1)])
-        running = []
-        while pending or running:
-            while pending and len(running) < jobs:
-                running.append(subprocess.Popen(pending.pop(0)))
-            finished = running.pop(0)
-            if finished.wait() != 0:
-                raise SystemExit(f"mkbase failed: {' '.join(finished.args)}")
-        with open(self.areas_bbs, "w") as f:
-            f.write("DRAV benchmark system ! Sysop\n")
-            for tag, kind, path in self.entries:
-                f.write(f"{'!' if kind == 'J' else '$'}{path} {tag} 2:5020/1\n")
-        # The fresh files go to the disk now, not while the measurements run.
-        os.sync()
-
-
-# The server
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-class Server:
-    """dravd with its settings in a temporary XDG_CONFIG_HOME, stopped by its process id."""
-
-    def __init__(self, dravd, fixture, config="config", settings=""):
-        self.dravd = dravd
-        self.fixture = fixture
-        self.config = config
-        self.settings = settings  # further lines of the settings file
-        self.proc = None
-        self.port = 0
-
-    def start(self):
-        work = self.fixture.work
-        config = os.path.join(work, self.config)
-        inbound = os.path.join(work, "inbound")
-        os.makedirs(os.path.join(config, "Holmvik"), exist_ok=True)
-        os.makedirs(inbound, exist_ok=True)
-        for _ in range(5):
-            self.port = free_port()
-            with open(os.path.join(config, "Holmvik", "NNTPserver.conf"), "w") as f:
-                f.write("[config]\n"
-                        f"AreasBbsPath={self.fixture.areas_bbs}\n"
-                        f"WorkPath={work}/\n"
-                        f"MailerInbound={inbound}/\n"
-                        f"Port={self.port}\n"
-                        # The bench's clients all come from 127.0.0.1.
-                        "ConnectionsPerAddress=0\n" + self.settings)
-            env = dict(os.environ, XDG_CONFIG_HOME=config, QT_QPA_PLATFORM="offscreen")
-            # The event log (a line per connection) goes to a file: a pipe nobody reads would
-            # fill up and stop the server.
-            with open(self.log_path(), "wb") as errors:
-                self.proc = subprocess.Popen([self.dravd], cwd=work, env=env,
-                                             stdout=subprocess.DEVNULL, stderr=errors)
-            if self.wait_until_listening():
-                return
-            self.stop()
-        raise SystemExit("dravd did not start")
-
-    def wait_until_listening(self, timeout=20.0):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            if self.proc.poll() is not None:
-                with open(self.log_path(), errors="replace") as f:
-                    log(f.read())
-                return False
-            try:
-                with socket.create_connection(("127.0.0.1", self.port), timeout=1.0) as s:
-                    s.settimeout(5.0)
-                    if s.recv(100).startswith(b"20"):
-                        return True
-            except OSError:
-                time.sleep(0.05)
-        return False
-
-    def reload(self, timeout=20.0):
-        """SIGHUP, then wait for the log's line that the service serves again."""
-        def restarts():
-            with open(self.log_path(), errors="replace") as f:
-                return f.read().count(" restart: ")
-        before = restarts()
-        self.proc.send_signal(signal.SIGHUP)
-        deadline = time.monotonic() + timeout
-        while restarts() == before:
-            if time.monotonic() > deadline or self.proc.poll() is not None:
-                raise SystemExit("dravd did not reload")
-            time.sleep(0.02)
-
-    def log_path(self):
-        return os.path.join(self.fixture.work, f"{self.config}.log")
-
-    def stop(self):
-        if self.proc and self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
-        self.proc = None
-
-    def cpu_seconds(self):
-        with open(f"/proc/{self.proc.pid}/stat") as f:
-            fields = f.read().rsplit(")", 1)[1].split()
-        return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS  # utime, stime
-
-    def read_bytes(self):
-        with open(f"/proc/{self.proc.pid}/io") as f:
-            for line in f:
-                if line.startswith("rchar:"):
-                    return int(line.split()[1])
-        return 0
-
-    def reset_peak_rss(self):
-        with open(f"/proc/{self.proc.pid}/clear_refs", "w") as f:
-            f.write("5")
-
-    def peak_rss(self):
-        with open(f"/proc/{self.proc.pid}/status") as f:
-            for line in f:
-                if line.startswith("VmHWM:"):
-                    return int(line.split()[1]) * 1024
-        return 0
 
 
 # Measurements
 
 RELOAD = "reload"  # in a measurement's touch list: a reload before every run
+RESTART = "restart"  # a fresh dravd before every run: only what it keeps in WorkPath is kept
 
 
 class Profiler:
@@ -303,11 +105,18 @@ class Bench:
         return self.client("readfiles", ["--list", listing, "--head", str(head)])["seconds"]
 
     def prepare(self, touch):
-        for path in touch:
-            if path == RELOAD:
+        """Before a run: a reload, a restart, a change a function makes, or a new modification
+        time of a file."""
+        for change in touch:
+            if change == RELOAD:
                 self.server.reload()
+            elif change == RESTART:
+                self.server.stop()
+                self.server.start()
+            elif callable(change):
+                change()
             else:
-                os.utime(path)
+                os.utime(change)
 
     def measure(self, name, args, file_sets, file_scale=1.0, runs=None, touch=()):
         """One measurement: a recording warm-up run, the timed runs against dravd with the
@@ -317,9 +126,8 @@ class Bench:
         server's kept overview data and indexes are checked anew; RELOAD in touch makes the
         server reload before every run instead, which drops all it keeps."""
         transcript = os.path.join(self.work, f"{name}.transcript")
-        port = ["--port", str(self.server.port)]
         self.prepare(touch)
-        recorded = self.client("run", port + args + ["--record", transcript])
+        recorded = self.client("run", ["--port", str(self.server.port)] + args + ["--record", transcript])
         replay_args = list(args)
         if "--count" in replay_args:  # the replay has only the replies the record run got
             replay_args[replay_args.index("--count") + 1] = str(recorded["items"])
@@ -331,7 +139,7 @@ class Bench:
             self.prepare(touch)
             self.server.reset_peak_rss()
             cpu, read = self.server.cpu_seconds(), self.server.read_bytes()
-            result = self.client("run", port + args)
+            result = self.client("run", ["--port", str(self.server.port)] + args)
             result["server_cpu"] = self.server.cpu_seconds() - cpu
             result["server_read"] = self.server.read_bytes() - read
             result["peak_rss"] = self.server.peak_rss()
@@ -449,7 +257,8 @@ def check_targets(rows):
             r["share"] = r["median"] / single if single else 0
             checks.append((f">= 90% of {value} ({r['share'] * 100:.0f}%)", r["share"] >= 0.9))
         # Replies stream: the peak RSS of one whole-area XOVER, and of eight at once.
-        bound = {"xover_jam": 40 * MB, "xover_squish": 40 * MB, "xover_8_clients": 80 * MB}.get(r["name"])
+        bound = {"xover_jam": 40 * MB, "xover_squish": 40 * MB, "xover_8_clients": 80 * MB,
+                 "xover_tossed_8_clients": 40 * MB}.get(r["name"])
         if bound:
             r["rss_bound"] = bound
             checks.append((f"RSS <= {bound / MB:.0f} MB", r["peak_rss"] <= bound))
@@ -486,6 +295,26 @@ def print_table(title, rows):
               f"{ratio:>6} {r['seconds'] * 1000:9.2f} {limit_ms:>28} "
               f"{r['server_cpu']:6.2f} {r['peak_rss'] / MB:7.1f} "
               f"{r['reply_bytes'] / MB:8.2f}  {r['target_text']}{partial}")
+
+
+def print_comparison(data_set, baseline, fairness_before, fairness_after):
+    """Each row's ratio to the machine's limit (a rate for a rate's target) with the baseline
+    build's dravd and with this build's, measured in the same run on the same files."""
+    def figure(r):
+        if r["target"] and r["target"]["kind"] == "rate":
+            return f"{r['median']:,.0f}/s"
+        return f"{r['ratio']:.2f}"
+    print(f"data set {data_set['name']}: before ({baseline}) and after (this build), ratios to the limit")
+    head = f"{'measure':44} {'before':>10} {'after':>10} {'RSS MB before/after':>20}  target"
+    print(head)
+    print("-" * len(head))
+    for before, after in zip(data_set["baseline_rows"], data_set["rows"]):
+        rss = f"{before['peak_rss'] / MB:.1f} / {after['peak_rss'] / MB:.1f}"
+        print(f"{after['label']:44} {figure(before):>10} {figure(after):>10} {rss:>20}  {after['target_text']}")
+    if fairness_before and fairness_after:
+        short_before, short_after = fairness_before["short_worst_over_median"], fairness_after["short_worst_over_median"]
+        print(f"{'short rounds, worst / median':44} {short_before:10.2f} {short_after:10.2f} {'':>20}  <= 3 "
+              f"{'met' if short_after <= 3 else 'NOT MET'}")
 
 
 def git_commit():
@@ -528,11 +357,17 @@ def main():
                              "same bytes as the one in OTHER_BUILD_DIR")
     parser.add_argument("--sets", default=",".join(name for name, _, _ in DATA_SETS),
                         help="comma-separated data sets to measure on (default: all)")
+    parser.add_argument("--tossed-messages", type=int, default=50000,
+                        help="messages crashmail tosses into the tossed data set's base")
+    parser.add_argument("--baseline", metavar="OTHER_BUILD_DIR",
+                        help="measure the tossed data set and the fairness with that build's dravd "
+                             "too, in the same run, and print both side by side")
     parser.add_argument("--smoke", action="store_true",
                         help="a quick check of the harness: small areas, one run, no build")
     args = parser.parse_args()
     if args.smoke:
         args.runs, args.messages, args.areas, args.articles, args.connections = 1, 300, 20, 50, 50
+        args.tossed_messages = 300
         args.no_build = True
 
     args.build_dir = os.path.abspath(args.build_dir)
@@ -550,7 +385,9 @@ def main():
         for set_name, generator, description in data_sets:
             # The first data set keeps the folder layout of earlier runs, so --work reuses it.
             work = top_work if set_name == DATA_SETS[0][0] else os.path.join(top_work, set_name)
-            fixture = Fixture(work, args.messages, args.areas, set_name, generator)
+            tossed = set_name == "tossed"
+            fixture = (TossedFixture(work, args.tossed_messages, args.areas) if tossed
+                       else Fixture(work, args.messages, args.areas, set_name, generator))
             fixture.write(tool(args.build_dir, "mkbase"), args.jobs, reuse=bool(args.work))
             if args.compare:
                 other = tool(os.path.abspath(args.compare), "dravd")
@@ -558,31 +395,41 @@ def main():
                                   tool(args.build_dir, "dravd"), other, args.messages, work):
                     return 1
                 continue
-            server = Server(tool(args.build_dir, "dravd"), fixture)
-            server.start()
-            try:
-                profiler = (Profiler(os.path.join(args.results, f"profile-{stamp}-{set_name}"),
-                                     server.proc.pid) if args.profile else None)
-                bench = Bench(tool(args.build_dir, "nntpbench"), server, fixture, args.runs,
-                              work, profiler, tool(args.build_dir, "msgidbench"))
-                rows = measure_all(bench, fixture, args)
-            finally:
-                server.stop()
-            check_targets(rows)
-            index_rows = ([] if args.only and "message_id_index" not in args.only.split(",")
+            builds = [args.build_dir] + ([os.path.abspath(args.baseline)] if tossed and args.baseline else [])
+            rows_of_build = []
+            for build_dir in builds:
+                server = Server(tool(build_dir, "dravd"), fixture)
+                server.start()
+                try:
+                    profiler = (Profiler(os.path.join(args.results, f"profile-{stamp}-{set_name}"),
+                                         server.proc.pid) if args.profile else None)
+                    bench = Bench(tool(args.build_dir, "nntpbench"), server, fixture, args.runs,
+                                  work, profiler, tool(args.build_dir, "msgidbench"))
+                    log(f"dravd of {build_dir}")
+                    rows = (measure_tossed if tossed else measure_all)(bench, fixture, args)
+                finally:
+                    server.stop()
+                check_targets(rows)
+                rows_of_build.append(rows)
+            index_rows = ([] if tossed or (args.only and "message_id_index" not in args.only.split(","))
                           else measure_message_id_index(bench, fixture, args))
-            measured.append({"name": set_name, "description": description, "rows": rows,
+            measured.append({"name": set_name, "description": description, "rows": rows_of_build[0],
+                             "baseline_rows": rows_of_build[1] if len(rows_of_build) > 1 else None,
                              "message_id_index": index_rows})
     finally:
         if not args.work:
             shutil.rmtree(top_work, ignore_errors=True)
     if args.compare:
         return 0
-    fairness_result = None
+    fairness_result = fairness_baseline = None
     if not args.only or "fairness" in args.only.split(","):
         import fairness  # the fairness figure of the flat event loop
         log("measuring fairness: eight readers, then seven with and without a stalled peer")
-        fairness_result = fairness.measure(args.build_dir, *((2, 2000) if args.smoke else (20, 20000)))
+        sizes = (2, 2000) if args.smoke else (20, 20000)
+        fairness_result = fairness.measure(args.build_dir, *sizes)
+        if args.baseline:
+            log("measuring fairness with the baseline's dravd")
+            fairness_baseline = fairness.measure(os.path.abspath(args.baseline), *sizes)
     idle_result = None
     if not args.only or "idle_connections" in args.only.split(","):
         import idle_connections  # the memory figure of idle connections
@@ -596,13 +443,20 @@ def main():
             print()
             print_index_table(data_set["message_id_index"])
     if fairness_result:
-        print("\nfairness: rounds of a whole-group XOVER plus one ARTICLE, eight readers, then seven without and with a stalled peer")
+        print("\nfairness: rounds of a whole-group XOVER plus one ARTICLE, eight readers, then seven without and with a "
+              "stalled peer; then eight readers' short rounds, a 50-line XOVER plus one ARTICLE")
         fairness.report(fairness_result)
+    for data_set in measured:
+        if data_set["baseline_rows"]:
+            print()
+            print_comparison(data_set, args.baseline, fairness_baseline, fairness_result)
     if idle_result:
         print()
         idle_connections.report(idle_result)
     report = {
         "fairness": fairness_result,
+        "fairness_baseline": fairness_baseline,
+        "baseline": args.baseline,
         "idle_connections": idle_result,
         "date": datetime.datetime.now(datetime.timezone.utc).isoformat(timespec="seconds"),
         "commit": git_commit(), "cpu": cpu_model(), "cpus": os.cpu_count(),
@@ -752,6 +606,10 @@ def measure_all(bench, fixture, args):
          setup_jam + ["--command", f"XOVER {rng}", "--clients", "8"], [(jam, 0)], 8.0,
          {"kind": "share", "value": "xover_jam"}, ()),
     ]
+    return run_plan(bench, fixture, args, plan)
+
+
+def run_plan(bench, fixture, args, plan):
     rows = []
     log(f"measuring on the {fixture.name} data set, {args.runs} runs each")
     only = set(args.only.split(",")) if args.only else None
@@ -767,6 +625,41 @@ def measure_all(bench, fixture, args):
         row["raw"] = data
         rows.append(row)
     return rows
+
+
+def measure_tossed(bench, fixture, args):
+    """The tossed base as readers meet it on a live node: warm, right after crashmail appends a
+    message, after the files are only touched, after a subject is rewritten in place, and
+    right after dravd starts anew; look-ups by Message-ID while another group is selected,
+    among all the areas; eight whole-area XOVERs at once. Each change is made to the files
+    before every run, never by a reload."""
+    base = fixture.base
+    files = [(base.files(), 0)]
+    whole = "XOVER 1-999999"
+    setup = ["--setup", "GROUP BENCH.TOSSED"]
+    xover = setup + ["--command", whole]
+    n = fixture.messages
+    articles = min(args.articles, n)
+    elsewhere = fixture.entries[0][0]
+    plan = [
+        ("xover_tossed", f"{whole} tossed, warm", "lines/s", xover, files, 1.0, {"kind": "ratio", "value": 1.5},
+         (base.settle,)),
+        ("xover_tossed_append", f"{whole} after crashmail appends", "lines/s", xover, files, 1.0,
+         {"kind": "ratio", "value": 2}, (base.append,)),
+        ("xover_tossed_touch", f"{whole} after a touch", "lines/s", xover, files, 1.0,
+         {"kind": "ratio", "value": 2}, (base.touch,)),
+        ("xover_tossed_rewrite", f"{whole} after a subject rewrite", "lines/s", xover, files, 1.0,
+         {"kind": "ratio", "value": 4}, (base.rewrite_subject,)),
+        ("xover_tossed_restart", f"{whole} after a restart", "lines/s", xover, files, 1.0,
+         {"kind": "ratio", "value": 2}, (RESTART,)),
+        ("article_by_id_elsewhere", f"ARTICLE <id> x{articles} from {elsewhere}", "art/s",
+         setup + ["--scenario", "articles", "--count", str(articles), "--pipeline", "1", "--by-id", "1",
+                  "--elsewhere", elsewhere, "--deadline", "5"],
+         files, articles / n, {"kind": "rate", "value": 5000}, (base.settle,)),
+        ("xover_tossed_8_clients", f"{whole} tossed, 8 clients", "lines/s",
+         xover + ["--clients", "8"], files, 8.0, None, (base.settle,)),
+    ]
+    return run_plan(bench, fixture, args, plan)
 
 
 if __name__ == "__main__":

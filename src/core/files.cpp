@@ -3,10 +3,12 @@
 #include "core/files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
 
 #include <algorithm>
@@ -252,6 +254,33 @@ std::string OpenScratchFile(ByteFile& file, const std::string& directory) {
   file.descriptor = ::mkostemp(name.data(), O_CLOEXEC);
   if (file.descriptor < 0) return std::strerror(errno);
   ::unlink(name.c_str());
+  return {};
+}
+
+bool OpenOwnFile(ByteFile& file, const std::string& name) {
+  CloseByteFile(file);
+  do {
+    file.descriptor = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  } while (file.descriptor < 0 && errno == EINTR);
+  if (file.descriptor < 0) return false;
+  if (::flock(file.descriptor, LOCK_EX | LOCK_NB) == 0) return true;
+  CloseByteFile(file);
+  return false;
+}
+
+bool SyncByteFile(ByteFile& file) { return file.descriptor >= 0 && ::fdatasync(file.descriptor) == 0; }
+
+std::string ReplaceFileWith(const std::string& name, std::string_view bytes) {
+  TemporaryFileGuard temporary(name + ".tmp");
+  ByteFile file;
+  do {
+    file.descriptor = ::open(temporary.Path().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  } while (file.descriptor < 0 && errno == EINTR);
+  if (file.descriptor < 0) return SystemErrorText();
+  if (!WriteBytesAt(file, 0, bytes.data(), bytes.size()) || ::fsync(file.descriptor) != 0) return SystemErrorText();
+  CloseByteFile(file);
+  if (std::rename(temporary.Path().c_str(), name.c_str()) != 0) return SystemErrorText();
+  temporary.Keep();
   return {};
 }
 

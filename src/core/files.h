@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace drav {
 
@@ -103,6 +104,16 @@ std::size_t ReadBytesAt(ByteFile& file, std::uint64_t offset, void* buffer, std:
 std::string OpenScratchFile(ByteFile& file, const std::string& directory);
 // Writes all count bytes at offset; false when they could not all be written.
 bool WriteBytesAt(ByteFile& file, std::uint64_t offset, const void* buffer, std::size_t count);
+// Opens the named file for reading and writing, made when missing (readable by the owner
+// only), and takes it for this descriptor alone: false when it cannot be opened, or when
+// another descriptor, of this process or another, holds it.
+bool OpenOwnFile(ByteFile& file, const std::string& name);
+// Has the system write what was written to the file to its disk.
+bool SyncByteFile(ByteFile& file);
+// Replaces the named file by one of these bytes, written under a temporary name beside it,
+// synced and renamed: a crash leaves the old file or the new one. Gives why it failed, as
+// the system words it; empty when it is done.
+std::string ReplaceFileWith(const std::string& name, std::string_view bytes);
 
 // A text file read or written line by line.
 struct TextFile {

@@ -112,6 +112,16 @@ std::optional<std::uint64_t> JamMessageDigest(BaseReader& base, std::int64_t hea
   return DigestOf(text.data(), held, digest);
 }
 
+std::optional<std::uint64_t> JamMessageShape(BaseReader& base, std::int64_t headerOffset) {
+  const std::int64_t subfieldLen = ReadHeaderAndSubfields(base, headerOffset);
+  if (subfieldLen < 0) return std::nullopt;
+  const std::vector<unsigned char>& header = base.RecordBuffer();
+  std::uint64_t digest = DigestOf(header.data() + JamDateWrittenAt, 4);
+  digest = DigestOf(header.data() + JamTxtOffsetAt, 4, digest);
+  digest = DigestOf(header.data() + JamTxtLenAt, 4, digest);
+  return DigestOf(header.data() + JamHeaderSize, static_cast<std::size_t>(subfieldLen), digest);
+}
+
 std::optional<std::uint64_t> JamContentDigest(BaseReader& base, std::int64_t headerOffset) {
   constexpr std::uint16_t seenBy = 2001, path = 2002;
   const std::int64_t subfieldLen = ReadHeaderAndSubfields(base, headerOffset);

@@ -28,6 +28,10 @@ bool ReadJamText(BaseReader& base, std::int64_t headerOffset, std::string_view& 
 // them changes it; renumbering and moving the message do not. None when the fixed header is
 // not all in the file.
 std::optional<std::uint64_t> JamMessageDigest(BaseReader& base, std::int64_t headerOffset);
+// The same fields as JamMessageDigest, with the text's place and length in the .jdt file in
+// place of the text, from the header alone: a message whose header keeps its digest holds
+// the text it held, unless the text was rewritten where it lies at the same length.
+std::optional<std::uint64_t> JamMessageShape(BaseReader& base, std::int64_t headerOffset);
 // A digest of what the writer put in that message: its date, its subfields but the SEEN-BY
 // and PATH ones, and its text up to its last origin line (WrittenPartOf): not what the
 // systems it passes add, nor the links and flags that tossers and readers change. None

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "ftn/ftn_address.h"
+#include "msgbase/base_contents.h"
 #include "msgbase/base_reader.h"
 #include "msgbase/jam_reader.h"
 #include "msgbase/msg_dir_reader.h"
@@ -266,11 +267,19 @@ std::shared_ptr<const MessageIdIndex> MessageIdIndexCache::IndexOf(const std::st
   key += areaTag;
   Entry& entry = entries_[key];
   if (entry.index && entry.settled && entry.stamp == stamp) return entry.index;
+  // New stamps on the same header and index bytes (a touch) leave the index as it was read.
+  const std::optional<std::uint64_t> contents = entry.index ? DigestOfBaseFiles(basePath, kind) : std::nullopt;
+  if (contents && contents == entry.contents) {
+    entry.stamp = stamp;
+    entry.settled = std::max(stamp.header.modifiedNs, stamp.index.modifiedNs) < clock_() - StampSettleTime;
+    return entry.index;
+  }
   // The files are stamped before and after the reading; a change meanwhile means another
   // reading, and one that never finds the files still keeps the index for this call only.
   constexpr int attempts = 3;
   for (int attempt = 1;; ++attempt) {
     const std::int64_t started = clock_();
+    entry.contents = DigestOfBaseFiles(basePath, kind);
     entry.index = std::make_shared<const MessageIdIndex>(ReadMessageIdIndex(basePath, kind, areaTag));
     ++reads_;
     const BaseStamp after = StampOfBase(basePath, kind);
@@ -281,19 +290,6 @@ std::shared_ptr<const MessageIdIndex> MessageIdIndexCache::IndexOf(const std::st
     if (unchanged || attempt == attempts) return entry.index;
     stamp = after;
   }
-}
-
-Sliced<MessageIdLocation> FindMessageId(MessageIdIndexCache& cache, const AreaList& areas, std::string messageId,
-                                        AreaFilter searched, MessageIdMatch match) {
-  for (const Area& area : areas.Areas()) {
-    if (searched && !searched(area)) continue;
-    const std::shared_ptr<const MessageIdIndex> index = cache.IndexOf(area.path, area.kind, area.tag);
-    const std::int32_t article =
-        match == MessageIdMatch::Served ? index->ArticleOf(messageId) : index->ArticleOfMsgIdForm(messageId);
-    if (article != 0) co_return MessageIdLocation{&area, article};
-    co_await WorkDone{AreaLookUpWork};
-  }
-  co_return MessageIdLocation{};
 }
 
 }  // namespace drav

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "core/files.h"
-#include "core/sliced_work.h"
 #include "ftn/ftn_address.h"
 #include "msgbase/area_list.h"
 #include "msgbase/base_reader.h"
@@ -67,6 +66,9 @@ class MessageIdIndex {
   // The same for the Message-ID MessageIdOf makes of a stored MSGID: also an article served
   // under the Message-ID its RFC-Message-ID kludge keeps is found by the one of its MSGID.
   std::int32_t ArticleOfMsgIdForm(std::string_view messageId) const;
+  // The Message-IDs of stored MSGIDs that ArticleOfMsgIdForm finds an article by, besides
+  // the served ones, each with the lowest article of it.
+  const std::unordered_map<std::string, std::int32_t>& MsgIdForms() const { return byMsgIdForm_; }
   // The Message-ID of the article; empty for a number outside 1 to Count, for an article
   // whose header could not be read, and for one longer than LongestMessageId.
   std::string_view MessageIdAt(std::int32_t article) const;
@@ -106,9 +108,10 @@ MessageIdIndex ReadMessageIdIndex(const std::string& basePath, BaseKind kind, st
 // The indexes of the areas looked up so far, kept between commands. Each use checks the
 // base's files against the stamps the index was read with, and reads it anew when they
 // differ, so a tosser's change (a message appended, a header rewritten in place, a message
-// deleted, the base packed and renumbered) is seen by the next look-up. An index read while
-// its files were still changing (modified within StampSettleTime of the reading, when a
-// change could leave the stamp as it was) is read again at its next use.
+// deleted, the base packed and renumbered) is seen by the next look-up; new stamps on the
+// same header and index bytes keep the index. An index read while its files were still
+// changing (modified within StampSettleTime of the reading, when a change could leave the
+// stamp as it was) is checked again at its next use.
 class MessageIdIndexCache {
  public:
   MessageIdIndexCache() = default;
@@ -134,6 +137,8 @@ class MessageIdIndexCache {
     BaseStamp stamp;
     bool settled = false;
     std::shared_ptr<const MessageIdIndex> index;
+    // The digest of the header and index files taken before the index was read from them.
+    std::optional<std::uint64_t> contents;
   };
   FileClock clock_ = FileClockNow;
   std::unordered_map<std::string, Entry> entries_;  // by kind, base path and tag
@@ -148,14 +153,7 @@ struct MessageIdLocation {
 // How a look-up matches: the served Message-IDs alone, or also those of the stored MSGIDs
 // (ArticleOfMsgIdForm).
 enum class MessageIdMatch { Served, ServedOrMsgId };
-// The first area of the list, in its order, whose index holds the Message-ID, among the
-// areas searched picks (all of them without it). Sliced work, an area a piece, each counted
-// as AreaLookUpWork bytes (the check of its index's files costs about what a kilobyte of text
-// does); the cache and areas must outlive it.
-inline constexpr std::size_t AreaLookUpWork = 1024;
+// Which areas a look-up goes through (all of them without one).
 using AreaFilter = std::function<bool(const Area&)>;
-Sliced<MessageIdLocation> FindMessageId(MessageIdIndexCache& cache, const AreaList& areas, std::string messageId,
-                                        AreaFilter searched = nullptr,
-                                        MessageIdMatch match = MessageIdMatch::Served);
 
 }  // namespace drav

@@ -1,17 +1,169 @@
-// The overview lines of the areas' articles, kept between commands in scratch files under
-// WorkPath and checked against the base files, so that a repeated overview reads no base.
+// The overview lines of the areas' articles, kept between commands and across restarts in
+// named files under WorkPath and checked against the base files, so that a repeated overview
+// reads no base.
 #include "msgbase/overview_store.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <limits>
+#include <random>
 
+#include "core/digest.h"
+#include "msgbase/base_contents.h"
 #include "msgbase/base_reader.h"
 
 namespace drav {
 
+namespace {
+
+// The saved slots: a mark, the size of a slot, the key's length and the key, the lines
+// file's tag and the bytes it holds, the base's files the trusted lines were checked
+// against, the slots, and a digest of all before it.
+constexpr char SlotsMark[8] = {'D', 'R', 'A', 'V', 'O', 'V', 'R', '1'};
+
+template <typename Value>
+void Put(std::string& out, const Value& value) {
+  out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+template <typename Value>
+bool Take(std::string_view& in, Value& value) {
+  if (in.size() < sizeof value) return false;
+  std::memcpy(&value, in.data(), sizeof value);
+  in.remove_prefix(sizeof value);
+  return true;
+}
+
+// The whole file; empty when it cannot be read.
+std::string ReadSaved(const std::string& name) {
+  ByteFile file;
+  if (!OpenSharedRead(file, name)) return {};
+  const std::int64_t size = ByteFileSize(file);
+  if (size <= 0 || size > (std::int64_t{1} << 32)) return {};
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  bytes.resize(ReadBytesAt(file, 0, bytes.data(), bytes.size()));
+  return bytes;
+}
+
+std::uint64_t NewTag() {
+  std::random_device random;
+  return (static_cast<std::uint64_t>(random()) << 32 | random()) ^ static_cast<std::uint64_t>(FileClockNow());
+}
+
+}  // namespace
+
 OverviewLines::OverviewLines(ByteFile&& file) {
   file_.descriptor = file.descriptor;
   file.descriptor = -1;
+  StartAfresh();
+}
+
+OverviewLines::OverviewLines(ByteFile&& file, std::string linesPath, std::string savePath, std::string key)
+    : linesPath_(std::move(linesPath)), savePath_(std::move(savePath)), key_(std::move(key)) {
+  file_.descriptor = file.descriptor;
+  file.descriptor = -1;
+  Restore(key_);
+}
+
+OverviewLines::~OverviewLines() { Save(); }
+
+void OverviewLines::Restore(const std::string& key) {
+  std::uint64_t tag = 0;
+  const std::string saved = ReadSaved(savePath_);
+  std::string_view in = saved;
+  std::uint32_t keySize = 0;
+  std::uint64_t written = 0, slotCount = 0, digest = 0;
+  std::uint8_t hasContents = 0;
+  std::uint64_t contents = 0;
+  std::int64_t textSize = -1;
+  // Slots that are not whole, of another build's layout, or of another base are not taken.
+  if (saved.size() <= sizeof digest) return StartAfresh();
+  std::memcpy(&digest, saved.data() + saved.size() - sizeof digest, sizeof digest);
+  in.remove_suffix(sizeof digest);
+  if (DigestOf(in) != digest || in.substr(0, sizeof SlotsMark) != std::string_view(SlotsMark, sizeof SlotsMark)) {
+    return StartAfresh();
+  }
+  in.remove_prefix(sizeof SlotsMark);
+  std::uint32_t slotSize = 0;
+  if (!Take(in, slotSize) || slotSize != sizeof(Slot) || !Take(in, keySize) || in.size() < keySize ||
+      in.substr(0, keySize) != key) {
+    return StartAfresh();
+  }
+  in.remove_prefix(keySize);
+  if (!Take(in, tag) || !Take(in, written) || !Take(in, hasContents) || !Take(in, contents) || !Take(in, textSize) ||
+      !Take(in, slotCount) || slotCount > in.size() / sizeof(Slot)) {
+    return StartAfresh();
+  }
+  // The lines file must be the one the slots were saved for, and hold all they name.
+  std::uint64_t fileTag = 0;
+  const std::int64_t fileSize = ByteFileSize(file_);
+  if (ReadBytesAt(file_, 0, &fileTag, sizeof fileTag) != sizeof fileTag || fileTag != tag || written < LinesStart ||
+      fileSize < 0 || written > static_cast<std::uint64_t>(fileSize)) {
+    return StartAfresh();
+  }
+  slots_.resize(static_cast<std::size_t>(slotCount));
+  inUse_ = 0;
+  for (Slot& slot : slots_) {
+    Take(in, slot);
+    if (slot.length != 0 && (slot.at < LinesStart || slot.at + slot.length > written)) slot = Slot{};
+    // Checked in the generation saved as 1: trusted once Check finds the same base files.
+    slot.checked = slot.checked != 0 ? generation_ : 0;
+    inUse_ += slot.length;
+  }
+  tag_ = tag;
+  written_ = written;
+  contents_ = hasContents != 0 ? std::optional<std::uint64_t>(contents) : std::nullopt;
+  textSize_ = textSize;
+  dirty_ = false;
+}
+
+std::string OverviewLines::SavedSlots() const {
+  std::string out(SlotsMark, sizeof SlotsMark);
+  Put(out, static_cast<std::uint32_t>(sizeof(Slot)));
+  Put(out, static_cast<std::uint32_t>(key_.size()));
+  out += key_;
+  Put(out, tag_);
+  Put(out, written_);
+  Put(out, static_cast<std::uint8_t>(contents_ ? 1 : 0));
+  Put(out, contents_.value_or(0));
+  Put(out, textSize_);
+  Put(out, static_cast<std::uint64_t>(slots_.size()));
+  out.reserve(out.size() + slots_.size() * sizeof(Slot) + 8);
+  for (Slot slot : slots_) {
+    slot.checked = slot.checked == generation_ ? 1 : 0;
+    Put(out, slot);
+  }
+  Put(out, DigestOf(out.data(), out.size()));
+  return out;
+}
+
+void OverviewLines::Save() {
+  if (savePath_.empty() || !dirty_ || failed_) return;
+  // The lines go to the disk before the slots that name them.
+  if (!Flush() || !SyncByteFile(file_)) return;
+  if (ReplaceFileWith(savePath_, SavedSlots()).empty()) dirty_ = false;
+}
+
+void OverviewLines::SaveWhenDue(std::int64_t now) {
+  if (savedAt_ == 0) savedAt_ = now;
+  if (now - savedAt_ < SaveInterval) return;
+  Save();
+  savedAt_ = now;
+}
+
+void OverviewLines::Forget() {
+  if (savePath_.empty()) return;
+  std::remove(savePath_.c_str());
+  std::remove(linesPath_.c_str());
+  savePath_.clear();
+}
+
+void OverviewLines::Check(std::optional<std::uint64_t> contents, std::int64_t textSize) {
+  if (contents && contents == contents_ && textSize == textSize_) return;
+  Distrust();
+  contents_ = contents;
+  textSize_ = textSize;
 }
 
 OverviewLines::Slot* OverviewLines::SlotOf(std::int32_t article) {
@@ -25,7 +177,16 @@ bool OverviewLines::TrustedLine(std::int32_t article, OverviewEntry& line) {
   return slot != nullptr && slot->length != 0 && slot->checked == generation_ && ReadLine(*slot, line);
 }
 
-bool OverviewLines::LineWithKey(std::int32_t article, LineKey key, OverviewEntry& line) {
+bool OverviewLines::LineWithShape(std::int32_t article, LineKey shape, OverviewEntry& line) {
+  Slot* slot = SlotOf(article);
+  if (slot == nullptr || slot->length == 0 || shape == 0 || slot->shape != shape) return false;
+  if (!ReadLine(*slot, line)) return false;
+  slot->checked = generation_;
+  dirty_ = true;
+  return true;
+}
+
+bool OverviewLines::LineWithKey(std::int32_t article, LineKey key, LineKey shape, OverviewEntry& line) {
   Slot* slot = SlotOf(article);
   if (slot == nullptr) return false;
   if (slot->length == 0) return false;
@@ -39,7 +200,9 @@ bool OverviewLines::LineWithKey(std::int32_t article, LineKey key, OverviewEntry
     *slot = *moved;
   }
   if (!ReadLine(*slot, line)) return false;
+  slot->shape = shape;
   slot->checked = generation_;
+  dirty_ = true;
   return true;
 }
 
@@ -59,7 +222,7 @@ const OverviewLines::Slot* OverviewLines::MovedSlotWithKey(std::size_t at, LineK
   return nullptr;
 }
 
-void OverviewLines::Keep(std::int32_t article, LineKey key, const OverviewEntry& line) {
+void OverviewLines::Keep(std::int32_t article, LineKey key, LineKey shape, const OverviewEntry& line) {
   if (failed_ || article < FirstArticleNo || line.fields.empty() || line.fields.size() > LongestKeptLine) return;
   const auto at = static_cast<std::size_t>(article - FirstArticleNo);
   if (at >= slots_.size()) slots_.resize(at + 1);
@@ -68,11 +231,13 @@ void OverviewLines::Keep(std::int32_t article, LineKey key, const OverviewEntry&
   Slot& slot = slots_[at];
   inUse_ -= slot.length;
   slot.key = key;
+  slot.shape = shape;
   slot.at = static_cast<std::uint32_t>(written_ + pending_.size());
   slot.length = static_cast<std::uint16_t>(line.fields.size()) & LongestKeptLine;
   slot.tabsBlanked = line.tabsBlanked ? 1 : 0;
   slot.checked = generation_;
   inUse_ += slot.length;
+  dirty_ = true;
   pending_ += line.fields;
   if (pending_.size() >= WriteBlockSize && !Flush()) {
     // The lines not written cannot be served: nothing is kept any more.
@@ -87,10 +252,11 @@ void OverviewLines::MakeRoomFor(std::int32_t count) {
   // now numbered lower, and they are trusted again only once their keys are found.
   slots_.resize(std::max(slots_.size(), static_cast<std::size_t>(std::max(count, 0))));
   // Between commands, so that no command loses the lines it has just kept.
-  if (written_ + pending_.size() > 2 * inUse_ + SpareBytes) StartAfresh();
+  if (written_ + pending_.size() > 2 * inUse_ + SpareBytes + LinesStart) StartAfresh();
 }
 
 void OverviewLines::Distrust() {
+  dirty_ = true;
   if (++generation_ != 0) return;
   // The generations have come round: no slot may seem checked in the next one.
   for (Slot& slot : slots_) slot.checked = 0;
@@ -99,10 +265,17 @@ void OverviewLines::Distrust() {
 
 void OverviewLines::StartAfresh() {
   slots_.assign(slots_.size(), Slot{});
-  written_ = 0;
+  written_ = LinesStart;
   pending_.clear();
   inUse_ = 0;
   block_.clear();
+  dirty_ = true;
+  // A new tag at once: slots saved for the old lines never name the new ones.
+  tag_ = NewTag();
+  if (!WriteBytesAt(file_, 0, &tag_, sizeof tag_)) {
+    failed_ = true;
+    slots_.clear();
+  }
 }
 
 bool OverviewLines::Flush() {
@@ -145,33 +318,52 @@ std::shared_ptr<OverviewLines> OverviewStore::LinesOf(const std::string& directo
   const Stamp stamp{StampOfBase(basePath, kind), kind == 'J' ? StampOfFile(basePath + ".jdt") : FileStamp{}};
   auto found = entries_.find(key);
   if (found == entries_.end()) {
-    ByteFile file;
-    const std::string why = OpenScratchFile(file, directory);
-    if (!why.empty()) {
-      if (!reported_) {
-        WriteLog(log, "overview lines are not kept: no scratch file can be made in " + directory + ": " + why);
-        reported_ = true;
-      }
-      return nullptr;
-    }
+    std::shared_ptr<OverviewLines> lines = OpenLines(directory, key, log);
+    if (!lines) return nullptr;
     if (entries_.size() >= KeptBases) {
-      entries_.erase(std::min_element(entries_.begin(), entries_.end(), [](const auto& a, const auto& b) {
+      const auto oldest = std::min_element(entries_.begin(), entries_.end(), [](const auto& a, const auto& b) {
         return a.second.lastUse < b.second.lastUse;
-      }));
+      });
+      // Its files go with it, so that the files in WorkPath stay as few as the bases kept.
+      oldest->second.lines->Forget();
+      entries_.erase(oldest);
     }
-    found = entries_.emplace(key, Entry{stamp, false, 0, std::make_shared<OverviewLines>(std::move(file))}).first;
+    found = entries_.emplace(key, Entry{stamp, false, 0, std::move(lines)}).first;
   }
   Entry& entry = found->second;
   entry.lastUse = ++uses_;
+  const std::int64_t now = clock_();
+  // What the last commands kept, before this one changes more.
+  entry.lines->SaveWhenDue(now);
   if (entry.settled && entry.stamp == stamp) return entry.lines;
   // Files changed within the settle time may change again without a new stamp: what is
   // checked against them now holds for this command only.
-  const std::int64_t settledBefore = clock_() - MessageIdIndexCache::StampSettleTime;
-  entry.stamp = stamp;
+  const std::int64_t settledBefore = now - MessageIdIndexCache::StampSettleTime;
   entry.settled = std::max({stamp.base.header.modifiedNs, stamp.base.index.modifiedNs, stamp.text.modifiedNs}) <
                   settledBefore;
-  entry.lines->Distrust();
+  entry.stamp = stamp;
+  entry.lines->Check(DigestOfBaseFiles(basePath, kind), stamp.text.size);
   return entry.lines;
+}
+
+std::shared_ptr<OverviewLines> OverviewStore::OpenLines(const std::string& directory, const std::string& key,
+                                                        const EventLog& log) {
+  char name[32];
+  std::snprintf(name, sizeof name, "drav-overview-%016llx", static_cast<unsigned long long>(DigestOf(key)));
+  const std::string path = WithTrailingSeparator(directory.empty() ? std::string(".") : directory) + name;
+  ByteFile file;
+  if (OpenOwnFile(file, path + ".lines")) {
+    return std::make_shared<OverviewLines>(std::move(file), path + ".lines", path + ".slots", key);
+  }
+  // Held by another (a command of before a reload still reading, another process), or not
+  // to be made: lines of this process's own.
+  const std::string why = OpenScratchFile(file, directory);
+  if (why.empty()) return std::make_shared<OverviewLines>(std::move(file));
+  if (!reported_) {
+    WriteLog(log, "overview lines are not kept: no file can be made in " + directory + ": " + why);
+    reported_ = true;
+  }
+  return nullptr;
 }
 
 void OverviewStore::Clear() {

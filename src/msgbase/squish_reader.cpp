@@ -188,6 +188,16 @@ std::optional<std::uint64_t> SquishMessageDigest(BaseReader& base, std::int64_t 
   return DigestOf(buffer.data() + from, held, frame.controlLength);
 }
 
+std::optional<std::uint64_t> SquishMessageShape(BaseReader& base, std::int64_t frameOffset) {
+  ByteFile* file = frameOffset < 0 ? nullptr : base.File(BaseFileKind::Header, SquishFormat.headerExtension);
+  std::vector<unsigned char>& buffer = base.RecordBuffer();
+  SquishFrame frame;
+  if (file == nullptr || !ReadFrame(*file, frameOffset, false, buffer, frame)) return std::nullopt;
+  std::uint64_t digest = DigestOf(&frameOffset, sizeof frameOffset, frame.controlLength);
+  digest = DigestOf(buffer.data() + SquishMsgLengthAt, 4, digest);
+  return DigestOf(buffer.data() + SquishFrameSize, SquishXmsgSize + frame.controlLength, digest);
+}
+
 std::optional<std::uint64_t> SquishContentDigest(BaseReader& base, std::int64_t frameOffset) {
   ByteFile* file = frameOffset < 0 ? nullptr : base.File(BaseFileKind::Header, SquishFormat.headerExtension);
   std::vector<unsigned char>& buffer = base.RecordBuffer();

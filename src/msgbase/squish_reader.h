@@ -26,6 +26,9 @@ bool ReadSquishText(BaseReader& base, std::int64_t frameOffset, std::string_view
 // A digest of all the message in the frame at that offset holds as stored: its XMSG header,
 // control information and text. None when the fixed headers are not all in the file.
 std::optional<std::uint64_t> SquishMessageDigest(BaseReader& base, std::int64_t frameOffset);
+// The same fields as SquishMessageDigest, with the frame's place and the text's length in
+// place of the text, from the frame's headers and control information alone.
+std::optional<std::uint64_t> SquishMessageShape(BaseReader& base, std::int64_t frameOffset);
 // A digest of what the writer put in that message: its names, subject, addresses and date
 // of writing, control information and text up to its last origin line (WrittenPartOf); not
 // the SEEN-BY and PATH lines the systems it passes add, nor the attributes, the arrival date

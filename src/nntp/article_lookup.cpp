@@ -51,9 +51,8 @@ std::optional<ArticlePlace> FindArticleById(const Session& slot, ServiceState& s
     if (place.number != 0 && ServedToConnection(slot, areas, place)) return place;
   }
   // A group outside the connection's read right does not exist for it.
-  const MessageIdLocation found =
-      RunToEnd(FindMessageId(state.messageIds, areas, std::string(messageId),
-                             [&slot, &areas](const Area& area) { return MayRead(slot, areas, area); }));
+  const MessageIdLocation found = state.allMessageIds.Find(
+      state.messageIds, areas, messageId, [&slot, &areas](const Area& area) { return MayRead(slot, areas, area); });
   if (found.area != nullptr) {
     return ArticlePlace{found.area->tag, found.area->path, found.area->kind, found.article,
                         found.area->tag == slot.Group, areas.NameOf(*found.area)};

@@ -55,14 +55,14 @@ Sliced<std::string> WhyNotWanted(ServiceState& state, std::string messageId) {
   if (FeedHistoryInForce(state).Has(messageId)) co_return "taken before";
   const AreaListSnapshot areas = state.areas;
   const MessageIdLocation held =
-      co_await FindMessageId(state.messageIds, *areas, messageId, nullptr, MessageIdMatch::ServedOrMsgId);
+      state.allMessageIds.Find(state.messageIds, *areas, messageId, nullptr, MessageIdMatch::ServedOrMsgId);
   if (held.area != nullptr) co_return "held in " + held.area->tag;
   const std::string msgId = MsgIdOf(messageId);
   if (msgId.empty()) co_return std::string();
   const std::string ofMsgId = MessageIdOf(msgId);
   if (ofMsgId == messageId) co_return std::string();
   const MessageIdLocation mapped =
-      co_await FindMessageId(state.messageIds, *areas, ofMsgId, nullptr, MessageIdMatch::ServedOrMsgId);
+      state.allMessageIds.Find(state.messageIds, *areas, ofMsgId, nullptr, MessageIdMatch::ServedOrMsgId);
   if (mapped.area != nullptr) co_return "its MSGID held in " + mapped.area->tag;
   co_return std::string();
 }

@@ -33,23 +33,30 @@ struct RangeArticle {
 };
 
 // What a range command reads its articles with, for the length of the command: the base
-// the articles lie in, its Message-ID index and its kept overview lines.
+// the articles lie in, its kept overview lines, and its Message-ID index, had only when a
+// line is to be checked or made (trusted lines need none).
 struct RangeReading {
   RangeReading(ServiceState& state, const ArticlePlace& place)
-      : context(ArticleContextFor(state.settings, place.name)),
-        indexKept(IndexOfPlace(state, place)),
+      : state(state),
+        place(place),
+        context(ArticleContextFor(state.settings, place.name)),
         lines(OverviewLinesOfPlace(state, place)),
         source{place.kind, context.form, -1, {}, false, &fromValues, place.group},
-        base(place.basePath, ReadMode::InBlocks),
-        index(*indexKept) {}
+        base(place.basePath, ReadMode::InBlocks) {}
 
+  const MessageIdIndex& Index() {
+    if (!indexKept) indexKept = IndexOfPlace(state, place);
+    return *indexKept;
+  }
+
+  ServiceState& state;
+  const ArticlePlace place;
   const ArticleContext context;
-  const std::shared_ptr<const MessageIdIndex> indexKept;
   const std::shared_ptr<OverviewLines> lines;  // null when none can be kept
   FromValues fromValues;
   ArticleSource source;  // its storage reused article after article
   BaseReader base;
-  const MessageIdIndex& index;
+  std::shared_ptr<const MessageIdIndex> indexKept;
   OverviewEntry overview;  // the last article's overview fields, their storage reused
 };
 
@@ -113,28 +120,36 @@ void MakeOverview(const RangeArticle& article, OverviewEntry& overview) {
 }
 
 // Makes reading.overview the article's overview fields: the kept ones while the base's
-// files are as they were when they were checked, or when the message and the one it answers
-// are still what they were made from; else made anew from the message, and kept. False when
-// the base holds no readable article of that number. A reader kept to one user's netmail
-// trusts no kept line unread: the lines are made for every user of the base.
+// files are as they were when they were checked, or when the message (its header, and its
+// text's place and length; failing that, all of it) and the ones it answers are still what
+// they were made from; else made anew from the message, and kept. False when the base holds
+// no readable article of that number. A reader kept to one user's netmail trusts no kept line
+// unread: the lines are made for every user of the base.
 bool OverviewOf(RangeReading& reading, std::int32_t number) {
   OverviewLines* const lines = reading.lines.get();
   const bool trusting = reading.base.Owner() == nullptr;
   if (lines != nullptr && trusting && lines->TrustedLine(number, reading.overview)) return true;
   LineKey key = 0;
-  std::string references = reading.index.References(number);
+  LineKey shape = 0;
+  std::string references = reading.Index().References(number);
   if (lines != nullptr) {
     const std::int64_t offset = ArticleOffset(reading.base, reading.source.kind, number);
-    const std::optional<std::uint64_t> digest =
-        offset == -1 ? std::nullopt : ArticleDigest(reading.base, reading.source.kind, offset);
+    if (offset == -1) return false;
+    // The header alone answers for a message that a change left where it was.
+    const std::optional<std::uint64_t> stored = ArticleShape(reading.base, reading.source.kind, offset);
+    if (stored) {
+      shape = DigestOf(references, *stored);
+      if (lines->LineWithShape(number, shape, reading.overview)) return true;
+    }
+    const std::optional<std::uint64_t> digest = ArticleDigest(reading.base, reading.source.kind, offset);
     if (!digest) return false;
     key = DigestOf(references, *digest);
-    if (lines->LineWithKey(number, key, reading.overview)) return true;
+    if (lines->LineWithKey(number, key, shape, reading.overview)) return true;
   }
   const RangeArticle article = ReadRangeArticle(reading, number, Needs::HeadAndSize, std::move(references));
   if (!article.found) return false;
   MakeOverview(article, reading.overview);
-  if (lines != nullptr) lines->Keep(number, key, reading.overview);
+  if (lines != nullptr) lines->Keep(number, key, shape, reading.overview);
   return true;
 }
 
@@ -188,7 +203,7 @@ std::string FieldValue(RangeReading& reading, const RangeArticle& article, const
     return StoredMessageId(reading.base, reading.source.kind, reading.source.offset, reading.source.areaTag,
                            message.MsgId, message.RfcMessageId);
   }
-  if (field == "REFERENCES") return reading.index.References(number);
+  if (field == "REFERENCES") return reading.Index().References(number);
   if (field == "NEWSGROUPS") return reading.context.group;
   if (field == "PATH") return reading.context.path;
   if (field == "FROM") return article.head.From;
@@ -209,7 +224,7 @@ bool HeaderValueOf(RangeReading& reading, const std::string& field, int overview
   }
   const Needs needs = NeedsOf(field);
   const RangeArticle article =
-      ReadRangeArticle(reading, number, needs, needs == Needs::Fields ? std::string() : reading.index.References(number));
+      ReadRangeArticle(reading, number, needs, needs == Needs::Fields ? std::string() : reading.Index().References(number));
   if (!article.found) return false;
   value = FieldValue(reading, article, field, number);
   return true;

@@ -226,7 +226,7 @@ Sliced<bool> AddressFollowUp(const Session& slot, ServiceState& state, const Are
   if (source == ArticleOrigin::Reader) {
     readable = [&slot, &areas](const Area& area) { return MayRead(slot, areas, area); };
   }
-  const MessageIdLocation parent = co_await FindMessageId(state.messageIds, areas, posted.parentMessageId, readable);
+  const MessageIdLocation parent = state.allMessageIds.Find(state.messageIds, areas, posted.parentMessageId, readable);
   if (parent.area == nullptr) co_return false;
   BaseReader base(parent.area->path, ReadMode::InBlocks);
   const std::int64_t offset = ArticleOffset(base, parent.area->kind, parent.article);

@@ -38,9 +38,11 @@ using FeedArticleFound = std::function<void(const Area& area, std::string_view m
 // Goes through the areas of the list (the first area of each tag), and, for each whose base
 // stamps differ from those remembered (every area when all is true), hands every article's
 // Message-ID to found, in the order of the list and of the articles. Each article counts as
-// FeedScanArticleWork bytes of sliced work, each area as AreaLookUpWork. The cache, the
-// stamps and found must outlive the work.
+// FeedScanArticleWork bytes of sliced work, each area as AreaLookUpWork (the check of its
+// index's files costs about what a kilobyte of text does). The cache, the stamps and found
+// must outlive the work.
 inline constexpr std::size_t FeedScanArticleWork = 64;
+inline constexpr std::size_t AreaLookUpWork = 1024;
 Sliced<FeedScanPass> ScanForFeeds(MessageIdIndexCache& cache, AreaListSnapshot areas, FeedScanStamps& stamps,
                                   FeedArticleFound found, bool all, FileClock clock = FileClockNow);
 

@@ -115,4 +115,9 @@ std::optional<std::uint64_t> ArticleDigest(BaseReader& base, char kind, std::int
   return kind == 'J' ? JamMessageDigest(base, offset) : SquishMessageDigest(base, offset);
 }
 
+std::optional<std::uint64_t> ArticleShape(BaseReader& base, char kind, std::int64_t offset) {
+  if (kind == 'M') return std::nullopt;
+  return kind == 'J' ? JamMessageShape(base, offset) : SquishMessageShape(base, offset);
+}
+
 }  // namespace drav

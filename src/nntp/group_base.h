@@ -59,5 +59,9 @@ inline bool KeepsToLastOrigin(char kind) { return kind != 'J'; }
 // A digest of all the stored message at that offset holds (header, kludges and text), read
 // without making its fields or lines; none when the base holds no readable message there.
 std::optional<std::uint64_t> ArticleDigest(BaseReader& base, char kind, std::int64_t offset);
+// The digest of the article's header fields and its text's place and length, read without
+// the text (JamMessageShape, SquishMessageShape); none for a *.msg directory, whose files
+// hold header and text together, and where the base holds no readable article.
+std::optional<std::uint64_t> ArticleShape(BaseReader& base, char kind, std::int64_t offset);
 
 }  // namespace drav

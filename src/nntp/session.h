@@ -17,6 +17,7 @@
 #include "core/password_file.h"
 #include "core/settings.h"
 #include "ftn/ftn_address.h"
+#include "msgbase/all_areas_message_ids.h"
 #include "msgbase/area_list.h"
 #include "msgbase/message_id_index.h"
 #include "msgbase/netmail_owner.h"
@@ -102,6 +103,7 @@ struct ServiceState {
   unsigned temporaryFiles = 0;    // packets and work files written under a temporary name so far
   EventLog log;                   // connections accepted and refused, posts taken and refused
   MessageIdIndexCache messageIds;  // the areas' Message-ID indexes, checked at every use
+  AllAreasMessageIds allMessageIds;  // which areas hold each Message-ID, from those indexes
   OverviewStore overviews;         // the areas' overview lines, checked at every use
   PostTimes postTimes;             // the last hour's posts of each poster, for the rate limit
   FeedHistory feedHistory;         // the Message-IDs news-server peers fed in

@@ -1,17 +1,13 @@
 // The TCP listeners and their client connections: non-blocking sockets watched by the event
-// loop's notifiers, TLS on them driven by the same notifiers, with end of input, written and
-// close events, reads, sends and look-ups.
+// loop's notifiers, their bytes moved through a plain or a TLS channel by the same loops, with
+// end of input, written and close events, reads, sends and look-ups.
 #include "qt/tcp_server.h"
 
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <openssl/err.h>
-#include <openssl/ssl.h>
 #include <unistd.h>
 
 #include <QSocketNotifier>
@@ -21,6 +17,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+
+#include "qt/socket_channel.h"
+#include "qt/tls_channel.h"
 
 namespace drav {
 
@@ -56,8 +55,8 @@ class TcpServer::DescriptorListener : public QTcpServer {
   std::function<void(int)> adopt_;
 };
 
-// One client connection: its descriptor and notifiers, the bytes read ahead and not yet
-// read by the service, and the bytes taken to send and not yet written; on TLS, both are
+// One client connection: its descriptor, channel and notifiers, the bytes read ahead and not
+// yet read by the service, and the bytes taken to send and not yet written; on TLS, both are
 // the clear text, and the TLS layer's wishes steer the notifiers.
 struct TcpServer::Connection {
   int descriptor = -1;
@@ -74,58 +73,25 @@ struct TcpServer::Connection {
   bool inputEnded = false;      // the peer's end of input has been read
   bool closing = false;         // closed by the service: no more events, delivery goes on
 
-  SSL* tls = nullptr;              // the TLS layer, from the TLS port's accept or STARTTLS on
-  bool tlsAfterOutput = false;     // STARTTLS: TLS begins once the output has been written
-  bool handshakeDone = false;
+  // The socket's own bytes; the TLS layer from the TLS port's accept or STARTTLS on, until
+  // its close alert has gone.
+  std::unique_ptr<SocketChannel> channel;
+  bool tlsAfterOutput = false;       // STARTTLS: TLS begins once the output has been written
+  bool handshakeDone = true;         // the channel's opening has ended
   bool handshakeWantsWrite = false;  // the handshake waits for room to send (else for bytes)
-  bool readWantsWrite = false;     // a TLS read waits for room to send
-  bool writeWantsRead = false;     // a TLS write waits for bytes from the peer
-  bool closeAlertWaits = false;    // closing: the TLS close alert waits for room to send
-  bool tlsEnded = false;           // the close alert has gone: the rest is plain TCP
-  bool readQueued = false;         // a read of what the TLS layer holds is queued
+  bool readWantsWrite = false;       // a TLS read waits for room to send
+  bool writeWantsRead = false;       // a TLS write waits for bytes from the peer
+  bool closeAlertWaits = false;      // closing: the TLS close alert waits for room to send
+  bool readQueued = false;           // a read of what the TLS layer holds is queued
 
   std::size_t Unread() const { return input.size() - inputStart; }
   std::size_t Unwritten() const { return output.size() - outputStart; }
-  // The TLS layer carries the bytes (or is being set up to).
-  bool TlsRunning() const { return tls != nullptr && !tlsEnded; }
 };
 
 namespace {
 
-bool WouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
-
 // The peer's end of the connection went away: an ordinary end, not an error to report.
 bool PeerGone(int error) { return error == ECONNRESET || error == EPIPE || error == ENOTCONN; }
-
-// Clear-text bytes one TLS write takes at most: one record's worth.
-constexpr int TlsWriteChunk = 16 * 1024;
-
-// The TLS library writes with write(), which raises SIGPIPE at a peer that has gone (the
-// plain sends here say MSG_NOSIGNAL). A TLS call runs with SIGPIPE held, and one it raised is
-// taken back, so that the call fails with EPIPE instead of ending the process.
-template <typename Call>
-int WithoutSigpipe(Call call) {
-  sigset_t pipe;
-  sigemptyset(&pipe);
-  sigaddset(&pipe, SIGPIPE);
-  sigset_t pending;
-  sigpending(&pending);
-  const bool pendingBefore = sigismember(&pending, SIGPIPE) == 1;
-  sigset_t previous;
-  pthread_sigmask(SIG_BLOCK, &pipe, &previous);
-  ERR_clear_error();
-  errno = 0;
-  const int result = call();
-  const int error = errno;
-  sigpending(&pending);
-  if (!pendingBefore && sigismember(&pending, SIGPIPE) == 1) {
-    const timespec now{0, 0};
-    sigtimedwait(&pipe, nullptr, &now);
-  }
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  errno = error;
-  return result;
-}
 
 QHostAddress PeerOf(int descriptor) {
   sockaddr_storage peer{};
@@ -158,7 +124,7 @@ TcpServer::TcpServer(QObject* parent)
 
 TcpServer::~TcpServer() {
   for (auto& entry : connections_) {
-    SSL_free(entry.second->tls);
+    entry.second->channel.reset();
     ::close(entry.second->descriptor);
   }
 }
@@ -273,6 +239,7 @@ void TcpServer::Adopt(int descriptor, bool tls) {
   const SocketId id = nextId_++;
   auto connection = std::make_unique<Connection>();
   connection->descriptor = descriptor;
+  connection->channel = OpenPlainChannel(descriptor);
   connection->address = AddressText(PeerOf(descriptor)).toStdString();
   connection->readNotifier = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
   connection->writeNotifier = new QSocketNotifier(descriptor, QSocketNotifier::Write, this);
@@ -338,10 +305,10 @@ void TcpServer::Rearm(Connection& connection) {
     // The peer's next bytes are its handshake: they stay in the system until it begins.
     read = false;
     write = true;
-  } else if (connection.TlsRunning() && !connection.handshakeDone) {
+  } else if (!connection.handshakeDone) {
     read = !connection.inputEnded && !connection.handshakeWantsWrite;
     write = connection.handshakeWantsWrite;
-  } else if (connection.TlsRunning()) {
+  } else {
     read = (read || connection.writeWantsRead) && !connection.readWantsWrite;
     write = connection.readWantsWrite || connection.closeAlertWaits || (write && !connection.writeWantsRead);
   }
@@ -349,12 +316,22 @@ void TcpServer::Rearm(Connection& connection) {
   connection.writeNotifier->setEnabled(write);
 }
 
-// Reads what the system holds, up to the read-ahead bound; the end of input and a broken
-// connection are noted. A closing connection's input is read and dropped until its end.
+// Reads what the channel holds into the read-ahead, up to its bound; the end of input and a
+// broken connection are noted. A closing connection's input is read and dropped until its
+// end. A TLS write that waited for the peer's bytes goes first.
 void TcpServer::ReadReady(SocketId id) {
   Connection* connection = FindAny(id);
   if (connection == nullptr) return;
-  if (connection->TlsRunning()) return ReadTls(id);
+  connection->readQueued = false;
+  if (!connection->handshakeDone) return Handshake(id);
+  if (connection->writeWantsRead) {
+    connection->writeWantsRead = false;
+    const SocketChannel* channel = connection->channel.get();
+    WriteReady(id);
+    connection = FindAny(id);
+    if (connection == nullptr || connection->channel.get() != channel) return;
+  }
+  connection->readWantsWrite = false;
   char buffer[16 * 1024];
   bool arrived = false;
   while (!connection->inputEnded) {
@@ -364,18 +341,19 @@ void TcpServer::ReadReady(SocketId id) {
     }
     const std::size_t room = connection->closing ? sizeof buffer : ReadBufferLimit - connection->Unread();
     if (room == 0) break;
-    const ssize_t got = ::recv(connection->descriptor, buffer, std::min(room, sizeof buffer), 0);
-    if (got > 0) {
-      if (!connection->closing) connection->input.append(buffer, static_cast<std::size_t>(got));
+    const ChannelStep step = connection->channel->Receive(buffer, std::min(room, sizeof buffer));
+    if (step.state == ChannelState::Moved) {
+      if (!connection->closing) connection->input.append(buffer, step.bytes);
       arrived = true;
-    } else if (got == 0) {
+    } else if (step.state == ChannelState::Ended) {
       connection->inputEnded = true;
-    } else if (errno == EINTR) {
-      continue;
-    } else if (WouldBlock(errno)) {
+    } else if (step.state == ChannelState::WantsWrite) {
+      connection->readWantsWrite = true;
       break;
+    } else if (step.state == ChannelState::Broken) {
+      return BreakOn(id, step);
     } else {
-      return Break(id, errno);
+      break;
     }
   }
   // Full read-ahead: the rest waits in the system until the service reads.
@@ -397,72 +375,34 @@ void TcpServer::RaiseReadEvents(SocketId id, bool arrived) {
   if (ended && Find(id) != nullptr) emit inputEnded(id);
 }
 
-// Reads through the TLS layer into the clear-text read-ahead; the peer's close alert, and
-// its end of input without one, are its end of input.
-void TcpServer::ReadTls(SocketId id) {
-  Connection* connection = FindAny(id);
-  connection->readQueued = false;
-  if (!connection->handshakeDone) return Handshake(id);
-  if (connection->writeWantsRead) {
-    connection->writeWantsRead = false;
-    WriteTls(id);
-    connection = FindAny(id);
-    if (connection == nullptr || !connection->TlsRunning()) return;
-  }
-  connection->readWantsWrite = false;
-  char buffer[16 * 1024];
-  bool arrived = false;
-  while (!connection->inputEnded) {
-    if (connection->inputStart > 0 && connection->inputStart == connection->input.size()) {
-      connection->input.clear();
-      connection->inputStart = 0;
-    }
-    const std::size_t room = connection->closing ? sizeof buffer : ReadBufferLimit - connection->Unread();
-    if (room == 0) break;
-    const int got = WithoutSigpipe(
-        [&] { return SSL_read(connection->tls, buffer, static_cast<int>(std::min(room, sizeof buffer))); });
-    if (got > 0) {
-      if (!connection->closing) connection->input.append(buffer, static_cast<std::size_t>(got));
-      arrived = true;
-      continue;
-    }
-    const int error = SSL_get_error(connection->tls, got);
-    if (error == SSL_ERROR_WANT_READ) break;
-    if (error == SSL_ERROR_WANT_WRITE) {
-      connection->readWantsWrite = true;
-      break;
-    }
-    if (error == SSL_ERROR_ZERO_RETURN || (error == SSL_ERROR_SYSCALL && errno == 0)) {
-      connection->inputEnded = true;
-    } else if (error == SSL_ERROR_SYSCALL) {
-      return Break(id, errno);
-    } else {
-      return Break(id, EPROTO, QString::fromStdString("TLS: " + TakeTlsError()));
-    }
-  }
-  Rearm(*connection);
-  RaiseReadEvents(id, arrived);
-}
-
-// Writes what waits as far as the system takes it; a closing connection that has written
-// all shuts its sending side.
+// Writes what waits through the channel as far as the system takes it; a closing connection
+// that has written all shuts its sending side. A TLS read that waited for room goes first.
 void TcpServer::WriteReady(SocketId id) {
   Connection* connection = FindAny(id);
   if (connection == nullptr) return;
-  if (connection->TlsRunning()) return WriteTls(id);
+  if (!connection->handshakeDone) return Handshake(id);
+  if (connection->readWantsWrite) {
+    connection->readWantsWrite = false;
+    const SocketChannel* channel = connection->channel.get();
+    ReadReady(id);
+    connection = FindAny(id);
+    if (connection == nullptr || connection->channel.get() != channel) return;
+  }
+  connection->writeWantsRead = false;
   bool wrote = false;
   while (connection->Unwritten() > 0) {
-    const ssize_t put = ::send(connection->descriptor, connection->output.data() + connection->outputStart,
-                               connection->Unwritten(), MSG_NOSIGNAL);
-    if (put >= 0) {
-      connection->outputStart += static_cast<std::size_t>(put);
+    const ChannelStep step =
+        connection->channel->Transmit(connection->output.data() + connection->outputStart, connection->Unwritten());
+    if (step.state == ChannelState::Moved) {
+      connection->outputStart += step.bytes;
       wrote = true;
-    } else if (errno == EINTR) {
-      continue;
-    } else if (WouldBlock(errno)) {
+    } else if (step.state == ChannelState::WantsRead) {
+      connection->writeWantsRead = true;
       break;
+    } else if (step.state == ChannelState::Broken) {
+      return BreakOn(id, step);
     } else {
-      return Break(id, errno);
+      break;
     }
   }
   if (connection->Unwritten() == 0) {
@@ -479,58 +419,15 @@ void TcpServer::WriteReady(SocketId id) {
   if (wrote && !connection->closing && connection->announced) emit written(id);
 }
 
-// Writes the clear text through the TLS layer, a record at a time. The layer may be handed
-// the same bytes from a moved buffer, and at least as many, when a write has to be repeated.
-void TcpServer::WriteTls(SocketId id) {
-  Connection* connection = FindAny(id);
-  if (!connection->handshakeDone) return Handshake(id);
-  if (connection->readWantsWrite) {
-    connection->readWantsWrite = false;
-    ReadTls(id);
-    connection = FindAny(id);
-    if (connection == nullptr || !connection->TlsRunning()) return;
-  }
-  connection->writeWantsRead = false;
-  bool wrote = false;
-  while (connection->Unwritten() > 0) {
-    const int count = static_cast<int>(std::min<std::size_t>(connection->Unwritten(), TlsWriteChunk));
-    const int put = WithoutSigpipe(
-        [&] { return SSL_write(connection->tls, connection->output.data() + connection->outputStart, count); });
-    if (put > 0) {
-      connection->outputStart += static_cast<std::size_t>(put);
-      wrote = true;
-      continue;
-    }
-    const int error = SSL_get_error(connection->tls, put);
-    if (error == SSL_ERROR_WANT_WRITE) break;
-    if (error == SSL_ERROR_WANT_READ) {
-      connection->writeWantsRead = true;
-      break;
-    }
-    if (error == SSL_ERROR_SYSCALL && errno != 0) return Break(id, errno);
-    return Break(id, EPROTO, QString::fromStdString("TLS: " + TakeTlsError()));
-  }
-  if (connection->Unwritten() == 0) {
-    connection->output.clear();
-    connection->outputStart = 0;
-    if (connection->closing) return FinishWriting(id);
-  } else if (connection->outputStart >= SendBufferLimit / 2) {
-    connection->output.erase(0, connection->outputStart);
-    connection->outputStart = 0;
-  }
-  Rearm(*connection);
-  if (wrote && !connection->closing && connection->announced) emit written(id);
-}
-
-// The TLS layer of a connection, from the TLS port's accept or once STARTTLS's reply is out.
+// The TLS channel of a connection, from the TLS port's accept or once STARTTLS's reply is out.
 void TcpServer::BeginHandshake(SocketId id) {
   Connection* connection = FindAny(id);
   connection->tlsAfterOutput = false;
-  connection->tls = tls_ ? SSL_new(tls_.get()) : nullptr;
-  if (connection->tls == nullptr || SSL_set_fd(connection->tls, connection->descriptor) != 1) {
-    return Break(id, EPROTO, QString::fromStdString("TLS: " + TakeTlsError()));
-  }
-  SSL_set_accept_state(connection->tls);
+  std::string problem;
+  std::unique_ptr<SocketChannel> channel = OpenTlsChannel(tls_, connection->descriptor, problem);
+  if (channel == nullptr) return Break(id, EPROTO, QString::fromStdString("TLS: " + problem));
+  connection->channel = std::move(channel);
+  connection->handshakeDone = false;
   Handshake(id);
 }
 
@@ -538,62 +435,64 @@ void TcpServer::BeginHandshake(SocketId id) {
 // sent goes, and what the peer sent along is read.
 void TcpServer::Handshake(SocketId id) {
   Connection* connection = FindAny(id);
-  const int result = WithoutSigpipe([&] { return SSL_do_handshake(connection->tls); });
+  const ChannelStep step = connection->channel->Handshake();
   connection->handshakeWantsWrite = false;
-  if (result == 1) {
+  if (step.state == ChannelState::Moved) {
     connection->handshakeDone = true;
     Rearm(*connection);
-    if (connection->Unwritten() > 0) WriteTls(id);
-    if (FindAny(id) != nullptr) ReadTls(id);
+    if (connection->Unwritten() > 0) WriteReady(id);
+    if (FindAny(id) != nullptr) ReadReady(id);
     return;
   }
-  const int error = SSL_get_error(connection->tls, result);
-  if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
-    connection->handshakeWantsWrite = error == SSL_ERROR_WANT_WRITE;
+  if (step.state != ChannelState::Broken) {
+    connection->handshakeWantsWrite = step.state == ChannelState::WantsWrite;
     Rearm(*connection);
     return;
   }
-  if (error == SSL_ERROR_SYSCALL && errno != 0) return Break(id, errno);
-  const std::string reason = error == SSL_ERROR_SYSCALL ? std::string("the peer left") : TakeTlsError();
-  Break(id, EPROTO,
-        QString::fromStdString("TLS handshake with " + connection->address + " failed: " + reason));
+  if (step.text.empty()) return Break(id, step.error);
+  Break(id, step.error,
+        QString::fromStdString("TLS handshake with " + connection->address + " failed: " + step.text));
 }
 
 // Closes gracefully: what waits is written first, then the sending side is shut and the
 // peer's remaining input is read to its end, so that no reset can destroy what was sent.
 // The linger time bounds all of it. Nothing can be delivered through a handshake that has
-// not ended.
+// not ended: the socket's own end follows at once.
 void TcpServer::BeginClose(Connection& connection) {
   connection.closing = true;
   connection.input.clear();
   connection.inputStart = 0;
   connection.tlsAfterOutput = false;
-  if (connection.TlsRunning() && !connection.handshakeDone) {
+  if (!connection.handshakeDone) {
     connection.output.clear();
     connection.outputStart = 0;
-    connection.tlsEnded = true;
+    connection.channel = OpenPlainChannel(connection.descriptor);
+    connection.handshakeDone = true;
   }
   Rearm(connection);
 }
 
-// All is written: TLS sends its close alert (once there is room for it), then the sending
-// side is shut.
+// All is written: the channel says its close (TLS's close alert, once there is room for it),
+// then the sending side is shut; what the peer still sends is read as plain bytes.
 void TcpServer::FinishWriting(SocketId id) {
   Connection* connection = FindAny(id);
-  if (connection->TlsRunning()) {
-    const int result = WithoutSigpipe([&] { return SSL_shutdown(connection->tls); });
-    if (result < 0 && SSL_get_error(connection->tls, result) == SSL_ERROR_WANT_WRITE) {
-      connection->closeAlertWaits = true;
-      Rearm(*connection);
-      return;
-    }
-    ERR_clear_error();
-    connection->closeAlertWaits = false;
-    connection->tlsEnded = true;
+  const ChannelStep step = connection->channel->SayClose();
+  if (step.state == ChannelState::WantsWrite) {
+    connection->closeAlertWaits = true;
+    Rearm(*connection);
+    return;
   }
+  connection->closeAlertWaits = false;
+  if (connection->channel->Encrypts()) connection->channel = OpenPlainChannel(connection->descriptor);
   Rearm(*connection);
   ::shutdown(connection->descriptor, SHUT_WR);
   if (connection->inputEnded) Free(id);
+}
+
+// A channel's failure: the system's error, or the TLS layer's reason.
+void TcpServer::BreakOn(SocketId id, const ChannelStep& step) {
+  if (step.text.empty()) return Break(id, step.error);
+  Break(id, step.error, QString::fromStdString("TLS: " + step.text));
 }
 
 // The connection broke: a served one raises its close event, and errors other than the
@@ -621,7 +520,7 @@ void TcpServer::Free(SocketId id) {
     connection.linger->stop();
     connection.linger->deleteLater();
   }
-  SSL_free(connection.tls);
+  connection.channel.reset();
   ::close(connection.descriptor);
   connections_.erase(found);
 }
@@ -654,8 +553,8 @@ std::size_t TcpServer::Read(SocketId socket, char* buffer, std::size_t count) {
   }
   Rearm(*connection);
   // Clear text the TLS layer already holds raises no notifier: it is read from the loop.
-  if (connection->TlsRunning() && connection->handshakeDone && !connection->readQueued &&
-      SSL_has_pending(connection->tls) == 1 && connection->Unread() < ReadBufferLimit) {
+  if (connection->handshakeDone && !connection->readQueued && connection->channel->HoldsInput() &&
+      connection->Unread() < ReadBufferLimit) {
     connection->readQueued = true;
     QMetaObject::invokeMethod(
         this, [this, socket] { if (Find(socket) != nullptr) ReadReady(socket); }, Qt::QueuedConnection);
@@ -709,12 +608,12 @@ std::string TcpServer::PeerHostName(SocketId socket) {
 
 bool TcpServer::Encrypted(SocketId socket) {
   Connection* connection = Find(socket);
-  return connection != nullptr && (connection->tls != nullptr || connection->tlsAfterOutput);
+  return connection != nullptr && (connection->channel->Encrypts() || connection->tlsAfterOutput);
 }
 
 bool TcpServer::StartTls(SocketId socket) {
   Connection* connection = Find(socket);
-  if (connection == nullptr || !tls_ || connection->tls != nullptr || connection->tlsAfterOutput) return false;
+  if (connection == nullptr || !tls_ || connection->channel->Encrypts() || connection->tlsAfterOutput) return false;
   // What the peer sent after the command is no command: it never reaches the service.
   connection->input.clear();
   connection->inputStart = 0;

@@ -15,6 +15,7 @@
 
 #include "core/settings.h"
 #include "nntp/transport.h"
+#include "qt/socket_channel.h"
 #include "qt/tls_context.h"
 
 namespace drav {
@@ -113,8 +114,6 @@ class TcpServer : public QObject, public Transport {
   void Announce(SocketId id, const std::string& hostName);
   void ReadReady(SocketId id);
   void WriteReady(SocketId id);
-  void ReadTls(SocketId id);
-  void WriteTls(SocketId id);
   void BeginHandshake(SocketId id);
   void Handshake(SocketId id);
   void RaiseReadEvents(SocketId id, bool arrived);
@@ -122,6 +121,7 @@ class TcpServer : public QObject, public Transport {
   void BeginClose(Connection& connection);
   void FinishWriting(SocketId id);
   void Break(SocketId id, int error, const QString& text = {});
+  void BreakOn(SocketId id, const ChannelStep& step);
   void Free(SocketId id);
   Connection* Find(SocketId id);
   Connection* FindAny(SocketId id);

@@ -14,8 +14,13 @@ namespace drav {
 
 namespace {
 
-// An encrypted key is refused rather than asked a passphrase for on the terminal.
-int NoPassphrase(char*, int, int, void*) { return 0; }
+// An encrypted key is refused rather than asked a passphrase for on the terminal. The call
+// fails, and notes that it was asked: a key tried with an empty passphrase instead would be
+// refused only as far as the padding of its decrypted bytes happened to show the wrong key.
+int NoPassphrase(char*, int, int, void* asked) {
+  *static_cast<bool*>(asked) = true;
+  return -1;
+}
 
 // The file's own reason when it cannot be read at all, else the TLS library's.
 std::string FileProblem(const std::string& what, const std::string& path) {
@@ -55,12 +60,21 @@ LoadedTls LoadTlsContext(const std::string& certificatePath, const std::string& 
   SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
   SSL_CTX_set_options(ctx, SSL_OP_NO_RENEGOTIATION | SSL_OP_IGNORE_UNEXPECTED_EOF | SSL_OP_CIPHER_SERVER_PREFERENCE);
   SSL_CTX_set_mode(ctx, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER | SSL_MODE_RELEASE_BUFFERS);
+  bool passphraseAsked = false;
   SSL_CTX_set_default_passwd_cb(ctx, NoPassphrase);
+  SSL_CTX_set_default_passwd_cb_userdata(ctx, &passphraseAsked);
   if (SSL_CTX_use_certificate_chain_file(ctx, certificatePath.c_str()) != 1) {
     loaded.problem = FileProblem("TLS certificate", certificatePath);
     return loaded;
   }
-  if (SSL_CTX_use_PrivateKey_file(ctx, keyPath.c_str(), SSL_FILETYPE_PEM) != 1) {
+  const bool keyLoaded = SSL_CTX_use_PrivateKey_file(ctx, keyPath.c_str(), SSL_FILETYPE_PEM) == 1;
+  SSL_CTX_set_default_passwd_cb_userdata(ctx, nullptr);
+  if (!keyLoaded && passphraseAsked) {
+    ERR_clear_error();
+    loaded.problem = "cannot load TLS key " + keyPath + ": it is encrypted, and no passphrase can be given";
+    return loaded;
+  }
+  if (!keyLoaded) {
     loaded.problem = FileProblem("TLS key", keyPath);
     return loaded;
   }

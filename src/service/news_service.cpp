@@ -102,6 +102,7 @@ void NewsService::LoadConfiguration() {
   baseWatch_.Watch(settings.settings.AreasBbsPath, areas.fileLines);
   slots_.shared.areas = std::make_shared<const AreaList>(std::move(areas.areas));
   slots_.shared.messageIds.Clear();
+  slots_.shared.allMessageIds.Clear();
   slots_.shared.overviews.Clear();
   for (const std::string& problem : {settings.problem, areas.problem}) {
     if (problem.empty()) continue;

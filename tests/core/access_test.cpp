@@ -17,14 +17,11 @@ namespace drav {
 namespace {
 
 using fixtures::MemoryTransport;
+using test::Greeting;
 using test::Lines;
 
 const std::string Refusal = "550 You are not allowed to use this server. Bye!";
 
-std::string Greeting(bool post, int slotNo) {
-  return std::string(post ? "200" : "201") + " DRAV news server 0.4.1beta(squish) ready -" +
-         (post ? "" : " no") + " posting allowed " + std::to_string(slotNo) + "/8";
-}
 
 struct AccessCase {
   const char* name;

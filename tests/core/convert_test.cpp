@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "core/version.h"
 #include "ftn/ftn_message.h"
 
 namespace drav {
 namespace {
 
-const std::string Tear = "--- DRAV v0.4.1beta(squish)";
-const std::string Origin =
-    " * Origin: this message was posted by DRAV v0.4.1beta(squish) (2:5020/77)";
+const std::string Tear = std::string("--- DRAV v") + VersionText;
+const std::string Origin = std::string(" * Origin: this message was posted by DRAV v") + VersionText + " (2:5020/77)";
 const std::string ReplyTo = "\x01REPLYTO: 2:5020/77.98 UUCP";
 const std::string Chrs = "\x01" "CHRS: CP866 2";
 // The MSGID the gate gives an article without a usable Message-ID.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ftn/ftn_address.h"
+#include "msgbase/all_areas_message_ids.h"
 #include "msgbase/area_list.h"
 #include "msgbase/base_reader.h"
 #include "msgbase/message_id_index.h"
@@ -311,10 +312,12 @@ TEST_P(IndexCacheTest, SeesEveryChangeATosserMakes) {
     ExpectIndex(*cache.IndexOf(base.Path(), base.Kind(), Tag), expected, seen, change.name);
     ExpectIndex(ReadMessageIdIndex(base.Path(), base.Kind(), Tag), expected, seen,
                 std::string(change.name) + ", read afresh");
-    // Aged files give an index that later uses keep without reading the base again.
+    // Aged files give an index that later uses keep without reading the base again; their
+    // new stamps alone, on the same bytes, read nothing either.
+    const std::uint64_t reads = cache.Reads();
     base.AgeFiles();
     cache.IndexOf(base.Path(), base.Kind(), Tag);
-    const std::uint64_t reads = cache.Reads();
+    EXPECT_EQ(cache.Reads(), reads) << change.name << ", touched";
     ExpectIndex(*cache.IndexOf(base.Path(), base.Kind(), Tag), expected, seen,
                 std::string(change.name) + ", kept");
     EXPECT_EQ(cache.Reads(), reads) << change.name;
@@ -475,6 +478,7 @@ TEST(MessageIdIndexTest, FindsAMessageIdInTheFirstAreaThatHoldsIt) {
   const AreaList areas({Area{"GONE", dir.File("gone"), 'J'}, Area{"ONE", dir.File("one"), 'J'},
                         Area{"TWO", dir.File("two"), 'S'}});
   MessageIdIndexCache cache;
+  AllAreasMessageIds all;
   struct Case {
     const char* messageId;
     const char* tag;  // null: not found
@@ -483,7 +487,7 @@ TEST(MessageIdIndexTest, FindsAMessageIdInTheFirstAreaThatHoldsIt) {
   for (const Case& c : {Case{"<00000002@p0.f1.n5020.z2.fidonet.org>", "ONE", 2},
                         Case{"<00000003@p0.f1.n5020.z2.fidonet.org>", "TWO", 1},
                         Case{"<00000004@p0.f1.n5020.z2.fidonet.org>", nullptr, 0}}) {
-    const MessageIdLocation found = RunToEnd(FindMessageId(cache, areas, std::string(c.messageId)));
+    const MessageIdLocation found = all.Find(cache, areas, c.messageId);
     EXPECT_EQ(found.area == nullptr ? std::string() : found.area->tag, c.tag ? c.tag : "") << c.messageId;
     EXPECT_EQ(found.article, c.article) << c.messageId;
   }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/charsets.h"
+#include "core/version.h"
 #include "core/transfer_codings.h"
 #include "msgbase/area_list.h"
 #include "msgbase/message_id_index.h"
@@ -55,9 +56,8 @@ std::vector<std::string> FileNames(const fs::path& dir) {
 const std::string UsualArticle =
     "Newsgroups: fido.test\r\nFrom: Olga <olga@example.org>\r\nSubject: hi\r\n\r\nhello\r\n.\r\n";
 
-const std::string Tear = "--- DRAV v0.4.1beta(squish)";
-const std::string Origin =
-    " * Origin: this message was posted by DRAV v0.4.1beta(squish) (2:5020/77)";
+const std::string Tear = std::string("--- DRAV v") + VersionText;
+const std::string Origin = std::string(" * Origin: this message was posted by DRAV v") + VersionText + " (2:5020/77)";
 const std::string ReplyTo = "\x01REPLYTO: 2:5020/77.98 UUCP";
 const std::string Chrs = "\x01" "CHRS: CP866 2";
 

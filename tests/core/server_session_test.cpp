@@ -16,9 +16,8 @@ using fixtures::MemoryTransport;
 using test::Lines;
 using Strings = std::vector<std::string>;
 
-const char* const Welcome200 = "200 DRAV news server 0.4.1beta(squish) ready - posting allowed 1/8";
-const char* const Welcome201 =
-    "201 DRAV news server 0.4.1beta(squish) ready - no posting allowed 1/8";
+const std::string Welcome200 = test::Greeting(true, 1);
+const std::string Welcome201 = test::Greeting(false, 1);
 const char* const Refusal = "550 You are not allowed to use this server. Bye!";
 
 class SessionTest : public ::testing::Test {

@@ -18,6 +18,8 @@
 Paths
   BUILD_DIR, SOURCE_DIR     from DRAV_BUILD_DIR and DRAV_SOURCE_DIR (ctest sets both)
   program(relative)         BUILD_DIR/relative, e.g. program("tools/mkbase")
+  VERSION_TEXT              the built release with its edition, as the greeting and the tearline
+                            show it (from the build's generated core/version.h)
 
 Node()                      a temporary node directory (a context manager that removes it)
   .dir                      the node directory; dravd runs in it
@@ -103,6 +105,14 @@ SOURCE_DIR = os.environ.get("DRAV_SOURCE_DIR",
                             os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
 BUILD_DIR = os.environ.get("DRAV_BUILD_DIR", os.path.join(SOURCE_DIR, "build"))
 DEADLINE = 30.0
+
+
+def version_text():
+    with open(os.path.join(BUILD_DIR, "generated", "core", "version.h"), encoding="utf-8") as header:
+        return re.search(r'VersionText = "([^"]*)"', header.read()).group(1)
+
+
+VERSION_TEXT = version_text()
 
 
 def program(relative):

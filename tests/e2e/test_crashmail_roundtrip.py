@@ -27,7 +27,7 @@ FIXTURES = pathlib.Path(e2e.SOURCE_DIR) / "tests" / "e2e" / "fixtures"
 FIDO_ADDRESS = "2:5020/9999"   # the gate's address: crashmail's AKA
 PKT_ADDRESS = "2:5020/9999.1"  # the packets' origin: a node crashmail knows
 JAM_MSGID, JAM_REPLYID, JAM_KLUDGE = 4, 5, 2000  # JAM subfield ids
-TEARLINE = b"--- DRAV v0.4.1beta(squish)"
+TEARLINE = b"--- DRAV v" + e2e.VERSION_TEXT.encode()
 
 results = e2e.Results()
 

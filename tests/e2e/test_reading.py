@@ -11,7 +11,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import drav_e2e as e2e  # noqa: E402
 
-VERSION = "0.4.1beta(squish)"
+VERSION = e2e.VERSION_TEXT
 BULK_AREAS = 3000
 AREAS = BULK_AREAS + 6
 HUGE_LINES = 100000

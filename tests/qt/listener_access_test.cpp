@@ -83,8 +83,7 @@ std::string CaseName(const testing::TestParamInfo<Case>& info) {
 }
 
 QByteArray Greeting(bool post) {
-  return post ? "200 DRAV news server 0.4.1beta(squish) ready - posting allowed 1/8\r\n"
-              : "201 DRAV news server 0.4.1beta(squish) ready - no posting allowed 1/8\r\n";
+  return QByteArray::fromStdString(test::Greeting(post, 1) + "\r\n");
 }
 
 struct NameCase {

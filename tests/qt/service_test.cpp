@@ -17,6 +17,7 @@
 #include "qt/tcp_server.h"
 #include "qt/LoopbackReader.h"
 #include "service/news_service.h"
+#include "support/ServiceTestSupport.h"
 #include "core/settings.h"
 
 namespace drav {
@@ -75,8 +76,8 @@ TEST(NewsService, PostRightNeedsANameThatLeadsBackToThePeer) {
     done(info);
   });
   const std::vector<std::pair<QString, QByteArray>> cases = {
-      {QStringLiteral("127.0.0.1"), "200 DRAV news server 0.4.1beta(squish) ready - posting allowed 1/8"},
-      {QStringLiteral("10.1.2.3"), "201 DRAV news server 0.4.1beta(squish) ready - no posting allowed 1/8"},
+      {QStringLiteral("127.0.0.1"), QByteArray::fromStdString(test::Greeting(true, 1))},
+      {QStringLiteral("10.1.2.3"), QByteArray::fromStdString(test::Greeting(false, 1))},
   };
   for (const auto& [address, expected] : cases) {
     forward = address;

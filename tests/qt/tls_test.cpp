@@ -37,13 +37,25 @@ bool WaitUntil(Condition condition) {
   return QTest::qWaitFor(condition, DeadlineMs);
 }
 
-// The certificates of the suite, made once: a server's, another one, and the server's key
-// encrypted with a passphrase.
+// An encrypted key whose bytes, decrypted with an empty passphrase, happen to end in valid
+// padding (one key in some 256 does): only the passphrase being asked for shows it encrypted.
+const char* const KeyPaddedForAnEmptyPassphrase =
+    "-----BEGIN EC PRIVATE KEY-----\n"
+    "Proc-Type: 4,ENCRYPTED\n"
+    "DEK-Info: AES-128-CBC,A45A57F451C8D21BFF5926237809464B\n\n"
+    "x95aO6AjRL7RHGEXc03ODPJHes8m5DjTyxhkP7th2p5lxp3t9bfPzIzB9n3gKiTo\n"
+    "2mbLYbA+V7b9p+QU+1qXsWa187VvvNvRKcIhfe1Ey8HtX+xNhHDLN2NnCMaQ2Mji\n"
+    "QbpWsLfCM0aNOO+fXrX9I2FmERWSaJL5KpQJseUr5gI=\n"
+    "-----END EC PRIVATE KEY-----\n";
+
+// The certificates of the suite, made once: a server's, another one, the server's key
+// encrypted with a passphrase, and the encrypted key above.
 class Certificates {
  public:
   Certificates() {
     made_ = directory_.isValid() && Make("server") && Make("other") &&
-            Run("openssl ec -in " + Key("server") + " -aes128 -passout pass:x -out " + Path("encrypted.key"));
+            Run("openssl ec -in " + Key("server") + " -aes128 -passout pass:x -out " + Path("encrypted.key")) &&
+            static_cast<bool>(std::ofstream(Path("padded.key")) << KeyPaddedForAnEmptyPassphrase);
   }
   bool made() const { return made_; }
   std::string Path(const std::string& name) const { return directory_.filePath(QString::fromStdString(name)).toStdString(); }
@@ -401,7 +413,9 @@ TEST_F(TlsTest, TheServiceServesTlsOnlyWithACertificateAndKeyThatLoad) {
       {"another certificate's key", certificate, Files().Key("other"),
        "cannot load TLS key " + Files().Key("other") + ": key values mismatch"},
       {"an encrypted key", certificate, Files().Path("encrypted.key"),
-       "cannot load TLS key " + Files().Path("encrypted.key") + ": bad decrypt"},
+       "cannot load TLS key " + Files().Path("encrypted.key") + ": it is encrypted, and no passphrase can be given"},
+      {"an encrypted key that an empty passphrase decrypts to valid padding", certificate, Files().Path("padded.key"),
+       "cannot load TLS key " + Files().Path("padded.key") + ": it is encrypted, and no passphrase can be given"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

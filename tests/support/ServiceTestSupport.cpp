@@ -1,7 +1,8 @@
 // The service core's test helpers: a reset to built-in settings with the gate's address, no areas
-// and fresh slots, and a line splitter for what the service sent.
+// and fresh slots, a line splitter for what the service sent and the greeting of the built version.
 #include "support/ServiceTestSupport.h"
 
+#include "core/version.h"
 #include "msgbase/area_list.h"
 #include "nntp/slots.h"
 #include "nntp/session.h"
@@ -28,6 +29,11 @@ std::vector<std::string> Lines(std::string_view output) {
     output.remove_prefix(end + 2);
   }
   return lines;
+}
+
+std::string Greeting(bool post, int slotNo) {
+  return std::string(post ? "200" : "201") + " DRAV news server " + VersionText + " ready -" + (post ? "" : " no") +
+         " posting allowed " + std::to_string(slotNo) + "/8";
 }
 
 }  // namespace drav::test

@@ -1,5 +1,6 @@
 // What the service core's tests share: the service reset to its built-in state, the sent
-// bytes split into lines, and the password hash of the test users.
+// bytes split into lines, the greeting of the built version, and the password hash of the
+// test users.
 #pragma once
 
 #include <string>
@@ -15,6 +16,9 @@ void ResetService(SlotTable& slots);
 
 // Splits sent bytes into lines, each without its CR LF; a last line without CR LF is kept.
 std::vector<std::string> Lines(std::string_view output);
+
+// The greeting of a connection in that slot, with posting allowed or not, without its CR LF.
+std::string Greeting(bool post, int slotNo);
 
 // The crypt(3) hash of the password "secret word" that the test users have:
 // openssl passwd -6 -salt Drav4643salt 'secret word'

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "core/version.h"
 #include "desktop/about_dialog.h"
 #include "desktop/author_dialog.h"
 
@@ -28,7 +29,7 @@ class AboutBoxTest : public QObject {
     AboutDialog box;
     QCOMPARE(box.windowTitle(), QStringLiteral("About"));
     QCOMPARE(box.productLabel->text(), QStringLiteral("Fido (jam/squish) -> NNTP gate"));
-    QCOMPARE(box.versionLabel->text(), QStringLiteral("Version 0.4.1beta"));
+    QCOMPARE(box.versionLabel->text(), QStringLiteral("Version ") + QString::fromLatin1(drav::ReleaseText));
     QVERIFY(box.okButton->isDefault());
     box.show();
     box.okButton->click();

@@ -1,0 +1,59 @@
+// One look-up of a Message-ID over all areas: which areas hold it, from their kept indexes,
+// so that finding an article outside the selected group reads one area's index, not every
+// area's, whatever the number of areas.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/files.h"
+#include "msgbase/area_list.h"
+#include "msgbase/message_id_index.h"
+
+namespace drav {
+
+// The areas of a list that hold each Message-ID, as their indexes in a MessageIdIndexCache
+// gave them. A Message-ID found is checked in the areas said to hold it, each through the
+// cache, against its base files' stamps, in the list's order. One that none is said to hold
+// has every area's stamps checked again before it is told not found, so that a message
+// tossed meanwhile is found; that check reads only the indexes of the areas that changed.
+// Every area is also checked once the last check is older than RefreshInterval, so that a
+// copy tossed into an area earlier in the list than the one found is found from then on.
+class AllAreasMessageIds {
+ public:
+  AllAreasMessageIds() = default;
+  explicit AllAreasMessageIds(FileClock clock) : clock_(clock) {}
+
+  // The first area of the list, in its order, whose index holds the Message-ID as match
+  // says, among the areas searched picks (all of them without it). The list must outlive its
+  // use here, or Clear come first.
+  MessageIdLocation Find(MessageIdIndexCache& cache, const AreaList& areas, std::string_view messageId,
+                         const AreaFilter& searched = nullptr, MessageIdMatch match = MessageIdMatch::Served);
+  // Forgets every area, as after a reload of the area list.
+  void Clear();
+
+  static constexpr std::int64_t RefreshInterval = 1'000'000'000;  // nanoseconds
+
+ private:
+  void Refresh(MessageIdIndexCache& cache, const AreaList& areas);
+  // The first of the areas said to hold the Message-ID that does, checked as they are now.
+  MessageIdLocation FindAmongPlaces(MessageIdIndexCache& cache, const AreaList& areas, std::string_view messageId,
+                                    const AreaFilter& searched, MessageIdMatch match);
+  // Takes the index of the area at that place in the list, when it is not the one taken.
+  void Take(std::uint32_t place, std::shared_ptr<const MessageIdIndex> index);
+  void Forget(std::uint32_t place, std::string_view messageId);
+  void Add(std::uint32_t place, std::string_view messageId);
+
+  FileClock clock_ = FileClockNow;
+  const AreaList* areas_ = nullptr;  // the list the places are of
+  std::int64_t refreshed_ = 0;       // when every area was last checked
+  std::vector<std::shared_ptr<const MessageIdIndex>> indexes_;  // by place in the list
+  // The digest of each Message-ID an index finds an article by, served or of its MSGID, to
+  // the place of the area.
+  std::unordered_multimap<std::uint64_t, std::uint32_t> places_;
+};
+
+}  // namespace drav
