@@ -25,8 +25,8 @@ struct FileDigests {
   bool earlierHeld = false;
 };
 
-bool DigestFileParts(const std::string& name, std::vector<char>& block, std::uint64_t partFrom, std::int64_t earlierTo,
-                     FileDigests& digests) {
+bool DigestFileParts(const std::string& name, std::vector<char>& block, bool parts, std::uint64_t partFrom,
+                     std::int64_t earlierTo, FileDigests& digests) {
   ByteFile file;
   if (!OpenSharedRead(file, name)) return false;
   std::uint64_t at = 0;
@@ -37,6 +37,10 @@ bool DigestFileParts(const std::string& name, std::vector<char>& block, std::uin
     if (got == 0) break;
     digests.all = DigestOf(block.data(), got, digests.all);
     const std::uint64_t end = at + got;
+    if (!parts) {
+      at = end;
+      continue;
+    }
     const std::uint64_t from = std::max(at, partFrom);
     // The earlier part ends within this block: its digest is the part's so far and the rest
     // of it; once past its end it holds no more.
@@ -65,20 +69,22 @@ BaseDigests DigestBaseFiles(const std::string& basePath, BaseKind kind, const st
   BaseDigests digests;
   if (kind == 'M') return digests;
   const bool jam = kind == 'J';
+  const bool parts = jam;
   std::vector<char> block(DigestBlock);
   FileDigests header;
   header.all = static_cast<std::uint64_t>(kind);
-  if (!DigestFileParts(basePath + (jam ? ".jhr" : ".sqd"), block, JamBaseSize, earlier ? earlier->headerSize : -1,
-                       header)) {
+  if (!DigestFileParts(basePath + (jam ? ".jhr" : ".sqd"), block, parts, JamBaseSize,
+                       earlier ? earlier->headerSize : -1, header)) {
     return digests;
   }
   FileDigests index;
   index.all = header.all;
-  if (!DigestFileParts(basePath + (jam ? ".jdx" : ".sqi"), block, 0, earlier ? earlier->indexSize : -1, index)) {
+  if (!DigestFileParts(basePath + (jam ? ".jdx" : ".sqi"), block, parts, 0, earlier ? earlier->indexSize : -1,
+                       index)) {
     return digests;
   }
   digests.contents = index.all;
-  if (!jam || header.size < static_cast<std::int64_t>(JamBaseSize)) return digests;
+  if (!parts || header.size < static_cast<std::int64_t>(JamBaseSize)) return digests;
   // The part begins with the base header's BaseMsgNum, which every article number hangs on.
   std::vector<char> number(4);
   ByteFile file;
@@ -96,8 +102,5 @@ BaseDigests DigestBaseFiles(const std::string& basePath, BaseKind kind, const st
   return digests;
 }
 
-std::optional<std::uint64_t> DigestOfBaseFiles(const std::string& basePath, BaseKind kind) {
-  return DigestBaseFiles(basePath, kind, std::nullopt).contents;
-}
 
 }  // namespace drav

@@ -11,11 +11,6 @@
 
 namespace drav {
 
-// The digest of every byte of the .jhr and .jdx files of a JAM base, or the .sqd and .sqi
-// files of a Squish base, read in large blocks; none for a *.msg directory, whose files are
-// many, and when a file cannot be opened.
-std::optional<std::uint64_t> DigestOfBaseFiles(const std::string& basePath, BaseKind kind);
-
 // The bytes of a JAM base that appending messages leaves as they were: the base header's
 // BaseMsgNum, the .jhr after the base header up to headerSize, and the .jdx up to indexSize;
 // with their digest.
@@ -25,10 +20,11 @@ struct JamPart {
   std::uint64_t digest = 0;
   bool operator==(const JamPart&) const = default;
 };
-// The digests of a base's header and index files in one reading of them: of all their
-// bytes (as DigestOfBaseFiles gives it), and for a JAM base of its part an append keeps, as
-// the files are now and as far as they reach the sizes of an earlier part (none when they are
-// shorter). Each is none when a file cannot be opened.
+// The digests of a base's header and index files in one reading of them, in large blocks:
+// of every byte of the .jhr and .jdx files of a JAM base, or the .sqd and .sqi files of a
+// Squish base; and for a JAM base of its part an append keeps, as the files are now and as
+// far as they reach the sizes of an earlier part (none when they are shorter). Each is none
+// for a *.msg directory, whose files are many, and when a file cannot be opened.
 struct BaseDigests {
   std::optional<std::uint64_t> contents;
   std::optional<JamPart> part;

@@ -310,9 +310,13 @@ std::shared_ptr<const MessageIdIndex> MessageIdIndexCache::IndexOf(const std::st
   key += areaTag;
   Entry& entry = entries_[key];
   if (entry.index && entry.settled && entry.stamp == stamp) return entry.index;
+  std::int64_t started = clock_();
+  // A JAM base that only grew since its index was read keeps the entries of that part.
+  std::optional<JamPart> grownFrom = entry.index ? entry.part : std::nullopt;
+  BaseDigests digests = DigestBaseFiles(basePath, kind, grownFrom);
   // New stamps on the same header and index bytes (a touch) leave the index as it was read.
-  const std::optional<std::uint64_t> contents = entry.index ? DigestOfBaseFiles(basePath, kind) : std::nullopt;
-  if (contents && contents == entry.contents) {
+  if (entry.index && digests.contents.has_value() && entry.contents.has_value() &&
+      *digests.contents == *entry.contents) {
     entry.stamp = stamp;
     entry.settled = std::max(stamp.header.modifiedNs, stamp.index.modifiedNs) < clock_() - StampSettleTime;
     return entry.index;
@@ -321,10 +325,11 @@ std::shared_ptr<const MessageIdIndex> MessageIdIndexCache::IndexOf(const std::st
   // reading, and one that never finds the files still keeps the index for this call only.
   constexpr int attempts = 3;
   for (int attempt = 1;; ++attempt) {
-    const std::int64_t started = clock_();
-    // A JAM base that only grew since its index was read keeps the entries of that part.
-    const std::optional<JamPart> grownFrom = entry.index ? entry.part : std::nullopt;
-    const BaseDigests digests = DigestBaseFiles(basePath, kind, grownFrom);
+    if (attempt > 1) {
+      started = clock_();
+      grownFrom.reset();
+      digests = DigestBaseFiles(basePath, kind, std::nullopt);
+    }
     entry.contents = digests.contents;
     entry.part = digests.part;
     std::optional<MessageIdIndex> extended;
