@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <unordered_set>
 #include <utility>
 
 #include "ftn/ftn_address.h"
@@ -91,11 +92,37 @@ class MessageIdIndexBuilder {
     BaseReader base(basePath, ReadMode::InBlocks);
     const std::int32_t count = CountOf(base, kind);
     if (count <= 0) return index;
+    ReadFrom(base, kind, areaTag, FirstArticleNo, count, index);
+    return index;
+  }
+
+  // The index of a JAM base that holds every article old was read from as it was, and more
+  // after them: old's entries, and the new articles read. None when the base holds fewer
+  // articles, or when old has links past its articles, which the new ones may resolve.
+  static std::optional<MessageIdIndex> Extend(const MessageIdIndex& old, const std::string& basePath,
+                                              std::string_view areaTag) {
+    if (old.linksAhead_) return std::nullopt;
+    BaseReader base(basePath, ReadMode::InBlocks);
+    const std::int32_t count = CountOf(base, 'J');
+    if (count < old.Count()) return std::nullopt;
+    MessageIdIndex index = old;
+    ReadFrom(base, 'J', areaTag, FirstArticleNo + old.Count(), count, index);
+    return index;
+  }
+
+  static std::string_view Text(const MessageIdIndex& index, std::uint32_t at, std::uint32_t size) {
+    return std::string_view(index.text_).substr(at, size);
+  }
+
+ private:
+  // Reads the articles from first on into the index, which holds those before, up to count.
+  static void ReadFrom(BaseReader& base, BaseKind kind, std::string_view areaTag, std::int32_t first,
+                       std::int32_t count, MessageIdIndex& index) {
     index.articles_.resize(static_cast<std::size_t>(count));
     index.text_.reserve(static_cast<std::size_t>(count) * 40);
     std::vector<std::uint32_t> links(static_cast<std::size_t>(count), 0);
     StoredLinks stored;
-    for (std::int32_t article = FirstArticleNo; article < FirstArticleNo + count; ++article) {
+    for (std::int32_t article = first; article < FirstArticleNo + count; ++article) {
       const std::int64_t offset = OffsetOf(base, kind, article);
       if (!ReadLinks(base, kind, offset, stored)) continue;
       MessageIdIndex::Article& entry = index.articles_[static_cast<std::size_t>(article - FirstArticleNo)];
@@ -112,22 +139,19 @@ class MessageIdIndexBuilder {
         links[static_cast<std::size_t>(article - FirstArticleNo)] = stored.ReplyLink;
     }
     const std::vector<std::int32_t> linked = LinkedArticles(base, kind, links);
+    const std::uint32_t firstNumber = kind == 'J' ? JamBaseMsgNum(base) : 0;
     for (std::size_t i = 0; i < linked.size(); ++i) {
       const std::int32_t parent = linked[i];
       // A link to the message itself, or to one whose header cannot be read, names nothing.
       if (parent != 0 && static_cast<std::size_t>(parent - FirstArticleNo) != i &&
           index.articles_[static_cast<std::size_t>(parent - FirstArticleNo)].idSize > 0)
         index.articles_[i].linked = parent;
+      else if (links[i] != 0 && parent == 0 && kind == 'J' && links[i] >= firstNumber)
+        index.linksAhead_ = true;
     }
     FillSlots(index);
-    return index;
   }
 
-  static std::string_view Text(const MessageIdIndex& index, std::uint32_t at, std::uint32_t size) {
-    return std::string_view(index.text_).substr(at, size);
-  }
-
- private:
   // Appends a Message-ID no longer than a newsreader may send; a longer one is left out, and
   // so is one past what 32-bit offsets reach (over 17 million articles of the longest).
   static void Append(std::string& text, const std::string& id, std::uint32_t& at, std::uint32_t& size) {
@@ -214,6 +238,25 @@ std::string MessageIdIndex::References(std::int32_t article) const {
   return references;
 }
 
+bool MessageIdIndex::ReferencesOfFirstStay(std::int32_t count) const {
+  if (count < 0 || count > Count()) return false;
+  std::unordered_set<std::string_view> later;
+  for (std::int32_t article = count + FirstArticleNo; article < Count() + FirstArticleNo; ++article) {
+    const std::string_view id = MessageIdAt(article);
+    if (!id.empty()) later.insert(id);
+  }
+  for (const auto& [form, article] : byMsgIdForm_) {
+    if (article >= count + FirstArticleNo) later.insert(form);
+  }
+  if (later.empty()) return true;
+  for (std::int32_t i = 0; i < count; ++i) {
+    const Article& entry = articles_[static_cast<std::size_t>(i)];
+    if (entry.replySize > 0 && later.contains(MessageIdIndexBuilder::Text(*this, entry.replyAt, entry.replySize)))
+      return false;
+  }
+  return true;
+}
+
 std::optional<std::uint64_t> ContentDigestOf(BaseReader& base, BaseKind kind, std::int64_t offset) {
   if (kind == 'M') return MsgDirContentDigest(base, offset);
   return IsJam(kind) ? JamContentDigest(base, offset) : SquishContentDigest(base, offset);
@@ -267,9 +310,13 @@ std::shared_ptr<const MessageIdIndex> MessageIdIndexCache::IndexOf(const std::st
   key += areaTag;
   Entry& entry = entries_[key];
   if (entry.index && entry.settled && entry.stamp == stamp) return entry.index;
+  std::int64_t started = clock_();
+  // A JAM base that only grew since its index was read keeps the entries of that part.
+  std::optional<JamPart> grownFrom = entry.index ? entry.part : std::nullopt;
+  BaseDigests digests = DigestBaseFiles(basePath, kind, grownFrom);
   // New stamps on the same header and index bytes (a touch) leave the index as it was read.
-  const std::optional<std::uint64_t> contents = entry.index ? DigestOfBaseFiles(basePath, kind) : std::nullopt;
-  if (contents && contents == entry.contents) {
+  if (entry.index && digests.contents.has_value() && entry.contents.has_value() &&
+      *digests.contents == *entry.contents) {
     entry.stamp = stamp;
     entry.settled = std::max(stamp.header.modifiedNs, stamp.index.modifiedNs) < clock_() - StampSettleTime;
     return entry.index;
@@ -278,12 +325,26 @@ std::shared_ptr<const MessageIdIndex> MessageIdIndexCache::IndexOf(const std::st
   // reading, and one that never finds the files still keeps the index for this call only.
   constexpr int attempts = 3;
   for (int attempt = 1;; ++attempt) {
-    const std::int64_t started = clock_();
-    entry.contents = DigestOfBaseFiles(basePath, kind);
-    entry.index = std::make_shared<const MessageIdIndex>(ReadMessageIdIndex(basePath, kind, areaTag));
-    ++reads_;
+    if (attempt > 1) {
+      started = clock_();
+      grownFrom.reset();
+      digests = DigestBaseFiles(basePath, kind, std::nullopt);
+    }
+    entry.contents = digests.contents;
+    entry.part = digests.part;
+    std::optional<MessageIdIndex> extended;
+    if (grownFrom && digests.earlier == grownFrom) {
+      extended = MessageIdIndexBuilder::Extend(*entry.index, basePath, areaTag);
+    }
+    if (!extended) {
+      extended = ReadMessageIdIndex(basePath, kind, areaTag);
+      ++reads_;
+    }
+    entry.index = std::make_shared<const MessageIdIndex>(std::move(*extended));
     const BaseStamp after = StampOfBase(basePath, kind);
     const bool unchanged = after == stamp;
+    // What was read while the files changed is no part to grow from.
+    if (!unchanged) entry.part.reset();
     const std::int64_t settledBefore = started - StampSettleTime;
     entry.stamp = after;
     entry.settled = unchanged && stamp.header.modifiedNs < settledBefore && stamp.index.modifiedNs < settledBefore;

@@ -15,6 +15,7 @@
 #include "core/files.h"
 #include "ftn/ftn_address.h"
 #include "msgbase/area_list.h"
+#include "msgbase/base_contents.h"
 #include "msgbase/base_reader.h"
 
 namespace drav {
@@ -81,6 +82,11 @@ class MessageIdIndex {
   // MostReferences of them, as far as the base holds them (the parent's alone when the base
   // holds no message of that Message-ID), each once; empty for an article that answers none.
   std::string References(std::int32_t article) const;
+  // Whether the References of the first count articles are what an index of those alone
+  // gives: true unless a later article holds a Message-ID (served, or of its MSGID) that one
+  // of them answers by REPLY. The base links of those articles cannot name later ones in an
+  // index grown by them.
+  bool ReferencesOfFirstStay(std::int32_t count) const;
 
  private:
   friend class MessageIdIndexBuilder;
@@ -97,6 +103,8 @@ class MessageIdIndex {
   // For the articles served under another Message-ID than that of their MSGID, the latter's
   // article (the lowest of it).
   std::unordered_map<std::string, std::int32_t> byMsgIdForm_;
+  // A JAM link names a message number past the articles read, which a later one may take.
+  bool linksAhead_ = false;
 };
 
 // Reads the index of the base from the headers alone: the .jdx records and the message
@@ -109,7 +117,8 @@ MessageIdIndex ReadMessageIdIndex(const std::string& basePath, BaseKind kind, st
 // base's files against the stamps the index was read with, and reads it anew when they
 // differ, so a tosser's change (a message appended, a header rewritten in place, a message
 // deleted, the base packed and renumbered) is seen by the next look-up; new stamps on the
-// same header and index bytes keep the index. An index read while its files were still
+// same header and index bytes keep the index, and messages appended to a JAM base whose
+// other bytes stayed are read alone. An index read while its files were still
 // changing (modified within StampSettleTime of the reading, when a change could leave the
 // stamp as it was) is checked again at its next use.
 class MessageIdIndexCache {
@@ -125,7 +134,8 @@ class MessageIdIndexCache {
   // own reader, StampOfOpenBase), which spares looking them up by name again.
   std::shared_ptr<const MessageIdIndex> IndexOf(const std::string& basePath, BaseKind kind, std::string_view areaTag,
                                                 BaseStamp stamp);
-  // How many indexes have been read, for those who watch the cost.
+  // How many indexes have been read whole, for those who watch the cost (an index grown by
+  // the articles appended to a JAM base reads only those).
   std::uint64_t Reads() const { return reads_; }
   // Drops every index, as after a reload of the area list.
   void Clear() { entries_.clear(); }
@@ -139,6 +149,8 @@ class MessageIdIndexCache {
     std::shared_ptr<const MessageIdIndex> index;
     // The digest of the header and index files taken before the index was read from them.
     std::optional<std::uint64_t> contents;
+    // The part of a JAM base the index was read from, which an append keeps.
+    std::optional<JamPart> part;
   };
   FileClock clock_ = FileClockNow;
   std::unordered_map<std::string, Entry> entries_;  // by kind, base path and tag

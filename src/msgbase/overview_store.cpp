@@ -12,6 +12,7 @@
 #include "core/digest.h"
 #include "msgbase/base_contents.h"
 #include "msgbase/base_reader.h"
+#include "msgbase/base_records.h"
 
 namespace drav {
 
@@ -159,11 +160,28 @@ void OverviewLines::Forget() {
   savePath_.clear();
 }
 
-void OverviewLines::Check(std::optional<std::uint64_t> contents, std::int64_t textSize) {
-  if (contents && contents == contents_ && textSize == textSize_) return;
+bool OverviewLines::CheckedAgainst(std::optional<std::uint64_t> contents, std::int64_t textSize) const {
+  return contents && contents == contents_ && textSize == textSize_;
+}
+
+void OverviewLines::Check(std::optional<std::uint64_t> contents, std::int64_t textSize,
+                          std::optional<JamPart> part) {
+  if (CheckedAgainst(contents, textSize)) return;
   Distrust();
   contents_ = contents;
   textSize_ = textSize;
+  part_ = part;
+}
+
+void OverviewLines::KnowPart(std::optional<JamPart> part) {
+  if (!part_) part_ = part;
+}
+
+void OverviewLines::Grew(std::optional<std::uint64_t> contents, std::int64_t textSize, JamPart part) {
+  dirty_ = true;
+  contents_ = contents;
+  textSize_ = textSize;
+  part_ = part;
 }
 
 OverviewLines::Slot* OverviewLines::SlotOf(std::int32_t article) {
@@ -308,7 +326,8 @@ bool OverviewLines::ReadLine(const Slot& slot, OverviewEntry& line) {
 }
 
 std::shared_ptr<OverviewLines> OverviewStore::LinesOf(const std::string& directory, const std::string& basePath,
-                                                      BaseKind kind, ServedForm form, const EventLog& log) {
+                                                      BaseKind kind, ServedForm form, const EventLog& log,
+                                                      const std::function<bool(std::int32_t)>& referencesStay) {
   std::string key;
   key += kind;
   key += static_cast<char>('0' + static_cast<int>(form.encoding));
@@ -342,7 +361,21 @@ std::shared_ptr<OverviewLines> OverviewStore::LinesOf(const std::string& directo
   entry.settled = std::max({stamp.base.header.modifiedNs, stamp.base.index.modifiedNs, stamp.text.modifiedNs}) <
                   settledBefore;
   entry.stamp = stamp;
-  entry.lines->Check(DigestOfBaseFiles(basePath, kind), stamp.text.size);
+  OverviewLines& lines = *entry.lines;
+  const std::optional<JamPart> was = lines.CheckedPart();
+  const BaseDigests digests = DigestBaseFiles(basePath, kind, was);
+  if (lines.CheckedAgainst(digests.contents, stamp.text.size)) {
+    // Lines restored from their files learn the part they were checked against.
+    lines.KnowPart(digests.part);
+    return entry.lines;
+  }
+  // An append leaves the part the lines were checked against, and the texts before it.
+  if (was && digests.part && digests.earlier == was && stamp.text.size >= lines.CheckedTextSize() && referencesStay &&
+      referencesStay(static_cast<std::int32_t>(was->indexSize / static_cast<std::int64_t>(JamIndexSize)))) {
+    lines.Grew(digests.contents, stamp.text.size, *digests.part);
+    return entry.lines;
+  }
+  lines.Check(digests.contents, stamp.text.size, digests.part);
   return entry.lines;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "core/files.h"
 #include "core/settings.h"
 #include "msgbase/area_list.h"
+#include "msgbase/base_contents.h"
 #include "msgbase/message_id_index.h"
 
 namespace drav {
@@ -78,7 +80,21 @@ class OverviewLines {
   // The base's files as they are now: the digest of their header and index bytes (none when
   // it cannot be had) and the size of the text file. Unless both are what the trusted lines
   // were checked against, every line is distrusted.
-  void Check(std::optional<std::uint64_t> contents, std::int64_t textSize);
+  // With the part of a JAM base's files as they are now (JamPartOf), kept for Grew.
+  void Check(std::optional<std::uint64_t> contents, std::int64_t textSize,
+             std::optional<JamPart> part = std::nullopt);
+  // Whether the trusted lines were checked against files of that digest and text size.
+  bool CheckedAgainst(std::optional<std::uint64_t> contents, std::int64_t textSize) const;
+  // The part of a JAM base's files the trusted lines were checked against; none when not known.
+  const std::optional<JamPart>& CheckedPart() const { return part_; }
+  std::int64_t CheckedTextSize() const { return textSize_; }
+  // The part of a JAM base's files the trusted lines were checked against, when it was not
+  // known (lines restored from their files), found as the files are now that they hold.
+  void KnowPart(std::optional<JamPart> part);
+  // Messages were appended to the JAM base, whose files still hold CheckedPart as it was, and
+  // the References of the articles before them stay: the trusted lines stay trusted, now
+  // against the files of that digest, text size and part.
+  void Grew(std::optional<std::uint64_t> contents, std::int64_t textSize, JamPart part);
   // Writes the slots to savePath when anything changed since the last save, after the lines
   // they name are written and synced; does nothing for a scratch file. Due: the same, when
   // the last save (or the making) is at least SaveInterval older than now.
@@ -127,6 +143,7 @@ class OverviewLines {
   std::uint64_t tag_ = 0;          // at the lines file's head
   std::optional<std::uint64_t> contents_;  // what the trusted lines were checked against
   std::int64_t textSize_ = -1;
+  std::optional<JamPart> part_;    // of a JAM base's files then, when known
   bool dirty_ = true;              // changed since the slots were saved
   std::int64_t savedAt_ = 0;       // when the slots were last saved, 0 before any
   bool failed_ = false;          // a write failed: nothing more is kept
@@ -154,8 +171,12 @@ class OverviewStore {
   // The lines of the base in that served form (charset, lossless, flowed), their files in
   // the directory under names of their own (a scratch file when those are held by another);
   // null when no file can be had there (the log says why, once until Clear).
+  // Lines checked against a JAM base that messages were appended to since stay trusted when
+  // referencesStay, asked with the number of articles the base held then, says that their
+  // References stay (MessageIdIndex::ReferencesOfFirstStay); without it they are checked again.
   std::shared_ptr<OverviewLines> LinesOf(const std::string& directory, const std::string& basePath, BaseKind kind,
-                                         ServedForm form, const EventLog& log);
+                                         ServedForm form, const EventLog& log,
+                                         const std::function<bool(std::int32_t)>& referencesStay = nullptr);
   // Drops every base's lines, as after a reload of the settings and the area list; their
   // files stay for the next use.
   void Clear();

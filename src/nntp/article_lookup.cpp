@@ -25,8 +25,9 @@ std::shared_ptr<const MessageIdIndex> IndexOfPlace(ServiceState& state, const Ar
 }
 
 std::shared_ptr<OverviewLines> OverviewLinesOfPlace(ServiceState& state, const ArticlePlace& place) {
-  return state.overviews.LinesOf(state.settings.WorkPath, place.basePath, place.kind, ServedFormOf(state.settings),
-                                 state.log);
+  return state.overviews.LinesOf(
+      state.settings.WorkPath, place.basePath, place.kind, ServedFormOf(state.settings), state.log,
+      [&state, &place](std::int32_t count) { return IndexOfPlace(state, place)->ReferencesOfFirstStay(count); });
 }
 
 namespace {

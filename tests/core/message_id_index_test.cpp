@@ -267,6 +267,7 @@ TEST_P(IndexCacheTest, SeesEveryChangeATosserMakes) {
   struct Change {
     const char* name;
     std::function<void()> apply;
+    bool appended = false;  // a JAM index reads the new articles alone
   };
   const std::vector<Change> changes = {
       {"written", [] {}},
@@ -277,6 +278,17 @@ TEST_P(IndexCacheTest, SeesEveryChangeATosserMakes) {
          base.Items().push_back(Item{Message("2:5020/14 0000000e"), next + 1, base.Items()[2].key, true, ""});
          base.Write();
        }},
+      // As a tosser appends, the earlier messages' bytes untouched (no link to them): one
+      // whose REPLY names an earlier message, one without MSGID, one linked to the first.
+      {"three more appended",
+       [&] {
+         const int next = static_cast<int>(base.Items().size()) + 200;
+         base.Items().push_back(Item{Message("2:5020/15 0000000f", "2:5020/13 0000000d"), next, 0, true, ""});
+         base.Items().push_back(Item{Message(""), next + 1, 0, true, ""});
+         base.Items().push_back(Item{Message("2:5020/16 00000010"), next + 2, next, true, ""});
+         base.Write();
+       },
+       true},
       {"a MSGID rewritten in place", [&] { RewriteSerial(base, 1, "feedf00d"); }},
       // What the systems on its way add is none of what the writer wrote: a message without
       // MSGID keeps its Message-ID when its SEEN-BY and PATH grow.
@@ -306,10 +318,14 @@ TEST_P(IndexCacheTest, SeesEveryChangeATosserMakes) {
        }},
   };
   for (const Change& change : changes) {
+    const std::uint64_t readsBefore = cache.Reads();
     change.apply();
     base.Remember(seen);
     const Expected expected = Expect(base.Items());
     ExpectIndex(*cache.IndexOf(base.Path(), base.Kind(), Tag), expected, seen, change.name);
+    if (change.appended && base.Kind() == 'J') {
+      EXPECT_EQ(cache.Reads(), readsBefore) << change.name << ", only the new articles read";
+    }
     ExpectIndex(ReadMessageIdIndex(base.Path(), base.Kind(), Tag), expected, seen,
                 std::string(change.name) + ", read afresh");
     // Aged files give an index that later uses keep without reading the base again; their
@@ -436,6 +452,34 @@ TEST(MessageIdIndexTest, MessagesWrittenForArticlesKeepTheirMessageIds) {
 
 // A base whose files change while nobody looks must still be read again after an index was
 // read from files modified just then: a change in the same clock tick keeps size and time.
+// Whether later articles change the References of earlier ones: only when one of them holds
+// a Message-ID (served, or of its MSGID) that an earlier article answers.
+TEST(MessageIdIndexTest, LaterArticlesChangeReferencesOnlyOfTheArticlesThatAnswerThem) {
+  struct Case {
+    const char* name;
+    FixtureMessage later;
+    bool stay;
+  };
+  FixtureMessage servedElsewhere = Message("2:5020/1 000000aa");
+  servedElsewhere.Kludges = {"RFC-Message-ID: <kept@inn.example>"};
+  const Case cases[] = {
+      {"unrelated", Message("2:5020/1 000000bb"), true},
+      {"answering an earlier one", Message("2:5020/1 000000bb", "2:5020/1 00000001"), true},
+      {"the parent an earlier one answers", Message("2:5020/1 000000aa"), false},
+      {"that parent under the Message-ID it keeps", servedElsewhere, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fixtures::TempDir dir;
+    ASSERT_TRUE(fixtures::WriteJamBase(dir.File("area"), {Message("2:5020/1 00000001"),
+                                                          Message("2:5020/1 00000002", "2:5020/1 000000aa"), c.later}));
+    const MessageIdIndex index = ReadMessageIdIndex(dir.File("area"), 'J', Tag);
+    EXPECT_EQ(index.ReferencesOfFirstStay(2), c.stay);
+    EXPECT_TRUE(index.ReferencesOfFirstStay(3));
+    EXPECT_FALSE(index.ReferencesOfFirstStay(4));
+  }
+}
+
 TEST(MessageIdIndexTest, AnIndexReadFromFreshFilesIsReadAgain) {
   TossedBase base('S');
   base.Items() = FirstItems();

@@ -191,6 +191,65 @@ TEST(OverviewStoreTest, LinesStayTrustedWhileTheBaseFilesStayAsTheyWere) {
   }
 }
 
+// Messages appended to a JAM base leave the lines of those before them trusted, unless the
+// append also changed their bytes or changed their References (as the index tells).
+TEST(OverviewStoreTest, AnAppendKeepsTheLinesOfTheMessagesBeforeIt) {
+  fixtures::FixtureMessage message;
+  message.MsgId = "2:5020/1 00000001";
+  message.Subject = "Subject";
+  message.Body = {"Text."};
+  struct Case {
+    const char* name;
+    bool withIndex;
+    bool referencesStay;
+    bool oldByteChanged;
+    bool trusted;
+  };
+  for (const Case& c : {Case{"appended", true, true, false, true}, Case{"References change", true, false, false, false},
+                        Case{"no index asked", false, true, false, false},
+                        Case{"an old header byte changed too", true, true, true, false}}) {
+    SCOPED_TRACE(c.name);
+    fixtures::TempDir dir;
+    const std::string base = dir.File("area");
+    std::vector<fixtures::FixtureMessage> messages(2, message);
+    messages[1].MsgId = "2:5020/1 00000002";
+    fixtures::JamLayout layout;
+    ASSERT_TRUE(fixtures::WriteJamBase(base, messages, &layout));
+    OverviewStore store(LateClock);
+    std::int32_t askedFor = -1;
+    const std::function<bool(std::int32_t)> referencesStay = [&](std::int32_t count) {
+      askedFor = count;
+      return c.referencesStay;
+    };
+    const auto lines = store.LinesOf(dir.File(""), base, 'J', Utf8Form, {}, referencesStay);
+    ASSERT_TRUE(lines);
+    lines->MakeRoomFor(3);
+    lines->Keep(1, 1, 0, Entry("\tone"));
+    lines->Keep(2, 2, 0, Entry("\ttwo"));
+    messages.push_back(message);
+    messages[2].MsgId = "2:5020/1 00000003";
+    ASSERT_TRUE(fixtures::WriteJamBase(base, messages));
+    if (c.oldByteChanged) {
+      std::string header = fixtures::ReadWholeFile(base + ".jhr");
+      const std::size_t at = header.find("00000001", layout.HeaderOffsets[0]);
+      ASSERT_NE(at, std::string::npos);
+      header[at] = '9';
+      fixtures::WriteWholeFile(base + ".jhr", header);
+    }
+    store.LinesOf(dir.File(""), base, 'J', Utf8Form, {}, c.withIndex ? referencesStay : nullptr);
+    OverviewEntry got;
+    EXPECT_EQ(lines->TrustedLine(1, got), c.trusted);
+    EXPECT_EQ(lines->TrustedLine(2, got), c.trusted);
+    if (c.trusted) {
+      EXPECT_EQ(got.fields, "\ttwo");
+    }
+    EXPECT_FALSE(lines->TrustedLine(3, got));
+    if (c.withIndex && !c.oldByteChanged) {
+      EXPECT_EQ(askedFor, 2);
+    }
+  }
+}
+
 TEST(OverviewStoreTest, WithoutAFileNothingIsKeptAndTheLogSaysWhyOnce) {
   fixtures::TempDir dir;
   std::vector<std::string> logged;
