@@ -61,15 +61,19 @@ void CheckCount(std::int64_t claimed, const ScannedFile& header, const ScannedFi
   }
 }
 
+// Reads the base header at the start of the file; a file too short for it is a finding.
+bool ReadBaseHeader(ScannedFile& file, unsigned char* base, std::size_t size, std::vector<std::string>& findings) {
+  if (file.Read(0, base, size)) return true;
+  findings.push_back(file.name + " is shorter than its base header (" + std::to_string(file.size) + " bytes)");
+  return false;
+}
+
 std::vector<std::string> JamDamage(const std::string& path) {
   std::vector<std::string> findings;
   ScannedFile header(path + ".jhr"), index(path + ".jdx"), text(path + ".jdt");
   if (header.size < 0 || index.size < 0) return findings;
   unsigned char base[JamBaseSize];
-  if (!header.Read(0, base, sizeof base)) {
-    findings.push_back(header.name + " is shorter than its base header (" + std::to_string(header.size) + " bytes)");
-    return findings;
-  }
+  if (!ReadBaseHeader(header, base, sizeof base, findings)) return findings;
   CheckCount(LoadU32(base + JamActiveMsgsAt), header, index, JamIndexSize, findings);
   const std::int64_t records = index.size / static_cast<std::int64_t>(JamIndexSize);
   Fault headersOutside, textsOutside;
@@ -95,10 +99,7 @@ std::vector<std::string> SquishDamage(const std::string& path) {
   ScannedFile data(path + ".sqd"), index(path + ".sqi");
   if (data.size < 0 || index.size < 0) return findings;
   unsigned char base[SquishBaseSize];
-  if (!data.Read(0, base, sizeof base)) {
-    findings.push_back(data.name + " is shorter than its base header (" + std::to_string(data.size) + " bytes)");
-    return findings;
-  }
+  if (!ReadBaseHeader(data, base, sizeof base, findings)) return findings;
   CheckCount(LoadU32(base + SquishNumMsgAt), data, index, SquishIndexSize, findings);
   const std::int64_t records = index.size / static_cast<std::int64_t>(SquishIndexSize);
   Fault framesOutside;

@@ -9,6 +9,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import drav_e2e as e2e  # noqa: E402
+from test_reading import message_text  # noqa: E402
 
 RU_TEST = [
     {"From": "Ivan Petrov", "To": "All", "Subject": "Hello", "FromAddr": "2:5020/12",
@@ -25,16 +26,6 @@ RU_OLD = [
     {"From": "Old Timer", "To": "All", "Subject": "Squish", "FromAddr": "2:5030/7",
      "MsgId": "2:5030/7 00000001", "Date": "1600000000", "body": ["Old base."]},
 ]
-
-
-def message_text(messages):
-    out = []
-    for m in messages:
-        out += ["%s: %s" % (name, value) for name, value in m.items() if name != "body"]
-        out.append("")
-        out += m["body"]
-        out.append(".")
-    return "\n".join(out).encode("cp866") + b"\n"
 
 
 def write_node(node):
