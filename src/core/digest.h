@@ -4,7 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
+
+struct XXH3_state_s;
 
 namespace drav {
 
@@ -14,5 +17,26 @@ std::uint64_t DigestOf(const void* bytes, std::size_t size, std::uint64_t seed =
 inline std::uint64_t DigestOf(std::string_view text, std::uint64_t seed = 0) {
   return DigestOf(text.data(), text.size(), seed);
 }
+
+// The digest of bytes given in pieces, the same whatever the pieces: for a file that grows
+// by appends of any size and is checked later in blocks of another.
+class DigestStream {
+ public:
+  DigestStream();
+  ~DigestStream();
+  DigestStream(DigestStream&&) noexcept;
+  DigestStream& operator=(DigestStream&&) noexcept;
+
+  // Starts again, as over no bytes.
+  void Reset();
+  void Add(const void* bytes, std::size_t size);
+  std::uint64_t Value() const;
+
+ private:
+  struct FreeState {
+    void operator()(XXH3_state_s* state) const;
+  };
+  std::unique_ptr<XXH3_state_s, FreeState> state_;
+};
 
 }  // namespace drav

@@ -268,8 +268,6 @@ bool OpenOwnFile(ByteFile& file, const std::string& name) {
   return false;
 }
 
-bool SyncByteFile(ByteFile& file) { return file.descriptor >= 0 && ::fdatasync(file.descriptor) == 0; }
-
 std::string ReplaceFileWith(const std::string& name, std::string_view bytes) {
   TemporaryFileGuard temporary(name + ".tmp");
   ByteFile file;
@@ -277,7 +275,7 @@ std::string ReplaceFileWith(const std::string& name, std::string_view bytes) {
     file.descriptor = ::open(temporary.Path().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR);
   } while (file.descriptor < 0 && errno == EINTR);
   if (file.descriptor < 0) return SystemErrorText();
-  if (!WriteBytesAt(file, 0, bytes.data(), bytes.size()) || ::fsync(file.descriptor) != 0) return SystemErrorText();
+  if (!WriteBytesAt(file, 0, bytes.data(), bytes.size())) return SystemErrorText();
   CloseByteFile(file);
   if (std::rename(temporary.Path().c_str(), name.c_str()) != 0) return SystemErrorText();
   temporary.Keep();

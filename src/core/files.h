@@ -108,11 +108,11 @@ bool WriteBytesAt(ByteFile& file, std::uint64_t offset, const void* buffer, std:
 // only), and takes it for this descriptor alone: false when it cannot be opened, or when
 // another descriptor, of this process or another, holds it.
 bool OpenOwnFile(ByteFile& file, const std::string& name);
-// Has the system write what was written to the file to its disk.
-bool SyncByteFile(ByteFile& file);
-// Replaces the named file by one of these bytes, written under a temporary name beside it,
-// synced and renamed: a crash leaves the old file or the new one. Gives why it failed, as
-// the system words it; empty when it is done.
+// Replaces the named file by one of these bytes, written under a temporary name beside it
+// and renamed, so that readers meet the old file or the new one whole. It is not synced,
+// so that callers do not wait for the disk: after a crash of the system the file may be the
+// old one, the new one, or torn, which those who read it must tell (by a digest). Gives
+// why it failed, as the system words it; empty when it is done.
 std::string ReplaceFileWith(const std::string& name, std::string_view bytes);
 
 // A text file read or written line by line.

@@ -19,9 +19,11 @@ namespace drav {
 namespace {
 
 // The saved slots: a mark, the size of a slot, the key's length and the key, the lines
-// file's tag and the bytes it holds, the base's files the trusted lines were checked
-// against, the slots, and a digest of all before it.
-constexpr char SlotsMark[8] = {'D', 'R', 'A', 'V', 'O', 'V', 'R', '1'};
+// file's tag, the bytes it holds and their digest, the base's files the trusted lines were
+// checked against, the slots, and a digest of all before it. Neither file is synced: after
+// a crash of the system the digests tell lines or slots that did not reach the disk.
+constexpr char SlotsMark[8] = {'D', 'R', 'A', 'V', 'O', 'V', 'R', '2'};
+constexpr std::size_t CheckBlockSize = 1 << 20;
 
 template <typename Value>
 void Put(std::string& out, const Value& value) {
@@ -45,6 +47,21 @@ std::string ReadSaved(const std::string& name) {
   std::string bytes(static_cast<std::size_t>(size), '\0');
   bytes.resize(ReadBytesAt(file, 0, bytes.data(), bytes.size()));
   return bytes;
+}
+
+// The digest of the lines file's bytes from its lines' start up to end, in a stream that
+// later appends go on from; none when they cannot all be read.
+std::optional<DigestStream> DigestOfLines(ByteFile& file, std::uint64_t end) {
+  DigestStream digest;
+  std::vector<char> block(CheckBlockSize);
+  for (std::uint64_t at = OverviewLines::LinesStart; at < end;) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), end - at));
+    const std::size_t got = ReadBytesAt(file, at, block.data(), want);
+    if (got == 0) return std::nullopt;
+    digest.Add(block.data(), got);
+    at += got;
+  }
+  return digest;
 }
 
 std::uint64_t NewTag() {
@@ -74,7 +91,7 @@ void OverviewLines::Restore(const std::string& key) {
   const std::string saved = ReadSaved(savePath_);
   std::string_view in = saved;
   std::uint32_t keySize = 0;
-  std::uint64_t written = 0, slotCount = 0, digest = 0;
+  std::uint64_t written = 0, linesDigest = 0, slotCount = 0, digest = 0;
   std::uint8_t hasContents = 0;
   std::uint64_t contents = 0;
   std::int64_t textSize = -1;
@@ -92,7 +109,7 @@ void OverviewLines::Restore(const std::string& key) {
     return StartAfresh();
   }
   in.remove_prefix(keySize);
-  if (!Take(in, tag) || !Take(in, written) || !Take(in, hasContents) || !Take(in, contents) || !Take(in, textSize) ||
+  if (!Take(in, tag) || !Take(in, written) || !Take(in, linesDigest) || !Take(in, hasContents) || !Take(in, contents) || !Take(in, textSize) ||
       !Take(in, slotCount) || slotCount > in.size() / sizeof(Slot)) {
     return StartAfresh();
   }
@@ -103,6 +120,10 @@ void OverviewLines::Restore(const std::string& key) {
       fileSize < 0 || written > static_cast<std::uint64_t>(fileSize)) {
     return StartAfresh();
   }
+  // And hold the very bytes they were saved for, which a crash may have left unwritten.
+  std::optional<DigestStream> lines = DigestOfLines(file_, written);
+  if (!lines || lines->Value() != linesDigest) return StartAfresh();
+  linesDigest_ = std::move(*lines);
   slots_.resize(static_cast<std::size_t>(slotCount));
   inUse_ = 0;
   for (Slot& slot : slots_) {
@@ -126,6 +147,7 @@ std::string OverviewLines::SavedSlots() const {
   out += key_;
   Put(out, tag_);
   Put(out, written_);
+  Put(out, linesDigest_.Value());
   Put(out, static_cast<std::uint8_t>(contents_ ? 1 : 0));
   Put(out, contents_.value_or(0));
   Put(out, textSize_);
@@ -141,8 +163,7 @@ std::string OverviewLines::SavedSlots() const {
 
 void OverviewLines::Save() {
   if (savePath_.empty() || !dirty_ || failed_) return;
-  // The lines go to the disk before the slots that name them.
-  if (!Flush() || !SyncByteFile(file_)) return;
+  if (!Flush()) return;
   if (ReplaceFileWith(savePath_, SavedSlots()).empty()) dirty_ = false;
 }
 
@@ -284,6 +305,7 @@ void OverviewLines::Distrust() {
 void OverviewLines::StartAfresh() {
   slots_.assign(slots_.size(), Slot{});
   written_ = LinesStart;
+  linesDigest_.Reset();
   pending_.clear();
   inUse_ = 0;
   block_.clear();
@@ -299,6 +321,7 @@ void OverviewLines::StartAfresh() {
 bool OverviewLines::Flush() {
   if (pending_.empty()) return true;
   if (!WriteBytesAt(file_, written_, pending_.data(), pending_.size())) return false;
+  linesDigest_.Add(pending_.data(), pending_.size());
   written_ += pending_.size();
   pending_.clear();
   return true;

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/digest.h"
 #include "core/event_log.h"
 #include "core/files.h"
 #include "core/settings.h"
@@ -42,11 +43,11 @@ struct OverviewEntry {
 //
 // Kept lines survive the process when their file has a name: the slots that say where each
 // line lies, what it was made from and whether it was checked against the base's files as
-// they were last seen are saved beside it (a file replaced whole, so that a crash leaves the
-// old slots or the new). A later process takes them only when they are whole, name the same
+// they were last seen are saved beside it (a file replaced whole, whose digest tells one a
+// crash tore). A later process takes them only when they are whole, name the same
 // base and form, and belong to the lines file as it is (a tag at its head, renewed whenever
-// the file starts afresh); and trusts the lines checked then only once Check finds the base's
-// files as they were.
+// the file starts afresh, and the digest of its bytes); and trusts the lines checked then
+// only once Check finds the base's files as they were.
 class OverviewLines {
  public:
   // Lines in a scratch file, gone with it.
@@ -96,7 +97,8 @@ class OverviewLines {
   // against the files of that digest, text size and part.
   void Grew(std::optional<std::uint64_t> contents, std::int64_t textSize, JamPart part);
   // Writes the slots to savePath when anything changed since the last save, after the lines
-  // they name are written and synced; does nothing for a scratch file. Due: the same, when
+  // they name are written; does nothing for a scratch file. Nothing is synced: the slots
+  // hold the digest of the lines, which tells lines a crash kept from the disk. Due: the same, when
   // the last save (or the making) is at least SaveInterval older than now.
   void Save();
   void SaveWhenDue(std::int64_t now);
@@ -150,6 +152,7 @@ class OverviewLines {
   std::uint16_t generation_ = 1;  // never 0, which no slot is checked in
   std::vector<Slot> slots_;      // article n at n - FirstArticleNo
   std::uint64_t written_ = LinesStart;  // bytes in the file, in use or not
+  DigestStream linesDigest_;     // of the bytes written from LinesStart on
   std::string pending_;          // the bytes after those, not written yet
   std::uint64_t inUse_ = 0;      // bytes of the lines the slots name
   std::vector<char> block_;      // the file's bytes from blockAt_ on, as last read

@@ -320,7 +320,7 @@ TEST(OverviewStoreTest, KeptLinesSurviveARestart) {
   EXPECT_EQ(kept.got.fields, "\tkept");
 }
 
-// Saved slots are taken only whole, for the lines file they were saved with, and by one
+// Saved slots are taken only whole, for the lines file and bytes they were saved with, and by one
 // holder at a time; the files of a base no longer kept go with it.
 TEST(OverviewStoreTest, SavedSlotsAreTakenOnlyWhenTheyHold) {
   const auto slotsFile = [](const std::string& directory) {
@@ -347,6 +347,13 @@ TEST(OverviewStoreTest, SavedSlotsAreTakenOnlyWhenTheyHold) {
          const std::string lines = slots.substr(0, slots.size() - 6) + ".lines";
          std::string bytes = fixtures::ReadWholeFile(lines);
          bytes[0] ^= 1;
+         fixtures::WriteWholeFile(lines, bytes);
+       }},
+      {"lines a crash kept from the disk",
+       [](const std::string& slots) {
+         const std::string lines = slots.substr(0, slots.size() - 6) + ".lines";
+         std::string bytes = fixtures::ReadWholeFile(lines);
+         std::fill(bytes.begin() + OverviewLines::LinesStart, bytes.end(), '\0');
          fixtures::WriteWholeFile(lines, bytes);
        }},
       {"lines file cut short",
