@@ -302,6 +302,19 @@ std::shared_ptr<const MessageIdIndex> MessageIdIndexCache::IndexOf(const std::st
 
 std::shared_ptr<const MessageIdIndex> MessageIdIndexCache::IndexOf(const std::string& basePath, BaseKind kind,
                                                                    std::string_view areaTag, BaseStamp stamp) {
+  return IndexWithDigests(basePath, kind, areaTag, stamp, nullptr);
+}
+
+std::shared_ptr<const MessageIdIndex> MessageIdIndexCache::IndexOf(const std::string& basePath, BaseKind kind,
+                                                                   std::string_view areaTag,
+                                                                   const TakenDigests& taken) {
+  return IndexWithDigests(basePath, kind, areaTag, taken.stamp, &taken);
+}
+
+std::shared_ptr<const MessageIdIndex> MessageIdIndexCache::IndexWithDigests(const std::string& basePath,
+                                                                            BaseKind kind, std::string_view areaTag,
+                                                                            BaseStamp stamp,
+                                                                            const TakenDigests* taken) {
   std::string key;
   key.reserve(basePath.size() + areaTag.size() + 2);
   key += kind;
@@ -313,7 +326,10 @@ std::shared_ptr<const MessageIdIndex> MessageIdIndexCache::IndexOf(const std::st
   std::int64_t started = clock_();
   // A JAM base that only grew since its index was read keeps the entries of that part.
   std::optional<JamPart> grownFrom = entry.index ? entry.part : std::nullopt;
-  BaseDigests digests = DigestBaseFiles(basePath, kind, grownFrom);
+  // Digests taken for another earlier part hold all this needs but that part's.
+  BaseDigests digests = taken != nullptr && (!grownFrom || taken->earlier == grownFrom)
+                            ? taken->digests
+                            : DigestBaseFiles(basePath, kind, grownFrom);
   // New stamps on the same header and index bytes (a touch) leave the index as it was read.
   if (entry.index && digests.contents.has_value() && entry.contents.has_value() &&
       *digests.contents == *entry.contents) {

@@ -35,6 +35,15 @@ BaseStamp StampOfBase(const std::string& basePath, BaseKind kind);
 // The same stamps of the files a reader holds open (opened now when they are not yet).
 BaseStamp StampOfOpenBase(BaseReader& base, BaseKind kind);
 
+// The digests of a base's files one use took, with the stamps the files had and the earlier
+// part they were asked about: another use in the same command takes them instead of reading
+// the files again.
+struct TakenDigests {
+  BaseStamp stamp;
+  std::optional<JamPart> earlier;
+  BaseDigests digests;
+};
+
 // A digest of what the writer of the message at that offset put in it (JamContentDigest,
 // SquishContentDigest): it stays while the message stays, through packs, links, readers and
 // the SEEN-BY and PATH of its way;
@@ -134,6 +143,10 @@ class MessageIdIndexCache {
   // own reader, StampOfOpenBase), which spares looking them up by name again.
   std::shared_ptr<const MessageIdIndex> IndexOf(const std::string& basePath, BaseKind kind, std::string_view areaTag,
                                                 BaseStamp stamp);
+  // The same, with the digests the command took of the base's files at its start (the
+  // overview's), which stand for a reading of them now.
+  std::shared_ptr<const MessageIdIndex> IndexOf(const std::string& basePath, BaseKind kind, std::string_view areaTag,
+                                                const TakenDigests& taken);
   // How many indexes have been read whole, for those who watch the cost (an index grown by
   // the articles appended to a JAM base reads only those).
   std::uint64_t Reads() const { return reads_; }
@@ -152,6 +165,10 @@ class MessageIdIndexCache {
     // The part of a JAM base the index was read from, which an append keeps.
     std::optional<JamPart> part;
   };
+  std::shared_ptr<const MessageIdIndex> IndexWithDigests(const std::string& basePath, BaseKind kind,
+                                                         std::string_view areaTag, BaseStamp stamp,
+                                                         const TakenDigests* taken);
+
   FileClock clock_ = FileClockNow;
   std::unordered_map<std::string, Entry> entries_;  // by kind, base path and tag
   std::uint64_t reads_ = 0;

@@ -350,7 +350,8 @@ bool OverviewLines::ReadLine(const Slot& slot, OverviewEntry& line) {
 
 std::shared_ptr<OverviewLines> OverviewStore::LinesOf(const std::string& directory, const std::string& basePath,
                                                       BaseKind kind, ServedForm form, const EventLog& log,
-                                                      const std::function<bool(std::int32_t)>& referencesStay) {
+                                                      const std::function<bool(std::int32_t)>& referencesStay,
+                                                      std::optional<TakenDigests>* taken) {
   std::string key;
   key += kind;
   key += static_cast<char>('0' + static_cast<int>(form.encoding));
@@ -387,6 +388,7 @@ std::shared_ptr<OverviewLines> OverviewStore::LinesOf(const std::string& directo
   OverviewLines& lines = *entry.lines;
   const std::optional<JamPart> was = lines.CheckedPart();
   const BaseDigests digests = DigestBaseFiles(basePath, kind, was);
+  if (taken != nullptr) *taken = TakenDigests{stamp.base, was, digests};
   if (lines.CheckedAgainst(digests.contents, stamp.text.size)) {
     // Lines restored from their files learn the part they were checked against.
     lines.KnowPart(digests.part);

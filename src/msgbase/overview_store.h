@@ -177,9 +177,12 @@ class OverviewStore {
   // Lines checked against a JAM base that messages were appended to since stay trusted when
   // referencesStay, asked with the number of articles the base held then, says that their
   // References stay (MessageIdIndex::ReferencesOfFirstStay); without it they are checked again.
+  // The digests this takes of the base's files go to taken, before referencesStay is asked,
+  // for the command's other uses of them; it stays empty when none were taken.
   std::shared_ptr<OverviewLines> LinesOf(const std::string& directory, const std::string& basePath, BaseKind kind,
                                          ServedForm form, const EventLog& log,
-                                         const std::function<bool(std::int32_t)>& referencesStay = nullptr);
+                                         const std::function<bool(std::int32_t)>& referencesStay = nullptr,
+                                         std::optional<TakenDigests>* taken = nullptr);
   // Drops every base's lines, as after a reload of the settings and the area list; their
   // files stay for the next use.
   void Clear();

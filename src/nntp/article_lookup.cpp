@@ -24,10 +24,17 @@ std::shared_ptr<const MessageIdIndex> IndexOfPlace(ServiceState& state, const Ar
   return state.messageIds.IndexOf(place.basePath, place.kind, place.group, StampOfOpenBase(base, place.kind));
 }
 
-std::shared_ptr<OverviewLines> OverviewLinesOfPlace(ServiceState& state, const ArticlePlace& place) {
-  return state.overviews.LinesOf(
-      state.settings.WorkPath, place.basePath, place.kind, ServedFormOf(state.settings), state.log,
-      [&state, &place](std::int32_t count) { return IndexOfPlace(state, place)->ReferencesOfFirstStay(count); });
+std::shared_ptr<const MessageIdIndex> PlaceReading::Index() {
+  if (!index) index = taken ? state.messageIds.IndexOf(place.basePath, place.kind, place.group, *taken)
+                            : IndexOfPlace(state, place);
+  return index;
+}
+
+std::shared_ptr<OverviewLines> OverviewLinesOfPlace(PlaceReading& reading) {
+  return reading.state.overviews.LinesOf(
+      reading.state.settings.WorkPath, reading.place.basePath, reading.place.kind,
+      ServedFormOf(reading.state.settings), reading.state.log,
+      [&reading](std::int32_t count) { return reading.Index()->ReferencesOfFirstStay(count); }, &reading.taken);
 }
 
 namespace {

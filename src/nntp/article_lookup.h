@@ -33,11 +33,22 @@ ArticlePlace SelectedGroupArticle(const Session& slot, const AreaList& areas, st
 std::optional<ArticlePlace> FindArticleById(const Session& slot, ServiceState& state, const AreaList& areas,
                                             std::string_view messageId);
 
-// The Message-ID index and the kept overview lines of the base the article lies in, current
-// as of this call; no lines when none can be kept.
+// The Message-ID index of the base the article lies in, current as of this call.
 std::shared_ptr<const MessageIdIndex> IndexOfPlace(ServiceState& state, const ArticlePlace& place);
 // The same, the base's files stamped as the command's reader of the base holds them open.
 std::shared_ptr<const MessageIdIndex> IndexOfPlace(ServiceState& state, const ArticlePlace& place, BaseReader& base);
-std::shared_ptr<OverviewLines> OverviewLinesOfPlace(ServiceState& state, const ArticlePlace& place);
+
+// What one command reads of a place's base beside its articles: the Message-ID index, asked
+// for once, with the digests of the base's files its overview lines took when they took any.
+struct PlaceReading {
+  ServiceState& state;
+  const ArticlePlace& place;
+  std::optional<TakenDigests> taken;
+  std::shared_ptr<const MessageIdIndex> index;
+
+  std::shared_ptr<const MessageIdIndex> Index();
+};
+// The kept overview lines of the place's base; none when none can be kept.
+std::shared_ptr<OverviewLines> OverviewLinesOfPlace(PlaceReading& reading);
 
 }  // namespace drav

@@ -40,23 +40,21 @@ struct RangeReading {
       : state(state),
         place(place),
         context(ArticleContextFor(state.settings, place.name)),
-        lines(OverviewLinesOfPlace(state, place)),
+        indexed{state, this->place, std::nullopt, nullptr},
+        lines(OverviewLinesOfPlace(indexed)),
         source{place.kind, context.form, -1, {}, false, &fromValues, place.group},
         base(place.basePath, ReadMode::InBlocks) {}
 
-  const MessageIdIndex& Index() {
-    if (!indexKept) indexKept = IndexOfPlace(state, place);
-    return *indexKept;
-  }
+  const MessageIdIndex& Index() { return *indexed.Index(); }
 
   ServiceState& state;
   const ArticlePlace place;
   const ArticleContext context;
+  PlaceReading indexed;
   const std::shared_ptr<OverviewLines> lines;  // null when none can be kept
   FromValues fromValues;
   ArticleSource source;  // its storage reused article after article
   BaseReader base;
-  std::shared_ptr<const MessageIdIndex> indexKept;
   OverviewEntry overview;  // the last article's overview fields, their storage reused
 };
 
