@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "core/digest.h"
 #include "ftn/ftn_address.h"
 #include "msgbase/base_contents.h"
 #include "msgbase/base_reader.h"
@@ -87,12 +88,16 @@ class MessageIdIndexBuilder {
     return IsJam(kind) ? ReadJamLinks(base, offset, links) : ReadSquishLinks(base, offset, links);
   }
 
-  static MessageIdIndex Read(const std::string& basePath, BaseKind kind, std::string_view areaTag) {
+  // The index of the base as it is now; with the index read of it before, whose entries
+  // stand for the articles whose stored links stayed (a header rewritten in place changes
+  // a few).
+  static MessageIdIndex Read(const std::string& basePath, BaseKind kind, std::string_view areaTag,
+                             const MessageIdIndex* before = nullptr) {
     MessageIdIndex index;
     BaseReader base(basePath, ReadMode::InBlocks);
     const std::int32_t count = CountOf(base, kind);
     if (count <= 0) return index;
-    ReadFrom(base, kind, areaTag, FirstArticleNo, count, index);
+    ReadFrom(base, kind, areaTag, FirstArticleNo, count, index, before);
     return index;
   }
 
@@ -117,7 +122,7 @@ class MessageIdIndexBuilder {
  private:
   // Reads the articles from first on into the index, which holds those before, up to count.
   static void ReadFrom(BaseReader& base, BaseKind kind, std::string_view areaTag, std::int32_t first,
-                       std::int32_t count, MessageIdIndex& index) {
+                       std::int32_t count, MessageIdIndex& index, const MessageIdIndex* before = nullptr) {
     index.articles_.resize(static_cast<std::size_t>(count));
     index.text_.reserve(static_cast<std::size_t>(count) * 40);
     std::vector<std::uint32_t> links(static_cast<std::size_t>(count), 0);
@@ -125,7 +130,15 @@ class MessageIdIndexBuilder {
     for (std::int32_t article = first; article < FirstArticleNo + count; ++article) {
       const std::int64_t offset = OffsetOf(base, kind, article);
       if (!ReadLinks(base, kind, offset, stored)) continue;
-      MessageIdIndex::Article& entry = index.articles_[static_cast<std::size_t>(article - FirstArticleNo)];
+      const auto at = static_cast<std::size_t>(article - FirstArticleNo);
+      MessageIdIndex::Article& entry = index.articles_[at];
+      entry.links = LinksDigest(stored);
+      if (before != nullptr && entry.links != 0 && at < before->articles_.size() &&
+          before->articles_[at].links == entry.links) {
+        TakeEntry(*before, before->articles_[at], index, entry);
+        links[at] = stored.ReplyLink;
+        continue;
+      }
       Append(index.text_, StoredMessageId(base, kind, offset, areaTag, stored.MsgId, stored.RfcMessageId), entry.idAt,
              entry.idSize);
       if (entry.idSize > 0 && HasMsgId(stored.MsgId)) {
@@ -136,7 +149,7 @@ class MessageIdIndexBuilder {
       if (HasMsgId(stored.Reply))
         Append(index.text_, MessageIdOf(stored.Reply), entry.replyAt, entry.replySize);
       else
-        links[static_cast<std::size_t>(article - FirstArticleNo)] = stored.ReplyLink;
+        links[at] = stored.ReplyLink;
     }
     const std::vector<std::int32_t> linked = LinkedArticles(base, kind, links);
     const std::uint32_t firstNumber = kind == 'J' ? JamBaseMsgNum(base) : 0;
@@ -152,9 +165,27 @@ class MessageIdIndexBuilder {
     FillSlots(index);
   }
 
+  // The digest of the stored links an entry is made of alone: a MSGID and no RFC-Message-ID
+  // kludge, with the REPLY and the reply link; 0 for links that need more (the text, for a
+  // message without MSGID), so that their entries are always made anew.
+  static std::uint64_t LinksDigest(const StoredLinks& stored) {
+    if (!stored.RfcMessageId.empty() || !HasMsgId(stored.MsgId)) return 0;
+    std::uint64_t digest = DigestOf(stored.MsgId);
+    digest = DigestOf(&stored.ReplyLink, sizeof stored.ReplyLink, DigestOf(stored.Reply, digest));
+    return digest == 0 ? 1 : digest;
+  }
+
+  // The entry of an article whose stored links are those of the entry of before: the same
+  // Message-ID and REPLY, which its reply link resolves as it does now.
+  static void TakeEntry(const MessageIdIndex& before, const MessageIdIndex::Article& was, MessageIdIndex& index,
+                        MessageIdIndex::Article& entry) {
+    if (was.idSize > 0) Append(index.text_, Text(before, was.idAt, was.idSize), entry.idAt, entry.idSize);
+    if (was.replySize > 0) Append(index.text_, Text(before, was.replyAt, was.replySize), entry.replyAt, entry.replySize);
+  }
+
   // Appends a Message-ID no longer than a newsreader may send; a longer one is left out, and
   // so is one past what 32-bit offsets reach (over 17 million articles of the longest).
-  static void Append(std::string& text, const std::string& id, std::uint32_t& at, std::uint32_t& size) {
+  static void Append(std::string& text, std::string_view id, std::uint32_t& at, std::uint32_t& size) {
     if (id.size() > LongestMessageId || text.size() + id.size() > UINT32_MAX) return;
     at = static_cast<std::uint32_t>(text.size());
     size = static_cast<std::uint32_t>(id.size());
@@ -353,7 +384,7 @@ std::shared_ptr<const MessageIdIndex> MessageIdIndexCache::IndexWithDigests(cons
       extended = MessageIdIndexBuilder::Extend(*entry.index, basePath, areaTag);
     }
     if (!extended) {
-      extended = ReadMessageIdIndex(basePath, kind, areaTag);
+      extended = MessageIdIndexBuilder::Read(basePath, kind, areaTag, entry.index.get());
       ++reads_;
     }
     entry.index = std::make_shared<const MessageIdIndex>(std::move(*extended));

@@ -105,6 +105,10 @@ class MessageIdIndex {
     std::uint32_t replyAt = 0;   // the REPLY's Message-ID in text_, when replySize > 0
     std::uint32_t replySize = 0;
     std::int32_t linked = 0;     // the article the reply link names; 0 for none
+    // The digest of the stored MSGID, REPLY and reply link the entry was made of alone (no
+    // RFC-Message-ID kludge); 0 when it needed more. An index read again takes the entry
+    // of an article whose stored links have the same digest instead of making it anew.
+    std::uint64_t links = 0;
   };
   std::string text_;                 // the Message-IDs, one after another
   std::vector<Article> articles_;    // article n at n - FirstArticleNo

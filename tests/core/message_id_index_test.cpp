@@ -3,6 +3,7 @@
 // cache over a base that a tosser changes between look-ups in every way tossers do.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -209,16 +210,25 @@ class TossedBase {
   int agings_ = 0;
 };
 
-// Replaces the serial of article n's MSGID in its header, in place: same length, same file.
-void RewriteSerial(TossedBase& base, std::size_t n, const std::string& serial) {
-  Item& item = base.Items()[n - 1];
+// Replaces the serial of article n's MSGID (or another kludge of its) in its header, in
+// place: same length, same file.
+void RewriteSerial(TossedBase& base, std::size_t n, const std::string& serial,
+                   std::string FixtureMessage::*kludge = &FixtureMessage::MsgId) {
+  std::string& value = base.Items()[n - 1].message.*kludge;
   const std::string bytes = fixtures::ReadWholeFile(base.HeaderFile());
-  const std::size_t at = bytes.find(item.message.MsgId, base.HeaderOffset(n));
+  const std::size_t at = bytes.find(value, base.HeaderOffset(n));
   ASSERT_NE(at, std::string::npos);
-  const std::size_t serialAt = item.message.MsgId.find(' ') + 1;
-  ASSERT_EQ(item.message.MsgId.size() - serialAt, serial.size());
+  const std::size_t serialAt = value.find(' ') + 1;
+  ASSERT_EQ(value.size() - serialAt, serial.size());
   ASSERT_TRUE(fixtures::PatchBytes(base.HeaderFile(), at + serialAt, serial));
-  item.message.MsgId.replace(serialAt, serial.size(), serial);
+  value.replace(serialAt, serial.size(), serial);
+}
+
+// The first article that answers another by REPLY.
+std::size_t FirstReply(TossedBase& base) {
+  const auto found = std::find_if(base.Items().begin(), base.Items().end(),
+                                  [](const Item& item) { return !item.message.Reply.empty(); });
+  return static_cast<std::size_t>(found - base.Items().begin()) + 1;
 }
 
 // Points article n's base link at article parent, in place, as a linker does.
@@ -289,7 +299,9 @@ TEST_P(IndexCacheTest, SeesEveryChangeATosserMakes) {
          base.Write();
        },
        true},
+      // Read again, the articles whose stored links stayed keep their entries; these not.
       {"a MSGID rewritten in place", [&] { RewriteSerial(base, 1, "feedf00d"); }},
+      {"a REPLY rewritten in place", [&] { RewriteSerial(base, FirstReply(base), "0000000d", &FixtureMessage::Reply); }},
       // What the systems on its way add is none of what the writer wrote: a message without
       // MSGID keeps its Message-ID when its SEEN-BY and PATH grow.
       {"SEEN-BY and PATH grown",
