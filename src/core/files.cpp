@@ -90,6 +90,12 @@ FileStamp StampOfStatus(const struct stat& status) {
 
 }  // namespace
 
+bool StampSettledAt(const FileStamp& stamp, std::int64_t readAt) {
+  constexpr std::int64_t second = 1'000'000'000;
+  const std::int64_t step = stamp.modifiedNs % second == 0 ? 2 * second : second / 5;
+  return stamp.modifiedNs < readAt - step;
+}
+
 FileStamp StampOfFile(const std::string& name) {
   struct stat status {};
   if (name.empty() || ::stat(name.c_str(), &status) != 0) return {};

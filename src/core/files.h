@@ -59,6 +59,13 @@ struct FileStamp {
   bool operator==(const FileStamp&) const = default;
 };
 FileStamp StampOfFile(const std::string& name);
+// Whether a reading of the file that began at readAt (nanoseconds on the clock of the stamp's
+// time) saw every write that leaves the stamp as it is. A write changes the modification
+// time unless it comes within one step of the file system's clock after the one before, so
+// a reading that began well after that step saw them all: two seconds after a time in whole
+// seconds (the step of file systems that keep no finer times; two seconds on FAT), a fifth
+// of a second after a finer one.
+bool StampSettledAt(const FileStamp& stamp, std::int64_t readAt);
 struct ByteFile;
 // The stamp of an open file, as StampOfFile gives it for the name it was opened by while no
 // other file took that name; a file not open has the stamp of a missing one.

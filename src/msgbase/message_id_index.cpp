@@ -358,14 +358,17 @@ std::shared_ptr<const MessageIdIndex> MessageIdIndexCache::IndexWithDigests(cons
   // A JAM base that only grew since its index was read keeps the entries of that part.
   std::optional<JamPart> grownFrom = entry.index ? entry.part : std::nullopt;
   // Digests taken for another earlier part hold all this needs but that part's.
-  BaseDigests digests = taken != nullptr && (!grownFrom || taken->earlier == grownFrom)
-                            ? taken->digests
-                            : DigestBaseFiles(basePath, kind, grownFrom);
+  const bool takeDigests = taken != nullptr && (!grownFrom || taken->earlier == grownFrom);
+  if (takeDigests) started = taken->takenAt;
+  BaseDigests digests = takeDigests ? taken->digests : DigestBaseFiles(basePath, kind, grownFrom);
+  const auto settledAt = [](const BaseStamp& files, std::int64_t readAt) {
+    return StampSettledAt(files.header, readAt) && StampSettledAt(files.index, readAt);
+  };
   // New stamps on the same header and index bytes (a touch) leave the index as it was read.
   if (entry.index && digests.contents.has_value() && entry.contents.has_value() &&
       *digests.contents == *entry.contents) {
     entry.stamp = stamp;
-    entry.settled = std::max(stamp.header.modifiedNs, stamp.index.modifiedNs) < clock_() - StampSettleTime;
+    entry.settled = settledAt(stamp, started);
     return entry.index;
   }
   // The files are stamped before and after the reading; a change meanwhile means another
@@ -392,9 +395,8 @@ std::shared_ptr<const MessageIdIndex> MessageIdIndexCache::IndexWithDigests(cons
     const bool unchanged = after == stamp;
     // What was read while the files changed is no part to grow from.
     if (!unchanged) entry.part.reset();
-    const std::int64_t settledBefore = started - StampSettleTime;
     entry.stamp = after;
-    entry.settled = unchanged && stamp.header.modifiedNs < settledBefore && stamp.index.modifiedNs < settledBefore;
+    entry.settled = unchanged && settledAt(stamp, started);
     if (unchanged || attempt == attempts) return entry.index;
     stamp = after;
   }

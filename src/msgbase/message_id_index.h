@@ -42,6 +42,7 @@ struct TakenDigests {
   BaseStamp stamp;
   std::optional<JamPart> earlier;
   BaseDigests digests;
+  std::int64_t takenAt = 0;  // when the reading for them began
 };
 
 // A digest of what the writer of the message at that offset put in it (JamContentDigest,
@@ -132,8 +133,8 @@ MessageIdIndex ReadMessageIdIndex(const std::string& basePath, BaseKind kind, st
 // deleted, the base packed and renumbered) is seen by the next look-up; new stamps on the
 // same header and index bytes keep the index, and messages appended to a JAM base whose
 // other bytes stayed are read alone. An index read while its files were still
-// changing (modified within StampSettleTime of the reading, when a change could leave the
-// stamp as it was) is checked again at its next use.
+// changing (so shortly after their stamps' time that a change could leave the stamps as
+// they were: StampSettledAt) is checked again at its next use.
 class MessageIdIndexCache {
  public:
   MessageIdIndexCache() = default;
@@ -157,7 +158,8 @@ class MessageIdIndexCache {
   // Drops every index, as after a reload of the area list.
   void Clear() { entries_.clear(); }
 
-  static constexpr std::int64_t StampSettleTime = 2'000'000'000;  // nanoseconds
+  // How long a base's files stand still before the feed takes what they hold (nanoseconds).
+  static constexpr std::int64_t StampSettleTime = 2'000'000'000;
 
  private:
   struct Entry {

@@ -379,16 +379,15 @@ std::shared_ptr<OverviewLines> OverviewStore::LinesOf(const std::string& directo
   // What the last commands kept, before this one changes more.
   entry.lines->SaveWhenDue(now);
   if (entry.settled && entry.stamp == stamp) return entry.lines;
-  // Files changed within the settle time may change again without a new stamp: what is
+  // Files changed so shortly before that they may change again without a new stamp: what is
   // checked against them now holds for this command only.
-  const std::int64_t settledBefore = now - MessageIdIndexCache::StampSettleTime;
-  entry.settled = std::max({stamp.base.header.modifiedNs, stamp.base.index.modifiedNs, stamp.text.modifiedNs}) <
-                  settledBefore;
+  entry.settled = StampSettledAt(stamp.base.header, now) && StampSettledAt(stamp.base.index, now) &&
+                  StampSettledAt(stamp.text, now);
   entry.stamp = stamp;
   OverviewLines& lines = *entry.lines;
   const std::optional<JamPart> was = lines.CheckedPart();
   const BaseDigests digests = DigestBaseFiles(basePath, kind, was);
-  if (taken != nullptr) *taken = TakenDigests{stamp.base, was, digests};
+  if (taken != nullptr) *taken = TakenDigests{stamp.base, was, digests, now};
   if (lines.CheckedAgainst(digests.contents, stamp.text.size)) {
     // Lines restored from their files learn the part they were checked against.
     lines.KnowPart(digests.part);

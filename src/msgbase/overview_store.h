@@ -162,8 +162,8 @@ class OverviewLines {
 
 // The lines of the bases seen so far, up to KeptBases of them (the one used longest ago
 // goes first). Each use compares the base's files (headers, index and, for JAM, texts) with
-// the stamps the lines were checked under; lines checked while the files had changed within
-// the settle time are checked again at the next command, as a change might keep the stamp.
+// the stamps the lines were checked under; lines checked so shortly after the files changed
+// that a change might keep the stamps (StampSettledAt) are checked again at the next command.
 // Files whose stamps changed but whose header and index bytes (and text size) did not keep
 // the lines trusted: a touch costs a read of those files.
 class OverviewStore {

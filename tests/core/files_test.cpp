@@ -138,5 +138,27 @@ TEST_F(FileHelpers, ReadsBlocksAtOffsets) {
   EXPECT_EQ(ReadBytesAt(file, 0, buffer, 1), 0u);
 }
 
+// A reading settles what a stamp shows once it began beyond the step of the file system's
+// clock: two seconds for times in whole seconds, a fifth of one for finer times.
+TEST(StampSettledAt, WaitsOutTheStepOfTheFileSystemsClock) {
+  constexpr std::int64_t second = 1'000'000'000;
+  struct Case {
+    std::int64_t modifiedNs;
+    std::int64_t readAfterNs;
+    bool settled;
+  };
+  const Case cases[] = {
+      {100 * second, second, false},
+      {100 * second, 2 * second + 1, true},
+      {100 * second + 4'000'000, 150'000'000, false},
+      {100 * second + 4'000'000, 200'000'001, true},
+  };
+  for (const Case& c : cases) {
+    FileStamp stamp;
+    stamp.modifiedNs = c.modifiedNs;
+    EXPECT_EQ(StampSettledAt(stamp, c.modifiedNs + c.readAfterNs), c.settled) << c.modifiedNs << " " << c.readAfterNs;
+  }
+}
+
 }  // namespace
 }  // namespace drav
