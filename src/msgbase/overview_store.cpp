@@ -4,6 +4,7 @@
 #include "msgbase/overview_store.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -140,8 +141,8 @@ void OverviewLines::Restore(const std::string& key) {
   dirty_ = false;
 }
 
-std::string OverviewLines::SavedSlots() const {
-  std::string out(SlotsMark, sizeof SlotsMark);
+void OverviewLines::SavedSlots(std::string& out) const {
+  out.assign(SlotsMark, sizeof SlotsMark);
   Put(out, static_cast<std::uint32_t>(sizeof(Slot)));
   Put(out, static_cast<std::uint32_t>(key_.size()));
   out += key_;
@@ -152,25 +153,33 @@ std::string OverviewLines::SavedSlots() const {
   Put(out, contents_.value_or(0));
   Put(out, textSize_);
   Put(out, static_cast<std::uint64_t>(slots_.size()));
-  out.reserve(out.size() + slots_.size() * sizeof(Slot) + 8);
-  for (Slot slot : slots_) {
-    slot.checked = slot.checked == generation_ ? 1 : 0;
-    Put(out, slot);
+  // Copied whole, then checked in this generation saved as 1 and in any other as 0.
+  const std::size_t at = out.size();
+  out.resize(at + slots_.size() * sizeof(Slot));
+  std::memcpy(out.data() + at, slots_.data(), slots_.size() * sizeof(Slot));
+  for (std::size_t n = 0; n < slots_.size(); ++n) {
+    const std::uint16_t checked = slots_[n].checked == generation_ ? 1 : 0;
+    std::memcpy(out.data() + at + n * sizeof(Slot) + offsetof(Slot, checked), &checked, sizeof checked);
   }
   Put(out, DigestOf(out.data(), out.size()));
-  return out;
 }
 
 void OverviewLines::Save() {
-  if (savePath_.empty() || !dirty_ || failed_) return;
-  if (!Flush()) return;
-  if (ReplaceFileWith(savePath_, SavedSlots()).empty()) dirty_ = false;
+  std::string bytes;
+  Save(bytes);
 }
 
-void OverviewLines::SaveWhenDue(std::int64_t now) {
+void OverviewLines::Save(std::string& bytes) {
+  if (savePath_.empty() || !dirty_ || failed_) return;
+  if (!Flush()) return;
+  SavedSlots(bytes);
+  if (ReplaceFileWith(savePath_, bytes).empty()) dirty_ = false;
+}
+
+void OverviewLines::SaveWhenDue(std::int64_t now, std::string& bytes) {
   if (savedAt_ == 0) savedAt_ = now;
   if (now - savedAt_ < SaveInterval) return;
-  Save();
+  Save(bytes);
   savedAt_ = now;
 }
 
@@ -377,7 +386,7 @@ std::shared_ptr<OverviewLines> OverviewStore::LinesOf(const std::string& directo
   entry.lastUse = ++uses_;
   const std::int64_t now = clock_();
   // What the last commands kept, before this one changes more.
-  entry.lines->SaveWhenDue(now);
+  entry.lines->SaveWhenDue(now, saveBytes_);
   if (entry.settled && entry.stamp == stamp) return entry.lines;
   // Files changed so shortly before that they may change again without a new stamp: what is
   // checked against them now holds for this command only.
