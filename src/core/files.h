@@ -59,6 +59,9 @@ struct FileStamp {
   bool operator==(const FileStamp&) const = default;
 };
 FileStamp StampOfFile(const std::string& name);
+// Whether the file of that name is a symbolic link, or a file of more names than one (a hard
+// link): a file that may be changed through a name in another directory.
+bool IsLinkedFile(const std::string& name);
 struct ByteFile;
 // The stamp of an open file, as StampOfFile gives it for the name it was opened by while no
 // other file took that name; a file not open has the stamp of a missing one.
