@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/files.h"
+#include "msgbase/message_id_index.h"
 
 namespace drav {
 
@@ -51,8 +52,7 @@ void AreaChanges::Follow(const AreaList& areas) {
                                                               : WithoutTrailingSeparators(area.path.substr(0, split));
     const std::string name = split == std::string::npos ? area.path : area.path.substr(split + 1);
     followed.directory = DirectoryNumber(directory);
-    for (const char* extension : area.kind == 'J' ? std::vector<const char*>{".jhr", ".jdx"}
-                                                  : std::vector<const char*>{".sqd", ".sqi"}) {
+    for (const char* extension : StampedFileExtensions(area.kind)) {
       directories_[followed.directory].byName[name + extension].push_back(place);
       followed.files.push_back(area.path + extension);
     }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/directory_watch.h"
 #include "ftn/ftn_address.h"
 #include "msgbase/all_areas_message_ids.h"
 #include "tools/fixtures/FixtureFiles.h"
@@ -81,6 +82,13 @@ struct Areas {
   const AreaList list{{Area{"GONE", dir.File("gone"), 'J'}, Area{"ONE", dir.File("one"), 'J'},
                        Area{"TWO", dir.File("two"), 'S'}, Area{"THREE", dir.File("three"), 'J'}}};
 };
+
+// Whether the system gives a directory watch (it refuses one past its limit per user), which
+// what the watch tells needs.
+bool WatchAvailable() {
+  DirectoryWatch watch;
+  return watch.Open();
+}
 
 std::string TagOf(const MessageIdLocation& found) { return found.area == nullptr ? "" : found.area->tag; }
 
@@ -162,7 +170,8 @@ TEST(AllAreasMessageIdsTest, SeesChangesAtOnceAndACopyInAnEarlierAreaAtItsNextCh
     // Tossed into ONE, earlier in the list than THREE that holds it.
     areas.one.push_back(Message("2:5020/1 00000004"));
     ASSERT_TRUE(fixtures::WriteJamBase(areas.Base("one"), areas.one));
-    EXPECT_EQ(TagOf(all.Find(cache, areas.list, IdOf("00000004"))), linked ? "THREE" : "ONE");
+    const bool told = !linked && WatchAvailable();
+    EXPECT_EQ(TagOf(all.Find(cache, areas.list, IdOf("00000004"))), told ? "ONE" : "THREE");
     now += AllAreasMessageIds::RefreshInterval + 1;
     EXPECT_EQ(TagOf(all.Find(cache, areas.list, IdOf("00000004"))), "ONE");
     EXPECT_EQ(all.Find(cache, areas.list, IdOf("00000004")).article, 3);
@@ -215,6 +224,7 @@ struct ManyAreas {
 // their directories tells it: none when nothing changed, whatever the number of areas, also
 // for a Message-ID no area holds; files that are no area's index files count for nothing.
 TEST(AllAreasMessageIdsTest, ALookUpChecksOnlyTheAreasWhoseBasesChanged) {
+  if (!WatchAvailable()) GTEST_SKIP() << "no directory watch to be had";
   ManyAreas many;
   MessageIdIndexCache cache;
   now = 1'000'000'000'000;
@@ -281,6 +291,7 @@ TEST(AllAreasMessageIdsTest, ALookUpChecksOnlyTheAreasWhoseBasesChanged) {
 // again whenever a Message-ID is not found, and the directory is watched from the next check
 // of every area on.
 TEST(AllAreasMessageIdsTest, AreasTheWatchCannotTellOfAreCheckedWhenAMessageIdIsNotFound) {
+  if (!WatchAvailable()) GTEST_SKIP() << "no directory watch to be had";
   fixtures::TempDir dir;
   std::filesystem::create_directory(dir.File("real"));
   ASSERT_TRUE(fixtures::WriteJamBase(dir.File("one"), {Message("2:5020/1 00000001")}));
@@ -329,6 +340,7 @@ TEST(AllAreasMessageIdsTest, LostChangesHaveEveryAreaChecked) {
   std::ifstream limitFile("/proc/sys/fs/inotify/max_queued_events");
   long queueLimit = 0;
   if (!(limitFile >> queueLimit) || queueLimit > 1'000'000) GTEST_SKIP() << "no small limit of queued changes";
+  if (!WatchAvailable()) GTEST_SKIP() << "no directory watch to be had";
   Areas areas;
   MessageIdIndexCache cache;
   now = 1'000'000'000'000;
