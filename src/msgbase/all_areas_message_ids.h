@@ -44,6 +44,7 @@ class AllAreasMessageIds {
   // watch the cost.
   std::uint64_t Checks() const { return checks_; }
 
+  // How soon a change the watch cannot tell is seen in any case (above).
   static constexpr std::int64_t RefreshInterval = 1'000'000'000;  // nanoseconds
 
  private:
@@ -51,6 +52,7 @@ class AllAreasMessageIds {
   std::shared_ptr<const MessageIdIndex> IndexNow(MessageIdIndexCache& cache, const Area& area);
   // Watches every directory anew and checks every area.
   void CheckAll(MessageIdIndexCache& cache, const AreaList& areas);
+  // Checks the areas at those places in the list.
   void Check(MessageIdIndexCache& cache, const AreaList& areas, const std::vector<std::uint32_t>& places);
   // The first of the areas said to hold the Message-ID that does, checked as they are now.
   MessageIdLocation FindAmongPlaces(MessageIdIndexCache& cache, const AreaList& areas, std::string_view messageId,
