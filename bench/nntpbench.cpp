@@ -7,9 +7,10 @@
 //   nntpbench readfiles --list F [--head N]             reads files from the page cache
 //
 // Scenarios (--scenario): "command" (--command C, optionally --clients N), "articles"
-// (--first A --count N --pipeline K [--by-id 1 [--elsewhere GROUP]]), "connect" (--count N). --setup C (repeatable) runs
-// before the timed part on every connection; --record F keeps the replies of the first
-// connection for a later replay; --deadline S ends a long scenario early (the result says so).
+// (--first A --count N --pipeline K [--by-id 1 [--elsewhere GROUP] [--unknown 1]]), "connect"
+// (--count N). --setup C (repeatable) runs before the timed part on every connection;
+// --record F keeps the replies of the first connection for a later replay; --deadline S ends
+// a long scenario early (the result says so).
 // Every result is one JSON object on standard output.
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -347,8 +348,9 @@ bool ReadMessageIds(Connection& conn, Target& target, long first, long count, st
 
 // ARTICLE first, first+1, ... on one connection: one at a time (pipeline 1: send, wait for
 // the whole reply, next) or so many requests in one write before their replies are read;
-// with --by-id, each named by its Message-ID (read with XHDR before the timing starts), and
-// with --elsewhere, looked up while another group is selected (selected before the timing).
+// with --by-id, each named by its Message-ID (read with XHDR before the timing starts), with
+// --elsewhere, looked up while another group is selected (selected before the timing), and
+// with --unknown, by a Message-ID made of it that no article has.
 Result RunArticles(Target& target, const Options& options) {
   Result r;
   Connection conn;
@@ -366,6 +368,9 @@ Result RunArticles(Target& target, const Options& options) {
     }
     // A replay's Message-IDs are those the recorded run read, of which it may have timed fewer.
     count = std::min(count, static_cast<long>(ids.size()));
+    if (options.Number("unknown", 0) != 0) {
+      for (std::string& id : ids) id.insert(1, "unknown.");
+    }
     const std::string elsewhere = options.Get("elsewhere");
     Result ignored;
     if (!elsewhere.empty() &&

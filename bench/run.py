@@ -631,8 +631,9 @@ def measure_tossed(bench, fixture, args):
     """The tossed base as readers meet it on a live node: warm, right after crashmail appends a
     message, after the files are only touched, after a subject is rewritten in place, and
     right after dravd starts anew; look-ups by Message-ID while another group is selected,
-    among all the areas; eight whole-area XOVERs at once. Each change is made to the files
-    before every run, never by a reload."""
+    among all the areas, of the tossed area's articles and of Message-IDs no area holds; eight
+    whole-area XOVERs at once. Each change is made to the files before every run, never by a
+    reload."""
     base = fixture.base
     files = [(base.files(), 0)]
     whole = "XOVER 1-999999"
@@ -656,6 +657,11 @@ def measure_tossed(bench, fixture, args):
          setup + ["--scenario", "articles", "--count", str(articles), "--pipeline", "1", "--by-id", "1",
                   "--elsewhere", elsewhere, "--deadline", "5"],
          files, articles / n, {"kind": "rate", "value": 5000}, (base.settle,)),
+        # Each a miss, the usual case of a feed's CHECK or IHAVE: nothing to read, no area to stat.
+        ("article_unknown_id_elsewhere", f"ARTICLE <id> x{articles} no area holds, from {elsewhere}", "art/s",
+         setup + ["--scenario", "articles", "--count", str(articles), "--pipeline", "1", "--by-id", "1",
+                  "--unknown", "1", "--elsewhere", elsewhere, "--deadline", "5"],
+         [], 1.0, {"kind": "rate", "value": 5000}, (base.settle,)),
         ("xover_tossed_8_clients", f"{whole} tossed, 8 clients", "lines/s",
          xover + ["--clients", "8"], files, 8.0, None, (base.settle,)),
     ]

@@ -102,6 +102,12 @@ FileStamp StampOfFile(const std::string& name) {
   return StampOfStatus(status);
 }
 
+bool IsLinkedFile(const std::string& name) {
+  struct stat status {};
+  if (name.empty() || ::lstat(name.c_str(), &status) != 0) return false;
+  return S_ISLNK(status.st_mode) || (!S_ISDIR(status.st_mode) && status.st_nlink > 1);
+}
+
 FileStamp StampOfOpenFile(const ByteFile& file) {
   struct stat status {};
   if (file.descriptor < 0 || ::fstat(file.descriptor, &status) != 0) return {};

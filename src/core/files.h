@@ -70,6 +70,9 @@ struct ByteFile;
 // The stamp of an open file, as StampOfFile gives it for the name it was opened by while no
 // other file took that name; a file not open has the stamp of a missing one.
 FileStamp StampOfOpenFile(const ByteFile& file);
+// Whether the file of that name is a symbolic link, or a file of more names than one (a hard
+// link): a file that may be changed through a name in another directory.
+bool IsLinkedFile(const std::string& name);
 // Nanoseconds since 1970 on the real-time clock that file times are kept on.
 std::int64_t FileClockNow();
 using FileClock = std::int64_t (*)();

@@ -9,6 +9,7 @@
 namespace drav {
 
 void AllAreasMessageIds::Clear() {
+  changes_.Stop();
   areas_ = nullptr;
   refreshed_ = 0;
   indexes_.clear();
@@ -51,16 +52,20 @@ void AllAreasMessageIds::Take(std::uint32_t place, std::shared_ptr<const Message
   for (const auto& [messageId, article] : taken->MsgIdForms()) Add(place, messageId);
 }
 
-void AllAreasMessageIds::Refresh(MessageIdIndexCache& cache, const AreaList& areas) {
-  if (areas_ != &areas || indexes_.size() != areas.size()) {
-    Clear();
-    areas_ = &areas;
-    indexes_.resize(areas.size());
-  }
-  for (std::uint32_t place = 0; place < areas.size(); ++place) {
-    const Area& area = areas.Areas()[place];
-    Take(place, cache.IndexOf(area.path, area.kind, area.tag));
-  }
+std::shared_ptr<const MessageIdIndex> AllAreasMessageIds::IndexNow(MessageIdIndexCache& cache, const Area& area) {
+  ++checks_;
+  return cache.IndexOf(area.path, area.kind, area.tag);
+}
+
+void AllAreasMessageIds::Check(MessageIdIndexCache& cache, const AreaList& areas,
+                               const std::vector<std::uint32_t>& places) {
+  for (const std::uint32_t place : places) Take(place, IndexNow(cache, areas.Areas()[place]));
+}
+
+void AllAreasMessageIds::CheckAll(MessageIdIndexCache& cache, const AreaList& areas) {
+  // The directories are watched before the areas are checked: a change after a check is told.
+  changes_.WatchAll();
+  for (std::uint32_t place = 0; place < areas.size(); ++place) Take(place, IndexNow(cache, areas.Areas()[place]));
   refreshed_ = clock_();
 }
 
@@ -74,7 +79,7 @@ MessageIdLocation AllAreasMessageIds::FindAmongPlaces(MessageIdIndexCache& cache
   for (const std::uint32_t place : candidates) {
     const Area& area = areas.Areas()[place];
     if (searched && !searched(area)) continue;
-    std::shared_ptr<const MessageIdIndex> index = cache.IndexOf(area.path, area.kind, area.tag);
+    std::shared_ptr<const MessageIdIndex> index = IndexNow(cache, area);
     const std::int32_t article =
         match == MessageIdMatch::Served ? index->ArticleOf(messageId) : index->ArticleOfMsgIdForm(messageId);
     // The area's index is taken as it is now; the places of the others stay as they are.
@@ -88,13 +93,28 @@ MessageIdLocation AllAreasMessageIds::Find(MessageIdIndexCache& cache, const Are
                                            std::string_view messageId, const AreaFilter& searched,
                                            MessageIdMatch match) {
   if (messageId.empty() || messageId.size() > LongestMessageId) return {};
-  const bool checkDue = areas_ != &areas || clock_() - refreshed_ > RefreshInterval;
-  if (checkDue) Refresh(cache, areas);
+  bool checkedAll = true;
+  if (areas_ != &areas || indexes_.size() != areas.size()) {
+    Clear();
+    areas_ = &areas;
+    indexes_.resize(areas.size());
+    changes_.Follow(areas);
+    CheckAll(cache, areas);
+  } else if (clock_() - refreshed_ > RefreshInterval) {
+    CheckAll(cache, areas);
+  } else if (const ToldAreas told = changes_.Told(); told.lost) {
+    CheckAll(cache, areas);
+  } else {
+    Check(cache, areas, told.places);
+    checkedAll = false;
+  }
   const MessageIdLocation found = FindAmongPlaces(cache, areas, messageId, searched, match);
-  if (found.area != nullptr || checkDue) return found;
-  // What no area is known to hold may have been tossed since the last check: every area's
-  // stamps are checked again, and only the indexes of those that changed are read.
-  Refresh(cache, areas);
+  if (found.area != nullptr || checkedAll) return found;
+  // What no area is known to hold may have been tossed since into an area whose changes the
+  // watch cannot tell: those are checked again by their stamps.
+  const std::vector<std::uint32_t>& untold = changes_.Untold();
+  if (untold.empty()) return found;
+  Check(cache, areas, untold);
   return FindAmongPlaces(cache, areas, messageId, searched, match);
 }
 

@@ -312,8 +312,12 @@ BaseStamp StampOfBase(const std::string& basePath, BaseKind kind) {
     const MsgDirListing listing = ListMsgDir(basePath);
     return BaseStamp{listing.directory, listing.contents};
   }
-  return IsJam(kind) ? BaseStamp{StampOfFile(basePath + ".jhr"), StampOfFile(basePath + ".jdx")}
-                     : BaseStamp{StampOfFile(basePath + ".sqd"), StampOfFile(basePath + ".sqi")};
+  const auto [header, index] = StampedFileExtensions(kind);
+  return BaseStamp{StampOfFile(basePath + header), StampOfFile(basePath + index)};
+}
+
+std::array<const char*, 2> StampedFileExtensions(BaseKind kind) {
+  return IsJam(kind) ? std::array<const char*, 2>{".jhr", ".jdx"} : std::array<const char*, 2>{".sqd", ".sqi"};
 }
 
 BaseStamp StampOfOpenBase(BaseReader& base, BaseKind kind) {

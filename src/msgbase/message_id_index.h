@@ -2,6 +2,7 @@
 // each stored message to its article number, and each article's parent for References.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -32,6 +33,8 @@ struct BaseStamp {
   bool operator==(const BaseStamp&) const = default;
 };
 BaseStamp StampOfBase(const std::string& basePath, BaseKind kind);
+// The extensions of those two files of a JAM or Squish base, the header's first.
+std::array<const char*, 2> StampedFileExtensions(BaseKind kind);
 // The same stamps of the files a reader holds open (opened now when they are not yet).
 BaseStamp StampOfOpenBase(BaseReader& base, BaseKind kind);
 
