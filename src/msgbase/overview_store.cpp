@@ -156,7 +156,7 @@ void OverviewLines::SavedSlots(std::string& out) const {
   // Copied whole, then checked in this generation saved as 1 and in any other as 0.
   const std::size_t at = out.size();
   out.resize(at + slots_.size() * sizeof(Slot));
-  std::memcpy(out.data() + at, slots_.data(), slots_.size() * sizeof(Slot));
+  if (!slots_.empty()) std::memcpy(out.data() + at, slots_.data(), slots_.size() * sizeof(Slot));
   for (std::size_t n = 0; n < slots_.size(); ++n) {
     const std::uint16_t checked = slots_[n].checked == generation_ ? 1 : 0;
     std::memcpy(out.data() + at + n * sizeof(Slot) + offsetof(Slot, checked), &checked, sizeof checked);
