@@ -280,14 +280,18 @@ bool OpenOwnFile(ByteFile& file, const std::string& name) {
   return false;
 }
 
-std::string ReplaceFileWith(const std::string& name, std::string_view bytes) {
+std::string ReplaceFileWith(const std::string& name, const std::vector<std::string_view>& pieces) {
   TemporaryFileGuard temporary(name + ".tmp");
   ByteFile file;
   do {
     file.descriptor = ::open(temporary.Path().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR);
   } while (file.descriptor < 0 && errno == EINTR);
   if (file.descriptor < 0) return SystemErrorText();
-  if (!WriteBytesAt(file, 0, bytes.data(), bytes.size())) return SystemErrorText();
+  std::uint64_t at = 0;
+  for (const std::string_view piece : pieces) {
+    if (!WriteBytesAt(file, at, piece.data(), piece.size())) return SystemErrorText();
+    at += piece.size();
+  }
   CloseByteFile(file);
   if (std::rename(temporary.Path().c_str(), name.c_str()) != 0) return SystemErrorText();
   temporary.Keep();

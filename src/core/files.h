@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace drav {
 
@@ -118,12 +119,13 @@ bool WriteBytesAt(ByteFile& file, std::uint64_t offset, const void* buffer, std:
 // only), and takes it for this descriptor alone: false when it cannot be opened, or when
 // another descriptor, of this process or another, holds it.
 bool OpenOwnFile(ByteFile& file, const std::string& name);
-// Replaces the named file by one of these bytes, written under a temporary name beside it
+// Replaces the named file by one of these pieces of bytes, one after another, written under
+// a temporary name beside it
 // and renamed, so that readers meet the old file or the new one whole. It is not synced,
 // so that callers do not wait for the disk: after a crash of the system the file may be the
 // old one, the new one, or torn, which those who read it must tell (by a digest). Gives
 // why it failed, as the system words it; empty when it is done.
-std::string ReplaceFileWith(const std::string& name, std::string_view bytes);
+std::string ReplaceFileWith(const std::string& name, const std::vector<std::string_view>& pieces);
 
 // A text file read or written line by line.
 struct TextFile {

@@ -4,7 +4,6 @@
 #include "msgbase/overview_store.h"
 
 #include <algorithm>
-#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -21,9 +20,10 @@ namespace {
 
 // The saved slots: a mark, the size of a slot, the key's length and the key, the lines
 // file's tag, the bytes it holds and their digest, the base's files the trusted lines were
-// checked against, the slots, and a digest of all before it. Neither file is synced: after
-// a crash of the system the digests tell lines or slots that did not reach the disk.
-constexpr char SlotsMark[8] = {'D', 'R', 'A', 'V', 'O', 'V', 'R', '2'};
+// checked against, the generation they were checked in, the slots as they are in memory,
+// and a digest of all before it. Neither file is synced: after a crash of the system the
+// digests tell lines or slots that did not reach the disk.
+constexpr char SlotsMark[8] = {'D', 'R', 'A', 'V', 'O', 'V', 'R', '3'};
 constexpr std::size_t CheckBlockSize = 1 << 20;
 
 template <typename Value>
@@ -96,6 +96,7 @@ void OverviewLines::Restore(const std::string& key) {
   std::uint8_t hasContents = 0;
   std::uint64_t contents = 0;
   std::int64_t textSize = -1;
+  std::uint16_t checkedIn = 0;
   // Slots that are not whole, of another build's layout, or of another base are not taken.
   if (saved.size() <= sizeof digest) return StartAfresh();
   std::memcpy(&digest, saved.data() + saved.size() - sizeof digest, sizeof digest);
@@ -111,7 +112,7 @@ void OverviewLines::Restore(const std::string& key) {
   }
   in.remove_prefix(keySize);
   if (!Take(in, tag) || !Take(in, written) || !Take(in, linesDigest) || !Take(in, hasContents) || !Take(in, contents) || !Take(in, textSize) ||
-      !Take(in, slotCount) || slotCount > in.size() / sizeof(Slot)) {
+      !Take(in, checkedIn) || !Take(in, slotCount) || slotCount > in.size() / sizeof(Slot)) {
     return StartAfresh();
   }
   // The lines file must be the one the slots were saved for, and hold all they name.
@@ -130,8 +131,8 @@ void OverviewLines::Restore(const std::string& key) {
   for (Slot& slot : slots_) {
     Take(in, slot);
     if (slot.length != 0 && (slot.at < LinesStart || slot.at + slot.length > written)) slot = Slot{};
-    // Checked in the generation saved as 1: trusted once Check finds the same base files.
-    slot.checked = slot.checked != 0 ? generation_ : 0;
+    // Checked in the generation saved: trusted once Check finds the same base files.
+    slot.checked = checkedIn != 0 && slot.checked == checkedIn ? generation_ : 0;
     inUse_ += slot.length;
   }
   tag_ = tag;
@@ -141,8 +142,8 @@ void OverviewLines::Restore(const std::string& key) {
   dirty_ = false;
 }
 
-void OverviewLines::SavedSlots(std::string& out) const {
-  out.assign(SlotsMark, sizeof SlotsMark);
+std::string OverviewLines::SlotsHead() const {
+  std::string out(SlotsMark, sizeof SlotsMark);
   Put(out, static_cast<std::uint32_t>(sizeof(Slot)));
   Put(out, static_cast<std::uint32_t>(key_.size()));
   out += key_;
@@ -152,34 +153,30 @@ void OverviewLines::SavedSlots(std::string& out) const {
   Put(out, static_cast<std::uint8_t>(contents_ ? 1 : 0));
   Put(out, contents_.value_or(0));
   Put(out, textSize_);
+  Put(out, generation_);
   Put(out, static_cast<std::uint64_t>(slots_.size()));
-  // Copied whole, then checked in this generation saved as 1 and in any other as 0.
-  const std::size_t at = out.size();
-  out.resize(at + slots_.size() * sizeof(Slot));
-  if (!slots_.empty()) std::memcpy(out.data() + at, slots_.data(), slots_.size() * sizeof(Slot));
-  for (std::size_t n = 0; n < slots_.size(); ++n) {
-    const std::uint16_t checked = slots_[n].checked == generation_ ? 1 : 0;
-    std::memcpy(out.data() + at + n * sizeof(Slot) + offsetof(Slot, checked), &checked, sizeof checked);
-  }
-  Put(out, DigestOf(out.data(), out.size()));
+  return out;
 }
 
 void OverviewLines::Save() {
-  std::string bytes;
-  Save(bytes);
-}
-
-void OverviewLines::Save(std::string& bytes) {
   if (savePath_.empty() || !dirty_ || failed_) return;
   if (!Flush()) return;
-  SavedSlots(bytes);
-  if (ReplaceFileWith(savePath_, bytes).empty()) dirty_ = false;
+  // The slots go out as they lie in memory, with no copy made of them: a save of many keeps
+  // commands waiting no longer than the system takes their bytes.
+  const std::string head = SlotsHead();
+  const std::string_view slots(reinterpret_cast<const char*>(slots_.data()), slots_.size() * sizeof(Slot));
+  DigestStream digest;
+  digest.Add(head.data(), head.size());
+  digest.Add(slots.data(), slots.size());
+  const std::uint64_t value = digest.Value();
+  const std::string_view tail(reinterpret_cast<const char*>(&value), sizeof value);
+  if (ReplaceFileWith(savePath_, {head, slots, tail}).empty()) dirty_ = false;
 }
 
-void OverviewLines::SaveWhenDue(std::int64_t now, std::string& bytes) {
+void OverviewLines::SaveWhenDue(std::int64_t now) {
   if (savedAt_ == 0) savedAt_ = now;
   if (now - savedAt_ < SaveInterval) return;
-  Save(bytes);
+  Save();
   savedAt_ = now;
 }
 
@@ -386,7 +383,7 @@ std::shared_ptr<OverviewLines> OverviewStore::LinesOf(const std::string& directo
   entry.lastUse = ++uses_;
   const std::int64_t now = clock_();
   // What the last commands kept, before this one changes more.
-  entry.lines->SaveWhenDue(now, saveBytes_);
+  entry.lines->SaveWhenDue(now);
   if (entry.settled && entry.stamp == stamp) return entry.lines;
   // Files changed so shortly before that they may change again without a new stamp: what is
   // checked against them now holds for this command only.

@@ -100,10 +100,8 @@ class OverviewLines {
   // they name are written; does nothing for a scratch file. Nothing is synced: the slots
   // hold the digest of the lines, which tells lines a crash kept from the disk. Due: the same, when
   // the last save (or the making) is at least SaveInterval older than now.
-  // The bytes of the slots are made in the string given, whose memory a later save reuses.
   void Save();
-  void Save(std::string& bytes);
-  void SaveWhenDue(std::int64_t now, std::string& bytes);
+  void SaveWhenDue(std::int64_t now);
   // Nanoseconds between saves while lines change: a crash loses at most that much work,
   // and commands seldom wait for the disk.
   static constexpr std::int64_t SaveInterval = 10'000'000'000;
@@ -138,7 +136,8 @@ class OverviewLines {
   bool Flush();
   void StartAfresh();
   void Restore(const std::string& key);
-  void SavedSlots(std::string& out) const;
+  // What the saved slots begin with, up to the slots themselves.
+  std::string SlotsHead() const;
 
   ByteFile file_;
   std::string linesPath_;
@@ -209,9 +208,6 @@ class OverviewStore {
   std::unordered_map<std::string, Entry> entries_;  // by kind, served form and base path
   std::uint64_t uses_ = 0;
   bool reported_ = false;
-  // The bytes of the slots last saved: each save makes its own in this memory, already
-  // there, instead of memory new to the process, which costs a fault a page.
-  std::string saveBytes_;
 };
 
 }  // namespace drav
