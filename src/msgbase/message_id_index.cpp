@@ -101,18 +101,17 @@ class MessageIdIndexBuilder {
     return index;
   }
 
-  // The index of a JAM base that holds every article old was read from as it was, and more
-  // after them: old's entries, and the new articles read. None when the base holds fewer
-  // articles, or when old has links past its articles, which the new ones may resolve.
-  static std::optional<MessageIdIndex> Extend(const MessageIdIndex& old, const std::string& basePath,
-                                              std::string_view areaTag) {
-    if (old.linksAhead_) return std::nullopt;
+  // Grows the index of a JAM base that holds every article the index was read from as it
+  // was, and more after them, by the new articles. False, the index as it was, when the base
+  // holds fewer articles, or when the index has links past its articles, which the new ones
+  // may resolve.
+  static bool Extend(MessageIdIndex& index, const std::string& basePath, std::string_view areaTag) {
+    if (index.linksAhead_) return false;
     BaseReader base(basePath, ReadMode::InBlocks);
     const std::int32_t count = CountOf(base, 'J');
-    if (count < old.Count()) return std::nullopt;
-    MessageIdIndex index = old;
-    ReadFrom(base, 'J', areaTag, FirstArticleNo + old.Count(), count, index);
-    return index;
+    if (count < index.Count()) return false;
+    ReadFrom(base, 'J', areaTag, FirstArticleNo + index.Count(), count, index);
+    return true;
   }
 
   static std::string_view Text(const MessageIdIndex& index, std::uint32_t at, std::uint32_t size) {
@@ -162,7 +161,7 @@ class MessageIdIndexBuilder {
       else if (links[i] != 0 && parent == 0 && kind == 'J' && links[i] >= firstNumber)
         index.linksAhead_ = true;
     }
-    FillSlots(index);
+    FillSlots(index, first);
   }
 
   // The digest of the stored links an entry is made of alone: a MSGID and no RFC-Message-ID
@@ -194,12 +193,18 @@ class MessageIdIndexBuilder {
 
   // The hash table: at least twice as many slots as articles, so that probes stay short;
   // articles go in in order and a Message-ID already there keeps its lower article.
-  static void FillSlots(MessageIdIndex& index) {
+  // Articles from first on go into a table that holds those before while it stays twice as
+  // large; a table grown anew takes them all.
+  static void FillSlots(MessageIdIndex& index, std::int32_t first) {
     std::size_t size = 16;
     while (size < 2 * index.articles_.size()) size *= 2;
-    index.slots_.assign(size, 0);
+    std::size_t from = static_cast<std::size_t>(first - FirstArticleNo);
+    if (index.slots_.size() != size) {
+      index.slots_.assign(size, 0);
+      from = 0;
+    }
     const std::size_t mask = size - 1;
-    for (std::size_t i = 0; i < index.articles_.size(); ++i) {
+    for (std::size_t i = from; i < index.articles_.size(); ++i) {
       const MessageIdIndex::Article& entry = index.articles_[i];
       if (entry.idSize == 0) continue;
       const std::string_view id = Text(index, entry.idAt, entry.idSize);
@@ -386,15 +391,17 @@ std::shared_ptr<const MessageIdIndex> MessageIdIndexCache::IndexWithDigests(cons
     }
     entry.contents = digests.contents;
     entry.part = digests.part;
-    std::optional<MessageIdIndex> extended;
+    std::shared_ptr<MessageIdIndex> index;
     if (grownFrom && digests.earlier == grownFrom) {
-      extended = MessageIdIndexBuilder::Extend(*entry.index, basePath, areaTag);
+      // Grown where it lies when nobody else holds it; else a copy of it grows.
+      index = entry.index.use_count() == 1 ? entry.index : std::make_shared<MessageIdIndex>(*entry.index);
+      if (!MessageIdIndexBuilder::Extend(*index, basePath, areaTag)) index.reset();
     }
-    if (!extended) {
-      extended = MessageIdIndexBuilder::Read(basePath, kind, areaTag, entry.index.get());
+    if (!index) {
+      index = std::make_shared<MessageIdIndex>(MessageIdIndexBuilder::Read(basePath, kind, areaTag, entry.index.get()));
       ++reads_;
     }
-    entry.index = std::make_shared<const MessageIdIndex>(std::move(*extended));
+    entry.index = std::move(index);
     const BaseStamp after = StampOfBase(basePath, kind);
     const bool unchanged = after == stamp;
     // What was read while the files changed is no part to grow from.

@@ -168,7 +168,7 @@ class MessageIdIndexCache {
   struct Entry {
     BaseStamp stamp;
     bool settled = false;
-    std::shared_ptr<const MessageIdIndex> index;
+    std::shared_ptr<MessageIdIndex> index;  // grown in place only while no caller holds it
     // The digest of the header and index files taken before the index was read from them.
     std::optional<std::uint64_t> contents;
     // The part of a JAM base the index was read from, which an append keeps.

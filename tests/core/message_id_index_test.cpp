@@ -523,6 +523,26 @@ TEST(MessageIdIndexTest, HeldIndexesStayAndMissingBasesAppear) {
   EXPECT_EQ(cache.IndexOf(base.Path(), 'J', Tag)->Count(), 3);
   EXPECT_EQ(held->Count(), 13);
   EXPECT_EQ(held->MessageIdAt(8), eighth);
+
+  // Appends grow the cache's index, in place while nobody holds it, and leave one held as
+  // it was.
+  const auto append = [&](const std::string& msgId) {
+    base.Items().push_back(Item{Message(msgId), static_cast<int>(base.Items().size()) + 300, 0, true, ""});
+    base.Write();
+  };
+  const auto ofThree = cache.IndexOf(base.Path(), 'J', Tag);
+  const std::uint64_t reads = cache.Reads();
+  append("2:5020/17 00000011");
+  EXPECT_EQ(cache.IndexOf(base.Path(), 'J', Tag)->Count(), 4);
+  append("2:5020/18 00000012");
+  const auto ofFive = cache.IndexOf(base.Path(), 'J', Tag);
+  EXPECT_EQ(cache.Reads(), reads) << "only the new articles read";
+  EXPECT_EQ(ofThree->Count(), 3);
+  EXPECT_EQ(ofThree->ArticleOf("<00000011@p0.f17.n5020.z2.fidonet.org>"), 0);
+  ASSERT_EQ(ofFive->Count(), 5);
+  EXPECT_EQ(ofFive->ArticleOf("<00000011@p0.f17.n5020.z2.fidonet.org>"), 4);
+  EXPECT_EQ(ofFive->ArticleOf("<00000012@p0.f18.n5020.z2.fidonet.org>"), 5);
+  EXPECT_EQ(ofFive->MessageIdAt(1), ofThree->MessageIdAt(1));
 }
 
 // A look-up outside the selected group: the first area of the list that holds the
