@@ -152,25 +152,49 @@ std::string FeedLogLine(const Session& slot, std::string_view messageId, std::st
   return line + ", areas " + areas + ", packet " + outcome.packet.substr(nameStart + 1);
 }
 
-ReplyStream CmdIhave(Session& slot, ServiceState& state, std::string line) {
-  const std::string messageId = ArgumentsAfter(line, 5);
+namespace {
+
+// The answer to an offer of an article by IHAVE or CHECK, as the feed's rules give it; a
+// refusal is logged. An article another peer is sending meanwhile is wanted only later.
+struct OfferAnswer {
+  enum class Kind { NoFeedRight, NotWanted, InFlight, Wanted } kind = Kind::Wanted;
+  std::string refusal;
+};
+
+Sliced<OfferAnswer> AnswerOffer(Session& slot, ServiceState& state, std::string messageId) {
   if (!slot.FeedAllowed) {
     LogFeed(slot, state, messageId, NoFeedRight);
-    co_yield ReplyLine(ReplyCode::CommandUnavailable, NoFeedRight);
-    co_return;
+    co_return OfferAnswer{OfferAnswer::Kind::NoFeedRight, NoFeedRight};
   }
-  Sliced<std::string> check = WhyNotWanted(state, messageId);
-  while (check.Resume()) co_await Checkpoint{};
-  const std::string refusal = check.Result();
+  std::string refusal = co_await WhyNotWanted(state, messageId);
   if (!refusal.empty()) {
     LogFeed(slot, state, messageId, refusal);
-    co_yield ReplyLine(ReplyCode::ArticleNotWanted, "not wanted: " + refusal);
-    co_return;
+    co_return OfferAnswer{OfferAnswer::Kind::NotWanted, std::move(refusal)};
   }
-  if (state.feedsInFlight->contains(messageId)) {
-    LogFeed(slot, state, messageId, InFlight);
-    co_yield ReplyLine(ReplyCode::TransferFailed, std::string("try again later: ") + InFlight);
-    co_return;
+  if (state.feedsInFlight->contains(messageId)) co_return OfferAnswer{OfferAnswer::Kind::InFlight, InFlight};
+  co_return OfferAnswer{};
+}
+
+}  // namespace
+
+ReplyStream CmdIhave(Session& slot, ServiceState& state, std::string line) {
+  const std::string messageId = ArgumentsAfter(line, 5);
+  Sliced<OfferAnswer> offer = AnswerOffer(slot, state, messageId);
+  while (offer.Resume()) co_await Checkpoint{};
+  const OfferAnswer answer = offer.Result();
+  switch (answer.kind) {
+    case OfferAnswer::Kind::NoFeedRight:
+      co_yield ReplyLine(ReplyCode::CommandUnavailable, NoFeedRight);
+      co_return;
+    case OfferAnswer::Kind::NotWanted:
+      co_yield ReplyLine(ReplyCode::ArticleNotWanted, "not wanted: " + answer.refusal);
+      co_return;
+    case OfferAnswer::Kind::InFlight:
+      LogFeed(slot, state, messageId, InFlight);
+      co_yield ReplyLine(ReplyCode::TransferFailed, std::string("try again later: ") + InFlight);
+      co_return;
+    case OfferAnswer::Kind::Wanted:
+      break;
   }
   StartReceivingArticle(slot, IncomingArticle::Ihave, messageId);
   co_yield ReplyLine(ReplyCode::SendTransferredArticle, "send it");
@@ -186,22 +210,24 @@ ReplyStream CmdModeStream(Session& slot, ServiceState&, std::string) {
 
 ReplyStream CmdCheck(Session& slot, ServiceState& state, std::string line) {
   const std::string messageId = ArgumentsAfter(line, 5);
-  if (!slot.FeedAllowed) {
-    LogFeed(slot, state, messageId, NoFeedRight);
-    co_yield ReplyLine(ReplyCode::CommandUnavailable, NoFeedRight);
-    co_return;
-  }
-  Sliced<std::string> check = WhyNotWanted(state, messageId);
-  while (check.Resume()) co_await Checkpoint{};
-  const std::string refusal = check.Result();
+  Sliced<OfferAnswer> offer = AnswerOffer(slot, state, messageId);
+  while (offer.Resume()) co_await Checkpoint{};
+  const OfferAnswer answer = offer.Result();
   const std::string shown = messageId.substr(0, LongestMessageIdText + 1);
-  if (!refusal.empty()) {
-    LogFeed(slot, state, messageId, refusal);
-    co_yield ReplyLine(ReplyCode::ArticleNotWantedStreaming, shown);
-    co_return;
+  switch (answer.kind) {
+    case OfferAnswer::Kind::NoFeedRight:
+      co_yield ReplyLine(ReplyCode::CommandUnavailable, NoFeedRight);
+      break;
+    case OfferAnswer::Kind::NotWanted:
+      co_yield ReplyLine(ReplyCode::ArticleNotWantedStreaming, shown);
+      break;
+    case OfferAnswer::Kind::InFlight:
+      co_yield ReplyLine(ReplyCode::TryCheckLater, shown);
+      break;
+    case OfferAnswer::Kind::Wanted:
+      co_yield ReplyLine(ReplyCode::ArticleWanted, shown);
+      break;
   }
-  const bool inFlight = state.feedsInFlight->contains(messageId);
-  co_yield ReplyLine(inFlight ? ReplyCode::TryCheckLater : ReplyCode::ArticleWanted, shown);
 }
 
 ReplyStream CmdTakethis(Session& slot, ServiceState&, std::string line) {
