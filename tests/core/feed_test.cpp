@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,6 +17,7 @@
 #include "nntp/feed_history.h"
 #include "nntp/session.h"
 #include "support/ServiceTestSupport.h"
+#include "tools/fixtures/FixtureFiles.h"
 #include "tools/fixtures/FixtureMessage.h"
 #include "tools/fixtures/JamWriter.h"
 #include "tools/fixtures/MemoryTransport.h"
@@ -32,11 +31,6 @@ using Strings = std::vector<std::string>;
 
 // 2001-01-22 00:19:25 on the local clock.
 DaysSince1899 FixedClock() { return EncodeDateTime({2001, 1, 22, 0, 19, 25}); }
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The gate's own path identity for FidoAddress 2:5020/77.
 const std::string OwnIdentity = "p0.f77.n5020.z2.fidonet.org";
@@ -338,7 +332,7 @@ TEST_F(FeedTest, TakenArticleKeepsItsMessageIdAndThreadsOnItsParent) {
       Fresh + "\r\nReferences: <a@b> " + KeptMessageId + "\r\n\r\nhi\r\n.\r\n";
   EXPECT_EQ(Ihave(Fresh, article), (Strings{"335 send it", "235 article transferred"}));
   ASSERT_EQ(Packets().size(), 1u);
-  const std::string packet = ReadFile(dir / "inbound" / Packets()[0]);
+  const std::string packet = fixtures::ReadWholeFile(dir / "inbound" / Packets()[0]);
   for (const std::string& expected :
        {std::string("AREA:FIDO.TEST\r"), std::string("AREA:RU.TEST\r"), "\x01RFC-Message-ID: " + Fresh + "\r",
         "\x01REPLY: " + KeptMsgId + "\r", "\x01MSGID: " + MsgIdOf(Fresh) + "\r"}) {
@@ -369,7 +363,7 @@ TEST_F(FeedTest, AFeedNeverMakesNetmail) {
   EXPECT_EQ(Send("TAKETHIS " + Fresh + "\r\n" + FedArticle(Fresh, "NETMAIL,FIDO.TEST"), feeder),
             Strings{"239 " + Fresh});
   ASSERT_EQ(Packets().size(), 1u);
-  const std::string packet = ReadFile(dir / "inbound" / Packets()[0]);
+  const std::string packet = fixtures::ReadWholeFile(dir / "inbound" / Packets()[0]);
   EXPECT_NE(packet.find("AREA:FIDO.TEST\r"), std::string::npos);
   EXPECT_EQ(packet.find("INTL"), std::string::npos);
 }
